@@ -1,0 +1,216 @@
+#include "Store/AccountDataStore.h"
+
+#include "Codec/JsonCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+static_assert(openFlags == 0x10006);
+constexpr int busyTimeoutMilliseconds = 5000;
+
+constexpr char schemaSql[] =
+    "CREATE TABLE IF NOT EXISTS storage(key TEXT PRIMARY KEY, value TEXT NOT NULL, version "
+    "INTEGER NOT NULL DEFAULT 0); CREATE TABLE IF NOT EXISTS account_record(account TEXT NOT "
+    "NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(account, key))";
+constexpr char versionProbeSql[] = "SELECT version FROM storage LIMIT 0";
+constexpr char recordProbeSql[] = "SELECT key FROM account_record LIMIT 0";
+constexpr char addVersionSql[] =
+    "ALTER TABLE storage ADD COLUMN version INTEGER NOT NULL DEFAULT 0";
+constexpr char readStorageSql[] = "SELECT value FROM storage WHERE key = ?";
+constexpr char writeStorageSql[] =
+    "INSERT INTO storage(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+    "excluded.value";
+
+using StoreError = AccountDataStore::StoreError;
+
+// One storage row's value decoded as Record; a missing row is absent, anything else that
+// goes wrong is a failure.
+template <typename Record>
+std::expected<std::optional<Record>, StoreError>
+readStorageRow(const QString &key, SqliteConnection &connection)
+{
+    std::optional<SqliteStatement> statement = connection.prepare(readStorageSql);
+    if (!statement)
+        return std::unexpected(StoreError::failed);
+    statement->bindText(1, key);
+    switch (statement->step()) {
+    case SqliteStatement::Step::done:
+        return std::optional<Record>();
+    case SqliteStatement::Step::error:
+        return std::unexpected(StoreError::failed);
+    case SqliteStatement::Step::row:
+        break;
+    }
+    const std::optional<QString> text = statement->columnText(0);
+    if (!text)
+        return std::unexpected(StoreError::failed);
+    const std::optional<QJsonObject> object = json::decodeObject(text->toUtf8());
+    std::optional<Record> record = object ? Record::fromJson(*object) : std::nullopt;
+    if (!record)
+        return std::unexpected(StoreError::failed);
+    return record;
+}
+
+// Upserts one storage row's value; the row's version is never changed here.
+template <typename Record>
+std::expected<void, StoreError> writeStorageRow(const Record &record, const QString &key,
+                                                SqliteConnection &connection)
+{
+    std::optional<SqliteStatement> statement = connection.prepare(writeStorageSql);
+    if (!statement)
+        return std::unexpected(StoreError::failed);
+    statement->bindText(1, key);
+    statement->bindText(2, QString::fromUtf8(json::encode(record.toJson())));
+    if (statement->step() != SqliteStatement::Step::done)
+        return std::unexpected(StoreError::failed);
+    return {};
+}
+
+} // namespace
+
+AccountDataStore::AccountDataStore(const QString &path) : m_path(path) {}
+
+QString AccountDataStore::accountKey(const QUrl &serviceURL, const QString &userID)
+{
+    QString base = serviceURL.toString();
+    while (base.startsWith(u'/'))
+        base.remove(0, 1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + u'|' + userID;
+}
+
+std::optional<QString> AccountDataStore::errorText() const
+{
+    const std::scoped_lock lock(m_errorLock);
+    return m_errorText;
+}
+
+void AccountDataStore::setErrorText(std::optional<QString> text)
+{
+    const std::scoped_lock lock(m_errorLock);
+    m_errorText = std::move(text);
+}
+
+void AccountDataStore::clearCaches()
+{
+    const std::scoped_lock lock(m_cacheLock);
+    m_cache.clear();
+    m_cachedContext.reset();
+}
+
+bool AccountDataStore::prepareDirectory()
+{
+    {
+        const std::scoped_lock lock(m_cacheLock);
+        if (m_directoryReady)
+            return true;
+    }
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return false;
+    const std::scoped_lock lock(m_cacheLock);
+    m_directoryReady = true;
+    return true;
+}
+
+bool AccountDataStore::schemaIsCurrent(SqliteConnection &connection)
+{
+    return connection.prepare(versionProbeSql) && connection.prepare(recordProbeSql);
+}
+
+bool AccountDataStore::createSchema(SqliteConnection &connection)
+{
+    if (!connection.execute(schemaSql))
+        return false;
+    if (connection.prepare(versionProbeSql))
+        return true;
+    return connection.execute(addVersionSql);
+}
+
+bool AccountDataStore::runTransaction(bool write, const Body &body)
+{
+    const std::scoped_lock operation(m_operationLock);
+
+    const auto fail = [&] {
+        if (write)
+            setErrorText(QString(saveFailedText));
+        return false;
+    };
+    const auto rollBack = [&](SqliteConnection &connection) {
+        connection.execute("ROLLBACK");
+        // The body may have put uncommitted data into the caches.
+        clearCaches();
+        return fail();
+    };
+
+    if (!prepareDirectory())
+        return fail();
+    std::optional<SqliteConnection> connection = SqliteConnection::open(m_path, openFlags);
+    if (!connection)
+        return fail();
+    connection->setBusyTimeout(busyTimeoutMilliseconds);
+
+    // A database that has never been written through the current schema is created or
+    // migrated by running the read as a write.
+    if (!write && !schemaIsCurrent(*connection))
+        return runTransaction(true, body);
+
+    if (!connection->execute(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"))
+        return fail();
+    if (write && !createSchema(*connection))
+        return rollBack(*connection);
+    if (!body(*connection))
+        return rollBack(*connection);
+    if (!connection->execute("COMMIT"))
+        return rollBack(*connection);
+    return true;
+}
+
+std::expected<SqliteStatement, StoreError>
+AccountDataStore::prepareStatement(QByteArrayView sql, const QStringList &bindings,
+                                   SqliteConnection &connection)
+{
+    std::optional<SqliteStatement> statement = connection.prepare(sql);
+    if (!statement)
+        return std::unexpected(StoreError::failed);
+    for (qsizetype index = 0; index < bindings.size(); ++index)
+        statement->bindText(int(index + 1), bindings[index]);
+    return std::move(*statement);
+}
+
+std::expected<std::optional<AccountContext>, StoreError>
+AccountDataStore::readStoredContext(const QString &key, SqliteConnection &connection)
+{
+    return readStorageRow<AccountContext>(key, connection);
+}
+
+std::expected<std::optional<AccountData>, StoreError>
+AccountDataStore::readAccountRow(const QString &key, SqliteConnection &connection)
+{
+    return readStorageRow<AccountData>(key, connection);
+}
+
+std::expected<void, StoreError> AccountDataStore::writeStoredContext(const AccountContext &context,
+                                                                     const QString &key,
+                                                                     SqliteConnection &connection)
+{
+    return writeStorageRow(context, key, connection);
+}
+
+std::expected<void, StoreError> AccountDataStore::writeAccountRow(const AccountData &data,
+                                                                  const QString &key,
+                                                                  SqliteConnection &connection)
+{
+    return writeStorageRow(data, key, connection);
+}
+
+} // namespace talmora
