@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
@@ -34,11 +32,25 @@ namespace ServiceTransport {
 
 namespace {
 
-struct DeleteLater
+// Owns a reply until it is done; the session deletes the replies it still has when it goes.
+class ReplyHandle
 {
-    void operator()(QObject *object) const { object->deleteLater(); }
+public:
+    explicit ReplyHandle(QNetworkReply *reply) : m_reply(reply) {}
+    ReplyHandle(const ReplyHandle &) = delete;
+    ReplyHandle &operator=(const ReplyHandle &) = delete;
+    ~ReplyHandle()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+
+    QNetworkReply *get() const { return m_reply; }
+    QNetworkReply *operator->() const { return m_reply; }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
-using ReplyHandle = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 int defaultPort(const QUrl &url)
 {
@@ -61,6 +73,12 @@ bool isRedirect(int status)
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// The session went away with the request.
+TransportError abandoned()
+{
+    return {TransportError::Kind::cancelled, u"Operation canceled"_s};
 }
 
 TransportError transportError(const QNetworkReply &reply, bool idleExpired)
@@ -147,11 +165,13 @@ sendOnce(QNetworkAccessManager &session, ServiceRequest request, std::stop_token
 
     co_await reply.get();
     idle.stop();
+    if (!reply.get())
+        co_return std::unexpected(abandoned());
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isConnectionFailure(error) || (error != QNetworkReply::NoError && !status.isValid()))
-        co_return std::unexpected(transportError(*reply, idleExpired));
+        co_return std::unexpected(transportError(*reply.get(), idleExpired));
 
     ServiceReply result;
     result.status = status.isValid() ? status.toInt() : 0;
@@ -191,8 +211,7 @@ send(QNetworkAccessManager &session, ServiceRequest request, std::stop_token can
     const QPointer<QNetworkAccessManager> alive(&session);
     for (int hop = 0;; ++hop) {
         if (!alive)
-            co_return std::unexpected(
-                TransportError{TransportError::Kind::cancelled, u"Operation canceled"_s});
+            co_return std::unexpected(abandoned());
         std::expected<ServiceReply, TransportError> reply =
             co_await sendOnce(*alive, request, cancel);
         if (!reply || hop == maxRedirects)
