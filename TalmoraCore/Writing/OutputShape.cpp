@@ -55,6 +55,20 @@ constexpr qsizetype kOfferedCount = 8;
 constexpr QStringView kCustomSymbolName = u"doc.text";
 constexpr QStringView kCustomSubtitle = u"Your custom format";
 
+struct SuggestionRow
+{
+    DictationContext::Field::Value field;
+    QStringView shapeID;
+};
+
+// Kinds of field that suggest a format; the others suggest none.
+constexpr SuggestionRow kSuggestions[] = {
+    {DictationContext::Field::message, u"message"},
+    {DictationContext::Field::search, u"message"},
+    {DictationContext::Field::email, u"email"},
+    {DictationContext::Field::note, u"note"},
+};
+
 const ShapeRow *rowFor(QStringView id)
 {
     for (const ShapeRow &row : kShapes) {
@@ -119,6 +133,15 @@ std::optional<OutputShape> OutputShape::builtIn(QStringView id)
     for (const OutputShape &shape : knownShapes()) {
         if (shape.id == id)
             return shape;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OutputShape::suggestedID(DictationContext::Field field)
+{
+    for (const SuggestionRow &row : kSuggestions) {
+        if (row.field == field)
+            return row.shapeID.toString();
     }
     return std::nullopt;
 }

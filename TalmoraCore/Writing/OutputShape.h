@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/DictationContext.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -33,6 +35,9 @@ struct OutputShape
     static const OutputShape &defaultShape();
     // Exact, case-sensitive lookup in the known formats.
     static std::optional<OutputShape> builtIn(QStringView id);
+
+    // The format suggested for a kind of text field, if any.
+    static std::optional<QString> suggestedID(DictationContext::Field field);
 
     // The instructions with the user's description applied, under a "Shape: " header.
     QString effectiveInstructions() const;

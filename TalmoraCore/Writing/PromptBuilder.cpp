@@ -1,5 +1,9 @@
 #include "Writing/PromptBuilder.h"
 
+#include "Writing/OutputShape.h"
+#include "Writing/Prompts.h"
+#include "Writing/WritingMode.h"
+
 #include <QStringBuilder>
 
 using namespace Qt::Literals::StringLiterals;
@@ -7,6 +11,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora::PromptBuilder {
 
 namespace {
+
+// The choice parts shared by every builder, from the tone to the punctuation.
+QStringList choiceParts(const WritingMode &tone, const OutputShape &shape, PolishLevel polish,
+                        Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    return {tone.effectiveInstructions(), Prompts::shapePart(shape),
+            Prompts::polishPart(polish, shape), Prompts::casingPart(casing, punctuation),
+            Prompts::punctuationPart(punctuation)};
+}
 
 constexpr QStringView kTransformLead = u"Transform only the supplied source text. ";
 constexpr QStringView kTransformTail =
@@ -35,6 +48,56 @@ QString joinParts(const QStringList &parts)
             kept.append(part);
     }
     return kept.join(u"\n\n"_s);
+}
+
+QString dictation(const WritingMode &tone, const SpokenLanguage &spoken, TargetLanguage target,
+                  const OutputShape &shape, PolishLevel polish, Casing casing,
+                  std::optional<PunctuationStyle> punctuation)
+{
+    return joinParts(QStringList{Prompts::dictationBase.toString()} +
+                     choiceParts(tone, shape, polish, casing, punctuation) +
+                     QStringList{Prompts::outputLanguage(spoken, target)});
+}
+
+QString keyboardRewrite(const WritingMode &tone, const SpokenLanguage &spoken,
+                        TargetLanguage target, const OutputShape &shape, PolishLevel polish,
+                        Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    return joinParts({Prompts::keyboardBase.toString(),
+                      formatChoices(tone, spoken, target, shape, polish, casing, punctuation)});
+}
+
+QString formatChoices(const WritingMode &tone, const SpokenLanguage &, TargetLanguage target,
+                      const OutputShape &shape, PolishLevel polish, Casing casing,
+                      std::optional<PunctuationStyle> punctuation)
+{
+    return joinParts(choiceParts(tone, shape, polish, casing, punctuation) +
+                     QStringList{Prompts::transformOutputLanguage(target)});
+}
+
+QString screenshotReply(ReplyIntent intent, const WritingMode &tone, const SpokenLanguage &spoken,
+                        TargetLanguage target, const OutputShape &shape, PolishLevel polish,
+                        Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    return joinParts(QStringList{Prompts::screenshotBase.toString(), Prompts::intentText(intent)} +
+                     choiceParts(tone, shape, polish, casing, punctuation) +
+                     QStringList{Prompts::outputLanguage(spoken, target)});
+}
+
+bool needsTranslation(const SpokenLanguage &spoken, TargetLanguage target)
+{
+    switch (target) {
+    case TargetLanguage::asTranscribed:
+    case TargetLanguage::asSpoken:
+        return false;
+    case TargetLanguage::english:
+        return spoken.code != u"en";
+    case TargetLanguage::hinglish:
+    case TargetLanguage::hindi:
+        return true;
+    }
+    Q_UNREACHABLE();
+    return false;
 }
 
 QString transform(const QString &instruction, const QString &leading)

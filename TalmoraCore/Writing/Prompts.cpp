@@ -348,6 +348,97 @@ constexpr char16_t kPunctuationTail[] =
     u"Preserve URLs, email addresses, code, identifiers, numbers and Markdown structure exactly. "
     u"Punctuation choice overrides punctuation examples in the tone instructions.";
 
+// Casing.
+
+constexpr char16_t kCasingNormal[] =
+    u"Casing: normal.\n"
+    u"- Capitalize the first word of every sentence, \"I\", names and proper nouns, even when the "
+    u"input is all lowercase. Preserve URLs, email addresses, code, identifiers and commands "
+    u"exactly.";
+
+constexpr char16_t kCasingLowercaseTexting[] =
+    u"Casing: lowercase.\n"
+    u"- Everything in lowercase, including \"i\", names and the first word. This overrides any "
+    u"capitalization in the rules or examples above.\n"
+    u"- Punctuate the way people text: commas and question marks where they belong, no period at "
+    u"the very end, \"!\" only if the user sounded like one. Between separate thoughts prefer a "
+    u"new line over a period.\n"
+    u"- Example: \"ok cool, see you at 7? bring the charger\"";
+
+constexpr char16_t kCasingLowercase[] =
+    u"Casing: lowercase.\n"
+    u"- Everything in lowercase, including \"i\", names and the first word. This overrides any "
+    u"capitalization in the rules or examples above.\n"
+    u"- Preserve URLs, email addresses, code, identifiers and commands exactly. Do not change "
+    u"punctuation because of capitalization.";
+
+constexpr char16_t kCasingUppercase[] =
+    u"Casing: uppercase.\n"
+    u"- Use uppercase for prose. This overrides any capitalization in the rules or examples "
+    u"above.\n"
+    u"- Preserve URLs, email addresses, code, identifiers and commands exactly. Do not change "
+    u"punctuation because of capitalization.";
+
+// Output language of dictation and replies: empty for an English speaker unless the target
+// is Hinglish or Hindi.
+
+constexpr QStringView kRomanScriptLead = u"Output script: Roman.\n- Write ";
+constexpr QStringView kRomanScriptMiddle =
+    u" words in Roman (Latin) script the way people type them in chat, never in ";
+constexpr QStringView kRomanScriptTail =
+    u" script. Example style: \"kya haal hai\", \"main aa raha hoon\".\n- Keep English words in "
+    u"English and keep the user's language mix.\n- Spell names the way they are usually written "
+    u"in English.";
+constexpr QStringView kTranslateLead =
+    u"Output language: English.\n- Translate everything the user said into natural, fluent "
+    u"English.\n- Keep names, product names and English technical terms as spoken.\n- Leave no ";
+constexpr QStringView kTranslateTail = u" words untranslated.";
+
+constexpr char16_t kOutputHinglish[] =
+    u"Output language: Hinglish, the way people in India text today.\n"
+    u"- Write the message in conversational Hindi using Roman (Latin) script, never Devanagari.\n"
+    u"- Keep everyday English words, nouns and tech terms in English, the way urban speakers mix "
+    u"them: \"kal gym aa raha hoon\", \"workout ke baad call karta hoon\", \"meeting 5 baje "
+    u"hai\".\n"
+    u"- Work in two steps: (1) silently rewrite the English with fillers removed and every "
+    u"self-correction resolved to its final value, e.g. \"at 7 no wait 7:30\" becomes \"at 7:30\"; "
+    u"(2) translate only that final English into Hinglish. The words \"no wait\" must never appear "
+    u"in the output.\n"
+    u"- Never transliterate English sounds. Names, numbers and times stay as spoken.";
+
+constexpr char16_t kOutputHindi[] =
+    u"Output language: Hindi, in Devanagari script.\n"
+    u"- Work in two steps: (1) silently rewrite the input with fillers removed and every "
+    u"self-correction resolved to its final value; (2) translate only that final meaning into "
+    u"natural Hindi. Names and unavoidable English terms may stay, written in Devanagari.\n"
+    u"- Do not use Roman script.";
+
+// Output language of typed text and format choices, in target order; never empty.
+
+constexpr char16_t kTransformAsTranscribed[] =
+    u"Output language: preserve the source's language mix and script. Do not translate.";
+
+constexpr char16_t kTransformAsSpoken[] =
+    u"Output language: preserve the source's language mix. Write Indic words in Roman (Latin) "
+    u"script; keep English words in English. Do not change the language.";
+
+constexpr char16_t kTransformEnglish[] =
+    u"Output language: English. Translate the source into natural, fluent English. Preserve names, "
+    u"facts, URLs, code and identifiers.";
+
+constexpr char16_t kTransformHinglish[] =
+    u"Output language: Hinglish. Write conversational Hindi in Roman (Latin) script mixed with "
+    u"everyday English, never Devanagari. Preserve names, facts, URLs, code and identifiers.";
+
+constexpr char16_t kTransformHindi[] =
+    u"Output language: Hindi, in Devanagari script. Translate the source into natural Hindi. "
+    u"Preserve names, facts, URLs, code and identifiers.";
+
+constexpr QStringView kTransformOutputLanguages[] = {
+    view(kTransformAsTranscribed), view(kTransformAsSpoken), view(kTransformEnglish),
+    view(kTransformHinglish),      view(kTransformHindi),
+};
+
 // Reply intents, in case order.
 
 constexpr char16_t kIntentReply[] =
@@ -427,6 +518,11 @@ constexpr QStringView stepsShape = view(kStepsShape);
 constexpr QStringView tldrShape = view(kTldrShape);
 constexpr QStringView postShape = view(kPostShape);
 
+constexpr QStringView normalCasing = view(kCasingNormal);
+constexpr QStringView lowercaseTextingCasing = view(kCasingLowercaseTexting);
+constexpr QStringView lowercaseCasing = view(kCasingLowercase);
+constexpr QStringView uppercaseCasing = view(kCasingUppercase);
+
 QString shapePart(const OutputShape &shape)
 {
     const QString effective = shape.effectiveInstructions().trimmed();
@@ -452,6 +548,20 @@ QString polishPart(PolishLevel level, const OutputShape &shape)
     return {};
 }
 
+QString casingPart(Casing casing, std::optional<PunctuationStyle> style)
+{
+    switch (casing) {
+    case Casing::normal:
+        return normalCasing.toString();
+    case Casing::lowercase:
+        return (style ? lowercaseCasing : lowercaseTextingCasing).toString();
+    case Casing::uppercase:
+        return uppercaseCasing.toString();
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 QString punctuationPart(std::optional<PunctuationStyle> style)
 {
     if (!style)
@@ -459,6 +569,34 @@ QString punctuationPart(std::optional<PunctuationStyle> style)
     const QStringView sentence = *style == PunctuationStyle::standard ? view(kPunctuationStandard)
                                                                       : view(kPunctuationMinimal);
     return sentence % view(kPunctuationTail);
+}
+
+QString outputLanguage(const SpokenLanguage &spoken, TargetLanguage target)
+{
+    switch (target) {
+    case TargetLanguage::asTranscribed:
+        return {};
+    case TargetLanguage::asSpoken:
+        if (spoken.code == u"en")
+            return {};
+        return kRomanScriptLead % spoken.name % kRomanScriptMiddle % spoken.script %
+               kRomanScriptTail;
+    case TargetLanguage::english:
+        if (spoken.code == u"en")
+            return {};
+        return kTranslateLead % spoken.name % kTranslateTail;
+    case TargetLanguage::hinglish:
+        return view(kOutputHinglish).toString();
+    case TargetLanguage::hindi:
+        return view(kOutputHindi).toString();
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+QString transformOutputLanguage(TargetLanguage target)
+{
+    return kTransformOutputLanguages[target].toString();
 }
 
 QString intentText(ReplyIntent intent)

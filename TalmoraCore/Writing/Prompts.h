@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Casing.h"
+#include "Shared/SpokenLanguage.h"
 #include "Writing/PolishLevel.h"
 #include "Writing/PunctuationStyle.h"
 #include "Writing/ReplyIntent.h"
@@ -44,12 +46,23 @@ extern const QStringView stepsShape;
 extern const QStringView tldrShape;
 extern const QStringView postShape;
 
+extern const QStringView normalCasing;
+// Lowercase without a punctuation style also sets texting punctuation.
+extern const QStringView lowercaseTextingCasing;
+extern const QStringView lowercaseCasing;
+extern const QStringView uppercaseCasing;
+
 // The format's effective instructions, with the markdown note for Markdown formats.
 QString shapePart(const OutputShape &shape);
 // The rewrite level takes its document variant for Markdown formats.
 QString polishPart(PolishLevel level, const OutputShape &shape);
+QString casingPart(Casing casing, std::optional<PunctuationStyle> style);
 // Empty without a style.
 QString punctuationPart(std::optional<PunctuationStyle> style);
+// The output language of dictation and replies; empty when the words need no change.
+QString outputLanguage(const SpokenLanguage &spoken, TargetLanguage target);
+// The output language of typed text and format choices; never empty.
+QString transformOutputLanguage(TargetLanguage target);
 QString intentText(ReplyIntent intent);
 // The source text of a screenshot reply: the conversation, then the gist or the draft request.
 QString replyMessage(const std::optional<QString> &gist, ReplyIntent intent,

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include "Writing/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
