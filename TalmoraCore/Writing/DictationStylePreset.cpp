@@ -1,5 +1,7 @@
 #include "Writing/DictationStylePreset.h"
 
+#include "Shared/RawValue.h"
+
 #include "Writing/DictationRoute.h"
 #include "Writing/DictationWritingSnapshot.h"
 #include "Writing/WritingMode.h"
@@ -50,10 +52,7 @@ std::optional<DictationStylePreset> DictationStylePreset::fromRaw(QStringView te
 
 QList<DictationStylePreset> DictationStylePreset::allCases()
 {
-    QList<DictationStylePreset> cases;
-    for (qsizetype index = 0; index < qsizetype(std::size(kPresets)); ++index)
-        cases.append(Value(index));
-    return cases;
+    return raw::allCases<DictationStylePreset, std::size(kPresets)>();
 }
 
 const WritingMode &DictationStylePreset::mode() const

@@ -1,5 +1,7 @@
 #include "Writing/ReplyIntent.h"
 
+#include "Shared/RawValue.h"
+
 namespace talmora {
 
 namespace {
@@ -27,10 +29,7 @@ std::optional<ReplyIntent> ReplyIntent::fromRaw(QStringView text)
 
 QList<ReplyIntent> ReplyIntent::allCases()
 {
-    QList<ReplyIntent> cases;
-    for (qsizetype index = 0; index < qsizetype(std::size(kRawValues)); ++index)
-        cases.append(Value(index));
-    return cases;
+    return raw::allCases<ReplyIntent, std::size(kRawValues)>();
 }
 
 } // namespace talmora

@@ -1,5 +1,7 @@
 #include "Writing/WritingTransformAction.h"
 
+#include "Shared/RawValue.h"
+
 #include <QStringBuilder>
 
 namespace talmora {
@@ -50,10 +52,7 @@ std::optional<WritingTransformAction> WritingTransformAction::fromRaw(QStringVie
 
 QList<WritingTransformAction> WritingTransformAction::allCases()
 {
-    QList<WritingTransformAction> cases;
-    for (qsizetype index = 0; index < qsizetype(std::size(kActions)); ++index)
-        cases.append(Value(index));
-    return cases;
+    return raw::allCases<WritingTransformAction, std::size(kActions)>();
 }
 
 QString WritingTransformAction::instruction(TargetLanguage target,

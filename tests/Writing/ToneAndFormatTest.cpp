@@ -337,6 +337,37 @@ TEST_P(CanonicalToneIDs, ResolveThroughTheAliasTable)
 INSTANTIATE_TEST_SUITE_P(ToneAndFormat, CanonicalToneIDs, testing::ValuesIn(kCanonicalCases),
                          [](const auto &info) { return info.param.name; });
 
+struct SuggestionCase
+{
+    const char *name;
+    DictationContext::Field::Value field;
+    std::optional<QString> shapeID;
+};
+
+const SuggestionCase kSuggestionCases[] = {
+    {"generic", DictationContext::Field::generic, std::nullopt},
+    {"message", DictationContext::Field::message, u"message"_s},
+    {"email", DictationContext::Field::email, u"email"_s},
+    {"url", DictationContext::Field::url, std::nullopt},
+    {"search", DictationContext::Field::search, u"message"_s},
+    {"name", DictationContext::Field::name, std::nullopt},
+    {"note", DictationContext::Field::note, u"note"_s},
+    {"number", DictationContext::Field::number, std::nullopt},
+    {"phone", DictationContext::Field::phone, std::nullopt},
+};
+
+class SuggestedShapes : public testing::TestWithParam<SuggestionCase>
+{
+};
+
+TEST_P(SuggestedShapes, FollowTheKindOfField)
+{
+    EXPECT_EQ(OutputShape::suggestedID(GetParam().field), GetParam().shapeID);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToneAndFormat, SuggestedShapes, testing::ValuesIn(kSuggestionCases),
+                         [](const auto &info) { return info.param.name; });
+
 TEST(ToneAndFormat, RetiredShapesAreFoundOnlyByExactID)
 {
     const std::optional<OutputShape> tldr = OutputShape::builtIn(u"tldr");
