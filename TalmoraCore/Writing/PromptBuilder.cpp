@@ -91,7 +91,7 @@ bool needsTranslation(const SpokenLanguage &spoken, TargetLanguage target)
     case TargetLanguage::asSpoken:
         return false;
     case TargetLanguage::english:
-        return spoken.code != u"en";
+        return !spoken.isEnglish();
     case TargetLanguage::hinglish:
     case TargetLanguage::hindi:
         return true;

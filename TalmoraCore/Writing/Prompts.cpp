@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
@@ -577,12 +574,12 @@ QString outputLanguage(const SpokenLanguage &spoken, TargetLanguage target)
     case TargetLanguage::asTranscribed:
         return {};
     case TargetLanguage::asSpoken:
-        if (spoken.code == u"en")
+        if (spoken.isEnglish())
             return {};
         return kRomanScriptLead % spoken.name % kRomanScriptMiddle % spoken.script %
                kRomanScriptTail;
     case TargetLanguage::english:
-        if (spoken.code == u"en")
+        if (spoken.isEnglish())
             return {};
         return kTranslateLead % spoken.name % kTranslateTail;
     case TargetLanguage::hinglish:
@@ -608,9 +605,11 @@ QString replyMessage(const std::optional<QString> &gist, ReplyIntent intent,
                      const std::optional<QString> &transcript)
 {
     const bool opener = intent == ReplyIntent::opener;
-    const QString request = gist && !gist->isEmpty()
-                                ? (opener ? kOpenerGist : kReplyGist) % *gist
-                                : (opener ? kDraftOpener : kDraftReply).toString();
+    QString request;
+    if (gist && !gist->isEmpty())
+        request = (opener ? kOpenerGist : kReplyGist) % *gist;
+    else
+        request = (opener ? kDraftOpener : kDraftReply).toString();
     if (transcript && !transcript->isEmpty())
         return kConversationHeader % *transcript % u"\n\n" % request;
     return request;
