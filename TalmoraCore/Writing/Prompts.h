@@ -15,8 +15,8 @@ namespace talmora {
 
 struct OutputShape;
 
-// The named texts that instruction prompts are made of, and the pickers that choose the text
-// for one writing choice. Every text of a prompt lives here.
+// The named texts that instruction prompts are made of, and the pickers that choose the part
+// for one writing choice. The builders' own framing texts stay with the builders.
 namespace Prompts {
 
 extern const QStringView dictationBase;
