@@ -1,49 +1,30 @@
 #include "Shared/DarwinBus.h"
 
 #include "NotifyCenter.h"
-
-using namespace Qt::Literals::StringLiterals;
+#include "Shared/RawValue.h"
 
 namespace talmora {
 
 namespace {
-
-QLatin1StringView caseName(DarwinNote note)
-{
-    switch (note) {
-    case DarwinNote::accountChanged:
-        return "accountChanged"_L1;
-    case DarwinNote::contentChanged:
-        return "contentChanged"_L1;
-    case DarwinNote::command:
-        return "command"_L1;
-    case DarwinNote::state:
-        return "state"_L1;
-    case DarwinNote::result:
-        return "result"_L1;
-    case DarwinNote::privacyChanged:
-        return "privacyChanged"_L1;
-    }
-    Q_UNREACHABLE();
-    return {};
-}
-
-constexpr QLatin1StringView notePrefix{"com.kelvanor.talmora.note."};
-
+constexpr std::array<QStringView, 6> kRawValues{
+    u"com.kelvanor.talmora.note.accountChanged", u"com.kelvanor.talmora.note.contentChanged",
+    u"com.kelvanor.talmora.note.command",        u"com.kelvanor.talmora.note.state",
+    u"com.kelvanor.talmora.note.result",         u"com.kelvanor.talmora.note.privacyChanged"};
 } // namespace
 
-QString toRaw(DarwinNote note)
+QString DarwinNote::toRaw() const
 {
-    return notePrefix + caseName(note);
+    return kRawValues[m_value].toString();
 }
 
-std::optional<DarwinNote> darwinNoteFromRaw(QStringView raw)
+std::optional<DarwinNote> DarwinNote::fromRaw(QStringView text)
 {
-    for (const DarwinNote note : allDarwinNotes) {
-        if (raw == toRaw(note))
-            return note;
-    }
-    return std::nullopt;
+    return raw::caseOf<DarwinNote>(kRawValues, text);
+}
+
+QList<DarwinNote> DarwinNote::allCases()
+{
+    return raw::allCases<DarwinNote, kRawValues.size()>();
 }
 
 DarwinObservation::DarwinObservation(DarwinNote note, Handler handler)
@@ -58,7 +39,7 @@ DarwinObservation::~DarwinObservation()
 
 void DarwinObservation::start()
 {
-    NotifyCenter::shared().addObserver(this, &DarwinObservation::deliver, toRaw(m_note));
+    NotifyCenter::shared().addObserver(this, &DarwinObservation::deliver, m_note.toRaw());
     m_active = true;
 }
 
@@ -67,7 +48,7 @@ void DarwinObservation::stop()
     if (!m_active)
         return;
     m_active = false;
-    NotifyCenter::shared().removeObserver(this, toRaw(m_note));
+    NotifyCenter::shared().removeObserver(this, m_note.toRaw());
 }
 
 void DarwinObservation::deliver(void *observer)
@@ -83,7 +64,7 @@ namespace DarwinBus {
 
 void post(DarwinNote note)
 {
-    NotifyCenter::shared().post(toRaw(note));
+    NotifyCenter::shared().post(note.toRaw());
 }
 
 std::unique_ptr<DarwinObservation> observe(DarwinNote note, DarwinObservation::Handler handler)

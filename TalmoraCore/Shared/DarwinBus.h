@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,24 +12,32 @@ namespace talmora {
 
 // The kinds of change that the processes of the product announce to one another. A note
 // carries nothing but its name; a receiver re-reads the shared store itself.
-enum class DarwinNote
+class DarwinNote
 {
-    accountChanged,
-    contentChanged,
-    command,
-    state,
-    result,
-    privacyChanged
+public:
+    enum Value
+    {
+        accountChanged,
+        contentChanged,
+        command,
+        state,
+        result,
+        privacyChanged
+    };
+
+    DarwinNote() = default;
+    constexpr DarwinNote(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    // The notification name: "com.kelvanor.talmora.note." followed by the case name.
+    QString toRaw() const;
+    // Exactly one of the six full names; anything else, a bare case name included, is none.
+    static std::optional<DarwinNote> fromRaw(QStringView text);
+    static QList<DarwinNote> allCases();
+
+private:
+    Value m_value = accountChanged;
 };
-
-inline constexpr std::array allDarwinNotes{DarwinNote::accountChanged, DarwinNote::contentChanged,
-                                           DarwinNote::command,        DarwinNote::state,
-                                           DarwinNote::result,         DarwinNote::privacyChanged};
-
-// "com.kelvanor.talmora.note." followed by the case name.
-QString toRaw(DarwinNote note);
-// Exactly one of the six full names; anything else, a bare case name included, is none.
-std::optional<DarwinNote> darwinNoteFromRaw(QStringView raw);
 
 // One registration of a handler for one note with the process's notify centre, standing
 // from start() until stop() or destruction. The object's address is its observer token, so

@@ -37,10 +37,23 @@ class DarwinNoteRaw : public ::testing::TestWithParam<NoteCase>
 TEST_P(DarwinNoteRaw, OnlyTheSixFullNamesAreNotes)
 {
     const QString raw = QString::fromUtf8(GetParam().raw);
-    EXPECT_EQ(darwinNoteFromRaw(raw), GetParam().note);
+    EXPECT_EQ(DarwinNote::fromRaw(raw), GetParam().note);
     if (GetParam().note) {
-        EXPECT_EQ(toRaw(*GetParam().note), raw);
+        EXPECT_EQ(GetParam().note->toRaw(), raw);
     }
+}
+
+TEST(DarwinNote, AllCasesInDeclarationOrder)
+{
+    QStringList names;
+    for (const DarwinNote note : DarwinNote::allCases())
+        names.append(note.toRaw());
+    EXPECT_EQ(names, (QStringList{u"com.kelvanor.talmora.note.accountChanged"_s,
+                                  u"com.kelvanor.talmora.note.contentChanged"_s,
+                                  u"com.kelvanor.talmora.note.command"_s,
+                                  u"com.kelvanor.talmora.note.state"_s,
+                                  u"com.kelvanor.talmora.note.result"_s,
+                                  u"com.kelvanor.talmora.note.privacyChanged"_s}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, DarwinNoteRaw, ::testing::ValuesIn(kNotes),
