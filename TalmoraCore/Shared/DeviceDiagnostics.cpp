@@ -1,5 +1,7 @@
 #include "Shared/DeviceDiagnostics.h"
 
+#include "Shared/TalmoraConstants.h"
+
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,9 +67,9 @@ QLatin1StringView processLabel(const std::optional<QString> &bundleIdentifier)
 {
     if (!bundleIdentifier)
         return "unknown"_L1;
-    if (*bundleIdentifier == "com.kelvanor.talmora"_L1)
+    if (*bundleIdentifier == TalmoraConstants::bundlePrefix)
         return "app"_L1;
-    if (*bundleIdentifier == "com.kelvanor.talmora.keyboard"_L1)
+    if (*bundleIdentifier == TalmoraConstants::keyboardBundleID)
         return "keyboard"_L1;
     return "other"_L1;
 }

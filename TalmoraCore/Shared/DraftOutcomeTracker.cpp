@@ -1,9 +1,8 @@
 #include "Shared/DraftOutcomeTracker.h"
 
 #include "Codec/JsonCodec.h"
+#include "Shared/RawValue.h"
 #include "Shared/TextCharacters.h"
-
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,31 +10,27 @@ namespace talmora {
 
 namespace {
 
-constexpr std::array<QLatin1StringView, 5> kindRawValues{"kept"_L1, "edited"_L1, "deleted"_L1,
-                                                         "undone"_L1, "restyled"_L1};
+constexpr std::array<QStringView, 5> kKindRawValues{u"kept", u"edited", u"deleted", u"undone",
+                                                    u"restyled"};
 
 // The tail of the draft that must sit right before the insertion point.
 constexpr qsizetype matchedTail = 40;
 
 } // namespace
 
-QLatin1StringView DraftOutcomeEvent::toRaw(Kind kind)
+QString DraftOutcomeEvent::Kind::toRaw() const
 {
-    return kindRawValues.at(std::size_t(kind));
+    return kKindRawValues[m_value].toString();
 }
 
-std::optional<DraftOutcomeEvent::Kind> DraftOutcomeEvent::kindFromRaw(QStringView raw)
+std::optional<DraftOutcomeEvent::Kind> DraftOutcomeEvent::Kind::fromRaw(QStringView text)
 {
-    for (std::size_t index = 0; index < kindRawValues.size(); ++index) {
-        if (raw == kindRawValues.at(index))
-            return Kind(index);
-    }
-    return std::nullopt;
+    return raw::caseOf<Kind>(kKindRawValues, text);
 }
 
 QJsonObject DraftOutcomeEvent::toJson() const
 {
-    QJsonObject object{{"kind"_L1, toRaw(kind)},
+    QJsonObject object{{"kind"_L1, kind.toRaw()},
                        {"source"_L1, source},
                        {"modeID"_L1, modeID},
                        {"deletedShare"_L1, deletedShare},
@@ -50,7 +45,7 @@ std::optional<DraftOutcomeEvent> DraftOutcomeEvent::fromJson(const QJsonObject &
 {
     json::ObjectReader reader(object);
     DraftOutcomeEvent event;
-    event.kind = reader.raw<Kind>("kind"_L1, &kindFromRaw);
+    event.kind = reader.raw<Kind>("kind"_L1, &Kind::fromRaw);
     event.source = reader.string("source"_L1);
     event.modeID = reader.string("modeID"_L1);
     event.rewrite = reader.optionalString("rewrite"_L1);

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -13,17 +12,29 @@ namespace talmora {
 // What became of an inserted draft.
 struct DraftOutcomeEvent
 {
-    enum class Kind
+    // What became of the draft, stored and sent as its raw value.
+    class Kind
     {
-        kept,
-        edited,
-        deleted,
-        undone,
-        restyled
-    };
+    public:
+        enum Value
+        {
+            kept,
+            edited,
+            deleted,
+            undone,
+            restyled
+        };
 
-    static QLatin1StringView toRaw(Kind kind);
-    static std::optional<Kind> kindFromRaw(QStringView raw);
+        Kind() = default;
+        constexpr Kind(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        QString toRaw() const;
+        static std::optional<Kind> fromRaw(QStringView text);
+
+    private:
+        Value m_value = kept;
+    };
 
     Kind kind = Kind::kept;
     QString source;

@@ -1,8 +1,7 @@
 #include "Shared/KeyboardCapitalization.h"
 
+#include "Shared/RawValue.h"
 #include "Shared/TextCharacters.h"
-
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,8 +9,7 @@ namespace talmora {
 
 namespace {
 
-constexpr std::array<QLatin1StringView, 4> rawValues{"none"_L1, "sentences"_L1, "words"_L1,
-                                                     "allCharacters"_L1};
+constexpr std::array<QStringView, 4> kRawValues{u"none", u"sentences", u"words", u"allCharacters"};
 
 bool isLineBreak(QChar c)
 {
@@ -63,18 +61,14 @@ QString capitalizingFirst(const QString &text)
 
 } // namespace
 
-QLatin1StringView KeyboardCapitalization::toRaw() const
+QString KeyboardCapitalization::toRaw() const
 {
-    return rawValues.at(m_value);
+    return kRawValues[m_value].toString();
 }
 
-std::optional<KeyboardCapitalization> KeyboardCapitalization::fromRaw(QStringView raw)
+std::optional<KeyboardCapitalization> KeyboardCapitalization::fromRaw(QStringView text)
 {
-    for (std::size_t index = 0; index < rawValues.size(); ++index) {
-        if (raw == rawValues.at(index))
-            return KeyboardCapitalization(Case(index));
-    }
-    return std::nullopt;
+    return raw::caseOf<KeyboardCapitalization>(kRawValues, text);
 }
 
 bool KeyboardCapitalization::shouldCapitalize(std::optional<QStringView> textBefore,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -13,7 +12,7 @@ namespace talmora {
 class KeyboardCapitalization
 {
 public:
-    enum Case
+    enum Value
     {
         none,
         sentences,
@@ -21,11 +20,13 @@ public:
         allCharacters
     };
 
-    constexpr KeyboardCapitalization(Case value) : m_value(value) {}
-    constexpr operator Case() const { return m_value; }
+    KeyboardCapitalization() = default;
+    constexpr KeyboardCapitalization(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
 
-    QLatin1StringView toRaw() const;
-    static std::optional<KeyboardCapitalization> fromRaw(QStringView raw);
+    QString toRaw() const;
+    // Exactly one of the four raw values; absent for any other text.
+    static std::optional<KeyboardCapitalization> fromRaw(QStringView text);
 
     // Whether the next letter typed after textBefore starts in upper case.
     static bool shouldCapitalize(std::optional<QStringView> textBefore, bool autoCapitalization,
@@ -35,7 +36,7 @@ public:
                              bool capitalize, bool allCapitals);
 
 private:
-    Case m_value;
+    Value m_value = none;
 };
 
 } // namespace talmora

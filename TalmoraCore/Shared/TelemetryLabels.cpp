@@ -210,10 +210,35 @@ QLatin1StringView settledAfterBucket(qint64 milliseconds)
     return "over-60s"_L1;
 }
 
+QString draftSignalName(DictationResult::Source source)
+{
+    return source == DictationResult::Source::saved ? u"Draft.kept"_s : u"Draft.finished"_s;
+}
+
+SignalParameters draftFinishedParameters(const DictationResult &result,
+                                         const QString &spokenLanguage,
+                                         const QString &outputLanguage)
+{
+    return {
+        {u"latency"_s, latencyBucket(result.latencyMs)},
+        {u"transcriptLatency"_s, latencyBucket(result.transcriptMs)},
+        {u"rewrite"_s, label(result.rewrite, rewrites(), "none"_L1)},
+        {u"source"_s, result.source.toRaw()},
+        {u"engine"_s, label(result.sttEngine, engines(), "none"_L1)},
+        {u"mode"_s, label(result.modeID, modes(), "custom"_L1)},
+        {u"shape"_s, label(result.shape, shapes(), "custom"_L1)},
+        {u"polish"_s, label(result.polish, polishLevels(), "none"_L1)},
+        {u"intent"_s, label(result.intent, intents(), "none"_L1)},
+        {u"duration"_s, durationBucket(result.recordingDurationMs)},
+        {u"spoken"_s, label(spokenLanguage, spokenLanguages(), "other"_L1)},
+        {u"target"_s, label(outputLanguage, targets(), "other"_L1)},
+    };
+}
+
 UsageSignal outcomeSignal(const DraftOutcomeEvent &event)
 {
     SignalParameters parameters{
-        {u"outcome"_s, DraftOutcomeEvent::toRaw(event.kind)},
+        {u"outcome"_s, event.kind.toRaw()},
         {u"source"_s, label(event.source, sources(), "other"_L1)},
         {u"mode"_s, label(event.modeID, modes(), "custom"_L1)},
         {u"rewrite"_s, label(event.rewrite, rewrites(), "none"_L1)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/DictationResult.h"
 #include "Shared/DraftOutcomeTracker.h"
 
 #include <QJsonObject>
@@ -58,6 +59,13 @@ QLatin1StringView durationBucket(std::optional<qint64> milliseconds);
 QLatin1StringView deletedShareBucket(double fraction);
 QLatin1StringView settledAfterBucket(qint64 milliseconds);
 
+// "Draft.kept" for a saved result, "Draft.finished" for every other source.
+QString draftSignalName(DictationResult::Source source);
+// The twelve parameters of a finished or kept draft, with the spoken-language code and the
+// output-language id of its dictation.
+SignalParameters draftFinishedParameters(const DictationResult &result,
+                                         const QString &spokenLanguage,
+                                         const QString &outputLanguage);
 UsageSignal outcomeSignal(const DraftOutcomeEvent &event);
 // What of a signal from another process may be sent on: nothing unless the name is relayable,
 // and only the parameters whose key and value are both known.

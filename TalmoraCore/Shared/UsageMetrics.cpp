@@ -2,6 +2,9 @@
 
 #include "Shared/TextCharacters.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,7 +34,118 @@ void appendTrimmed(QStringList &words, QStringView word)
         words.append(word.toString());
 }
 
+// The words of both texts of one result, counted once for every figure.
+struct ResultWords
+{
+    const DictationResult &result;
+    QStringList raw;
+    QStringList text;
+};
+
+bool isTyped(DictationResult::Source source)
+{
+    return source == DictationResult::Source::keyboard || source == DictationResult::Source::app;
+}
+
+bool isSpoken(const ResultWords &words)
+{
+    return words.result.recordingDurationMs.value_or(0) > 0 && !words.raw.isEmpty();
+}
+
+// Seconds saved against typing the words, or nothing when the result does not qualify.
+std::optional<double> saving(const ResultWords &words)
+{
+    const DictationResult &result = words.result;
+    if (!isTyped(result.source) || result.recordingDurationMs.value_or(0) <= 0 ||
+        result.latencyMs.value_or(-1) < 0)
+        return std::nullopt;
+    const qsizetype n = std::min(words.raw.size(), words.text.size());
+    if (n <= 0)
+        return std::nullopt;
+    return double(n) * 60.0 / UsageMetrics::typingWordsPerMinute -
+           double(*result.recordingDurationMs) / 1000.0 - double(*result.latencyMs) / 1000.0;
+}
+
+// Without an engine name, results that were never spoken are left out, unless they carry
+// a recording time.
+bool countsWithoutEngine(const DictationResult &result)
+{
+    switch (result.source) {
+    case DictationResult::Source::keyboard:
+    case DictationResult::Source::app:
+    case DictationResult::Source::saved:
+        return true;
+    case DictationResult::Source::screenshot:
+        if (!result.rawTranscript.trimmed().isEmpty())
+            return true;
+        break;
+    case DictationResult::Source::clipboard:
+    case DictationResult::Source::restyle:
+        break;
+    }
+    return result.recordingDurationMs.has_value();
+}
+
+void count(UsageMetrics::EngineBreakdown &breakdown, const DictationResult &result)
+{
+    if (!result.sttEngine) {
+        if (countsWithoutEngine(result))
+            ++breakdown.unattributed;
+    } else if (*result.sttEngine == "on-device"_L1) {
+        ++breakdown.onDevice;
+    } else if (*result.sttEngine == "cloud"_L1) {
+        ++breakdown.cloud;
+    } else {
+        ++breakdown.unattributed;
+    }
+}
+
+QList<UsageMetrics::WordFrequency> mostFrequent(const QHash<QString, qint64> &counts, int limit)
+{
+    if (limit < 1)
+        return {};
+    QList<UsageMetrics::WordFrequency> frequencies;
+    frequencies.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        frequencies.append({it.key(), it.value()});
+    // Ties go by text in code point order.
+    std::ranges::sort(frequencies, [](const auto &a, const auto &b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        return a.word.toUcs4() < b.word.toUcs4();
+    });
+    if (frequencies.size() > limit)
+        frequencies.resize(limit);
+    return frequencies;
+}
+
 } // namespace
+
+UsageMetrics::UsageMetrics(const QList<DictationResult> &results, int topWords)
+    : totalUses(results.size())
+{
+    QHash<QString, qint64> counts;
+    qint64 spokenWords = 0;
+    std::optional<double> saved;
+    for (const DictationResult &result : results) {
+        const ResultWords entry{result, words(result.rawTranscript), words(result.text)};
+        totalWords += entry.text.size();
+        for (const QString &word : entry.text)
+            ++counts[word];
+        if (isSpoken(entry)) {
+            speakingTime += double(*result.recordingDurationMs) / 1000.0;
+            spokenWords += entry.raw.size();
+        }
+        if (const std::optional<double> seconds = saving(entry))
+            saved = saved.value_or(0) + *seconds;
+        count(engineBreakdown, result);
+    }
+    if (speakingTime > 0)
+        averageWordsPerMinute = std::llround(double(spokenWords) * 60.0 / speakingTime);
+    if (saved)
+        estimatedTimeSaved = std::max(*saved, 0.0);
+    mostUsedWords = mostFrequent(counts, topWords);
+}
 
 QStringList UsageMetrics::words(QStringView text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/DictationResult.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -34,6 +36,9 @@ struct UsageMetrics
 
     // The typing speed against which the time saved is estimated.
     static constexpr int typingWordsPerMinute = 40;
+
+    // The statistics of the results; mostUsedWords keeps at most topWords entries.
+    UsageMetrics(const QList<DictationResult> &results, int topWords);
 
     // The lower-cased words of a text: runs of letters, numbers and apostrophes, without
     // apostrophes at either end.

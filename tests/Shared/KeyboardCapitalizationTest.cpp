@@ -14,7 +14,7 @@ struct CapitalizeCase
     const char *name;
     std::optional<const char16_t *> before;
     bool autoCapitalization;
-    Mode::Case mode;
+    Mode::Value mode;
     bool capitalize;
 };
 
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(KeyboardCapitalization, MatchCaseRows, testing::ValuesI
 TEST(KeyboardCapitalization, RawValuesAreTheCaseNames)
 {
     for (Mode mode : {Mode::none, Mode::sentences, Mode::words, Mode::allCharacters})
-        EXPECT_EQ(Mode::fromRaw(QString(mode.toRaw())), mode);
-    EXPECT_EQ(Mode(Mode::allCharacters).toRaw(), "allCharacters"_L1);
+        EXPECT_EQ(Mode::fromRaw(mode.toRaw()), mode);
+    EXPECT_EQ(Mode(Mode::allCharacters).toRaw(), u"allCharacters"_s);
     EXPECT_FALSE(Mode::fromRaw(u"Sentences"));
 }
 

@@ -228,3 +228,55 @@ TEST(TelemetryLabels, RelayedSignalsDecodeOnlyWithTextParameters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TelemetryLabels, DraftSignalsNameKeptDraftsApart)
+{
+    EXPECT_EQ(TelemetryLabels::draftSignalName(DictationResult::Source::saved), u"Draft.kept"_s);
+    EXPECT_EQ(TelemetryLabels::draftSignalName(DictationResult::Source::app), u"Draft.finished"_s);
+    EXPECT_EQ(TelemetryLabels::draftSignalName(DictationResult::Source::screenshot),
+              u"Draft.finished"_s);
+}
+
+TEST(TelemetryLabels, FinishedDraftParametersAreBucketsAndLabels)
+{
+    DictationResult result(u"id"_s, u"private tone"_s, u"raw words"_s, u"Finished words."_s,
+                           QDateTime::currentDateTimeUtc(), DictationResult::Source::keyboard);
+    result.latencyMs = 250;
+    result.transcriptMs = 0;
+    result.rewrite = u"model"_s;
+    result.sttEngine = u"on-device"_s;
+    result.polish = u"proper"_s;
+    result.intent = u"flirt"_s;
+    result.recordingDurationMs = 0;
+    EXPECT_EQ(TelemetryLabels::draftFinishedParameters(result, u"hi"_s, u"hinglish"_s),
+              (SignalParameters{{u"latency"_s, u"250-500ms"_s},
+                                {u"transcriptLatency"_s, u"under-250ms"_s},
+                                {u"rewrite"_s, u"model"_s},
+                                {u"source"_s, u"keyboard"_s},
+                                {u"engine"_s, u"on-device"_s},
+                                {u"mode"_s, u"custom"_s},
+                                {u"shape"_s, u"custom"_s},
+                                {u"polish"_s, u"proper"_s},
+                                {u"intent"_s, u"flirt"_s},
+                                {u"duration"_s, u"none"_s},
+                                {u"spoken"_s, u"hi"_s},
+                                {u"target"_s, u"hinglish"_s}}));
+
+    DictationResult bare(u"id"_s, u"casual"_s, QString(), u"text"_s,
+                         QDateTime::currentDateTimeUtc(), DictationResult::Source::saved);
+    bare.shape = u"email"_s;
+    const SignalParameters parameters =
+        TelemetryLabels::draftFinishedParameters(bare, u"fr"_s, u"french"_s);
+    EXPECT_EQ(parameters.size(), 12);
+    EXPECT_EQ(parameters.value(u"latency"_s), u"none"_s);
+    EXPECT_EQ(parameters.value(u"rewrite"_s), u"none"_s);
+    EXPECT_EQ(parameters.value(u"mode"_s), u"casual"_s);
+    EXPECT_EQ(parameters.value(u"shape"_s), u"email"_s);
+    EXPECT_EQ(parameters.value(u"source"_s), u"saved"_s);
+    EXPECT_EQ(parameters.value(u"spoken"_s), u"other"_s);
+    EXPECT_EQ(parameters.value(u"target"_s), u"other"_s);
+}
+
+} // namespace
