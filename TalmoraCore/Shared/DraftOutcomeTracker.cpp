@@ -65,9 +65,15 @@ DraftOutcomeTracker::trackInsertion(const QString &text, const QString &source,
 {
     std::optional<DraftOutcomeEvent> settled = settle(now);
     if (!text.isEmpty()) {
-        tracked = Tracked{
-            source, modeID, std::move(rewrite), std::move(engine), characters::count(text), text,
-            0,      now};
+        Tracked draft;
+        draft.source = source;
+        draft.modeID = modeID;
+        draft.rewrite = std::move(rewrite);
+        draft.engine = std::move(engine);
+        draft.length = characters::count(text);
+        draft.remaining = text;
+        draft.insertedAt = now;
+        tracked = std::move(draft);
     }
     return settled;
 }

@@ -28,7 +28,7 @@ bool KeyboardCredential::isUsable(const AccountContext &active) const
 
 QJsonObject KeyboardCredential::toJson() const
 {
-    QJsonObject object{{"baseURL"_L1, baseURL.toString()}, {"token"_L1, token}};
+    QJsonObject object{{"baseURL"_L1, baseURL.toString(QUrl::FullyEncoded)}, {"token"_L1, token}};
     if (context)
         object.insert("context"_L1, context->toJson());
     return object;
