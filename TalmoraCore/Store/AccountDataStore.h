@@ -5,6 +5,8 @@
 #include "Store/FileStamp.h"
 #include "Store/SqliteConnection.h"
 
+#include "FileSystem.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -31,13 +33,18 @@ public:
         QString account;
         qint64 version = 0;
         AccountData data;
+        // How many account deletions the database had recorded at load time (see loadAccount).
+        qint64 deletions = 0;
     };
 
     static constexpr QLatin1StringView saveFailedText{
         "couldn't save account data. free device storage and try again."};
+    static constexpr QLatin1StringView activationFailedText{
+        "couldn't change accounts safely. free device storage and try again."};
 
-    // Touches no file; the database is opened by each operation.
-    explicit AccountDataStore(const QString &path);
+    // Touches no file; the database is opened by each operation. The owner-fence file beside
+    // the database goes through fileSystem, which must outlive the store.
+    explicit AccountDataStore(const QString &path, FileSystem &fileSystem = FileSystem::local());
     AccountDataStore(const AccountDataStore &) = delete;
     AccountDataStore &operator=(const AccountDataStore &) = delete;
 
@@ -46,6 +53,15 @@ public:
 
     QString path() const { return m_path; }
     std::optional<QString> errorText() const;
+
+    // The owner of the local data as this process may use it; the locked context (no account)
+    // whenever the owner cannot be established.
+    AccountContext currentContext();
+    // Makes the account (an account key, "guest", or absent for nobody) the owner; absent on
+    // failure, after which the store stays locked until an activation succeeds.
+    std::optional<AccountContext> activate(const std::optional<QString> &account);
+    // Removes the account's storage row and record rows; the owner stays as it was.
+    void deleteAccountData(const QString &account);
 
     // The generic transaction runner: every database access of the store goes through it.
     // The body returns its result or StoreError; any failure gives the fallback, and a
@@ -69,6 +85,7 @@ protected:
     {
         qint64 version = 0;
         AccountData data;
+        qint64 deletions = 0;
     };
     struct CachedContext
     {
@@ -88,13 +105,64 @@ protected:
     readStoredContext(const QString &key, SqliteConnection &connection);
     static std::expected<std::optional<AccountData>, StoreError>
     readAccountRow(const QString &key, SqliteConnection &connection);
-    static std::expected<void, StoreError>
-    writeStoredContext(const AccountContext &context, const QString &key,
-                       SqliteConnection &connection);
+    static std::expected<void, StoreError> writeStoredContext(const AccountContext &context,
+                                                              const QString &key,
+                                                              SqliteConnection &connection);
     static std::expected<void, StoreError>
     writeAccountRow(const AccountData &data, const QString &key, SqliteConnection &connection);
 
+    QString fencePath() const { return m_path + QLatin1StringView(".owner"); }
+    bool fenceMatches(const AccountContext &context);
+    std::optional<FileStamp> fileStamp(const QString &path);
+
+    // The current owner's account, or absent when there is none to work on (blocked, no
+    // stored owner, fence not valid, nobody, or not the expected owner).
+    std::expected<std::optional<LoadedAccount>, StoreError>
+    loadAccount(const std::optional<AccountContext> &expected, SqliteConnection &connection);
+
+    // Loads the owner's account and hands it to a read-only step; fallback when there is none.
+    template <typename T, typename Read>
+    std::expected<T, StoreError> readAccount(const std::optional<AccountContext> &expected,
+                                             T fallback, Read &&read, SqliteConnection &connection)
+    {
+        std::expected<std::optional<LoadedAccount>, StoreError> loaded =
+            loadAccount(expected, connection);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        if (!*loaded)
+            return fallback;
+        const LoadedAccount &account = **loaded;
+        cacheAccount(account.account, {account.version, account.data, account.deletions});
+        return read(account.data);
+    }
+
+    // Loads the owner's account, lets the step change it, and writes back only what changed;
+    // fallback without running the step when there is no account.
+    template <typename T, typename Body>
+    std::expected<T, StoreError> withAccount(const std::optional<AccountContext> &expected,
+                                             T fallback, Body &&body, SqliteConnection &connection)
+    {
+        std::expected<std::optional<LoadedAccount>, StoreError> loaded =
+            loadAccount(expected, connection);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        if (!*loaded)
+            return fallback;
+        AccountData working = (*loaded)->data;
+        T result = body(working);
+        const std::expected<void, StoreError> written = writeBack(**loaded, working, connection);
+        if (!written)
+            return std::unexpected(written.error());
+        return result;
+    }
+
+    std::expected<void, StoreError> writeBack(const LoadedAccount &loaded,
+                                              const AccountData &working,
+                                              SqliteConnection &connection);
+    void cacheAccount(const QString &account, CachedAccount entry);
+
     const QString m_path;
+    FileSystem &m_fileSystem;
     // Held for the whole of every operation; re-entered by nested operations.
     std::recursive_mutex m_operationLock;
     bool m_activationBlocked = false;
@@ -110,6 +178,19 @@ protected:
     bool m_directoryReady = false;
 
 private:
+    static std::expected<qint64, StoreError> readVersion(const QString &key,
+                                                         SqliteConnection &connection);
+    static std::expected<QMap<QString, SyncRecord>, StoreError>
+    readRecordRows(const QString &account, SqliteConnection &connection);
+    static std::expected<void, StoreError>
+    writeRecordRow(const SyncRecord &record, const QString &account, SqliteConnection &connection);
+    static std::expected<void, StoreError>
+    deleteRecordRow(const QString &key, const QString &account, SqliteConnection &connection);
+    std::optional<AccountData> cachedAccount(const QString &account, qint64 version,
+                                             qint64 deletions);
+
+    bool writeFence(const AccountContext &context);
+    std::optional<AccountContext> readOwner();
     bool prepareDirectory();
     static bool schemaIsCurrent(SqliteConnection &connection);
     static bool createSchema(SqliteConnection &connection);
