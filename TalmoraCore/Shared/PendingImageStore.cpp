@@ -1,5 +1,7 @@
 #include "Shared/PendingImageStore.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,14 @@ QDateTime modificationDate(const QFileInfo &entry)
 } // namespace
 
 PendingImageStore::PendingImageStore(QString root) : m_root(std::move(root)) {}
+
+std::optional<PendingImageStore> PendingImageStore::forAppGroup(const QString &appGroup)
+{
+    std::optional<QString> container = Paths::shared().appGroupContainer(appGroup);
+    if (!container)
+        return std::nullopt;
+    return PendingImageStore(std::move(*container));
+}
 
 std::expected<QString, PendingImageStore::Error> PendingImageStore::save(const QByteArray &jpeg,
                                                                          const QString &id) const

@@ -24,6 +24,9 @@ public:
     static constexpr QLatin1StringView prefix{"pending-screenshot-"};
 
     explicit PendingImageStore(QString root);
+    // A store in the shared container of an application group; none when the system has no
+    // container for it.
+    static std::optional<PendingImageStore> forAppGroup(const QString &appGroup);
 
     const QString &root() const { return m_root; }
 

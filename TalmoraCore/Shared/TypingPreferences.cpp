@@ -1,6 +1,7 @@
 #include "Shared/TypingPreferences.h"
 
 #include "Codec/JsonCodec.h"
+#include "Defaults.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,6 +14,22 @@ QJsonObject TypingPreferences::toJson() const
             {"predictions"_L1, predictions},
             {"learning"_L1, learning},
             {"learningResetID"_L1, learningResetID}};
+}
+
+TypingPreferences TypingPreferences::load(const Defaults &defaults)
+{
+    const std::optional<QByteArray> data = defaults.data(storageKey);
+    if (!data)
+        return TypingPreferences::defaults();
+    const std::optional<QJsonObject> object = json::decodeObject(*data);
+    if (!object)
+        return TypingPreferences::defaults();
+    return fromJson(*object).value_or(TypingPreferences::defaults());
+}
+
+void TypingPreferences::save(const TypingPreferences &preferences, Defaults &defaults)
+{
+    defaults.setValue(storageKey, json::encode(preferences.toJson()));
 }
 
 std::optional<TypingPreferences> TypingPreferences::fromJson(const QJsonObject &object)

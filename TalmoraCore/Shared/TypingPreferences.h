@@ -8,6 +8,8 @@
 
 namespace talmora {
 
+class Defaults;
+
 // The keyboard's typing switches, kept as JSON under one plain settings key.
 struct TypingPreferences
 {
@@ -20,6 +22,11 @@ struct TypingPreferences
     QString learningResetID;
 
     static TypingPreferences defaults() { return {}; }
+
+    // The stored preferences; the defaults when nothing readable is stored.
+    static TypingPreferences load(const Defaults &defaults);
+    // Stores the preferences as JSON data under the plain key.
+    static void save(const TypingPreferences &preferences, Defaults &defaults);
 
     QJsonObject toJson() const;
     // All five keys are required.

@@ -1,5 +1,7 @@
 #include "Shared/PendingImageStore.h"
 
+#include "fake/FakePaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -166,6 +168,20 @@ TEST_F(PendingImageStoreTest, PurgeWithoutTheFolderDoesNothing)
 {
     PendingImageStore(root()).purge(0, m_now);
     EXPECT_EQ(allFiles(), QStringList());
+}
+
+TEST_F(PendingImageStoreTest, AppGroupStoresLiveInTheGroupsContainer)
+{
+    FakePaths paths(m_dir.path());
+    Paths::install(&paths);
+    const std::optional<PendingImageStore> store =
+        PendingImageStore::forAppGroup(u"group.com.kelvanor.talmora"_s);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->root(), paths.appGroupContainer(u"group.com.kelvanor.talmora"_s));
+
+    paths.setContainersAvailable(false);
+    EXPECT_FALSE(PendingImageStore::forAppGroup(u"group.com.kelvanor.talmora"_s));
+    Paths::install(nullptr);
 }
 
 } // namespace
