@@ -1,5 +1,7 @@
 #include "Keychain.h"
 
+#include "linux/SecretServiceKeychain.h"
+
 #include <atomic>
 
 namespace talmora {
@@ -10,9 +12,10 @@ std::atomic<Keychain *> installedKeychain{nullptr};
 
 Keychain &Keychain::shared()
 {
-    Keychain *keychain = installedKeychain.load();
-    Q_ASSERT_X(keychain, "Keychain::shared", "no keychain installed");
-    return *keychain;
+    if (Keychain *keychain = installedKeychain.load())
+        return *keychain;
+    static SecretServiceKeychain desktopKeychain;
+    return desktopKeychain;
 }
 
 void Keychain::install(Keychain *keychain)

@@ -45,7 +45,7 @@ public:
     // Deletes every matching item; itemNotFound when none matches.
     virtual Status remove(const Query &query) = 0;
 
-    // The process's one keychain, as the platform has one per process.
+    // The process's keychain: the installed one, else the desktop's Secret Service.
     static Keychain &shared();
     // Replaces the process's keychain (tests install a fake); the caller keeps ownership.
     static void install(Keychain *keychain);

@@ -3,8 +3,8 @@
 //   keychain-probe credential <access group>   prints the keyboard credential's JSON, or none
 //   keychain-probe status <service> <account>  prints the status number of a read
 #include "Codec/JsonCodec.h"
+#include "Keychain.h"
 #include "Shared/KeyboardCredential.h"
-#include "linux/SecretServiceKeychain.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,8 +16,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    SecretServiceKeychain keychain;
-    Keychain::install(&keychain);
+    Keychain &keychain = Keychain::shared();
     QTextStream out(stdout);
 
     if (arguments.size() == 3 && arguments.at(1) == "credential"_L1) {
