@@ -289,7 +289,6 @@ private:
 
     bool writeFence(const AccountContext &context);
     QList<QJsonValue> orderedPayloads(const QString &kind);
-    static void postContentChanged();
     std::optional<AccountContext> readOwner();
     bool prepareDirectory();
     static bool schemaIsCurrent(SqliteConnection &connection);

@@ -2,8 +2,9 @@
 // history limit, list order, device-local values, and the change queue they fill.
 #include "Store/AccountDataStore.h"
 
+#include "Shared/DarwinBus.h"
+
 #include "Codec/JsonCodec.h"
-#include "NotifyCenter.h"
 
 #include <QUuid>
 
@@ -73,11 +74,6 @@ QString withItemID(const QString &payload, const QString &id)
 }
 
 } // namespace
-
-void AccountDataStore::postContentChanged()
-{
-    NotifyCenter::shared().post(u"com.kelvanor.talmora.note.contentChanged"_s);
-}
 
 void AccountDataStore::queueMutation(const SyncRecord &record, AccountData &data)
 {
@@ -186,7 +182,7 @@ void AccountDataStore::saveRecord(const QJsonValue &item, const QString &kind, c
             },
             connection);
     });
-    postContentChanged();
+    DarwinBus::post(DarwinNote::contentChanged);
 }
 
 void AccountDataStore::deleteRecord(const QString &kind, const QString &id,
@@ -204,7 +200,7 @@ void AccountDataStore::deleteRecord(const QString &kind, const QString &id,
     withDatabase(true, false, [&](SqliteConnection &connection) {
         return withAccount(owner, false, step, connection);
     });
-    postContentChanged();
+    DarwinBus::post(DarwinNote::contentChanged);
 }
 
 void AccountDataStore::clearHistory()
@@ -224,7 +220,7 @@ void AccountDataStore::clearHistory()
     withDatabase(true, false, [&](SqliteConnection &connection) {
         return withAccount(std::nullopt, false, step, connection);
     });
-    postContentChanged();
+    DarwinBus::post(DarwinNote::contentChanged);
 }
 
 void AccountDataStore::replaceAll(const QList<ListItem> &items, const QString &kind)

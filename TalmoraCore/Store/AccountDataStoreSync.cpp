@@ -2,6 +2,8 @@
 // answers, and the merge of pulled snapshots with local changes.
 #include "Store/AccountDataStore.h"
 
+#include "Shared/DarwinBus.h"
+
 #include "Codec/JsonCodec.h"
 
 #include <QHash>
@@ -341,7 +343,7 @@ void AccountDataStore::applySnapshot(const SyncSnapshot &snapshot, const Account
             connection);
     });
     if (changed)
-        postContentChanged();
+        DarwinBus::post(DarwinNote::contentChanged);
 }
 
 } // namespace talmora
