@@ -3,7 +3,9 @@
 #include "Defaults.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/DictationResult.h"
+#include "Shared/PendingImageStore.h"
 #include "Shared/SettingsKeys.h"
+#include "Shared/TypingPreferences.h"
 #include "Store/AccountDataStore.h"
 #include "Writing/ReplyIntent.h"
 
@@ -69,8 +71,8 @@ public:
     static const JsonDecoder &jsonDecoder();
 
     Defaults &defaults() const { return *m_defaults; }
-    // The root of the images handed over between processes.
-    QString pendingImagesRoot() const { return m_pendingImagesRoot; }
+    // The images handed over between processes, at the store's root.
+    const PendingImageStore &pendingImages() const { return m_pendingImages; }
     AccountDataStore &accountData() const { return *m_accountData; }
 
     // Owner scoping: "owner." + Base64 of the current owner's account key (or of "locked"
@@ -168,6 +170,10 @@ public:
     // Confirms the current check id once, announcing the change with the note "state".
     void confirmKeyboardCheck();
 
+    TypingPreferences typingPreferences() const;
+    // Stores the preferences, then announces them with the note "state".
+    void setTypingPreferences(const TypingPreferences &preferences);
+
 private:
     SharedStore(std::shared_ptr<Defaults> defaults, const QString &root);
 
@@ -176,7 +182,7 @@ private:
     void setStoredText(const std::optional<QString> &text, const SettingsKey &key);
 
     const std::shared_ptr<Defaults> m_defaults;
-    const QString m_pendingImagesRoot;
+    const PendingImageStore m_pendingImages;
     const std::unique_ptr<AccountDataStore> m_accountData;
 };
 

@@ -67,6 +67,11 @@ struct UpdateCase
     int versionRise;
 };
 
+void PrintTo(const UpdateCase &row, std::ostream *stream)
+{
+    *stream << row.name;
+}
+
 const UpdateCase updateCases[] = {
     {"changesOneRecordOfMany",
      [](AccountData &data) { put(data, note(u"b"_s, u"new text"_s)); },

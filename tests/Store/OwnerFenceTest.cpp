@@ -178,6 +178,11 @@ struct FenceFailure
     bool othersKeepPreviousOwner;
 };
 
+void PrintTo(const FenceFailure &row, std::ostream *stream)
+{
+    *stream << row.name;
+}
+
 constexpr FenceFailure fenceFailures[] = {
     {"failingWrite", true, false, true},
     {"failingFsync", false, true, false},

@@ -33,7 +33,6 @@ class StoreProbe : public AccountDataStore
 public:
     using AccountDataStore::AccountDataStore;
     using AccountDataStore::fenceMatches;
-    using AccountDataStore::fileStamp;
     using AccountDataStore::prepareStatement;
     using AccountDataStore::readAccountRow;
     using AccountDataStore::readStoredContext;
