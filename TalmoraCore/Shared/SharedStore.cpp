@@ -188,8 +188,12 @@ void SharedStore::setScreenshotConsent(bool allowed)
 
 void SharedStore::clearArmedScreenshotReply()
 {
+    const std::optional<QString> path = armedReplyPath();
     setArmedReplyPath(std::nullopt);
     setArmedReplyIntent(ReplyIntent::reply);
+    // A file that cannot be deleted now is left to the pending images' purge.
+    if (path)
+        static_cast<void>(m_pendingImages.remove(*path));
 }
 
 std::expected<void, AIConsentError> SharedStore::requireAIConsent(bool screenshot) const

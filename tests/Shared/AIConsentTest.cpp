@@ -136,7 +136,13 @@ TEST_F(ConsentTest, WithdrawingSharingEndsScreenshotConsentAndDisarmsTheReply)
 {
     m_store->setAISharingConsent(true);
     m_store->setScreenshotConsent(true);
-    m_store->setArmedReplyPath(u"Library/Caches/pending-screenshot-abc.jpg"_s);
+    const std::expected<QString, PendingImageStore::Error> armed =
+        m_store->pendingImages().save(QByteArray("\xff\xd8"), u"abc"_s);
+    ASSERT_TRUE(armed);
+    const std::expected<QString, PendingImageStore::Error> other =
+        m_store->pendingImages().save(QByteArray("\xff\xd8"), u"other"_s);
+    ASSERT_TRUE(other);
+    m_store->setArmedReplyPath(*armed);
     m_store->setArmedReplyIntent(ReplyIntent::decline);
     m_center.clearPosted();
 
@@ -145,6 +151,8 @@ TEST_F(ConsentTest, WithdrawingSharingEndsScreenshotConsentAndDisarmsTheReply)
     EXPECT_EQ(m_defaults->integer(aiKey), 0);
     EXPECT_FALSE(m_defaults->value(screenshotKey));
     EXPECT_FALSE(m_store->armedReplyPath());
+    EXPECT_FALSE(m_store->pendingImages().load(*armed));
+    EXPECT_TRUE(m_store->pendingImages().load(*other));
     EXPECT_EQ(m_store->armedReplyIntent(), ReplyIntent::reply);
     EXPECT_EQ(m_center.posted(), QStringList{privacyChanged});
     EXPECT_EQ(refusal(m_store->requireAIConsent(true)), sharingRequired);
