@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace talmora {
+
+// Spans that must come out exactly as recognised (fenced and inline code, web and e-mail
+// addresses, camelCase and snake_case identifiers) are swapped for opaque placeholders while a
+// text step runs, then put back.
+namespace VerbatimLiterals {
+
+// Protects the literals of text, applies step to the text with placeholders, restores them.
+QString protecting(const QString &text, const std::function<QString(const QString &)> &step);
+
+// The transcript clean-up passes run inside the protection.
+QString cleanProtected(const QString &text);
+
+} // namespace VerbatimLiterals
+
+} // namespace talmora
