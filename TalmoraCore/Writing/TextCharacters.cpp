@@ -101,6 +101,10 @@ qsizetype prefixLength(QStringView text, qsizetype limit)
         return 0;
     if (text.size() <= limit)
         return text.size();
+    // ICU moves an offset inside a surrogate pair to the pair's start before stepping back,
+    // which would skip a whole character: start from the pair's start instead.
+    if (text[limit].isLowSurrogate() && text[limit - 1].isHighSurrogate())
+        --limit;
     CharacterCursor cursor(text);
     const auto at = static_cast<int32_t>(limit);
     return cursor->isBoundary(at) ? at : cursor->preceding(at);
