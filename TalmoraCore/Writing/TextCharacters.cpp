@@ -169,6 +169,11 @@ bool isLineBreak(char32_t scalar)
 
 bool isWordCharacter(QStringView character)
 {
+    // Among ASCII characters only letters are alphabetic and only digits have a numeric type.
+    if (character.size() == 1 && character.front().unicode() < 0x80) {
+        const char16_t c = character.front().unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    }
     for (qsizetype i = 0; i < character.size(); ++i) {
         const char32_t scalar = scalarAt(character, i);
         if (isAlphabetic(scalar) || hasNumericType(scalar))

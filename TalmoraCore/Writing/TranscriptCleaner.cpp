@@ -41,7 +41,11 @@ QStringView wordCore(QStringView word)
 bool isFiller(QStringView core)
 {
     static const TextPattern filler(uR"(^(?:u+m+|u+h+|e+r+m?|a+h+|h?m{2,})$)", Case::insensitive);
-    return filler.matchesWhole(core);
+    // Only words made of these letters can match; most words are ruled out without a matcher.
+    static constexpr QStringView fillerLetters = u"umhearUMHEAR";
+    const bool possible =
+        std::ranges::all_of(core, [](QChar c) { return fillerLetters.contains(c); });
+    return possible && filler.matchesWhole(core);
 }
 
 bool endsWithWordMark(QStringView word)

@@ -14,6 +14,9 @@ namespace {
 
 QString keyOf(QStringView text)
 {
+    // ASCII text is already in canonical composition.
+    if (std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toString().toLower();
     return text.toString().normalized(QString::NormalizationForm_C).toLower();
 }
 
@@ -109,13 +112,25 @@ struct ReplacementMap
 {
     QHash<QString, QString> words;
     qsizetype longestPhrase = 1;
+    // First words of the keys of two or more words: only a run starting with one of them can
+    // match more than one token.
+    QSet<QString> phraseStarts;
 
     void claim(const std::optional<QString> &key, const QString &word)
     {
         if (!key || words.contains(*key))
             return;
         words.insert(*key, word);
+        const qsizetype space = key->indexOf(u' ');
+        if (space < 0)
+            return;
         longestPhrase = std::max(longestPhrase, key->count(u' ') + 1);
+        phraseStarts.insert(key->first(space));
+    }
+
+    qsizetype longestRunFrom(const QString &firstKey) const
+    {
+        return phraseStarts.contains(firstKey) ? longestPhrase : 1;
     }
 };
 
@@ -275,7 +290,8 @@ QString applyDictionary(const QString &text, const QList<DictionaryEntry> &entri
     qsizetype index = 0;
     while (index < found.size()) {
         qsizetype matched = 0;
-        for (qsizetype n = std::min(map.longestPhrase, found.size() - index); n >= 1; --n) {
+        const qsizetype longest = map.longestRunFrom(found[index].key);
+        for (qsizetype n = std::min(longest, found.size() - index); n >= 1; --n) {
             const std::optional<QString> phrase = runPhrase(text, found, index, n);
             const auto word = phrase ? map.words.constFind(*phrase) : map.words.constEnd();
             if (word == map.words.constEnd())
