@@ -1,0 +1,58 @@
+#include "Shared/ClientSource.h"
+
+#include "Installation.h"
+#include "Shared/RawValue.h"
+
+#include <QNetworkRequest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+constexpr std::array<QStringView, 5> kRawValues{u"app_store", u"testflight", u"development",
+                                                u"direct", u"unknown"};
+} // namespace
+
+QString ClientSource::toRaw() const
+{
+    return kRawValues[m_value].toString();
+}
+
+std::optional<ClientSource> ClientSource::fromRaw(QStringView text)
+{
+    return raw::caseOf<ClientSource>(kRawValues, text);
+}
+
+ClientSource ClientSource::current()
+{
+    return detectCurrent(Installation::shared());
+}
+
+ClientSource ClientSource::detectCurrent(const Installation &installation)
+{
+    // Linux has no store receipt to tell a developer's copy apart, so the build says so.
+    if (installation.isDevelopmentBuild())
+        return development;
+    const std::optional<Installation::Receipt> receipt = installation.storeReceipt();
+    if (!receipt)
+        return direct;
+    return classify(receipt->fileName, receipt->exists, true);
+}
+
+ClientSource ClientSource::classify(const std::optional<QString> &receiptName, bool receiptExists,
+                                    bool fallbackToDirect)
+{
+    if (receiptName == u"sandboxReceipt"_s)
+        return testFlight;
+    if (receiptName == u"receipt"_s && receiptExists)
+        return appStore;
+    return fallbackToDirect ? direct : unknown;
+}
+
+void ClientSource::applyHeader(QNetworkRequest &request)
+{
+    request.setRawHeader("X-Talmora-Source", current().toRaw().toLatin1());
+}
+
+} // namespace talmora

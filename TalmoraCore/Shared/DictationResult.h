@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Shared/Casing.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace talmora {
+
+// The record of one finished dictation, rewrite or reply: the history item of the whole system
+// and the result handed to the companion apps.
+struct DictationResult
+{
+    // Where the text came from, stored by its raw value.
+    class Source
+    {
+    public:
+        enum Value
+        {
+            keyboard,
+            app,
+            clipboard,
+            restyle,
+            screenshot,
+            saved
+        };
+
+        Source() = default;
+        constexpr Source(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        QString toRaw() const;
+        static std::optional<Source> fromRaw(QStringView text);
+        static QList<Source> allCases();
+
+    private:
+        Value m_value = keyboard;
+    };
+
+    // The required fields; every optional field starts absent and is set by the creator.
+    DictationResult(QString id, QString modeID, QString rawTranscript, QString text,
+                    QDateTime createdAt, Source source);
+
+    std::optional<QString> originPlatform;
+    std::optional<QString> operationKind;
+    QString id;
+    // Id of the tone in force.
+    QString modeID;
+    // The words as recognised, before clean-up or rewrite; may be empty.
+    QString rawTranscript;
+    QString text;
+    QDateTime createdAt;
+    Source source;
+    std::optional<QString> sttEngine;
+    // Set by the companion apps; stored and passed on unchanged.
+    std::optional<qint64> latencyMs;
+    std::optional<qint64> recordingDurationMs;
+    // Id of the format.
+    std::optional<QString> shape;
+    // Raw values of the polish level, the reply intent, the casing and the punctuation style.
+    std::optional<QString> polish;
+    std::optional<QString> intent;
+    std::optional<QString> casing;
+    std::optional<QString> punctuation;
+    // Set by the companion apps; stored and passed on unchanged.
+    std::optional<bool> isExactText;
+    std::optional<qint64> transcriptMs;
+    std::optional<QString> rewrite;
+
+    // The stored casing when it is one of the three raw values; otherwise lowercase for the
+    // retired tone "cool", which wrote in lower case, and normal for any other tone.
+    Casing resolvedCasing() const;
+
+    // Absent optional fields are left out; the date is ISO-8601 text.
+    QJsonObject toJson() const;
+    static std::optional<DictationResult> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const DictationResult &, const DictationResult &) = default;
+};
+
+} // namespace talmora
