@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace talmora {
 
 void TranscriptAssembler::commit(const QString &itemId)

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora::VerbatimLiterals {
