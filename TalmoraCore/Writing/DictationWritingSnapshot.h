@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Shared/Casing.h"
+#include "Shared/SpeechEngine.h"
+#include "Shared/SpokenLanguage.h"
+#include "Writing/DictationProcessingMode.h"
+#include "Writing/OutputShape.h"
+#include "Writing/PolishLevel.h"
+#include "Writing/PunctuationStyle.h"
+#include "Writing/WritingMode.h"
+
+#include <QJsonObject>
+
+#include <optional>
+
+namespace talmora {
+
+struct DictationRoute;
+
+// Every writing choice of one dictation, frozen when it starts. Travels between processes
+// inside the command and engine-state records.
+struct DictationWritingSnapshot
+{
+    DictationWritingSnapshot() = default;
+    // Without a punctuation style, lowercase casing takes minimal punctuation and the others
+    // standard.
+    DictationWritingSnapshot(DictationProcessingMode processing, WritingMode mode,
+                             OutputShape shape, PolishLevel polish, Casing casing,
+                             std::optional<PunctuationStyle> punctuation, SpokenLanguage spoken,
+                             TargetLanguage target,
+                             std::optional<STTEnginePreference> speechPreference);
+
+    DictationProcessingMode processing;
+    WritingMode mode;
+    OutputShape shape;
+    PolishLevel polish;
+    Casing casing;
+    PunctuationStyle punctuation;
+    SpokenLanguage spoken;
+    TargetLanguage target;
+    std::optional<STTEnginePreference> speechPreference;
+
+    // The route of these choices.
+    DictationRoute route() const;
+
+    QJsonObject toJson() const;
+    static std::optional<DictationWritingSnapshot> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const DictationWritingSnapshot &,
+                           const DictationWritingSnapshot &) = default;
+};
+
+} // namespace talmora
