@@ -2,6 +2,7 @@
 
 #include "Writing/TextCharacters.h"
 #include "Writing/TextPattern.h"
+#include "Writing/VerbatimLiterals.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,7 +70,42 @@ QString capitalizeStandaloneI(const QString &text)
     return standaloneI.replaceAll(text, u"I");
 }
 
+QString cased(const QString &text, Casing casing)
+{
+    switch (casing) {
+    case Casing::normal:
+        return sentenceCase(text);
+    case Casing::lowercase:
+        return text.toLower();
+    case Casing::uppercase:
+        return text.toUpper();
+    }
+    Q_UNREACHABLE();
+    return text;
+}
+
+bool usesMinimalPunctuation(Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    if (punctuation)
+        return *punctuation == PunctuationStyle::minimal;
+    return casing == Casing::lowercase;
+}
+
 } // namespace
+
+QString format(const QString &text, Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    return VerbatimLiterals::formatProtected(text, casing, punctuation);
+}
+
+QString applyCasing(const QString &text, Casing casing, std::optional<PunctuationStyle> punctuation)
+{
+    QString result = cased(text, casing);
+    if (usesMinimalPunctuation(casing, punctuation) && result.endsWith(u'.') &&
+        !result.endsWith(u".."_s))
+        result.chop(1);
+    return result;
+}
 
 const QSet<QString> &abbreviations()
 {

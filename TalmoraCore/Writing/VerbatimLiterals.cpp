@@ -1,5 +1,6 @@
 #include "Writing/VerbatimLiterals.h"
 
+#include "Writing/LocalDraft.h"
 #include "Writing/TextCharacters.h"
 #include "Writing/TextPattern.h"
 #include "Writing/TranscriptCleaner.h"
@@ -105,6 +106,14 @@ QString protecting(const QString &text, const std::function<QString(const QStrin
 QString cleanProtected(const QString &text)
 {
     return protecting(text, TranscriptCleaner::cleanPasses);
+}
+
+QString formatProtected(const QString &text, Casing casing,
+                        std::optional<PunctuationStyle> punctuation)
+{
+    return protecting(text, [casing, punctuation](const QString &placeheld) {
+        return LocalDraft::applyCasing(placeheld, casing, punctuation);
+    });
 }
 
 } // namespace talmora::VerbatimLiterals

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Shared/Casing.h"
+#include "Writing/PunctuationStyle.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talmora {
 
@@ -16,6 +20,10 @@ QString protecting(const QString &text, const std::function<QString(const QStrin
 
 // The transcript clean-up passes run inside the protection.
 QString cleanProtected(const QString &text);
+
+// LocalDraft::applyCasing run inside the protection.
+QString formatProtected(const QString &text, Casing casing,
+                        std::optional<PunctuationStyle> punctuation);
 
 } // namespace VerbatimLiterals
 
