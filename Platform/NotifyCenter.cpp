@@ -1,5 +1,7 @@
 #include "NotifyCenter.h"
 
+#include "linux/DBusNotifyCenter.h"
+
 #include <atomic>
 
 namespace talmora {
@@ -10,9 +12,10 @@ std::atomic<NotifyCenter *> installedCenter{nullptr};
 
 NotifyCenter &NotifyCenter::shared()
 {
-    NotifyCenter *center = installedCenter.load();
-    Q_ASSERT_X(center, "NotifyCenter::shared", "no notify centre installed");
-    return *center;
+    if (NotifyCenter *center = installedCenter.load())
+        return *center;
+    static DBusNotifyCenter sessionCenter;
+    return sessionCenter;
 }
 
 void NotifyCenter::install(NotifyCenter *center)

@@ -18,7 +18,7 @@ public:
     virtual void addObserver(void *observer, Delivery delivery, const QString &name) = 0;
     virtual void removeObserver(void *observer, const QString &name) = 0;
 
-    // The process's one centre, as the platform has one notify centre per process.
+    // The process's one centre: the installed one, else the session bus's.
     static NotifyCenter &shared();
     // Replaces the process's centre (tests install a fake); the caller keeps ownership.
     static void install(NotifyCenter *center);

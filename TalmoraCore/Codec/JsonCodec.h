@@ -97,6 +97,19 @@ public:
         return std::move(*value);
     }
 
+    // An optional nested record: a missing key or null is absent; an undecodable record fails.
+    template <typename Record>
+    std::optional<Record> optionalRecord(QLatin1StringView key)
+    {
+        const std::optional<QJsonObject> object = optionalObject(key);
+        if (!object)
+            return std::nullopt;
+        std::optional<Record> value = Record::fromJson(*object);
+        if (!value)
+            fail();
+        return value;
+    }
+
     bool contains(QLatin1StringView key) const;
     bool ok() const { return !m_failed; }
     void fail() { m_failed = true; }

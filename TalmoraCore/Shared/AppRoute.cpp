@@ -2,6 +2,7 @@
 
 #include "Shared/RawValue.h"
 #include "Shared/TalmoraConstants.h"
+#include "Writing/WritingMode.h"
 
 #include <QUrl>
 
@@ -12,9 +13,6 @@ namespace talmora {
 namespace {
 
 constexpr std::array<QStringView, 2> kStyleKindRawValues{u"tone", u"shape"};
-
-// The id of the default built-in tone, taken when a session link names no mode.
-constexpr QStringView kDefaultToneID{u"clean"};
 
 struct QueryItem
 {
@@ -197,7 +195,7 @@ std::optional<AppRoute> AppRoute::fromUrl(QStringView url)
         const std::optional<QString> command = item(u"cmd");
         if (!command || command->isEmpty())
             return std::nullopt;
-        return startSession(item(u"mode").value_or(kDefaultToneID.toString()), *command);
+        return startSession(item(u"mode").value_or(WritingMode::defaultID.toString()), *command);
     }
     if (host == "open"_L1)
         return open();

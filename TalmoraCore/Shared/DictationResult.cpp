@@ -2,6 +2,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Shared/RawValue.h"
+#include "Writing/WritingMode.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,8 +13,14 @@ namespace {
 constexpr std::array<QStringView, 6> kSourceRawValues{u"keyboard", u"app",        u"clipboard",
                                                       u"restyle",  u"screenshot", u"saved"};
 
-// A retired tone that wrote in lower case; old records still name it.
-constexpr QStringView kRetiredLowercaseTone{u"cool"};
+constexpr std::array<QStringView, 4> kKindRawValues{u"start", u"stop", u"cancel",
+                                                    u"replyScreenshot"};
+
+// The retired tone that wrote in lower case; old records still name it.
+bool isRetiredLowercaseTone(const QString &modeID)
+{
+    return modeID == WritingMode::legacyCoolID;
+}
 
 } // namespace
 
@@ -45,7 +52,21 @@ Casing DictationResult::resolvedCasing() const
         if (const std::optional<Casing> stored = Casing::fromRaw(*casing))
             return *stored;
     }
-    return modeID == kRetiredLowercaseTone ? Casing::lowercase : Casing::normal;
+    return isRetiredLowercaseTone(modeID) ? Casing::lowercase : Casing::normal;
+}
+
+PunctuationStyle DictationResult::resolvedPunctuation() const
+{
+    if (punctuation) {
+        if (const std::optional<PunctuationStyle> stored = PunctuationStyle::fromRaw(*punctuation))
+            return *stored;
+    }
+    if (casing) {
+        if (const std::optional<Casing> stored = Casing::fromRaw(*casing))
+            return *stored == Casing::lowercase ? PunctuationStyle::minimal
+                                                : PunctuationStyle::standard;
+    }
+    return isRetiredLowercaseTone(modeID) ? PunctuationStyle::minimal : PunctuationStyle::standard;
 }
 
 QJsonObject DictationResult::toJson() const
@@ -95,6 +116,81 @@ std::optional<DictationResult> DictationResult::fromJson(const QJsonObject &obje
     if (!reader.ok())
         return std::nullopt;
     return result;
+}
+
+QString DictationCommand::Kind::toRaw() const
+{
+    return kKindRawValues[m_value].toString();
+}
+
+std::optional<DictationCommand::Kind> DictationCommand::Kind::fromRaw(QStringView text)
+{
+    return raw::caseOf<Kind>(kKindRawValues, text);
+}
+
+QList<DictationCommand::Kind> DictationCommand::Kind::allCases()
+{
+    return raw::allCases<Kind, kKindRawValues.size()>();
+}
+
+DictationCommand::DictationCommand(QString id, Kind kind, QString modeID,
+                                   std::optional<DictationProcessingMode> processing,
+                                   std::optional<DictationWritingSnapshot> writing,
+                                   std::optional<DictationResult::Source> sourceHint,
+                                   std::optional<DictationContext> context,
+                                   std::optional<QString> imagePath,
+                                   std::optional<ReplyIntent> intent, QDateTime issuedAt)
+    : id(std::move(id)), kind(kind), modeID(std::move(modeID)), processing(processing),
+      writing(std::move(writing)), sourceHint(sourceHint), context(std::move(context)),
+      imagePath(std::move(imagePath)), intent(intent), issuedAt(std::move(issuedAt))
+{
+}
+
+bool DictationCommand::hasImage() const
+{
+    return imagePath.has_value();
+}
+
+QJsonObject DictationCommand::toJson() const
+{
+    QJsonObject object{{"id"_L1, id},
+                       {"kind"_L1, kind.toRaw()},
+                       {"modeID"_L1, modeID},
+                       {"issuedAt"_L1, json::dateText(issuedAt)}};
+    if (processing)
+        object.insert("processing"_L1, processing->toRaw());
+    if (writing)
+        object.insert("writing"_L1, writing->toJson());
+    if (sourceHint)
+        object.insert("sourceHint"_L1, sourceHint->toRaw());
+    if (context)
+        object.insert("context"_L1, context->toJson());
+    json::insertOptional(object, "imagePath"_L1, imagePath);
+    if (intent)
+        object.insert("intent"_L1, intent->toRaw());
+    return object;
+}
+
+std::optional<DictationCommand> DictationCommand::fromJson(const QJsonObject &object)
+{
+    json::ObjectReader reader(object);
+    auto id = reader.string("id"_L1);
+    const auto kind = reader.raw<Kind>("kind"_L1, &Kind::fromRaw);
+    auto modeID = reader.string("modeID"_L1);
+    const auto processing = reader.optionalRaw<DictationProcessingMode>(
+        "processing"_L1, &DictationProcessingMode::fromRaw);
+    auto writing = reader.optionalRecord<DictationWritingSnapshot>("writing"_L1);
+    const auto sourceHint = reader.optionalRaw<DictationResult::Source>(
+        "sourceHint"_L1, &DictationResult::Source::fromRaw);
+    auto context = reader.optionalRecord<DictationContext>("context"_L1);
+    auto imagePath = reader.optionalString("imagePath"_L1);
+    const auto intent = reader.optionalRaw<ReplyIntent>("intent"_L1, &ReplyIntent::fromRaw);
+    auto issuedAt = reader.date("issuedAt"_L1);
+    if (!reader.ok())
+        return std::nullopt;
+    return DictationCommand(std::move(id), kind, std::move(modeID), processing, std::move(writing),
+                            sourceHint, std::move(context), std::move(imagePath), intent,
+                            std::move(issuedAt));
 }
 
 } // namespace talmora

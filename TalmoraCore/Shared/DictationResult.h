@@ -1,6 +1,11 @@
 #pragma once
 
 #include "Shared/Casing.h"
+#include "Shared/DictationContext.h"
+#include "Writing/DictationProcessingMode.h"
+#include "Writing/DictationWritingSnapshot.h"
+#include "Writing/PunctuationStyle.h"
+#include "Writing/ReplyIntent.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -75,12 +80,76 @@ struct DictationResult
     // The stored casing when it is one of the three raw values; otherwise lowercase for the
     // retired tone "cool", which wrote in lower case, and normal for any other tone.
     Casing resolvedCasing() const;
+    // The stored punctuation when it is one of the two raw values; otherwise what the stored
+    // casing implies (minimal for lowercase, standard for normal and uppercase); otherwise the
+    // tone rule again: minimal for "cool", standard for any other tone.
+    PunctuationStyle resolvedPunctuation() const;
 
     // Absent optional fields are left out; the date is ISO-8601 text.
     QJsonObject toJson() const;
     static std::optional<DictationResult> fromJson(const QJsonObject &object);
 
     friend bool operator==(const DictationResult &, const DictationResult &) = default;
+};
+
+// An instruction to the dictation engine with the writing choices and context to use, passed
+// between the processes that share this core.
+struct DictationCommand
+{
+    // What the engine is asked to do, stored by its raw value.
+    class Kind
+    {
+    public:
+        enum Value
+        {
+            start,
+            stop,
+            cancel,
+            replyScreenshot
+        };
+
+        Kind() = default;
+        constexpr Kind(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        QString toRaw() const;
+        static std::optional<Kind> fromRaw(QStringView text);
+        static QList<Kind> allCases();
+
+    private:
+        Value m_value = start;
+    };
+
+    DictationCommand(QString id, Kind kind, QString modeID,
+                     std::optional<DictationProcessingMode> processing,
+                     std::optional<DictationWritingSnapshot> writing,
+                     std::optional<DictationResult::Source> sourceHint,
+                     std::optional<DictationContext> context, std::optional<QString> imagePath,
+                     std::optional<ReplyIntent> intent, QDateTime issuedAt);
+
+    QString id;
+    Kind kind;
+    // Id of the tone to use.
+    QString modeID;
+    std::optional<DictationProcessingMode> processing;
+    std::optional<DictationWritingSnapshot> writing;
+    // The source that the resulting record is to carry.
+    std::optional<DictationResult::Source> sourceHint;
+    std::optional<DictationContext> context;
+    // File path of an image that goes with the command.
+    std::optional<QString> imagePath;
+    // The reply intent of a screenshot reply.
+    std::optional<ReplyIntent> intent;
+    QDateTime issuedAt;
+
+    // Whether a path is present; an empty path still counts.
+    bool hasImage() const;
+
+    // Absent optional fields are left out; the date is ISO-8601 text.
+    QJsonObject toJson() const;
+    static std::optional<DictationCommand> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const DictationCommand &, const DictationCommand &) = default;
 };
 
 } // namespace talmora

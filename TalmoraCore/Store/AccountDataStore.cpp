@@ -2,7 +2,6 @@
 
 #include "Codec/JsonCodec.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -77,7 +76,10 @@ std::expected<void, StoreError> writeStorageRow(const Record &record, const QStr
 
 } // namespace
 
-AccountDataStore::AccountDataStore(const QString &path) : m_path(path) {}
+AccountDataStore::AccountDataStore(const QString &path, FileSystem &fileSystem)
+    : m_path(path), m_fileSystem(fileSystem)
+{
+}
 
 QString AccountDataStore::accountKey(const QUrl &serviceURL, const QString &userID)
 {
@@ -115,7 +117,7 @@ bool AccountDataStore::prepareDirectory()
         if (m_directoryReady)
             return true;
     }
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    if (!m_fileSystem.createFolder(QFileInfo(m_path).absolutePath()))
         return false;
     const std::scoped_lock lock(m_cacheLock);
     m_directoryReady = true;

@@ -163,4 +163,195 @@ TEST(DictationResult, SourcesKeepTheirRawValues)
         EXPECT_EQ(DictationResult::Source::fromRaw(raw)->toRaw(), raw);
 }
 
+struct PunctuationCase
+{
+    const char *name;
+    const char16_t *punctuation;
+    const char16_t *casing;
+    const char16_t *modeID;
+    PunctuationStyle expected;
+};
+
+const PunctuationCase kPunctuationCases[] = {
+    {"bothAbsentOnCoolTone", nullptr, nullptr, u"cool", PunctuationStyle::minimal},
+    {"bothAbsentOnOtherTone", nullptr, nullptr, u"clean", PunctuationStyle::standard},
+    {"uppercaseCasingOnCoolTone", nullptr, u"uppercase", u"cool", PunctuationStyle::standard},
+    {"normalCasingOnCoolTone", nullptr, u"normal", u"cool", PunctuationStyle::standard},
+    {"lowercaseCasingOnOtherTone", nullptr, u"lowercase", u"clean", PunctuationStyle::minimal},
+    {"storedMinimalWinsOverCasing", u"minimal", u"uppercase", u"clean", PunctuationStyle::minimal},
+    {"storedStandardWinsOverCasingAndTone", u"standard", u"lowercase", u"cool",
+     PunctuationStyle::standard},
+    {"unknownPunctuationFallsToCasing", u"none", u"lowercase", u"clean", PunctuationStyle::minimal},
+    {"punctuationInOtherCaseFallsToTone", u"Minimal", nullptr, u"clean",
+     PunctuationStyle::standard},
+    {"unknownCasingFallsToCoolTone", nullptr, u"shout", u"cool", PunctuationStyle::minimal},
+    {"unknownCasingFallsToOtherTone", nullptr, u"Lowercase", u"clean", PunctuationStyle::standard},
+};
+
+class ResolvedPunctuation : public testing::TestWithParam<PunctuationCase>
+{
+};
+
+TEST_P(ResolvedPunctuation, UsesStoredPunctuationThenCasingThenTone)
+{
+    const PunctuationCase &row = GetParam();
+    DictationResult result(u"i"_s, QString::fromUtf16(row.modeID), QString(), QString(), kCreated,
+                           DictationResult::Source::app);
+    if (row.punctuation)
+        result.punctuation = QString::fromUtf16(row.punctuation);
+    if (row.casing)
+        result.casing = QString::fromUtf16(row.casing);
+    EXPECT_EQ(result.resolvedPunctuation(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationResult, ResolvedPunctuation, testing::ValuesIn(kPunctuationCases),
+                         [](const auto &info) { return info.param.name; });
+
+const QDateTime kIssued = QDateTime::fromString(u"2026-03-04T05:06:30Z"_s, Qt::ISODate);
+
+DictationCommand bareCommand()
+{
+    return DictationCommand(u"C1"_s, DictationCommand::Kind::stop, u"clean"_s, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            kIssued);
+}
+
+DictationCommand fullCommand()
+{
+    const DictationWritingSnapshot writing(
+        DictationProcessingMode::ai, WritingMode::casual(), *OutputShape::builtIn(u"email"),
+        PolishLevel::rewrite, Casing::uppercase, PunctuationStyle::minimal,
+        SpokenLanguage::english(), TargetLanguage::asSpoken, std::nullopt);
+    return DictationCommand(
+        u"C2"_s, DictationCommand::Kind::replyScreenshot, u"casual"_s, DictationProcessingMode::ai,
+        writing, DictationResult::Source::screenshot,
+        DictationContext(u"See you "_s, std::nullopt, DictationContext::Field::message, u"Send"_s),
+        u"/tmp/shot one.jpg"_s, ReplyIntent::flirt, kIssued);
+}
+
+TEST(DictationCommand, WithoutOptionalFieldsEncodesExactlyTheRequiredKeys)
+{
+    const QJsonObject object = bareCommand().toJson();
+    EXPECT_EQ(json::encode(object),
+              R"({"id":"C1","issuedAt":"2026-03-04T05:06:30Z","kind":"stop","modeID":"clean"})");
+    EXPECT_EQ(DictationCommand::fromJson(object), bareCommand());
+}
+
+TEST(DictationCommand, EveryFieldRoundTripsUnderItsName)
+{
+    const QJsonObject object = fullCommand().toJson();
+    EXPECT_EQ(object.keys(), (QStringList{u"context"_s, u"id"_s, u"imagePath"_s, u"intent"_s,
+                                          u"issuedAt"_s, u"kind"_s, u"modeID"_s, u"processing"_s,
+                                          u"sourceHint"_s, u"writing"_s}));
+    EXPECT_EQ(object.value("kind"_L1), QJsonValue(u"replyScreenshot"_s));
+    EXPECT_EQ(object.value("processing"_L1), QJsonValue(u"ai"_s));
+    EXPECT_EQ(object.value("sourceHint"_L1), QJsonValue(u"screenshot"_s));
+    EXPECT_EQ(object.value("intent"_L1), QJsonValue(u"flirt"_s));
+    EXPECT_EQ(object.value("context"_L1).toObject(), fullCommand().context->toJson());
+    EXPECT_EQ(object.value("writing"_L1).toObject(), fullCommand().writing->toJson());
+    EXPECT_EQ(DictationCommand::fromJson(json::decodeObject(json::encode(object)).value()),
+              fullCommand());
+}
+
+TEST(DictationCommand, KindsKeepTheirRawValues)
+{
+    QStringList raws;
+    for (const DictationCommand::Kind kind : DictationCommand::Kind::allCases())
+        raws.append(kind.toRaw());
+    EXPECT_EQ(raws, (QStringList{u"start"_s, u"stop"_s, u"cancel"_s, u"replyScreenshot"_s}));
+    for (const QString &raw : raws)
+        EXPECT_EQ(DictationCommand::Kind::fromRaw(raw)->toRaw(), raw);
+}
+
+// One key of the full command removed (value nullptr) or replaced by a JSON value.
+struct CommandEditCase
+{
+    const char *name;
+    const char *key;
+    const char *value;
+    bool decodes;
+};
+
+const CommandEditCase kCommandEditCases[] = {
+    {"withoutId", "id", nullptr, false},
+    {"withoutKind", "kind", nullptr, false},
+    {"withoutModeID", "modeID", nullptr, false},
+    {"withoutIssuedAt", "issuedAt", nullptr, false},
+    {"kindUnknown", "kind", R"("pause")", false},
+    {"kindInOtherCase", "kind", R"("Start")", false},
+    {"processingUnknown", "processing", R"("AI")", false},
+    {"sourceHintUnknown", "sourceHint", R"("watch")", false},
+    {"intentUnknown", "intent", R"("shout")", false},
+    {"intentNotText", "intent", "3", false},
+    {"contextWithUnknownField", "context", R"({"field":"fax"})", false},
+    {"writingUndecodable", "writing", R"({"processing":"ai"})", false},
+    {"imagePathNotText", "imagePath", "5", false},
+    {"issuedAtNotADate", "issuedAt", R"("soon")", false},
+    {"withoutProcessing", "processing", nullptr, true},
+    {"withoutWriting", "writing", nullptr, true},
+    {"withoutSourceHint", "sourceHint", nullptr, true},
+    {"contextNull", "context", "null", true},
+    {"intentNull", "intent", "null", true},
+};
+
+class EditedCommands : public testing::TestWithParam<CommandEditCase>
+{
+};
+
+TEST_P(EditedCommands, DecodeOnlyWhileRequiredKeysAndRawValuesHold)
+{
+    const CommandEditCase &row = GetParam();
+    QJsonObject object = fullCommand().toJson();
+    const QLatin1StringView key(row.key);
+    if (row.value)
+        object.insert(key, json::decode(QByteArrayView(row.value)).value());
+    else
+        object.remove(key);
+
+    const std::optional<DictationCommand> command = DictationCommand::fromJson(object);
+    ASSERT_EQ(command.has_value(), row.decodes);
+    if (command) {
+        // An optional key removed or null reads as absent and stays out when encoded again.
+        object.remove(key);
+        EXPECT_EQ(command->toJson(), object);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationCommand, EditedCommands, testing::ValuesIn(kCommandEditCases),
+                         [](const auto &info) { return info.param.name; });
+
+struct ImageCase
+{
+    const char *name;
+    // The JSON value of "imagePath"; nullptr leaves the key out.
+    const char *imagePath;
+    bool hasImage;
+};
+
+const ImageCase kImageCases[] = {
+    {"keyAbsent", nullptr, false},
+    {"null", "null", false},
+    {"emptyPath", R"("")", true},
+    {"path", R"("/tmp/shot.jpg")", true},
+};
+
+class CommandImages : public testing::TestWithParam<ImageCase>
+{
+};
+
+TEST_P(CommandImages, CountAnyPresentPath)
+{
+    const ImageCase &row = GetParam();
+    QJsonObject object = bareCommand().toJson();
+    if (row.imagePath)
+        object.insert("imagePath"_L1, json::decode(QByteArrayView(row.imagePath)).value());
+    const std::optional<DictationCommand> command = DictationCommand::fromJson(object);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->hasImage(), row.hasImage);
+    EXPECT_EQ(command->toJson().contains("imagePath"_L1), row.hasImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationCommand, CommandImages, testing::ValuesIn(kImageCases),
+                         [](const auto &info) { return info.param.name; });
+
 } // namespace

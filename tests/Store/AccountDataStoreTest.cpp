@@ -1,95 +1,17 @@
-#include "Store/AccountDataStore.h"
+#include "Store/StoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 
 namespace {
 
-using StoreError = AccountDataStore::StoreError;
-
-std::expected<bool, StoreError> succeeded(std::expected<void, StoreError> result)
-{
-    if (!result)
-        return std::unexpected(result.error());
-    return true;
-}
-
-// Reaches the store's internal runner, statement helpers and caches.
-class StoreProbe : public AccountDataStore
-{
-public:
-    using AccountDataStore::AccountDataStore;
-    using AccountDataStore::prepareStatement;
-    using AccountDataStore::readAccountRow;
-    using AccountDataStore::readStoredContext;
-    using AccountDataStore::writeAccountRow;
-    using AccountDataStore::writeStoredContext;
-
-    void fillCaches()
-    {
-        const std::scoped_lock lock(m_cacheLock);
-        m_cache.insert(u"guest"_s, {3, AccountData{}});
-        m_cachedContext = CachedContext{FileStamp{1, 2, 3}, AccountContext()};
-    }
-
-    bool cachesEmpty()
-    {
-        const std::scoped_lock lock(m_cacheLock);
-        return m_cache.isEmpty() && !m_cachedContext;
-    }
-
-    std::optional<AccountContext> readContext()
-    {
-        return withDatabase(false, std::optional<AccountContext>(), [](SqliteConnection &db) {
-            return readStoredContext(u"context"_s, db);
-        });
-    }
-
-    bool writeContext(const AccountContext &context)
-    {
-        return withDatabase(true, false, [&](SqliteConnection &db) {
-            return succeeded(writeStoredContext(context, u"context"_s, db));
-        });
-    }
-};
-
-// A plain SQLite connection beside the store, as another process would have.
-class RawDatabase
-{
-public:
-    explicit RawDatabase(const QString &path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    }
-    ~RawDatabase() { sqlite3_close(m_db); }
-    RawDatabase(const RawDatabase &) = delete;
-    RawDatabase &operator=(const RawDatabase &) = delete;
-
-    bool execute(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    QStringList column(const char *sql)
-    {
-        QStringList values;
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            values.append(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-        return values;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
+using namespace talmora::test;
 
 class AccountDataStoreTest : public testing::Test
 {

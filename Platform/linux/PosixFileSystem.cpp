@@ -1,0 +1,145 @@
+#include "linux/PosixFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talmora {
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    static Descriptor openReadOnly(const QString &path)
+    {
+        return Descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    }
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    int get() const { return m_descriptor; }
+    // Closes now and reports the result, for writes whose close can still fail.
+    bool close()
+    {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return ::close(descriptor) == 0;
+    }
+
+private:
+    int m_descriptor;
+};
+
+bool writeFully(int descriptor, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result =
+            ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += result;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PosixFileSystem::createFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+bool PosixFileSystem::exists(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+}
+
+std::optional<QByteArray> PosixFileSystem::readAll(const QString &path)
+{
+    const Descriptor file = Descriptor::openReadOnly(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t result = ::read(file.get(), buffer, sizeof buffer);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            return std::nullopt;
+        if (result == 0)
+            return bytes;
+        bytes.append(buffer, result);
+    }
+}
+
+bool PosixFileSystem::writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    Descriptor file(::mkstemp(temporary.data()));
+    if (!file.isOpen())
+        return false;
+    const bool written = writeFully(file.get(), bytes);
+    if (!file.close() || !written ||
+        ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+bool PosixFileSystem::syncToDisk(const QString &path)
+{
+    const Descriptor file = Descriptor::openReadOnly(path);
+    return file.isOpen() && ::fsync(file.get()) == 0;
+}
+
+std::optional<FileSystem::Excerpt> PosixFileSystem::readExcerpt(const QString &path, qint64 offset,
+                                                                qint64 length)
+{
+    const Descriptor file = Descriptor::openReadOnly(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    struct stat status
+    {
+    };
+    if (::fstat(file.get(), &status) != 0)
+        return std::nullopt;
+    Excerpt excerpt{quint64(status.st_ino), qint64(status.st_size), QByteArray(length, '\0')};
+    ssize_t result = -1;
+    do {
+        result = ::pread(file.get(), excerpt.bytes.data(), size_t(length), off_t(offset));
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return std::nullopt;
+    excerpt.bytes.truncate(result);
+    return excerpt;
+}
+
+FileSystem &FileSystem::local()
+{
+    static PosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+} // namespace talmora
