@@ -24,6 +24,17 @@ std::expected<QString, EmptyDraftError> nonEmpty(const QString &text)
     return trimmed;
 }
 
+EngineState clearingStaleError(const EngineState &state, const QDateTime &cutOff,
+                               const std::optional<QString> &commandId)
+{
+    const bool isStale = state.phase == EnginePhase::error && state.updatedAt <= cutOff &&
+                         state.activeCommandID == commandId;
+    if (!isStale)
+        return state;
+    return EngineState(EnginePhase::idle, std::nullopt, state.sessionExpiresAt, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, state.updatedAt);
+}
+
 } // namespace VoiceRecovery
 
 } // namespace talmora

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Shared/EngineState.h"
+
+#include <QDateTime>
 #include <QLatin1StringView>
 #include <QString>
 
 #include <expected>
+#include <optional>
 #include <variant>
 
 namespace talmora {
@@ -33,6 +37,12 @@ inline constexpr QLatin1StringView unfinished{
 
 // The text trimmed of whitespace and line breaks, or EmptyDraftError when nothing is left.
 std::expected<QString, EmptyDraftError> nonEmpty(const QString &text);
+
+// An error the engine published for this command at or before cutOff, turned back into idle:
+// only the session's expiry and the time of the state are kept. Any other state is returned
+// as it is.
+EngineState clearingStaleError(const EngineState &state, const QDateTime &cutOff,
+                               const std::optional<QString> &commandId);
 
 // The user-facing description of an error, or of whichever error a variant holds.
 template <typename Error> QString describe(const Error &error)

@@ -260,4 +260,57 @@ TEST(TranscriptRecovery, WordsHeardBeforeAFailureSurvive)
               "transcription didn't finish. recovered words are saved and were not rewritten."_L1);
 }
 
+// Stale engine errors
+
+struct StaleErrorCase
+{
+    const char *name;
+    EnginePhase phase;
+    qint64 secondsAfterCutOff;
+    const char *stateCommand; // nullptr: absent
+    const char *givenCommand; // nullptr: absent
+    bool cleared;
+};
+
+constexpr StaleErrorCase kStaleErrorCases[] = {
+    {"errorOfThisCommandBeforeTheCutOff", EnginePhase::error, -5, "c1", "c1", true},
+    {"errorAtTheCutOff", EnginePhase::error, 0, "c1", "c1", true},
+    {"bothWithoutACommand", EnginePhase::error, -5, nullptr, nullptr, true},
+    {"errorAfterTheCutOff", EnginePhase::error, 1, "c1", "c1", false},
+    {"errorOfAnotherCommand", EnginePhase::error, -5, "c2", "c1", false},
+    {"commandOnOneSideOnly", EnginePhase::error, -5, "c1", nullptr, false},
+    {"notAnError", EnginePhase::recording, -5, "c1", "c1", false},
+};
+
+class StaleErrors : public testing::TestWithParam<StaleErrorCase>
+{
+};
+
+TEST_P(StaleErrors, ClearOnlyAnOldErrorOfTheSameCommand)
+{
+    const StaleErrorCase &c = GetParam();
+    const QDateTime cutOff = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const QDateTime expires = cutOff.addSecs(600);
+    const QDateTime updatedAt = cutOff.addSecs(c.secondsAfterCutOff);
+    const auto command = [](const char *id) {
+        return id ? std::optional(QString::fromLatin1(id)) : std::nullopt;
+    };
+    const EngineState state(c.phase, u"that failed"_s, expires, command(c.stateCommand),
+                            DictationProcessingMode::ai, u"online"_s, u"summary"_s,
+                            DictationWritingSnapshot(), updatedAt);
+
+    const EngineState result =
+        VoiceRecovery::clearingStaleError(state, cutOff, command(c.givenCommand));
+    if (!c.cleared) {
+        EXPECT_EQ(result, state);
+        return;
+    }
+    EXPECT_EQ(result,
+              EngineState(EnginePhase::idle, std::nullopt, expires, std::nullopt, std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt, updatedAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceRecovery, StaleErrors, testing::ValuesIn(kStaleErrorCases),
+                         [](const auto &info) { return info.param.name; });
+
 } // namespace
