@@ -1,6 +1,6 @@
 #include "Writing/TextInsertion.h"
 
-#include "Writing/TextCharacters.h"
+#include "Shared/TextCharacters.h"
 
 namespace talmora::TextInsertion {
 

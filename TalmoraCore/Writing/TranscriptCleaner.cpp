@@ -1,6 +1,6 @@
 #include "Writing/TranscriptCleaner.h"
 
-#include "Writing/TextCharacters.h"
+#include "Shared/TextCharacters.h"
 #include "Writing/TextPattern.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Writing/VerbatimLiterals.h"
 
 #include "Writing/LocalDraft.h"
-#include "Writing/TextCharacters.h"
+#include "Shared/TextCharacters.h"
 #include "Writing/TextPattern.h"
 #include "Writing/TranscriptCleaner.h"
 

@@ -1,6 +1,6 @@
 #include "Writing/WritingPersonalization.h"
 
-#include "Writing/TextCharacters.h"
+#include "Shared/TextCharacters.h"
 
 #include <QHash>
 #include <QSet>
