@@ -105,7 +105,8 @@ struct RealtimeToken
     friend bool operator==(const RealtimeToken &, const RealtimeToken &) = default;
 };
 
-// One running request for a realtime credential, shared by every caller of the same key.
+// One running request for a realtime credential, shared by every caller of the same key;
+// the realtime credential calls define it.
 struct RealtimeMint;
 
 // The client of the product's own service. One instance binds a configuration to the HTTP
