@@ -56,19 +56,6 @@ bool isEncodable(const QJsonValue &value)
     return true;
 }
 
-std::expected<void, ProxyFailure> consentAllows(const SharedStore *store,
-                                                const std::stop_token &cancel)
-{
-    if (!store)
-        return std::unexpected(AIConsentError{AIConsentError::Kind::sharingRequired});
-    const std::expected<void, AIConsentError> consent = store->requireAIConsent(false);
-    if (!consent)
-        return std::unexpected(consent.error());
-    if (cancel.stop_requested())
-        return std::unexpected(CancellationError{});
-    return {};
-}
-
 std::expected<ServiceReply, ProxyFailure> validated(const ServiceReply &reply)
 {
     const std::expected<void, ProxyError> valid = ProxyClient::validate(reply);
@@ -223,6 +210,19 @@ ProxyError ProxyClient::appleError(int status, const QByteArray &data)
 QString ProxyClient::responseText(const QByteArray &data)
 {
     return QString::fromUtf8(data);
+}
+
+std::expected<void, ProxyFailure> ProxyClient::consentAllows(const SharedStore *store,
+                                                             const std::stop_token &cancel)
+{
+    if (!store)
+        return std::unexpected(AIConsentError{AIConsentError::Kind::sharingRequired});
+    const std::expected<void, AIConsentError> consent = store->requireAIConsent(false);
+    if (!consent)
+        return std::unexpected(consent.error());
+    if (cancel.stop_requested())
+        return std::unexpected(CancellationError{});
+    return {};
 }
 
 QCoro::Task<std::expected<ServiceReply, ProxyFailure>>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Codec/JsonCodec.h"
+#include "Service/RealtimeCredentials.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/ServiceTransport.h"
 
@@ -29,6 +30,7 @@ class QNetworkAccessManager;
 namespace talmora {
 
 class SharedStore;
+struct SpokenLanguage;
 
 // The service a client talks with and the signed-in account's bearer token, which may be
 // empty.
@@ -207,6 +209,65 @@ private:
     QStringList m_tokenOrder;
     QHash<QString, std::shared_ptr<RealtimeMint>> m_mints;
     QSet<QString> m_unspentAdmissions;
+
+    // Realtime credentials, the usage report's consent rule and Sign in with Apple; defined in
+    // ProxyClientRealtime.cpp and ProxyClientApple.cpp.
+public:
+    // The realtime credential a cached key holds is reused while it has more than this left.
+    static constexpr std::chrono::seconds tokenReuseMargin{60};
+    // How many keys the credential cache keeps.
+    static constexpr qsizetype tokenCacheSize = 4;
+
+    // Reply of both Apple start requests: the flow's state and Apple's authorization page.
+    struct AppleWebStart
+    {
+        QString state;
+        QUrl url;
+
+        static std::optional<AppleWebStart> fromJson(const QJsonObject &object);
+    };
+
+    // What the browser part of Sign in with Apple proves: the state that came back and the
+    // verifier behind the challenge sent at the start. Body of both finish requests.
+    struct AppleWebProof
+    {
+        QString state;
+        QString verifier;
+
+        QJsonObject toJson() const;
+        friend bool operator==(const AppleWebProof &, const AppleWebProof &) = default;
+    };
+
+    // The credential cache key for the language and the dictionary hint; the consent check
+    // comes first.
+    std::expected<RealtimeTokenKey, ProxyFailure>
+    tokenKey(const SpokenLanguage &language, const QString &dictionaryHint,
+             const std::stop_token &cancel = {}) const;
+    // A cached credential with more than a minute left, else the one request in flight for
+    // the key, else a new one. A cancelled caller stops waiting; the request runs on and
+    // still fills the cache.
+    QCoro::Task<std::expected<RealtimeToken, ProxyFailure>>
+    realtimeToken(RealtimeTokenKey key, QString attemptId, std::stop_token cancel = {});
+    // True once per minted credential: the first speech start that uses it owns its admission.
+    bool spendAdmission(const QString &key);
+    // A new admission for a reused credential's lease; tried twice unless the daily quota is
+    // the answer.
+    QCoro::Task<std::expected<QString, ProxyFailure>>
+    admitRealtime(QString leaseId, QString attemptId, std::stop_token cancel = {});
+
+    // Links the Apple ID of the proof to this client's account.
+    QCoro::Task<std::expected<void, ProxyFailure>> finishAppleLink(AppleWebProof proof);
+
+private:
+    // The AI-sharing consent check of the calls that carry user content.
+    static std::expected<void, ProxyFailure> consentAllows(const SharedStore *store,
+                                                           const std::stop_token &cancel);
+    // The job behind realtimeToken: requests the credential and stores it.
+    QCoro::Task<std::expected<RealtimeToken, ProxyFailure>> mintRealtimeToken(RealtimeTokenKey key,
+                                                                              QString attemptId);
+    QCoro::Task<> runMint(std::shared_ptr<RealtimeMint> mint, RealtimeTokenKey key,
+                          QString attemptId);
+    void storeToken(const QString &key, const RealtimeToken &token);
 };
 
 } // namespace talmora
