@@ -255,6 +255,13 @@ public:
     QCoro::Task<std::expected<QString, ProxyFailure>>
     admitRealtime(QString leaseId, QString attemptId, std::stop_token cancel = {});
 
+    // What a Sign in with Apple request can fail with.
+    using AppleRequestFailure = std::variant<ProxyError, TransportError, CancellationError>;
+    // Sends one Sign in with Apple request in the common form: the reply of a success, else
+    // the Apple map's error.
+    static QCoro::Task<std::expected<ServiceReply, AppleRequestFailure>>
+    sendAppleRequest(QNetworkAccessManager &session, ProxyConfig config, QString path,
+                     QJsonObject body, std::stop_token cancel = {});
     // Links the Apple ID of the proof to this client's account.
     QCoro::Task<std::expected<void, ProxyFailure>> finishAppleLink(AppleWebProof proof);
 

@@ -1,0 +1,371 @@
+#include "Service/MacAppleWebSignIn.h"
+
+#include "fake/FakeWebAuthSession.h"
+#include "support/LocalHttpService.h"
+#include "support/RunTask.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using talmora::test::LocalHttpService;
+using talmora::test::RecordedRequest;
+using talmora::test::ScriptedReply;
+
+namespace {
+
+using Kind = ProxyError::Kind;
+using Proof = ProxyClient::AppleWebProof;
+using AuthorizeResult = std::expected<Proof, AppleSignInFailure>;
+
+const QString kState = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
+const QString kAuthorizationPage = u"https://appleid.apple.com/auth/authorize?client_id=app"_s;
+const QString kStartPath = u"/api/auth/apple/web/start"_s;
+const QString kLinkStartPath = u"/api/auth/apple/web/link/start"_s;
+
+ScriptedReply startReply(const QString &state, const QString &url)
+{
+    return ScriptedReply::json(200, {{"state"_L1, state}, {"url"_L1, url}});
+}
+
+QUrl callbackWithState(const QString &state)
+{
+    return QUrl(u"talmora-apple://callback?state="_s + state);
+}
+
+bool isURLSafeBase64(const QString &text)
+{
+    return !text.contains(u'+') && !text.contains(u'/') && !text.contains(u'=');
+}
+
+TEST(AppleWebVerifier, IsFortyThreeURLSafeCharactersWithItsDigestAsChallenge)
+{
+    const std::expected<MacAppleWebSignIn::Verifier, ProxyError> first =
+        MacAppleWebSignIn::Verifier::make();
+    const std::expected<MacAppleWebSignIn::Verifier, ProxyError> second =
+        MacAppleWebSignIn::Verifier::make();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->verifier.size(), 43);
+    EXPECT_EQ(first->challenge.size(), 43);
+    EXPECT_TRUE(isURLSafeBase64(first->verifier));
+    EXPECT_TRUE(isURLSafeBase64(first->challenge));
+    EXPECT_EQ(first->challenge, MacAppleWebSignIn::Verifier::challengeFor(first->verifier));
+    EXPECT_NE(first->verifier, second->verifier);
+}
+
+TEST(AppleWebVerifier, ChallengeIsTheSha256OfTheVerifierText)
+{
+    // The published example pair of the verifier-and-challenge scheme.
+    EXPECT_EQ(
+        MacAppleWebSignIn::Verifier::challengeFor(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
+        u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
+}
+
+// The browser is a fake that answers with whatever callback the test sets; the service is
+// the local test service.
+class AppleSignIn : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isListening());
+        WebAuthSession::install(&browser);
+        browser.onStart = [this](FakeWebAuthSession &page) {
+            if (callback)
+                page.complete(*callback, std::nullopt);
+        };
+    }
+
+    void TearDown() override { WebAuthSession::install(nullptr); }
+
+    AuthorizeResult authorize(std::optional<QString> token = std::nullopt,
+                              std::stop_token cancel = {})
+    {
+        return test::runTask(signIn->authorize(service.url(), std::move(token), std::move(cancel)))
+            .value_or(std::unexpected(ProxyError::badResponse(-1, u"watchdog"_s)));
+    }
+
+    void scriptStart(const ScriptedReply &reply)
+    {
+        service.script("POST", kStartPath, reply);
+        service.script("POST", kLinkStartPath, reply);
+    }
+
+    LocalHttpService service;
+    QNetworkAccessManager session;
+    FakeWebAuthSessions browser;
+    std::unique_ptr<MacAppleWebSignIn> signIn = std::make_unique<MacAppleWebSignIn>(session);
+    std::optional<QUrl> callback = callbackWithState(kState);
+};
+
+struct StartCase
+{
+    const char *name;
+    std::optional<QString> token;
+    QString path;
+    std::optional<QByteArray> authorization;
+};
+
+const StartCase kStartCases[] = {
+    {"signInCarriesNoToken", std::nullopt, kStartPath, std::nullopt},
+    {"linkCarriesTheBearerToken", u"token-123"_s, kLinkStartPath, "Bearer token-123"},
+    // HTTP drops the blank at the end of a header value: "Bearer " arrives as "Bearer".
+    {"anEmptyTokenStillLinks", QString(), kLinkStartPath, "Bearer"},
+};
+
+class AppleStart : public AppleSignIn, public testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(AppleStart, SendsTheChallengeOfTheVerifierItProves)
+{
+    const StartCase &row = GetParam();
+    scriptStart(startReply(kState, kAuthorizationPage));
+
+    const AuthorizeResult proof = authorize(row.token);
+    ASSERT_TRUE(proof);
+    EXPECT_EQ(proof->state, kState);
+
+    ASSERT_EQ(service.requests().size(), 1);
+    const RecordedRequest &sent = service.requests().first();
+    EXPECT_EQ(sent.path, row.path);
+    EXPECT_EQ(sent.header("Authorization"), row.authorization);
+    EXPECT_FALSE(sent.header("X-Talmora-Source"));
+    EXPECT_EQ(sent.header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(sent.json(),
+              QJsonObject(
+                  {{"challenge"_L1, MacAppleWebSignIn::Verifier::challengeFor(proof->verifier)}}));
+
+    ASSERT_EQ(browser.madeCount(), 1);
+    EXPECT_TRUE(browser.alive().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleStart, testing::ValuesIn(kStartCases),
+                         [](const auto &info) { return info.param.name; });
+
+struct StartReplyCase
+{
+    const char *name;
+    ScriptedReply reply;
+    AppleSignInFailure failure;
+};
+
+const AppleSignInFailure kRejected = ProxyError{Kind::appleRejected};
+
+const StartReplyCase kStartReplyCases[] = {
+    {"stateWithUpperCase", startReply(kState.toUpper(), kAuthorizationPage), kRejected},
+    {"stateOf63Digits", startReply(kState.left(63), kAuthorizationPage), kRejected},
+    {"stateOf65Digits", startReply(kState + u'0', kAuthorizationPage), kRejected},
+    {"stateWithOtherCharacter", startReply(kState.left(63) + u'g', kAuthorizationPage), kRejected},
+    {"stateWithLineFeed", startReply(kState + u'\n', kAuthorizationPage), kRejected},
+    {"pageOverHttp", startReply(kState, u"http://appleid.apple.com/auth/authorize"_s), kRejected},
+    {"pageWithPort", startReply(kState, u"https://appleid.apple.com:443/auth/authorize"_s),
+     kRejected},
+    {"pageWithUser", startReply(kState, u"https://me@appleid.apple.com/auth/authorize"_s),
+     kRejected},
+    {"pageWithPassword", startReply(kState, u"https://me:pw@appleid.apple.com/auth/authorize"_s),
+     kRejected},
+    {"pageWithTrailingSlash", startReply(kState, u"https://appleid.apple.com/auth/authorize/"_s),
+     kRejected},
+    {"pageOnOtherHost", startReply(kState, u"https://appleid.apple.com.example/auth/authorize"_s),
+     kRejected},
+    {"unauthorized", ScriptedReply::text(401, ""), kRejected},
+    {"alreadyLinked", ScriptedReply::text(409, R"({"error":"apple_already_linked"})"),
+     ProxyError{Kind::appleAlreadyLinked}},
+    {"unavailable", ScriptedReply::text(503, "maintenance"), ProxyError{Kind::appleUnavailable}},
+    {"otherStatusKeepsNoBody", ScriptedReply::text(500, "trace"), ProxyError::badResponse(500, {})},
+    {"undecodableSuccess", ScriptedReply::json(200, {{"state"_L1, kState}}), JsonDecodingError{}},
+};
+
+class AppleStartReply : public AppleSignIn, public testing::WithParamInterface<StartReplyCase>
+{
+};
+
+TEST_P(AppleStartReply, ThatFailsShowsNoPage)
+{
+    scriptStart(GetParam().reply);
+
+    EXPECT_EQ(authorize(), AuthorizeResult(std::unexpected(GetParam().failure)));
+    EXPECT_EQ(browser.madeCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleStartReply, testing::ValuesIn(kStartReplyCases),
+                         [](const auto &info) { return info.param.name; });
+
+struct CallbackCase
+{
+    const char *name;
+    QString callback;
+    // Absent when the callback is accepted.
+    std::optional<AppleSignInFailure> failure;
+};
+
+const CallbackCase kCallbackCases[] = {
+    {"theStateAlone", u"talmora-apple://callback?state="_s + kState, std::nullopt},
+    {"anErrorItemIsACancel", u"talmora-apple://callback?state="_s + kState + u"&error=denied"_s,
+     CancellationError{}},
+    {"otherScheme", u"talmora-other://callback?state="_s + kState, kRejected},
+    {"wrongHost", u"talmora-apple://elsewhere?state="_s + kState, kRejected},
+    {"aPath", u"talmora-apple://callback/done?state="_s + kState, kRejected},
+    {"aRootPath", u"talmora-apple://callback/?state="_s + kState, kRejected},
+    {"twoStateItems", u"talmora-apple://callback?state="_s + kState + u"&state="_s + kState,
+     kRejected},
+    {"stateThatDoesNotMatch", u"talmora-apple://callback?state="_s + kState.left(63) + u'e',
+     kRejected},
+    {"stateWithoutValue", u"talmora-apple://callback?state"_s, kRejected},
+    {"noQuery", u"talmora-apple://callback"_s, kRejected},
+    {"errorWithoutState", u"talmora-apple://callback?error=denied"_s, kRejected},
+    {"anotherItem", u"talmora-apple://callback?state="_s + kState + u"&code=1"_s, kRejected},
+    {"aFragment", u"talmora-apple://callback?state="_s + kState + u"#top"_s, kRejected},
+    {"aPort", u"talmora-apple://callback:8080?state="_s + kState, kRejected},
+    {"aUser", u"talmora-apple://me@callback?state="_s + kState, kRejected},
+};
+
+class AppleCallback : public AppleSignIn, public testing::WithParamInterface<CallbackCase>
+{
+};
+
+TEST_P(AppleCallback, IsAcceptedOnlyWhenItIsExactlyTheFlowsOwn)
+{
+    const CallbackCase &row = GetParam();
+    scriptStart(startReply(kState, kAuthorizationPage));
+    callback = QUrl(row.callback, QUrl::StrictMode);
+
+    const AuthorizeResult result = authorize();
+    if (row.failure) {
+        EXPECT_EQ(result, AuthorizeResult(std::unexpected(*row.failure)));
+        return;
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->state, kState);
+    EXPECT_EQ(result->verifier.size(), 43);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleCallback, testing::ValuesIn(kCallbackCases),
+                         [](const auto &info) { return info.param.name; });
+
+struct EndingCase
+{
+    const char *name;
+    bool startSucceeds;
+    std::optional<WebAuthSession::Error> error;
+    AppleSignInFailure failure;
+};
+
+const EndingCase kEndingCases[] = {
+    {"pageCannotBeShown", false, std::nullopt, ProxyError{Kind::appleUnavailable}},
+    {"browserReportsAnError", true, WebAuthSession::Error{u"closed by the user"_s},
+     WebAuthSession::Error{u"closed by the user"_s}},
+    {"neitherURLNorError", true, std::nullopt, kRejected},
+};
+
+class AppleBrowserEnding : public AppleSignIn, public testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(AppleBrowserEnding, WithoutACallbackEndsTheSignIn)
+{
+    const EndingCase &row = GetParam();
+    scriptStart(startReply(kState, kAuthorizationPage));
+    browser.startSucceeds = row.startSucceeds;
+    browser.onStart = [&row](FakeWebAuthSession &page) { page.complete(std::nullopt, row.error); };
+
+    EXPECT_EQ(authorize(), AuthorizeResult(std::unexpected(row.failure)));
+    EXPECT_TRUE(browser.alive().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleBrowserEnding, testing::ValuesIn(kEndingCases),
+                         [](const auto &info) { return info.param.name; });
+
+TEST_F(AppleSignIn, ThePageIsShownForTheStartReplysAddress)
+{
+    scriptStart(startReply(kState, kAuthorizationPage));
+    QUrl shown;
+    QString scheme;
+    browser.onStart = [&](FakeWebAuthSession &page) {
+        shown = page.url;
+        scheme = page.callbackScheme;
+        page.complete(callbackWithState(kState), std::nullopt);
+    };
+
+    ASSERT_TRUE(authorize());
+    EXPECT_EQ(shown, QUrl(kAuthorizationPage));
+    EXPECT_EQ(scheme, u"talmora-apple"_s);
+}
+
+TEST_F(AppleSignIn, CancellingWhileThePageIsShownClosesIt)
+{
+    scriptStart(startReply(kState, kAuthorizationPage));
+    std::stop_source stop;
+    browser.onStart = [&stop](FakeWebAuthSession &) { stop.request_stop(); };
+
+    EXPECT_EQ(authorize(std::nullopt, stop.get_token()),
+              AuthorizeResult(std::unexpected(CancellationError{})));
+    EXPECT_EQ(browser.cancelCount(), 1);
+    EXPECT_TRUE(browser.alive().isEmpty());
+}
+
+TEST_F(AppleSignIn, ASignInObjectThatGoesAwayEndsItsWaitAsCancelled)
+{
+    scriptStart(startReply(kState, kAuthorizationPage));
+    browser.onStart = [this](FakeWebAuthSession &) {
+        QMetaObject::invokeMethod(
+            &service, [this] { signIn.reset(); }, Qt::QueuedConnection);
+    };
+
+    EXPECT_EQ(authorize(), AuthorizeResult(std::unexpected(CancellationError{})));
+    EXPECT_TRUE(browser.alive().isEmpty());
+}
+
+struct LinkFinishCase
+{
+    const char *name;
+    ScriptedReply reply;
+    // Absent when the link succeeds.
+    std::optional<ProxyError> error;
+};
+
+const LinkFinishCase kLinkFinishCases[] = {
+    {"linked", ScriptedReply::json(200, {{"ok"_L1, true}}), std::nullopt},
+    {"okFalse", ScriptedReply::json(200, {{"ok"_L1, false}}), ProxyError{Kind::malformed}},
+    {"undecodable", ScriptedReply::text(200, "linked"), ProxyError{Kind::malformed}},
+    {"alreadyLinked", ScriptedReply::text(409, "apple_already_linked"),
+     ProxyError{Kind::appleAlreadyLinked}},
+    {"accountExists", ScriptedReply::text(409, "account_not_linked"),
+     ProxyError{Kind::appleAccountExists}},
+    {"conflictWithoutCode", ScriptedReply::text(409, "conflict"), ProxyError::badResponse(409, {})},
+    {"rejected", ScriptedReply::text(401, ""), ProxyError{Kind::appleRejected}},
+};
+
+class AppleLinkFinish : public AppleSignIn, public testing::WithParamInterface<LinkFinishCase>
+{
+};
+
+TEST_P(AppleLinkFinish, SucceedsOnlyWhenTheServiceSaysOk)
+{
+    const LinkFinishCase &row = GetParam();
+    service.script("POST", u"/api/auth/apple/web/link/finish"_s, row.reply);
+    ProxyClient client({service.url(), u"token-123"_s}, session, nullptr);
+    const Proof proof{kState, u"the-verifier"_s};
+
+    const std::optional<std::expected<void, ProxyFailure>> result =
+        test::runTask(client.finishAppleLink(proof));
+    ASSERT_TRUE(result);
+    if (row.error)
+        EXPECT_EQ(*result, std::unexpected(ProxyFailure(*row.error)));
+    else
+        EXPECT_TRUE(*result);
+
+    ASSERT_EQ(service.requests().size(), 1);
+    const RecordedRequest &sent = service.requests().first();
+    EXPECT_EQ(sent.header("Authorization"), QByteArray("Bearer token-123"));
+    EXPECT_FALSE(sent.header("X-Talmora-Source"));
+    EXPECT_EQ(sent.json(), QJsonObject({{"state"_L1, kState}, {"verifier"_L1, u"the-verifier"_s}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleLinkFinish, testing::ValuesIn(kLinkFinishCases),
+                         [](const auto &info) { return info.param.name; });
+
+} // namespace
