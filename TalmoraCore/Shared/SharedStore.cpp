@@ -104,11 +104,27 @@ const SharedStore::JsonDecoder &SharedStore::jsonDecoder()
     return decoder;
 }
 
+QString SharedStore::ownerPrefix(const std::optional<QString> &account)
+{
+    const QByteArray owner = account ? account->toUtf8() : "locked"_ba;
+    return "owner."_L1 + QString::fromLatin1(owner.toBase64()) + u'.';
+}
+
 QString SharedStore::ownerKey(QAnyStringView name) const
 {
-    const std::optional<QString> account = m_accountData->currentContext().account;
-    const QByteArray owner = account ? account->toUtf8() : "locked"_ba;
-    return "owner."_L1 + QString::fromLatin1(owner.toBase64()) + u'.' + name.toString();
+    return ownerPrefix(m_accountData->currentContext().account) + name.toString();
+}
+
+std::optional<bool> SharedStore::storedBoolean(const SettingsKey &key) const
+{
+    const std::optional<Defaults::Value> stored = m_defaults->value(this->key(key));
+    if (!stored)
+        return std::nullopt;
+    if (const bool *boolean = std::get_if<bool>(&*stored))
+        return *boolean;
+    if (const qint64 *integer = std::get_if<qint64>(&*stored))
+        return *integer != 0;
+    return false;
 }
 
 QString SharedStore::key(const SettingsKey &key) const
