@@ -65,15 +65,15 @@ std::shared_ptr<SharedStore> SharedStore::create(const QString &suiteName)
 }
 
 SharedStore::SharedStore(std::shared_ptr<Defaults> defaults, const QString &root)
-    : m_defaults(std::move(defaults)), m_pendingImagesRoot(root),
+    : m_defaults(std::move(defaults)), m_pendingImages(root),
       m_accountData(std::make_unique<AccountDataStore>(root + u'/' + databaseName))
 {
 }
 
 SharedStore::SharedStore(std::shared_ptr<Defaults> defaults)
     : m_defaults(std::move(defaults)),
-      m_pendingImagesRoot(Paths::shared().temporaryDirectory() + "/talmora-images-"_L1 +
-                          json::uuidText(QUuid::createUuid())),
+      m_pendingImages(Paths::shared().temporaryDirectory() + "/talmora-images-"_L1 +
+                      json::uuidText(QUuid::createUuid())),
       m_accountData(
           std::make_unique<AccountDataStore>(Paths::shared().temporaryDirectory() + "/talmora-"_L1 +
                                              json::uuidText(QUuid::createUuid()) + ".sqlite"_L1))
@@ -389,6 +389,17 @@ void SharedStore::confirmKeyboardCheck()
     if (!checkID || keyboardConfirmedID() == checkID)
         return;
     setStoredText(checkID, SettingsKeys::keyboardConfirmedID);
+    DarwinBus::post(DarwinNote::state);
+}
+
+TypingPreferences SharedStore::typingPreferences() const
+{
+    return TypingPreferences::load(*m_defaults);
+}
+
+void SharedStore::setTypingPreferences(const TypingPreferences &preferences)
+{
+    TypingPreferences::save(preferences, *m_defaults);
     DarwinBus::post(DarwinNote::state);
 }
 

@@ -2,9 +2,11 @@
 
 #include "Defaults.h"
 #include "Shared/DictationResult.h"
+#include "Shared/PendingImageStore.h"
 #include "Shared/SettingsKeys.h"
 #include "Shared/SpeechEngine.h"
 #include "Shared/SpokenLanguage.h"
+#include "Shared/TypingPreferences.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
 #include "Writing/DictationProcessingMode.h"
@@ -78,8 +80,8 @@ public:
     static const JsonDecoder &jsonDecoder();
 
     Defaults &defaults() const { return *m_defaults; }
-    // The root of the images handed over between processes.
-    QString pendingImagesRoot() const { return m_pendingImagesRoot; }
+    // The images handed over between processes, at the store's root.
+    const PendingImageStore &pendingImages() const { return m_pendingImages; }
     AccountDataStore &accountData() const { return *m_accountData; }
 
     // Owner scoping: "owner." + Base64 of the current owner's account key (or of "locked"
@@ -162,6 +164,10 @@ public:
     std::optional<QString> keyboardConfirmedID() const;
     // Confirms the current check id once, announcing the change with the note "state".
     void confirmKeyboardCheck();
+
+    TypingPreferences typingPreferences() const;
+    // Stores the preferences, then announces them with the note "state".
+    void setTypingPreferences(const TypingPreferences &preferences);
 
     // Synced lists of the current owner. Each item is one record of the account database;
     // reads leave out records that do not decode, and no operation reports a failure.
@@ -296,7 +302,7 @@ private:
     bool requiresAI();
 
     const std::shared_ptr<Defaults> m_defaults;
-    const QString m_pendingImagesRoot;
+    const PendingImageStore m_pendingImages;
     const std::unique_ptr<AccountDataStore> m_accountData;
 };
 

@@ -96,7 +96,7 @@ TEST_P(SharedStoreRoot, ChoosesTheRootBySuiteNameAndOpensNothing)
     ASSERT_NE(store, nullptr);
     const QString root = basePath(QString::fromUtf8(GetParam().root));
     EXPECT_EQ(store->accountData().path(), root + "/account-data.sqlite"_L1);
-    EXPECT_EQ(store->pendingImagesRoot(), root);
+    EXPECT_EQ(store->pendingImages().root(), root);
     EXPECT_FALSE(QFileInfo::exists(store->accountData().path()));
 }
 
@@ -117,9 +117,9 @@ TEST_F(SharedStoreTest, EphemeralStoresShareNothingAndBelongToTheGuest)
     EXPECT_FALSE(second->keyboardHasConnected());
 
     EXPECT_NE(first->accountData().path(), second->accountData().path());
-    EXPECT_NE(first->pendingImagesRoot(), second->pendingImagesRoot());
+    EXPECT_NE(first->pendingImages().root(), second->pendingImages().root());
     EXPECT_TRUE(first->accountData().path().startsWith(basePath(u"temporary/talmora-")));
-    EXPECT_TRUE(first->pendingImagesRoot().startsWith(basePath(u"temporary/talmora-images-")));
+    EXPECT_TRUE(first->pendingImages().root().startsWith(basePath(u"temporary/talmora-images-")));
 }
 
 TEST_F(SharedStoreTest, AGuestWriteLandsUnderTheGuestsKeyInTheSuitesFile)

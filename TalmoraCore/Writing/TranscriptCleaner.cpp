@@ -1,0 +1,139 @@
+#include "Writing/TranscriptCleaner.h"
+
+#include "Shared/TextCharacters.h"
+#include "Writing/TextPattern.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+using Case = TextPattern::Case;
+
+bool isWordMark(QChar c)
+{
+    return c == u',' || c == u'.' || c == u'?' || c == u'!' || c == u';' || c == u':';
+}
+
+QString normalizeSpaces(const QString &text)
+{
+    static const TextPattern blanks(uR"([ \t]+)", Case::sensitive);
+    static const TextPattern lineBreak(uR"(\ *\n\ *)", Case::sensitive);
+    return lineBreak.replaceAll(blanks.replaceAll(text, u" "), u"\n").trimmed();
+}
+
+// The word without the sentence marks at its two ends.
+QStringView wordCore(QStringView word)
+{
+    qsizetype start = 0;
+    qsizetype end = word.size();
+    while (start < end && isWordMark(word[start]) && characters::isWholeCharacterAt(word, start))
+        ++start;
+    while (end > start && isWordMark(word[end - 1]) &&
+           characters::isWholeCharacterAt(word, end - 1))
+        --end;
+    return word.sliced(start, end - start);
+}
+
+bool isFiller(QStringView core)
+{
+    static const TextPattern filler(uR"(^(?:u+m+|u+h+|e+r+m?|a+h+|h?m{2,})$)", Case::insensitive);
+    // Only words made of these letters can match; most words are ruled out without a matcher.
+    static constexpr QStringView fillerLetters = u"umhearUMHEAR";
+    const bool possible =
+        std::ranges::all_of(core, [](QChar c) { return fillerLetters.contains(c); });
+    return possible && filler.matchesWhole(core);
+}
+
+bool endsWithWordMark(QStringView word)
+{
+    return !word.isEmpty() && isWordMark(word.back()) &&
+           characters::isWholeCharacterAt(word, word.size() - 1);
+}
+
+// A dropped filler hands its sentence mark to the word before it: "went uh." keeps its stop,
+// while the pause comma of "so, um," goes with the filler.
+void absorbFiller(QString &retained, QStringView filler, QStringView core)
+{
+    if (retained.endsWith(u',') && characters::isWholeCharacterAt(retained, retained.size() - 1))
+        retained.chop(1);
+    const bool fillerEndsInMarks = core.end() != filler.end();
+    if (fillerEndsInMarks && filler.back() != u',' && !endsWithWordMark(retained))
+        retained.append(filler.back());
+}
+
+QString dropFillersInLine(QStringView line)
+{
+    QStringList retained;
+    for (const QStringView word : line.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringView core = wordCore(word);
+        if (!core.isEmpty() && isFiller(core)) {
+            if (!retained.isEmpty())
+                absorbFiller(retained.last(), word, core);
+            continue;
+        }
+        retained.append(word.toString());
+    }
+    return retained.join(u' ');
+}
+
+QString dropFillers(const QString &text)
+{
+    QStringList lines;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        lines.append(dropFillersInLine(line));
+    return lines.join(u'\n');
+}
+
+QString collapseRepeats(const QString &text)
+{
+    static const TextPattern phrase(uR"(\b((?:[\w']+)(?:\s+[\w']+){1,2})(?:[,\s]+\1)+\b)",
+                                    Case::insensitive);
+    static const TextPattern word(uR"(\b([\w']+)(?:\s*,\s*\1)+\b)", Case::insensitive);
+    QString current = text;
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        QString next = word.replaceAll(phrase.replaceAll(current, u"$1"), u"$1");
+        if (next == current)
+            break;
+        current = std::move(next);
+    }
+    return current;
+}
+
+QString collapsePunctuation(const QString &text)
+{
+    static const TextPattern touching(uR"(([,.?!;:])\1+(?=\S))", Case::sensitive);
+    static const TextPattern run(uR"(([,.?!;:])\1+)", Case::sensitive);
+    return run.replaceAll(touching.replaceAll(text, u"$1 "), u"$1");
+}
+
+QString tightenPunctuation(const QString &text)
+{
+    static const TextPattern spaceBefore(uR"([ \t]+([,.?!;:]))", Case::sensitive);
+    static const TextPattern touchingLetter(uR"(([,?!;])(?=\p{L}))", Case::sensitive);
+    return touchingLetter.replaceAll(spaceBefore.replaceAll(text, u"$1"), u"$1 ");
+}
+
+} // namespace
+
+QString TranscriptCleaner::clean(const QString &text)
+{
+    return VerbatimLiterals::cleanProtected(text);
+}
+
+QString TranscriptCleaner::cleanPasses(const QString &text)
+{
+    QString result = normalizeSpaces(text);
+    result = dropFillers(result);
+    result = collapseRepeats(result);
+    result = collapsePunctuation(result);
+    result = tightenPunctuation(result);
+    return normalizeSpaces(result);
+}
+
+} // namespace talmora
