@@ -6,14 +6,17 @@
 #include "Shared/SettingsKeys.h"
 #include "Shared/SpeechEngine.h"
 #include "Shared/SpokenLanguage.h"
+#include "Shared/TelemetryLabels.h"
 #include "Shared/TypingPreferences.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
 #include "Writing/DictationProcessingMode.h"
+#include "Writing/DictionaryEntry.h"
 #include "Writing/FormatWritingPreferences.h"
 #include "Writing/OutputShape.h"
 #include "Writing/PolishLevel.h"
 #include "Writing/ReplyIntent.h"
+#include "Writing/TextSnippet.h"
 #include "Writing/WritingMode.h"
 
 #include <QAnyStringView>
@@ -185,6 +188,13 @@ public:
     // otherwise results missing from the list are deleted and its first 200 are saved.
     void setHistory(const QList<DictationResult> &results);
 
+    // In list order, without the items that fail the dictionary's and snippets' rules. The
+    // setters drop those items too, replace the whole list and announce "state".
+    QList<DictionaryEntry> dictionaryEntries();
+    void setDictionaryEntries(const QList<DictionaryEntry> &entries);
+    QList<TextSnippet> snippets();
+    void setSnippets(const QList<TextSnippet> &snippets);
+
     static constexpr qsizetype maxScratchpadLength = 100'000;
     // The newest scratchpad record's text; the empty text when there is none.
     QString scratchpad();
@@ -197,6 +207,13 @@ public:
     // At least 1: a stored value below 1 reads as 15.
     qint64 idleTimeoutMinutes() const;
     void setIdleTimeoutMinutes(qint64 minutes);
+
+    // Signals waiting to be relayed by another process: the newest maxRelayedSignals.
+    static constexpr qsizetype maxRelayedSignals = 100;
+    QList<RelayedSignal> relayedSignals() const;
+    void appendRelayedSignal(const RelayedSignal &signal);
+    // The waiting signals, removed from the suite.
+    QList<RelayedSignal> takeRelayedSignals();
 
     // Account switching. The account key is built from the service's base URL and the user
     // id when both are given, else "guest" when requested, else nobody. Whenever the owner

@@ -1,8 +1,13 @@
-// The synced lists of SharedStore (notes, history, scratchpad) and the keyboard's device
-// settings. Every list lives in the account database of the current owner.
+// The synced lists of SharedStore (notes, history, dictionary, snippets, scratchpad), the
+// keyboard's device settings and the relayed relayed. Every list lives in the account
+// database of the current owner; the settings live in plain keys of the suite.
 #include "Shared/SharedStore.h"
 
+#include "Codec/JsonCodec.h"
 #include "Shared/DarwinBus.h"
+#include "Writing/WritingPersonalization.h"
+
+#include <QJsonArray>
 
 #include <QSet>
 
@@ -16,6 +21,16 @@ namespace {
 
 constexpr QLatin1StringView scratchpadID{"current"};
 constexpr QLatin1StringView macPlatform{"mac"};
+
+// The items of an ordered list, each under its id's text.
+template <typename Item> QList<AccountDataStore::ListItem> listItems(const QList<Item> &items)
+{
+    QList<AccountDataStore::ListItem> list;
+    list.reserve(items.size());
+    for (const Item &item : items)
+        list.append({json::uuidText(item.id), item.toJson()});
+    return list;
+}
 
 } // namespace
 
@@ -68,6 +83,32 @@ void SharedStore::setHistory(const QList<DictationResult> &results)
         appendHistory(results[index]);
 }
 
+QList<DictionaryEntry> SharedStore::dictionaryEntries()
+{
+    return WritingPersonalization::sanitizedEntries(
+        m_accountData->records<DictionaryEntry>(RecordKind::dictionary));
+}
+
+void SharedStore::setDictionaryEntries(const QList<DictionaryEntry> &entries)
+{
+    m_accountData->replaceAll(listItems(WritingPersonalization::sanitizedEntries(entries)),
+                              RecordKind::dictionary);
+    DarwinBus::post(DarwinNote::state);
+}
+
+QList<TextSnippet> SharedStore::snippets()
+{
+    return WritingPersonalization::sanitizedSnippets(
+        m_accountData->records<TextSnippet>(RecordKind::snippet));
+}
+
+void SharedStore::setSnippets(const QList<TextSnippet> &snippets)
+{
+    m_accountData->replaceAll(listItems(WritingPersonalization::sanitizedSnippets(snippets)),
+                              RecordKind::snippet);
+    DarwinBus::post(DarwinNote::state);
+}
+
 QString SharedStore::scratchpad()
 {
     for (const QJsonValue &value : m_accountData->records<QJsonValue>(RecordKind::scratchpad)) {
@@ -114,6 +155,46 @@ qint64 SharedStore::idleTimeoutMinutes() const
 void SharedStore::setIdleTimeoutMinutes(qint64 minutes)
 {
     m_defaults->setValue(key(SettingsKeys::idleTimeoutMinutes), minutes);
+}
+
+QList<RelayedSignal> SharedStore::relayedSignals() const
+{
+    const std::optional<QByteArray> data = m_defaults->data(key(SettingsKeys::relayedSignals));
+    if (!data)
+        return {};
+    const std::optional<QJsonValue> value = jsonDecoder().decode(*data);
+    if (!value || !value->isArray())
+        return {};
+    QList<RelayedSignal> relayed;
+    for (const QJsonValue &entry : value->toArray()) {
+        // One undecodable signal makes the whole list unreadable.
+        std::optional<RelayedSignal> signal =
+            entry.isObject() ? RelayedSignal::fromJson(entry.toObject()) : std::nullopt;
+        if (!signal)
+            return {};
+        relayed.append(std::move(*signal));
+    }
+    return relayed;
+}
+
+void SharedStore::appendRelayedSignal(const RelayedSignal &signal)
+{
+    QList<RelayedSignal> relayed = relayedSignals();
+    relayed.append(signal);
+    if (relayed.size() > maxRelayedSignals)
+        relayed.remove(0, relayed.size() - maxRelayedSignals);
+    QJsonArray array;
+    for (const RelayedSignal &entry : std::as_const(relayed))
+        array.append(entry.toJson());
+    m_defaults->setValue(key(SettingsKeys::relayedSignals),
+                         jsonEncoder().encode(QJsonValue(array)));
+}
+
+QList<RelayedSignal> SharedStore::takeRelayedSignals()
+{
+    QList<RelayedSignal> relayed = relayedSignals();
+    m_defaults->remove(key(SettingsKeys::relayedSignals));
+    return relayed;
 }
 
 } // namespace talmora

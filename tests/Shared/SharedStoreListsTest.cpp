@@ -1,5 +1,6 @@
 #include "Shared/StoreFixture.h"
 
+#include <QJsonArray>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,83 @@ TEST_F(SharedStoreLists, SetHistoryDeletesWhatIsGoneAndSavesOnlyTheFirst200)
     EXPECT_TRUE(stored.contains(u"n198"_s));
     EXPECT_FALSE(stored.contains(u"n199"_s));
     EXPECT_EQ(stored.first(), u"n000"_s);
+}
+
+QUuid uuid(int n)
+{
+    return QUuid(u"00000000-0000-0000-0000-%1"_s.arg(n, 12, 10, QChar(u'0')));
+}
+
+TEST_F(SharedStoreLists, DictionaryIsReplacedWholeWithoutUnusableEntries)
+{
+    const DictionaryEntry second{uuid(2), u"Kelvanor"_s, QString()};
+    const DictionaryEntry first{uuid(9), u"Talmora"_s, u"tall mora"_s};
+    store().setDictionaryEntries({second, first});
+    takePosted();
+
+    store().setDictionaryEntries({
+        {uuid(9), u"  Talmora "_s, u"tall mora"_s},
+        {uuid(9), u"Duplicate id"_s, QString()},
+        {uuid(3), u"   "_s, QString()},
+        {uuid(4), u"Kubernetes"_s, u"cube"_s},
+    });
+
+    const QList<DictionaryEntry> expected{first, {uuid(4), u"Kubernetes"_s, u"cube"_s}};
+    EXPECT_EQ(store().dictionaryEntries(), expected);
+    const QStringList notes = takePosted();
+    EXPECT_EQ(notes.count(u"state"_s), 1);
+    EXPECT_EQ(notes.last(), u"state"_s);
+    // Stored under the id's upper-case text; the dropped entry became a tombstone.
+    AccountDataStore &data = store().accountData();
+    EXPECT_EQ(data.recordIDs(u"dictionary"_s),
+              (QSet<QString>{u"00000000-0000-0000-0000-000000000002"_s,
+                             u"00000000-0000-0000-0000-000000000009"_s,
+                             u"00000000-0000-0000-0000-000000000004"_s}));
+
+    // An unusable entry that arrived by sync stays hidden.
+    data.saveRecord(DictionaryEntry{uuid(5), u" "_s, QString()}.toJson(), u"dictionary"_s,
+                    u"00000000-0000-0000-0000-000000000005"_s, QDateTime::currentDateTimeUtc(),
+                    std::nullopt, 7);
+    EXPECT_EQ(store().dictionaryEntries(), expected);
+}
+
+TEST_F(SharedStoreLists, SnippetsAreReplacedWholeWithoutUnusableOnes)
+{
+    const TextSnippet address{uuid(1), u"my address"_s, u"1 Main Street"_s};
+    store().setSnippets({
+        {uuid(1), u" my   address "_s, u"1 Main Street"_s},
+        {uuid(2), u"My Address"_s, u"same cue"_s},
+        {uuid(3), u"sign off"_s, u"  "_s},
+    });
+
+    EXPECT_EQ(store().snippets(), QList<TextSnippet>{address});
+    EXPECT_EQ(takePosted().count(u"state"_s), 1);
+}
+
+TEST_F(SharedStoreLists, RelayedSignalsKeepTheNewest100UntilTaken)
+{
+    for (int index = 0; index < 101; ++index)
+        store().appendRelayedSignal({u"Draft.outcome"_s, {{u"n"_s, QString::number(index)}}});
+
+    const QList<RelayedSignal> waiting = store().relayedSignals();
+    ASSERT_EQ(waiting.size(), 100);
+    EXPECT_EQ(waiting.first().parameters.value(u"n"_s), u"1"_s);
+    EXPECT_EQ(waiting.last().parameters.value(u"n"_s), u"100"_s);
+
+    EXPECT_EQ(store().takeRelayedSignals(), waiting);
+    EXPECT_TRUE(store().takeRelayedSignals().isEmpty());
+    EXPECT_EQ(defaults().value(u"telemetry.relayedSignals"_s), std::nullopt);
+
+    // One entry that is no signal makes the whole list unreadable.
+    store().appendRelayedSignal(waiting.first());
+    QJsonArray stored = SharedStore::jsonDecoder()
+                            .decode(*defaults().data(u"telemetry.relayedSignals"_s))
+                            ->toArray();
+    ASSERT_EQ(stored.size(), 1);
+    stored.append(7);
+    defaults().setValue(u"telemetry.relayedSignals"_s,
+                        SharedStore::jsonEncoder().encode(QJsonValue(stored)));
+    EXPECT_TRUE(store().relayedSignals().isEmpty());
 }
 
 struct ScratchpadCase
