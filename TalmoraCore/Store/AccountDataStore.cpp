@@ -31,33 +31,6 @@ constexpr char writeStorageSql[] =
 
 using StoreError = AccountDataStore::StoreError;
 
-// One storage row's value decoded as Record; a missing row is absent, anything else that
-// goes wrong is a failure.
-template <typename Record>
-std::expected<std::optional<Record>, StoreError>
-readStorageRow(const QString &key, SqliteConnection &connection)
-{
-    std::optional<SqliteStatement> statement = connection.prepare(readStorageSql);
-    if (!statement)
-        return std::unexpected(StoreError::failed);
-    statement->bindText(1, key);
-    switch (statement->step()) {
-    case SqliteStatement::Step::done:
-        return std::optional<Record>();
-    case SqliteStatement::Step::error:
-        return std::unexpected(StoreError::failed);
-    case SqliteStatement::Step::row:
-        break;
-    }
-    const std::optional<QString> text = statement->columnText(0);
-    if (!text)
-        return std::unexpected(StoreError::failed);
-    const std::optional<QJsonObject> object = json::decodeObject(text->toUtf8());
-    std::optional<Record> record = object ? Record::fromJson(*object) : std::nullopt;
-    if (!record)
-        return std::unexpected(StoreError::failed);
-    return record;
-}
 
 // Upserts one storage row's value; the row's version is never changed here.
 template <typename Record>
@@ -187,6 +160,28 @@ AccountDataStore::prepareStatement(QByteArrayView sql, const QStringList &bindin
     for (qsizetype index = 0; index < bindings.size(); ++index)
         statement->bindText(int(index + 1), bindings[index]);
     return std::move(*statement);
+}
+
+template <typename Record>
+std::expected<std::optional<Record>, AccountDataStore::StoreError>
+AccountDataStore::readStorageRow(const QString &key, SqliteConnection &connection)
+{
+    std::optional<SqliteStatement> statement = connection.prepare(readStorageSql);
+    if (!statement)
+        return std::unexpected(StoreError::failed);
+    statement->bindText(1, key);
+    switch (statement->step()) {
+    case SqliteStatement::Step::done:
+        return std::optional<Record>();
+    case SqliteStatement::Step::error:
+        return std::unexpected(StoreError::failed);
+    case SqliteStatement::Step::row:
+        break;
+    }
+    std::expected<Record, StoreError> record = decodeColumn<Record>(*statement, 0);
+    if (!record)
+        return std::unexpected(record.error());
+    return std::optional<Record>(std::move(*record));
 }
 
 std::expected<std::optional<AccountContext>, StoreError>

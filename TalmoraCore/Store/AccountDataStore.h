@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Codec/JsonCodec.h"
 #include "Store/AccountContext.h"
 #include "Store/AccountData.h"
 #include "Store/FileStamp.h"
@@ -223,6 +224,23 @@ protected:
 
     static std::expected<SqliteStatement, StoreError>
     prepareStatement(QByteArrayView sql, const QStringList &bindings, SqliteConnection &connection);
+    // One storage row's value decoded as Record; a missing row is absent.
+    template <typename Record>
+    static std::expected<std::optional<Record>, StoreError>
+    readStorageRow(const QString &key, SqliteConnection &connection);
+    // The JSON text of a row's column decoded as Record; NULL or undecodable text fails.
+    template <typename Record>
+    static std::expected<Record, StoreError> decodeColumn(const SqliteStatement &statement,
+                                                          int column)
+    {
+        const std::optional<QString> text = statement.columnText(column);
+        const std::optional<QJsonObject> object =
+            text ? json::decodeObject(text->toUtf8()) : std::nullopt;
+        std::optional<Record> record = object ? Record::fromJson(*object) : std::nullopt;
+        if (!record)
+            return std::unexpected(StoreError::failed);
+        return std::move(*record);
+    }
     static std::expected<std::optional<AccountContext>, StoreError>
     readStoredContext(const QString &key, SqliteConnection &connection);
     static std::expected<std::optional<AccountData>, StoreError>

@@ -83,13 +83,9 @@ AccountDataStore::readRecordRows(const QString &account, SqliteConnection &conne
         case SqliteStatement::Step::row:
             break;
         }
-        const std::optional<QString> text = statement->columnText(0);
-        if (!text)
-            return std::unexpected(StoreError::failed);
-        const std::optional<QJsonObject> object = json::decodeObject(text->toUtf8());
-        std::optional<SyncRecord> record = object ? SyncRecord::fromJson(*object) : std::nullopt;
+        std::expected<SyncRecord, StoreError> record = decodeColumn<SyncRecord>(*statement, 0);
         if (!record)
-            return std::unexpected(StoreError::failed);
+            return std::unexpected(record.error());
         // The map key comes from the record itself, not from the row's key column.
         const QString key = record->key();
         records.insert(key, std::move(*record));
