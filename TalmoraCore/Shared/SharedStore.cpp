@@ -165,6 +165,62 @@ void SharedStore::setStoredText(const std::optional<QString> &text, const Settin
     m_defaults->setValue(this->key(key), *text);
 }
 
+qint64 SharedStore::consentVersion(const SettingsKey &key) const
+{
+    return m_defaults->integer(this->key(key)).value_or(key.fallbackInteger());
+}
+
+bool SharedStore::hasAISharingConsent() const
+{
+    return consentVersion(SettingsKeys::openAIConsentVersion) == AISharingConsent::currentVersion;
+}
+
+void SharedStore::setAISharingConsent(bool allowed)
+{
+    m_defaults->setValue(key(SettingsKeys::openAIConsentVersion),
+                         allowed ? qint64{AISharingConsent::currentVersion} : qint64{0});
+    if (!allowed) {
+        m_defaults->remove(key(SettingsKeys::screenshotConsentVersion));
+        clearArmedScreenshotReply();
+    }
+    DarwinBus::post(DarwinNote::privacyChanged);
+}
+
+bool SharedStore::hasScreenshotConsent() const
+{
+    return hasAISharingConsent() && consentVersion(SettingsKeys::screenshotConsentVersion) ==
+                                        AISharingConsent::currentVersion;
+}
+
+void SharedStore::setScreenshotConsent(bool allowed)
+{
+    const bool granted = allowed && hasAISharingConsent();
+    m_defaults->setValue(key(SettingsKeys::screenshotConsentVersion),
+                         granted ? qint64{AISharingConsent::currentVersion} : qint64{0});
+    if (!hasScreenshotConsent())
+        clearArmedScreenshotReply();
+    DarwinBus::post(DarwinNote::privacyChanged);
+}
+
+void SharedStore::clearArmedScreenshotReply()
+{
+    const std::optional<QString> path = armedReplyPath();
+    setArmedReplyPath(std::nullopt);
+    setArmedReplyIntent(ReplyIntent::reply);
+    // A file that cannot be deleted now is left to the pending images' purge.
+    if (path)
+        static_cast<void>(m_pendingImages.remove(*path));
+}
+
+std::expected<void, AIConsentError> SharedStore::requireAIConsent(bool screenshot) const
+{
+    if (!hasAISharingConsent())
+        return std::unexpected(AIConsentError{AIConsentError::Kind::sharingRequired});
+    if (!screenshot || hasScreenshotConsent())
+        return {};
+    return std::unexpected(AIConsentError{AIConsentError::Kind::screenshotRequired});
+}
+
 bool SharedStore::hasReviewedPrivacy() const
 {
     const SettingsKey &reviewed = SettingsKeys::reviewedVersion;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Defaults.h"
+#include "Shared/AISharingConsent.h"
 #include "Shared/DictationResult.h"
 #include "Shared/PendingImageStore.h"
 #include "Shared/SettingsKeys.h"
@@ -29,6 +30,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -115,6 +117,20 @@ public:
         }
         m_defaults->setValue(ownerKey(name), jsonEncoder().encode(*value));
     }
+
+    // AI-sharing and screenshot consent: plain keys, so they hold for every account of the
+    // installation, and each counts only at AISharingConsent::currentVersion.
+    bool hasAISharingConsent() const;
+    // Withdrawing AI sharing ends screenshot consent too. Posts "privacyChanged" either way.
+    void setAISharingConsent(bool allowed);
+    bool hasScreenshotConsent() const;
+    // Screenshot consent is granted only on top of AI-sharing consent. Posts "privacyChanged".
+    void setScreenshotConsent(bool allowed);
+    // Drops the screenshot the keyboard armed for a reply, and its file.
+    void clearArmedScreenshotReply();
+    // Asked before anything the user wrote or said leaves the device; screenshot is true when
+    // a screenshot, an image or text read from one goes too.
+    std::expected<void, AIConsentError> requireAIConsent(bool screenshot) const;
 
     bool hasReviewedPrivacy() const;
     void setHasReviewedPrivacy(bool reviewed);
@@ -302,6 +318,7 @@ public:
 private:
     SharedStore(std::shared_ptr<Defaults> defaults, const QString &root);
 
+    qint64 consentVersion(const SettingsKey &key) const;
     std::optional<QString> storedText(const SettingsKey &key) const;
     void setStoredText(const std::optional<QString> &text, const SettingsKey &key);
 

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "Codec/JsonCodec.h"
+#include "Shared/AISharingConsent.h"
+#include "Shared/ServiceTransport.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+class QNetworkAccessManager;
+
+namespace talmora {
+
+class SharedStore;
+
+// The service a client talks with and the signed-in account's bearer token, which may be
+// empty.
+struct ProxyConfig
+{
+    QUrl baseURL;
+    QString token;
+
+    friend bool operator==(const ProxyConfig &, const ProxyConfig &) = default;
+};
+
+// A failure reported by the product's service.
+struct ProxyError
+{
+    enum class Kind
+    {
+        badResponse,
+        pendingApproval,
+        dailyQuota,
+        sessionExpired,
+        invalidCredentials,
+        appleRejected,
+        appleAccountExists,
+        appleAlreadyLinked,
+        appleUnavailable,
+        recoveryUnavailable,
+        malformed,
+    };
+
+    ProxyError() = default;
+    explicit ProxyError(Kind kind) : kind(kind) {}
+    static ProxyError badResponse(int status, QString body);
+
+    Kind kind = Kind::malformed;
+    // badResponse only: the HTTP status (0 when the reply was not HTTP) and the body as text.
+    int status = 0;
+    QString body;
+
+    friend bool operator==(const ProxyError &, const ProxyError &) = default;
+};
+// The user-facing sentence; it never shows the status or the body.
+QString message(const ProxyError &error);
+
+// A request body that JSON cannot carry: a number that is not finite.
+struct JsonEncodingError
+{
+    friend bool operator==(JsonEncodingError, JsonEncodingError) = default;
+};
+QString message(JsonEncodingError error);
+
+// Everything a service call can fail with: the service's answer, the consent rule, the
+// caller's cancellation, the HTTP stack, or a body that could not be encoded.
+using ProxyFailure =
+    std::variant<ProxyError, AIConsentError, CancellationError, TransportError, JsonEncodingError>;
+
+// The reply {"ok": ...} of the calls that answer with no record.
+struct OkResponse
+{
+    bool ok = false;
+
+    static std::optional<OkResponse> fromJson(const QJsonObject &object);
+};
+
+// A short-lived credential of the realtime transcription service.
+struct RealtimeToken
+{
+    QString value;
+    QDateTime expiresAt;
+    std::optional<QString> leaseId;
+    bool fresh = true;
+    std::optional<QString> admissionId;
+    std::optional<QString> attemptId;
+
+    friend bool operator==(const RealtimeToken &, const RealtimeToken &) = default;
+};
+
+// One running request for a realtime credential, shared by every caller of the same key;
+// the realtime credential calls define it.
+struct RealtimeMint;
+
+// The client of the product's own service. One instance binds a configuration to the HTTP
+// session and, optionally, to the settings store that answers the AI-sharing question. It
+// lives on one thread; its calls only read its fields before they wait, so a client may go
+// away while its requests are in flight.
+class ProxyClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Which of the service's two headers a request carries.
+    struct Headers
+    {
+        bool source = true;
+        bool authorization = true;
+
+        friend bool operator==(const Headers &, const Headers &) = default;
+    };
+
+    static constexpr std::chrono::seconds timeout{20};
+    static constexpr QLatin1StringView supportEmail{"support@talmora.app"};
+
+    // The product's service: a constant of the application. The environment variable
+    // TALMORA_SERVICE_URL points a developer build at another service.
+    static QUrl serviceBaseURL();
+
+    ProxyClient(ProxyConfig config, QNetworkAccessManager &session,
+                std::shared_ptr<SharedStore> consentStore, QObject *parent = nullptr);
+    ~ProxyClient() override;
+
+    const ProxyConfig &config() const { return m_config; }
+    QNetworkAccessManager *session() const { return m_session; }
+    const std::shared_ptr<SharedStore> &consentStore() const { return m_consentStore; }
+
+    // The sign-in and password-reset calls carry neither header, the Apple account-link
+    // calls only the bearer token, every other call both.
+    static Headers headersFor(QStringView path);
+
+    // The common form of every request: base URL with the path appended, 20-second time-out,
+    // cookies off, "Content-Type" for a body, and the headers of headersFor(path). The
+    // "Authorization" header is sent even with an empty token.
+    static ServiceRequest makeRequest(const ProxyConfig &config, const QByteArray &method,
+                                      QStringView path, std::optional<QByteArray> body);
+
+    // The generic JSON POST: the reply decoded as Response (Response::fromJson).
+    template <typename Response, typename Body>
+    QCoro::Task<std::expected<Response, ProxyFailure>>
+    post(QString path, const Body &body, bool checkConsent, std::stop_token cancel = {})
+    {
+        co_return decoded<Response>(
+            co_await postJson(path, body.toJson(), checkConsent, std::move(cancel)));
+    }
+
+    // A request without a body and without the consent check, e.g. GET "v1/me".
+    template <typename Response>
+    QCoro::Task<std::expected<Response, ProxyFailure>> send(QByteArray method, QString path,
+                                                            std::stop_token cancel = {})
+    {
+        co_return decoded<Response>(co_await sendEmpty(method, path, std::move(cancel)));
+    }
+
+    // The status map of every generic call: nothing for a success, else its ProxyError.
+    static std::expected<void, ProxyError> validate(const ServiceReply &reply);
+    // The map of a failed Sign in with Apple request.
+    static ProxyError appleError(int status, const QByteArray &data);
+    // The body as UTF-8 text, invalid sequences replaced.
+    static QString responseText(const QByteArray &data);
+
+private:
+    // Both give the reply once the status map has passed it.
+    QCoro::Task<std::expected<ServiceReply, ProxyFailure>> postJson(const QString &path,
+                                                                    const QJsonObject &body,
+                                                                    bool checkConsent,
+                                                                    std::stop_token cancel);
+    QCoro::Task<std::expected<ServiceReply, ProxyFailure>>
+    sendEmpty(const QByteArray &method, const QString &path, std::stop_token cancel);
+
+    template <typename Response>
+    static std::expected<Response, ProxyFailure>
+    decoded(const std::expected<ServiceReply, ProxyFailure> &reply)
+    {
+        if (!reply)
+            return std::unexpected(reply.error());
+        const std::optional<QJsonObject> object = json::decodeObject(reply->body);
+        std::optional<Response> response =
+            object ? Response::fromJson(*object) : std::optional<Response>();
+        if (!response)
+            return std::unexpected(ProxyError{ProxyError::Kind::malformed});
+        return std::move(*response);
+    }
+
+    const ProxyConfig m_config;
+    const QPointer<QNetworkAccessManager> m_session;
+    const std::shared_ptr<SharedStore> m_consentStore;
+
+    // Realtime credentials by cache key, filled by the realtime credential calls.
+    QHash<QString, RealtimeToken> m_tokens;
+    QStringList m_tokenOrder;
+    QHash<QString, std::shared_ptr<RealtimeMint>> m_mints;
+    QSet<QString> m_unspentAdmissions;
+};
+
+} // namespace talmora
