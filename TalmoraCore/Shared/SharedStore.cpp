@@ -207,6 +207,8 @@ void SharedStore::clearArmedScreenshotReply()
     const std::optional<QString> path = armedReplyPath();
     setArmedReplyPath(std::nullopt);
     setArmedReplyIntent(ReplyIntent::reply);
+    // Any process of the group can write the path, so it is never trusted as a file name:
+    // remove() deletes only a pending screenshot of the folder and ignores any other value.
     // A file that cannot be deleted now is left to the pending images' purge.
     if (path)
         static_cast<void>(m_pendingImages.remove(*path));
