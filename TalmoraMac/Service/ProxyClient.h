@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Codec/JsonCodec.h"
+#include "Service/AuthSession.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/ServiceTransport.h"
 
@@ -92,6 +93,15 @@ struct OkResponse
     static std::optional<OkResponse> fromJson(const QJsonObject &object);
 };
 
+// The body of the e-mail sign-in; both fields are always sent.
+struct EmailSignInBody
+{
+    QString email;
+    QString password;
+
+    QJsonObject toJson() const;
+};
+
 // A short-lived credential of the realtime transcription service.
 struct RealtimeToken
 {
@@ -167,6 +177,16 @@ public:
     {
         co_return decoded<Response>(co_await sendEmpty(method, path, std::move(cancel)));
     }
+
+    // Signs in with e-mail and password. Needs no client: the request carries neither header.
+    // The session token comes from the reply header "Set-Auth-Token" in any letter case; the
+    // account is then loaded with it, and a failed load drops the token.
+    static QCoro::Task<std::expected<AuthSession, ProxyFailure>>
+    signIn(QUrl baseURL, QString path, EmailSignInBody body, QNetworkAccessManager &session);
+    // Asks the service to mail a password-reset link that leads to the reset page under the
+    // same base URL. Returning means the service accepted the request.
+    static QCoro::Task<std::expected<void, ProxyFailure>>
+    requestPasswordReset(QString email, QUrl baseURL, QNetworkAccessManager &session);
 
     // The status map of every generic call: nothing for a success, else its ProxyError.
     static std::expected<void, ProxyError> validate(const ServiceReply &reply);
