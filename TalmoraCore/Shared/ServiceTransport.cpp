@@ -123,13 +123,19 @@ std::optional<ServiceRequest> redirected(const ServiceRequest &request, const Se
     if (!to.isValid() || !secureEnough)
         return std::nullopt;
 
+    const bool becomesGet = reply.status == 303 || ((reply.status == 301 || reply.status == 302) &&
+                                                    request.method == "POST");
+    // A body (a password, the user's words) goes to the service alone: a redirect that would
+    // carry it to another origin is not followed.
+    const bool crossOrigin = !sameOrigin(from, to);
+    if (crossOrigin && !becomesGet && !request.body.isEmpty())
+        return std::nullopt;
+
     ServiceRequest next = request;
     next.request.setUrl(to);
     // The bearer token belongs to the service alone; another origin never sees it.
-    if (!sameOrigin(from, to))
+    if (crossOrigin)
         next.request.setRawHeader("Authorization", QByteArray());
-    const bool becomesGet = reply.status == 303 || ((reply.status == 301 || reply.status == 302) &&
-                                                    request.method == "POST");
     if (becomesGet && request.method != "HEAD") {
         next.method = "GET";
         next.body.clear();

@@ -104,11 +104,27 @@ const SharedStore::JsonDecoder &SharedStore::jsonDecoder()
     return decoder;
 }
 
+QString SharedStore::ownerPrefix(const std::optional<QString> &account)
+{
+    const QByteArray owner = account ? account->toUtf8() : "locked"_ba;
+    return "owner."_L1 + QString::fromLatin1(owner.toBase64()) + u'.';
+}
+
 QString SharedStore::ownerKey(QAnyStringView name) const
 {
-    const std::optional<QString> account = m_accountData->currentContext().account;
-    const QByteArray owner = account ? account->toUtf8() : "locked"_ba;
-    return "owner."_L1 + QString::fromLatin1(owner.toBase64()) + u'.' + name.toString();
+    return ownerPrefix(m_accountData->currentContext().account) + name.toString();
+}
+
+std::optional<bool> SharedStore::storedBoolean(const SettingsKey &key) const
+{
+    const std::optional<Defaults::Value> stored = m_defaults->value(this->key(key));
+    if (!stored)
+        return std::nullopt;
+    if (const bool *boolean = std::get_if<bool>(&*stored))
+        return *boolean;
+    if (const qint64 *integer = std::get_if<qint64>(&*stored))
+        return *integer != 0;
+    return false;
 }
 
 QString SharedStore::key(const SettingsKey &key) const
@@ -191,6 +207,8 @@ void SharedStore::clearArmedScreenshotReply()
     const std::optional<QString> path = armedReplyPath();
     setArmedReplyPath(std::nullopt);
     setArmedReplyIntent(ReplyIntent::reply);
+    // Any process of the group can write the path, so it is never trusted as a file name:
+    // remove() deletes only a pending screenshot of the folder and ignores any other value.
     // A file that cannot be deleted now is left to the pending images' purge.
     if (path)
         static_cast<void>(m_pendingImages.remove(*path));

@@ -5,15 +5,29 @@
 #include "Shared/DictationResult.h"
 #include "Shared/PendingImageStore.h"
 #include "Shared/SettingsKeys.h"
+#include "Shared/SpeechEngine.h"
+#include "Shared/SpokenLanguage.h"
+#include "Shared/TelemetryLabels.h"
 #include "Shared/TypingPreferences.h"
 #include "Store/AccountDataStore.h"
+#include "Store/SyncRecords.h"
+#include "Writing/DictationProcessingMode.h"
+#include "Writing/DictionaryEntry.h"
+#include "Writing/FormatWritingPreferences.h"
+#include "Writing/OutputShape.h"
+#include "Writing/PolishLevel.h"
 #include "Writing/ReplyIntent.h"
+#include "Writing/TextSnippet.h"
+#include "Writing/WritingMode.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <expected>
@@ -174,12 +188,152 @@ public:
     // Stores the preferences, then announces them with the note "state".
     void setTypingPreferences(const TypingPreferences &preferences);
 
+    // Synced lists of the current owner. Each item is one record of the account database;
+    // reads leave out records that do not decode, and no operation reports a failure.
+
+    // Newest first.
+    QList<SyncedNote> notes();
+    void saveNote(const SyncedNote &note);
+    void deleteNote(const QString &id);
+
+    // Newest first; the account database keeps at most 200.
+    QList<DictationResult> history();
+    // Saves one result, marked as from "mac" when it names no platform of origin.
+    void appendHistory(const DictationResult &result);
+    // Makes the stored history the given list: an empty list is one clearing of the history;
+    // otherwise results missing from the list are deleted and its first 200 are saved.
+    void setHistory(const QList<DictationResult> &results);
+
+    // In list order, without the items that fail the dictionary's and snippets' rules. The
+    // setters drop those items too, replace the whole list and announce "state".
+    QList<DictionaryEntry> dictionaryEntries();
+    void setDictionaryEntries(const QList<DictionaryEntry> &entries);
+    QList<TextSnippet> snippets();
+    void setSnippets(const QList<TextSnippet> &snippets);
+
+    static constexpr qsizetype maxScratchpadLength = 100'000;
+    // The newest scratchpad record's text; the empty text when there is none.
+    QString scratchpad();
+    // Ignores a text over maxScratchpadLength; otherwise saves it and announces "state".
+    void setScratchpad(const QString &text);
+
+    // Device settings of the keyboard, kept in plain keys.
+    bool keyHaptics() const;
+    void setKeyHaptics(bool enabled);
+    // At least 1: a stored value below 1 reads as 15.
+    qint64 idleTimeoutMinutes() const;
+    void setIdleTimeoutMinutes(qint64 minutes);
+
+    // Signals waiting to be relayed by another process: the newest maxRelayedSignals.
+    static constexpr qsizetype maxRelayedSignals = 100;
+    QList<RelayedSignal> relayedSignals() const;
+    void appendRelayedSignal(const RelayedSignal &signal);
+    // The waiting signals, removed from the suite.
+    QList<RelayedSignal> takeRelayedSignals();
+
+    // Account switching. The account key is built from the service's base URL and the user
+    // id when both are given, else "guest" when requested, else nobody. Whenever the owner
+    // changes or cannot be established, the hand-off slots of the moment are cleared and
+    // "accountChanged" then "contentChanged" are posted. Absent when the activation failed.
+    std::optional<AccountContext> activateAccount(const std::optional<QUrl> &serviceURL,
+                                                  const std::optional<QString> &accountID,
+                                                  bool guest);
+    // Once per suite: removes the unowned hand-off keys of earlier versions and parks their
+    // unowned lists under "legacy.unowned.".
+    void migrateAccountKeys();
+    // Clears the hand-off slots that belong to the moment, for the current owner.
+    void resetTransientState();
+    // Removes the account's rows in the account database and every settings key under its
+    // owner prefix. The owner stays as it was.
+    void deleteLocalAccountData(const QString &account);
+
+    // Writing choices. Tone, casing, punctuation and an optional output language belong to a
+    // format; the processing mode follows from the other choices whenever one changes, so a
+    // choice that only the AI rewrite can honour always switches it on.
+
+    // The stored mode; without one, the mode the choices need, stored on the way.
+    DictationProcessingMode processingMode();
+    bool hasStoredProcessingMode() const;
+    void setProcessingMode(DictationProcessingMode mode);
+    // Stores "ai" when the choices need it; otherwise "local", or a stored "ai" kept when
+    // preservingAI.
+    void refreshProcessingMode(bool preservingAI);
+
+    // Set through storeOutputShapeID.
+    QString outputShapeID() const;
+    // Selects a format and always re-derives the processing mode without keeping AI.
+    void setOutputShapeID(const QString &id);
+    // Selects a format; re-derives the processing mode only when the format changed.
+    void storeOutputShapeID(const QString &id);
+    OutputShape currentShape();
+    void setCurrentShape(const OutputShape &shape);
+    WritingMode currentMode();
+    // The current format's tone id as stored.
+    QString toneID();
+    // Retired ids are stored as their replacements; "cool" also brings lowercase casing and
+    // minimal punctuation.
+    void setToneID(const QString &id);
+    FormatWritingPreferences currentFormatPreferences();
+    void setCurrentFormatPreferences(const FormatWritingPreferences &preferences);
+    FormatWritingPreferences formatPreferences(const QString &shapeID);
+    // Writes only a change; re-derives the processing mode, keeping AI, when the format is the
+    // current one.
+    void setFormatPreferences(const FormatWritingPreferences &preferences, const QString &shapeID);
+    // Once per owner: turns the flat choices of earlier versions into the per-format map and
+    // chooses the default output language.
+    void migrateFormatPreferences();
+    Casing casing();
+    void setCasing(Casing casing);
+    PunctuationStyle punctuation();
+    void setPunctuation(PunctuationStyle punctuation);
+    // The current format's override, else the default output language. Set through
+    // setOutputLanguageOverride.
+    TargetLanguage outputLanguage();
+    void setOutputLanguageOverride(TargetLanguage language);
+    void clearOutputLanguageOverride();
+    TargetLanguage defaultOutputLanguage();
+    void setDefaultOutputLanguage(TargetLanguage language);
+    PolishLevel polishLevel() const;
+    void setPolishLevel(PolishLevel level);
+    SpokenLanguage spokenLanguage() const;
+    void setSpokenLanguage(const SpokenLanguage &language);
+    std::optional<STTEnginePreference> speechEnginePreference() const;
+    void setSpeechEnginePreference(const std::optional<STTEnginePreference> &preference);
+    // Back to the "message" format with the clean tone, light polish, output as transcribed
+    // and local processing; the current casing and punctuation carry over.
+    void resetWritingChoices();
+
+    // Tones and formats: the stored lists in the user's order with missing built-ins added,
+    // or the built-ins while the account has never stored a list. Reading may save the list
+    // when it adds a missing built-in.
+    QList<WritingMode> modes();
+    void saveModes(const QList<WritingMode> &modes);
+    // Retired ids map to their replacements; an unknown id gives the first tone.
+    WritingMode mode(const QString &id);
+    QList<OutputShape> shapes();
+    void saveShapes(const QList<OutputShape> &shapes);
+    // An unknown id gives the built-in format of that id, else the "message" format.
+    OutputShape shape(const QString &id);
+
 private:
     SharedStore(std::shared_ptr<Defaults> defaults, const QString &root);
 
     qint64 consentVersion(const SettingsKey &key) const;
     std::optional<QString> storedText(const SettingsKey &key) const;
     void setStoredText(const std::optional<QString> &text, const SettingsKey &key);
+
+    // "owner." + Base64 of the account key, or of "locked" for nobody, + ".".
+    static QString ownerPrefix(const std::optional<QString> &account);
+    // The platform's Boolean reading of a stored object: a Boolean, or an integer other than
+    // 0; any other object reads false. Absent only when nothing is stored.
+    std::optional<bool> storedBoolean(const SettingsKey &key) const;
+
+    using FormatPreferencesMap = QMap<QString, FormatWritingPreferences>;
+    // Undecodable data, one bad entry included, reads as an empty map.
+    FormatPreferencesMap formatPreferencesMap() const;
+    void setFormatPreferencesMap(const FormatPreferencesMap &map);
+    // Whether the current choices need the AI rewrite.
+    bool requiresAI();
 
     const std::shared_ptr<Defaults> m_defaults;
     const PendingImageStore m_pendingImages;

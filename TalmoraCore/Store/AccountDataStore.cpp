@@ -70,9 +70,25 @@ std::optional<QString> AccountDataStore::errorText() const
     return m_errorText;
 }
 
+quint64 AccountDataStore::failureCount() const
+{
+    const std::scoped_lock lock(m_errorLock);
+    return m_failureCount;
+}
+
+std::optional<QString> AccountDataStore::errorTextSince(quint64 failureCount) const
+{
+    const std::scoped_lock lock(m_errorLock);
+    if (m_failureCount == failureCount)
+        return std::nullopt;
+    return m_errorText;
+}
+
 void AccountDataStore::setErrorText(std::optional<QString> text)
 {
     const std::scoped_lock lock(m_errorLock);
+    if (text)
+        ++m_failureCount;
     m_errorText = std::move(text);
 }
 

@@ -59,6 +59,12 @@ public:
 
     QString path() const { return m_path; }
     std::optional<QString> errorText() const;
+    // How many failures have set the error text so far. The text stays until a later write
+    // succeeds, so a caller that must tell its own failures from an older one notes the count
+    // first and then asks errorTextSince.
+    quint64 failureCount() const;
+    // The error text, when a failure after the noted count set it.
+    std::optional<QString> errorTextSince(quint64 failureCount) const;
 
     // The owner of the local data as this process may use it; the locked context (no account)
     // whenever the owner cannot be established.
@@ -286,6 +292,7 @@ protected:
 
     mutable std::mutex m_errorLock;
     std::optional<QString> m_errorText;
+    quint64 m_failureCount = 0;
 
     // Guards m_cache, m_cachedContext and m_directoryReady; never held with m_errorLock.
     std::mutex m_cacheLock;

@@ -16,6 +16,7 @@
 namespace talmora {
 
 struct DictationRoute;
+class SharedStore;
 
 // Every writing choice of one dictation, frozen when it starts. Travels between processes
 // inside the command and engine-state records.
@@ -29,6 +30,10 @@ struct DictationWritingSnapshot
                              std::optional<PunctuationStyle> punctuation, SpokenLanguage spoken,
                              TargetLanguage target,
                              std::optional<STTEnginePreference> speechPreference);
+    // The choices in force in the store; the speech-engine preference given, or else the
+    // stored one. Reading may store the derived processing mode.
+    explicit DictationWritingSnapshot(SharedStore &store,
+                                      std::optional<STTEnginePreference> speechPreference = {});
 
     DictationProcessingMode processing;
     WritingMode mode;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Codec/JsonCodec.h"
+#include "Service/AuthSession.h"
 #include "Service/RealtimeCredentials.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/ServiceTransport.h"
@@ -94,6 +95,15 @@ struct OkResponse
     static std::optional<OkResponse> fromJson(const QJsonObject &object);
 };
 
+// The body of the e-mail sign-in; both fields are always sent.
+struct EmailSignInBody
+{
+    QString email;
+    QString password;
+
+    QJsonObject toJson() const;
+};
+
 // A short-lived credential of the realtime transcription service.
 struct RealtimeToken
 {
@@ -169,6 +179,16 @@ public:
     {
         co_return decoded<Response>(co_await sendEmpty(method, path, std::move(cancel)));
     }
+
+    // Signs in with e-mail and password. Needs no client: the request carries neither header.
+    // The session token comes from the reply header "Set-Auth-Token" in any letter case; the
+    // account is then loaded with it, and a failed load drops the token.
+    static QCoro::Task<std::expected<AuthSession, ProxyFailure>>
+    signIn(QUrl baseURL, QString path, EmailSignInBody body, QNetworkAccessManager &session);
+    // Asks the service to mail a password-reset link that leads to the reset page under the
+    // same base URL. Returning means the service accepted the request.
+    static QCoro::Task<std::expected<void, ProxyFailure>>
+    requestPasswordReset(QString email, QUrl baseURL, QNetworkAccessManager &session);
 
     // The status map of every generic call: nothing for a success, else its ProxyError.
     static std::expected<void, ProxyError> validate(const ServiceReply &reply);
@@ -262,6 +282,10 @@ public:
     static QCoro::Task<std::expected<ServiceReply, AppleRequestFailure>>
     sendAppleRequest(QNetworkAccessManager &session, ProxyConfig config, QString path,
                      QJsonObject body, std::stop_token cancel = {});
+    // Finishes a Sign in with Apple: the service turns the proof into a session token, and
+    // the account is loaded with it. Needs no client.
+    static QCoro::Task<std::expected<AuthSession, ProxyFailure>>
+    finishAppleSignIn(AppleWebProof proof, QUrl baseURL, QNetworkAccessManager &session);
     // Links the Apple ID of the proof to this client's account.
     QCoro::Task<std::expected<void, ProxyFailure>> finishAppleLink(AppleWebProof proof);
 

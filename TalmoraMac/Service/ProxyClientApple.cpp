@@ -1,6 +1,10 @@
 #include "Service/ProxyClient.h"
 
+#include "Shared/SharedStore.h"
+#include "Shared/TalmoraConstants.h"
+
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -8,7 +12,14 @@ namespace talmora {
 
 namespace {
 
+constexpr QLatin1StringView finishPath{"api/auth/apple/web/finish"};
 constexpr QLatin1StringView linkFinishPath{"api/auth/apple/web/link/finish"};
+constexpr QLatin1StringView mePath{"v1/me"};
+
+ProxyFailure widened(const ProxyClient::AppleRequestFailure &failure)
+{
+    return std::visit([](const auto &error) -> ProxyFailure { return error; }, failure);
+}
 
 } // namespace
 
@@ -42,6 +53,33 @@ ProxyClient::sendAppleRequest(QNetworkAccessManager &session, ProxyConfig config
     co_return *reply;
 }
 
+QCoro::Task<std::expected<AuthSession, ProxyFailure>>
+ProxyClient::finishAppleSignIn(AppleWebProof proof, QUrl baseURL, QNetworkAccessManager &session)
+{
+    const QPointer<QNetworkAccessManager> alive(&session);
+    const QJsonObject body = proof.toJson();
+    const ProxyConfig signedOut{baseURL, QString()};
+    const std::expected<ServiceReply, AppleRequestFailure> reply =
+        co_await sendAppleRequest(session, signedOut, finishPath, body);
+    if (!reply)
+        co_return std::unexpected(widened(reply.error()));
+
+    // Header names are case-insensitive: "set-auth-token" and "Set-Auth-Token" are one.
+    const std::optional<QByteArray> token = reply->header("set-auth-token");
+    if (!token || token->isEmpty())
+        co_return std::unexpected(ProxyError{ProxyError::Kind::malformed});
+    if (!alive)
+        co_return std::unexpected(CancellationError{});
+    const QString tokenText = QString::fromUtf8(*token);
+    ProxyClient client({baseURL, tokenText}, *alive,
+                       SharedStore::create(TalmoraConstants::appGroup));
+    const std::expected<MeResponse, ProxyFailure> me =
+        co_await client.send<MeResponse>("GET", mePath);
+    if (!me)
+        co_return std::unexpected(me.error());
+    co_return AuthSession(*me, tokenText);
+}
+
 QCoro::Task<std::expected<void, ProxyFailure>> ProxyClient::finishAppleLink(AppleWebProof proof)
 {
     const QPointer<QNetworkAccessManager> session = m_session;
@@ -50,10 +88,8 @@ QCoro::Task<std::expected<void, ProxyFailure>> ProxyClient::finishAppleLink(Appl
     const QJsonObject body = proof.toJson();
     const std::expected<ServiceReply, AppleRequestFailure> reply =
         co_await sendAppleRequest(*session, m_config, linkFinishPath, body);
-    if (!reply) {
-        co_return std::unexpected(
-            std::visit([](const auto &error) -> ProxyFailure { return error; }, reply.error()));
-    }
+    if (!reply)
+        co_return std::unexpected(widened(reply.error()));
 
     const std::optional<QJsonObject> object = json::decodeObject(reply->body);
     const std::optional<OkResponse> linked = object ? OkResponse::fromJson(*object) : std::nullopt;

@@ -1,10 +1,13 @@
 #include "Service/MacAppleWebSignIn.h"
 
+#include "fake/FakeNotifyCenter.h"
+#include "fake/FakePaths.h"
 #include "fake/FakeWebAuthSession.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
 
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +369,104 @@ TEST_P(AppleLinkFinish, SucceedsOnlyWhenTheServiceSaysOk)
 }
 
 INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleLinkFinish, testing::ValuesIn(kLinkFinishCases),
+                         [](const auto &info) { return info.param.name; });
+
+QJsonObject meJson()
+{
+    return {{"userId"_L1, u"u-1"_s},  {"email"_L1, u"ada@example.com"_s}, {"name"_L1, u"Ada"_s},
+            {"role"_L1, u"member"_s}, {"status"_L1, u"active"_s},         {"appleLinked"_L1, true}};
+}
+
+ScriptedReply finished(const QByteArray &headerName, const QByteArray &token)
+{
+    ScriptedReply reply = ScriptedReply::json(200, {{"user"_L1, QJsonObject()}});
+    reply.headers.append({headerName, token});
+    return reply;
+}
+
+struct FinishCase
+{
+    const char *name;
+    ScriptedReply finish;
+    ScriptedReply me;
+    // Absent when the sign-in succeeds with the token "tok-1".
+    std::optional<ProxyFailure> failure;
+    qsizetype meRequests;
+};
+
+const FinishCase kFinishCases[] = {
+    {"tokenHeader", finished("set-auth-token", "tok-1"), ScriptedReply::json(200, meJson()),
+     std::nullopt, 1},
+    {"tokenHeaderCapitalised", finished("Set-Auth-Token", "tok-1"),
+     ScriptedReply::json(200, meJson()), std::nullopt, 1},
+    {"noTokenHeader", ScriptedReply::json(200, {}), ScriptedReply::json(200, meJson()),
+     ProxyError{Kind::malformed}, 0},
+    {"emptyTokenHeader", finished("set-auth-token", ""), ScriptedReply::json(200, meJson()),
+     ProxyError{Kind::malformed}, 0},
+    {"conflictWithoutCode", ScriptedReply::text(409, "conflict"),
+     ScriptedReply::json(200, meJson()), ProxyError::badResponse(409, {}), 0},
+    {"accountExists", ScriptedReply::text(409, "account_not_linked"),
+     ScriptedReply::json(200, meJson()), ProxyError{Kind::appleAccountExists}, 0},
+    {"unavailable", ScriptedReply::text(503, ""), ScriptedReply::json(200, meJson()),
+     ProxyError{Kind::appleUnavailable}, 0},
+    {"accountLoadFails", finished("set-auth-token", "tok-1"), ScriptedReply::text(401, ""),
+     ProxyError{Kind::sessionExpired}, 1},
+};
+
+class AppleFinish : public testing::TestWithParam<FinishCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(service.isListening());
+        Paths::install(&paths);
+        NotifyCenter::install(&center);
+    }
+
+    void TearDown() override
+    {
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+
+    QTemporaryDir folder;
+    FakePaths paths{folder.path()};
+    FakeNotifyCenter center;
+    LocalHttpService service;
+    QNetworkAccessManager session;
+};
+
+TEST_P(AppleFinish, TurnsTheProofIntoASignedInSession)
+{
+    const FinishCase &row = GetParam();
+    service.script("POST", u"/api/auth/apple/web/finish"_s, row.finish);
+    service.script("GET", u"/v1/me"_s, row.me);
+    const Proof proof{kState, u"the-verifier"_s};
+
+    const std::optional<std::expected<AuthSession, ProxyFailure>> result =
+        test::runTask(ProxyClient::finishAppleSignIn(proof, service.url(), session));
+    ASSERT_TRUE(result);
+    if (row.failure) {
+        EXPECT_EQ(*result, std::unexpected(*row.failure));
+    } else {
+        ASSERT_TRUE(*result);
+        EXPECT_EQ(**result, AuthSession(*MeResponse::fromJson(meJson()), u"tok-1"_s));
+    }
+
+    const RecordedRequest &finish = service.requests().first();
+    EXPECT_EQ(finish.path, u"/api/auth/apple/web/finish"_s);
+    EXPECT_FALSE(finish.header("Authorization"));
+    EXPECT_FALSE(finish.header("X-Talmora-Source"));
+    EXPECT_EQ(finish.json(),
+              QJsonObject({{"state"_L1, kState}, {"verifier"_L1, u"the-verifier"_s}}));
+    ASSERT_EQ(service.requests().size(), 1 + row.meRequests);
+    if (row.meRequests > 0) {
+        EXPECT_EQ(service.requests().last().header("Authorization"), QByteArray("Bearer tok-1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleFinish, testing::ValuesIn(kFinishCases),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace

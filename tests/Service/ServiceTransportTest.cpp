@@ -89,15 +89,16 @@ struct RedirectCase
     bool keepsAuthorization;
     const char *method;
     bool keepsBody;
+    bool followed;
 };
 
 constexpr RedirectCase kRedirectCases[] = {
-    {"sameOriginKeepsToken", 307, Target::sameOrigin, true, "POST", true},
-    {"otherHostLosesToken", 307, Target::otherHost, false, "POST", true},
-    {"otherPortLosesToken", 308, Target::otherPort, false, "POST", true},
-    {"otherHostAfterFoundLosesToken", 302, Target::otherHost, false, "GET", false},
-    {"seeOtherTurnsIntoGet", 303, Target::sameOrigin, true, "GET", false},
-    {"movedPostTurnsIntoGet", 301, Target::sameOrigin, true, "GET", false},
+    {"sameOriginKeepsTokenAndBody", 307, Target::sameOrigin, true, "POST", true, true},
+    {"bodyNeverGoesToAnotherHost", 307, Target::otherHost, false, "POST", true, false},
+    {"bodyNeverGoesToAnotherPort", 308, Target::otherPort, false, "POST", true, false},
+    {"otherHostAfterFoundLosesToken", 302, Target::otherHost, false, "GET", false, true},
+    {"seeOtherTurnsIntoGet", 303, Target::sameOrigin, true, "GET", false, true},
+    {"movedPostTurnsIntoGet", 301, Target::sameOrigin, true, "GET", false, true},
 };
 
 class Redirects : public testing::TestWithParam<RedirectCase>
@@ -122,6 +123,11 @@ TEST_P(Redirects, FollowOnlyWithTheTokenOfTheSameOrigin)
     QNetworkAccessManager session;
     const SendResult reply = sendNow(session, postRequest(service.url(u"start")));
     ASSERT_TRUE(reply);
+    if (!row.followed) {
+        EXPECT_EQ(reply->status, row.status);
+        EXPECT_TRUE(destination.requests().isEmpty());
+        return;
+    }
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->body, "landed");
 

@@ -83,6 +83,32 @@ TEST_F(AccountDataStoreTest, UncreatableFolderFailsReadsQuietlyAndWritesWithTheS
     EXPECT_EQ(store.errorText(), QString(AccountDataStore::saveFailedText));
 }
 
+TEST_F(AccountDataStoreTest, ErrorTextSinceTellsANewFailureFromAnOlderOne)
+{
+    StoreProbe store(databasePath());
+    const auto fail = [&] {
+        store.withDatabase(true, false, [](SqliteConnection &) {
+            return std::expected<bool, StoreError>(std::unexpected(StoreError::failed));
+        });
+    };
+    const quint64 start = store.failureCount();
+    EXPECT_FALSE(store.errorTextSince(start));
+
+    fail();
+    EXPECT_EQ(store.errorTextSince(start), QString(AccountDataStore::saveFailedText));
+    const quint64 noted = store.failureCount();
+    EXPECT_FALSE(store.errorTextSince(noted)) << "the standing text is older than the note";
+    EXPECT_TRUE(store.errorText());
+
+    fail();
+    EXPECT_EQ(store.errorTextSince(noted), QString(AccountDataStore::saveFailedText))
+        << "the same sentence again is a new failure";
+
+    ASSERT_TRUE(store.activate(u"guest"_s));
+    EXPECT_FALSE(store.errorText());
+    EXPECT_FALSE(store.errorTextSince(start)) << "a cleared text is no failure";
+}
+
 TEST_F(AccountDataStoreTest, WriteLockHeldPastTheBusyTimeoutFailsWithCachesUntouched)
 {
     StoreProbe store(databasePath());

@@ -449,7 +449,7 @@ TEST_F(Transforms, AServiceNobodyAnswersIsUnreachable)
     EXPECT_EQ(result.error(), TransformFailure(TransformError{Kind::unreachable}));
 }
 
-TEST_F(Transforms, ARedirectToAnotherHostDoesNotCarryTheToken)
+TEST_F(Transforms, ARedirectToAnotherHostCarriesNeitherTheTokenNorTheText)
 {
     LocalHttpService otherHost(QHostAddress(u"127.0.0.2"_s));
     ASSERT_TRUE(otherHost.isListening());
@@ -457,10 +457,8 @@ TEST_F(Transforms, ARedirectToAnotherHostDoesNotCarryTheToken)
     otherHost.script("POST", u"/v1/transform"_s, ScriptedReply::json(200, {{"text"_L1, u"ok"_s}}));
 
     const Result result = run(textRequest());
-    ASSERT_TRUE(result);
-    ASSERT_EQ(otherHost.requests().size(), 1);
-    EXPECT_FALSE(otherHost.requests().first().header("Authorization"));
-    EXPECT_EQ(otherHost.requests().first().json().value("text"_L1).toString(), u"hello wrld"_s);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(otherHost.requests().isEmpty());
 }
 
 } // namespace
