@@ -493,9 +493,10 @@ reportTwiceAtOnce(UsageReportOnce &once, ProxyClient &client, UsageSessionReport
 {
     QCoro::Task<UsageResult> finish = once.send(client, report);
     QCoro::Task<UsageResult> cancel = once.send(client, report);
-    UsageResult first = co_await std::move(finish);
-    UsageResult second = co_await std::move(cancel);
-    co_return std::pair{std::move(first), std::move(second)};
+    std::pair<UsageResult, UsageResult> results;
+    results.first = co_await std::move(finish);
+    results.second = co_await std::move(cancel);
+    co_return results;
 }
 
 // A session's finish delivery and a later cancel both report; the service hears of it once,

@@ -26,9 +26,11 @@ QString failureText(const ProxyFailure &failure)
 QCoro::Task<int> signIn(QStringList arguments, QTextStream &out)
 {
     QNetworkAccessManager session;
-    const std::expected<AuthSession, ProxyFailure> result =
-        co_await ProxyClient::signIn(QUrl(arguments.at(2)), u"api/auth/sign-in/email"_s,
-                                     {arguments.at(3), arguments.at(4)}, session);
+    // Named rather than braced in the call: GCC 12 destroys an aggregate temporary of a
+    // co_await expression twice.
+    const EmailSignInBody body{arguments.at(3), arguments.at(4)};
+    const std::expected<AuthSession, ProxyFailure> result = co_await ProxyClient::signIn(
+        QUrl(arguments.at(2)), u"api/auth/sign-in/email"_s, body, session);
     if (!result) {
         out << "failed " << failureText(result.error()) << Qt::endl;
         co_return 0;
