@@ -230,8 +230,8 @@ private:
     QHash<QString, std::shared_ptr<RealtimeMint>> m_mints;
     QSet<QString> m_unspentAdmissions;
 
-    // Realtime credentials, the usage report's consent rule and Sign in with Apple; defined in
-    // ProxyClientRealtime.cpp and ProxyClientApple.cpp.
+    // Realtime credentials and Sign in with Apple, in ProxyClientRealtime.cpp and
+    // ProxyClientApple.cpp.
 public:
     // The realtime credential a cached key holds is reused while it has more than this left.
     static constexpr std::chrono::seconds tokenReuseMargin{60};
