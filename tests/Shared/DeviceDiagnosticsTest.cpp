@@ -1,5 +1,7 @@
 #include "Shared/DeviceDiagnostics.h"
 
+#include "Shared/BucketCase.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,13 +13,7 @@ namespace Diagnostics = talmora::DeviceDiagnostics;
 
 namespace {
 
-template <typename Input> struct BucketCase
-{
-    const char *name;
-    QLatin1StringView (*bucket)(Input);
-    Input input;
-    const char *label;
-};
+using test::BucketCase;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -45,13 +41,13 @@ const MeasureCase kMeasureCases[] = {
     {"seconds15", Diagnostics::secondsBucket, 15.0, "over-15s"},
 };
 
-class MeasureBuckets : public testing::TestWithParam<MeasureCase>
+class MeasureBuckets : public test::BucketTest<std::optional<double>>
 {
 };
 
 TEST_P(MeasureBuckets, LabelTheirEdges)
 {
-    EXPECT_EQ(GetParam().bucket(GetParam().input), QLatin1StringView(GetParam().label));
+    expectItsLabel();
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceDiagnostics, MeasureBuckets, testing::ValuesIn(kMeasureCases),
@@ -66,13 +62,13 @@ const BucketCase<qint64> kCountCases[] = {
     {"six", Diagnostics::exitCountBucket, 6, "over-5"},
 };
 
-class ExitCountBuckets : public testing::TestWithParam<BucketCase<qint64>>
+class ExitCountBuckets : public test::BucketTest<qint64>
 {
 };
 
 TEST_P(ExitCountBuckets, LabelTheirEdges)
 {
-    EXPECT_EQ(GetParam().bucket(GetParam().input), QLatin1StringView(GetParam().label));
+    expectItsLabel();
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceDiagnostics, ExitCountBuckets, testing::ValuesIn(kCountCases),

@@ -1,6 +1,8 @@
 #include "Shared/TelemetryLabels.h"
 #include "Codec/JsonCodec.h"
 
+#include "Shared/BucketCase.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -8,13 +10,7 @@ using namespace talmora;
 
 namespace {
 
-template <typename Input> struct BucketCase
-{
-    const char *name;
-    QLatin1StringView (*bucket)(Input);
-    Input input;
-    const char *label;
-};
+using test::BucketCase;
 
 using MillisecondsCase = BucketCase<std::optional<qint64>>;
 
@@ -41,13 +37,13 @@ const MillisecondsCase kMillisecondsCases[] = {
     {"duration60000", TelemetryLabels::durationBucket, 60000, "over-60s"},
 };
 
-class MillisecondBuckets : public testing::TestWithParam<MillisecondsCase>
+class MillisecondBuckets : public test::BucketTest<std::optional<qint64>>
 {
 };
 
 TEST_P(MillisecondBuckets, LabelTheirEdges)
 {
-    EXPECT_EQ(GetParam().bucket(GetParam().input), QLatin1StringView(GetParam().label));
+    expectItsLabel();
 }
 
 INSTANTIATE_TEST_SUITE_P(TelemetryLabels, MillisecondBuckets, testing::ValuesIn(kMillisecondsCases),
@@ -64,13 +60,13 @@ const BucketCase<double> kShareCases[] = {
     {"all", TelemetryLabels::deletedShareBucket, 1.0, "all"},
 };
 
-class ShareBuckets : public testing::TestWithParam<BucketCase<double>>
+class ShareBuckets : public test::BucketTest<double>
 {
 };
 
 TEST_P(ShareBuckets, LabelTheirEdges)
 {
-    EXPECT_EQ(GetParam().bucket(GetParam().input), QLatin1StringView(GetParam().label));
+    expectItsLabel();
 }
 
 INSTANTIATE_TEST_SUITE_P(TelemetryLabels, ShareBuckets, testing::ValuesIn(kShareCases),
@@ -84,13 +80,13 @@ const BucketCase<qint64> kSettledCases[] = {
     {"at60s", TelemetryLabels::settledAfterBucket, 60000, "over-60s"},
 };
 
-class SettledBuckets : public testing::TestWithParam<BucketCase<qint64>>
+class SettledBuckets : public test::BucketTest<qint64>
 {
 };
 
 TEST_P(SettledBuckets, LabelTheirEdges)
 {
-    EXPECT_EQ(GetParam().bucket(GetParam().input), QLatin1StringView(GetParam().label));
+    expectItsLabel();
 }
 
 INSTANTIATE_TEST_SUITE_P(TelemetryLabels, SettledBuckets, testing::ValuesIn(kSettledCases),
