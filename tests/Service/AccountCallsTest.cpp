@@ -6,6 +6,7 @@
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -50,21 +51,12 @@ QString failureMessage(const ProxyFailure &failure)
     return std::visit([](const auto &error) { return message(error); }, failure);
 }
 
-class AccountCalls : public testing::Test
+class AccountCalls : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
-    }
-
-    void TearDown() override
-    {
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
+        ASSERT_TRUE(environmentReady());
     }
 
     std::expected<AuthSession, ProxyFailure> signIn(const QUrl &baseURL)
@@ -98,11 +90,6 @@ protected:
         return QUrl(u"http://127.0.0.1:%1/"_s.arg(probe.serverPort()));
     }
 
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
 };
 
 TEST_F(AccountCalls, SignInSendsNeitherHeaderThenLoadsTheAccountWithTheNewToken)

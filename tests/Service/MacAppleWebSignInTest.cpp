@@ -5,6 +5,7 @@
 #include "fake/FakeWebAuthSession.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -413,28 +414,14 @@ const FinishCase kFinishCases[] = {
      ProxyError{Kind::sessionExpired}, 1},
 };
 
-class AppleFinish : public testing::TestWithParam<FinishCase>
+class AppleFinish : public testing::TestWithParam<FinishCase>,
+                    protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
+        ASSERT_TRUE(environmentReady());
     }
-
-    void TearDown() override
-    {
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
-    }
-
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
 };
 
 TEST_P(AppleFinish, TurnsTheProofIntoASignedInSession)

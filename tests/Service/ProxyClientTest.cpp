@@ -8,6 +8,7 @@
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
@@ -257,23 +258,14 @@ TEST(ProxyClient, TheServiceURLIsTheBuiltInOneUnlessTheEnvironmentPointsElsewher
     EXPECT_EQ(ProxyClient::serviceBaseURL(), QUrl(u"https://api.talmora.app/"_s));
 }
 
-class ProxyCalls : public testing::Test
+class ProxyCalls : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
+        ASSERT_TRUE(environmentReady());
         store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
         store->setAISharingConsent(true);
-    }
-
-    void TearDown() override
-    {
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
     }
 
     std::unique_ptr<ProxyClient> makeClient(std::shared_ptr<SharedStore> consentStore)
@@ -290,11 +282,6 @@ protected:
             .value_or(std::unexpected(CancellationError{}));
     }
 
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
     std::shared_ptr<SharedStore> store;
 };
 

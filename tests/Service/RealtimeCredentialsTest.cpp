@@ -9,6 +9,7 @@
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -48,15 +49,12 @@ RealtimeTokenKey keyFor(const QString &prompt)
     return RealtimeTokenKey::make({u"en"_s}, prompt);
 }
 
-class RealtimeCalls : public testing::Test
+class RealtimeCalls : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
+        ASSERT_TRUE(environmentReady());
         store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
         store->setAISharingConsent(true);
         client = std::make_unique<ProxyClient>(ProxyConfig{service.url(), u"token-123"_s}, session,
@@ -66,8 +64,6 @@ protected:
     void TearDown() override
     {
         client.reset();
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
     }
 
     TokenResult token(const RealtimeTokenKey &key, const QString &attemptId = u"attempt-1"_s,
@@ -82,11 +78,6 @@ protected:
         return std::ranges::count(service.requests(), path, &test::RecordedRequest::path);
     }
 
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
     std::shared_ptr<SharedStore> store;
     std::unique_ptr<ProxyClient> client;
 };

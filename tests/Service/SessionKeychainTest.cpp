@@ -7,6 +7,7 @@
 #include "linux/SecretServiceKeychain.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -77,16 +78,13 @@ QStringList filesContaining(const QString &folder, const QByteArray &text)
     return found;
 }
 
-class SessionKeychain : public testing::Test
+class SessionKeychain : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
+        ASSERT_TRUE(environmentReady());
         Keychain::install(&keychain);
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
         // The item is one per user: never touch a real sign-in outside the test session.
         if (AuthSessionStore::read(u"auth.session"_s))
             GTEST_SKIP() << "an auth.session item exists already; run the tests through "
@@ -99,8 +97,6 @@ protected:
     {
         if (!IsSkipped())
             AuthSessionStore::storeSession(std::nullopt);
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
         Keychain::install(nullptr);
     }
 
@@ -112,11 +108,6 @@ protected:
     }
 
     SecretServiceKeychain keychain;
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
 };
 
 TEST_F(SessionKeychain, ASignedInSessionIsReadByAnotherProcessUntilSignOut)

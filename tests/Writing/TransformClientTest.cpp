@@ -8,6 +8,7 @@
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -234,23 +235,14 @@ private:
     QtMessageHandler m_previous;
 };
 
-class Transforms : public testing::Test
+class Transforms : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(service.isListening());
-        Paths::install(&paths);
-        NotifyCenter::install(&center);
+        ASSERT_TRUE(environmentReady());
         store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
         store->setAISharingConsent(true);
-    }
-
-    void TearDown() override
-    {
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
     }
 
     TransformClient client(std::shared_ptr<SharedStore> consentStore)
@@ -274,11 +266,6 @@ protected:
 
     static TransformRequest textRequest() { return {u"hello wrld"_s, u"fix it"_s, {}, {}, false}; }
 
-    QTemporaryDir folder;
-    FakePaths paths{folder.path()};
-    FakeNotifyCenter center;
-    LocalHttpService service;
-    QNetworkAccessManager session;
     std::shared_ptr<SharedStore> store;
 };
 
