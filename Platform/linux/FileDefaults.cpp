@@ -1,5 +1,6 @@
 #include "linux/FileDefaults.h"
 
+#include "FileSystem.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -178,7 +179,7 @@ QJsonObject FileDefaults::readEntries() const
 
 void FileDefaults::update(const std::function<void(QJsonObject &)> &change)
 {
-    if (!QDir().mkpath(QFileInfo(m_path).path()))
+    if (!FileSystem::local().createFolder(QFileInfo(m_path).path()))
         return;
     const QByteArray lockPath = QFile::encodeName(m_path + ".lock"_L1);
     const Descriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
