@@ -560,6 +560,32 @@ TEST_F(AccountSyncTest, ReplyAfterSignOutChangesNeitherStoreNorText)
     EXPECT_FALSE(m_sync->isSyncing());
 }
 
+TEST_F(AccountSyncTest, LateDeletionAfterAnAccountSwitchTouchesNeitherAccount)
+{
+    saveNote(u"a"_s, u"one"_s);
+    m_service.script("GET", syncPath, ScriptedReply::text(410, {}));
+    configure();
+    bool ownerTold = false;
+    m_sync->setOnAccountDeleted([&] { ownerTold = true; });
+    // While the pull is on its way the user signs out and into another account.
+    const QString nextAccount = AccountDataStore::accountKey(m_service.url(), u"user-2"_s);
+    QObject::connect(&m_service, &LocalHttpService::requestReceived, m_sync.get(), [&] {
+        m_sync->configure(std::nullopt, std::nullopt, std::nullopt);
+        ASSERT_TRUE(m_store.activate(nextAccount));
+        m_sync->configure(m_service.url(), token, u"user-2"_s);
+    });
+
+    ASSERT_TRUE(runTask(m_sync->runCycle(*m_sync->config())));
+
+    EXPECT_FALSE(ownerTold);
+    ASSERT_TRUE(m_sync->config());
+    EXPECT_EQ(m_sync->config()->expectedAccount, nextAccount);
+    EXPECT_NE(m_sync->message(), pending(0, AccountSync::accountDeletedText));
+    ASSERT_TRUE(m_store.activate(AccountDataStore::accountKey(m_service.url(), userID)));
+    EXPECT_EQ(liveNotes(), QStringList{u"a"_s}) << "the previous account keeps its data";
+    EXPECT_EQ(m_store.pendingCount(), 1);
+}
+
 TEST_F(AccountSyncTest, RunAfterAnotherProcessSwitchedTheStoreStopsClaimingToSync)
 {
     m_service.script("GET", syncPath, page(5));
