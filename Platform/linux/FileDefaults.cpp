@@ -3,10 +3,10 @@
 #include "FileSystem.h"
 #include "Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>

@@ -74,8 +74,7 @@ bool PosixFileSystem::createFolder(const QString &path)
     struct stat status
     {
     };
-    return ::stat(QFile::encodeName(absolute).constData(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
+    return ::stat(QFile::encodeName(absolute).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool PosixFileSystem::createPrivateFile(const QString &path)

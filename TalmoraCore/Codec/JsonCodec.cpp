@@ -57,9 +57,9 @@ bool holdsClampedInteger(QByteArrayView text)
         const bool fractionOrExponent =
             end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E');
         const QByteArrayView digits = text.sliced(index + 1, end - index - 1);
-        const bool beyond = digits.size() > smallestMagnitude.size() ||
-                            (digits.size() == smallestMagnitude.size() &&
-                             digits.compare(smallestMagnitude) > 0);
+        const bool beyond =
+            digits.size() > smallestMagnitude.size() ||
+            (digits.size() == smallestMagnitude.size() && digits.compare(smallestMagnitude) > 0);
         if (!fractionOrExponent && beyond)
             return true;
         index = end - 1;
@@ -114,8 +114,8 @@ std::optional<QDateTime> dateFromText(QStringView text)
     // Exactly "YYYY-MM-DDTHH:MM:SS" followed by "Z" or by an offset "+HH:MM" or "-HH:MM":
     // one text, one instant.
     const bool utc = text.size() == 20 && text[19] == u'Z';
-    const bool offset = text.size() == 25 && (text[19] == u'+' || text[19] == u'-') &&
-                        text[22] == u':';
+    const bool offset =
+        text.size() == 25 && (text[19] == u'+' || text[19] == u'-') && text[22] == u':';
     if ((!utc && !offset) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
         text[13] != u':' || text[16] != u':')
         return std::nullopt;

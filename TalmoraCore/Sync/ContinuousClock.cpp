@@ -61,7 +61,8 @@ public:
                 notifier->setEnabled(false);
                 // The notifier lives in the waiting frame: resume from the event loop, not
                 // from inside its own signal.
-                QMetaObject::invokeMethod(notifier, [this] { resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    notifier, [this] { resume(); }, Qt::QueuedConnection);
             },
             Qt::SingleShotConnection);
     }

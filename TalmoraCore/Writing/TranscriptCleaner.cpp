@@ -102,9 +102,8 @@ QString dropFillers(const QString &text)
 // alone stays.
 bool hasNonDigitWord(QStringView repeat)
 {
-    return std::ranges::any_of(repeat, [](QChar c) {
-        return !c.isDigit() && !c.isSpace() && c != u',';
-    });
+    return std::ranges::any_of(repeat,
+                               [](QChar c) { return !c.isDigit() && !c.isSpace() && c != u','; });
 }
 
 QString collapseRepeats(const QString &text)

@@ -131,8 +131,8 @@ QUrl ProxyClient::serviceBaseURL()
     if (!override.isEmpty()) {
         const QUrl url(override, QUrl::StrictMode);
         // The session token goes to this address: in the clear only to this machine.
-        const bool secure = url.scheme() == "https"_L1 ||
-                            (url.scheme() == "http"_L1 && isLoopback(url.host()));
+        const bool secure =
+            url.scheme() == "https"_L1 || (url.scheme() == "http"_L1 && isLoopback(url.host()));
         if (url.isValid() && secure && !url.host().isEmpty())
             return url;
         qWarning("%s is neither an https URL nor an http URL of this machine; using the "

@@ -137,14 +137,13 @@ TEST_F(XdgPathsTest, TheApplicationsFilesAndFoldersArePrivate)
     ASSERT_TRUE(store->pendingImages().save(QByteArray("jpeg"), u"s1"_s));
 
     const QString root = u"data/"_s + suite;
-    for (const QString &folder : {u"data"_s, root, root + u"/Library"_s,
-                                  root + u"/Library/Caches"_s, u"config"_s}) {
+    for (const QString &folder :
+         {u"data"_s, root, root + u"/Library"_s, root + u"/Library/Caches"_s, u"config"_s}) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_EQ(modeOf(m_base.filePath(folder)), mode_t{0700});
     }
-    const QStringList files =
-        QDir(m_base.filePath(root)).entryList(QDir::Files | QDir::Hidden) +
-        QStringList{u"Library/Caches/pending-screenshot-s1.jpg"_s};
+    const QStringList files = QDir(m_base.filePath(root)).entryList(QDir::Files | QDir::Hidden) +
+                              QStringList{u"Library/Caches/pending-screenshot-s1.jpg"_s};
     EXPECT_GE(files.size(), 3);
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());

@@ -118,8 +118,7 @@ TEST_F(SharedStoreSlots, TheEngineStateReadsIdleUntilOneIsStored)
     EXPECT_EQ(store().engineState(), EngineState::idle());
 
     const EngineState recording(EnginePhase::recording, u"go"_s, std::nullopt, u"c1"_s,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                now);
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, now);
     store().setEngineState(recording);
     EXPECT_EQ(store().engineState(), recording);
 
