@@ -50,23 +50,18 @@ class Wait
 public:
     explicit Wait(int fd) : m_notifier(fd, QSocketNotifier::Read) {}
 
-    bool await_ready() const noexcept { return m_stopped; }
-    void await_suspend(std::coroutine_handle<> waiter)
+    // The awaitable that suspends the coroutine until the wait ends.
+    auto until()
     {
-        m_waiter = waiter;
-        QSocketNotifier *notifier = &m_notifier;
-        QObject::connect(
-            notifier, &QSocketNotifier::activated, notifier,
-            [this, notifier] {
-                notifier->setEnabled(false);
-                // The notifier lives in the waiting frame: resume from the event loop, not
-                // from inside its own signal.
-                QMetaObject::invokeMethod(
-                    notifier, [this] { resume(); }, Qt::QueuedConnection);
-            },
-            Qt::SingleShotConnection);
+        struct Awaiter
+        {
+            Wait &wait;
+            bool await_ready() const noexcept { return wait.m_stopped; }
+            void await_suspend(std::coroutine_handle<> waiter) { wait.suspend(waiter); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
     }
-    void await_resume() const noexcept {}
 
     // On the waiting thread the wait ends here and now, so that a wait stopped by its owner's
     // destructor finishes, and its frame is freed, even when no event loop runs again.
@@ -82,6 +77,22 @@ public:
     }
 
 private:
+    void suspend(std::coroutine_handle<> waiter)
+    {
+        m_waiter = waiter;
+        QSocketNotifier *notifier = &m_notifier;
+        QObject::connect(
+            notifier, &QSocketNotifier::activated, notifier,
+            [this, notifier] {
+                notifier->setEnabled(false);
+                // The notifier lives in the waiting frame: resume from the event loop, not
+                // from inside its own signal.
+                QMetaObject::invokeMethod(
+                    notifier, [this] { resume(); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+    }
+
     void resume()
     {
         if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
@@ -112,7 +123,7 @@ QCoro::Task<> sleep(std::chrono::nanoseconds duration, std::stop_token cancel)
         if (!wait.stopHere())
             timer.arm(1ns);
     });
-    co_await wait;
+    co_await wait.until();
 }
 
 } // namespace talmora::ContinuousClock

@@ -122,9 +122,10 @@ TEST_F(SharedStoreSlots, TheEngineStateReadsIdleUntilOneIsStored)
     store().setEngineState(recording);
     EXPECT_EQ(store().engineState(), recording);
 
-    // Another owner has its own copy.
+    // Another owner has its own copy, set to idle by the switch.
     ASSERT_TRUE(store().activateAccount(QUrl(u"https://api.kelvanor.com"_s), u"a1"_s, false));
-    EXPECT_EQ(store().engineState(), EngineState::idle());
+    EXPECT_EQ(store().engineState().phase, EnginePhase::idle);
+    EXPECT_EQ(store().engineState().activeCommandID, std::nullopt);
 }
 
 TEST_F(SharedStoreSlots, ThePendingTargetIsAnOwnedJsonRecord)
