@@ -3,6 +3,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -163,9 +164,15 @@ sendOnce(QNetworkAccessManager &session, ServiceRequest request, std::stop_token
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, [&idle] { idle.start(); });
     idle.start();
 
-    // A stop may be requested on another thread; the abort is queued to the reply's own.
+    // On the reply's own thread the abort happens at once, so that a request stopped by its
+    // owner's destructor ends, and frees its frames, even when no event loop runs again. From
+    // another thread it is queued to the reply's own.
     const std::stop_callback onStop(cancel, [target = QPointer<QNetworkReply>(reply.get())] {
-        if (target)
+        if (!target)
+            return;
+        if (QThread::currentThread() == target->thread())
+            target->abort();
+        else
             QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
     });
 

@@ -183,8 +183,9 @@ QCoro::Task<> AccountSync::syncJob(QPointer<AccountSync> self, Configuration con
         co_return;
     co_await self->runCycle(config, job.get_token());
     // Only the kept job forgets itself: a job cancelled by a configuration change must not
-    // drop the job that replaced it.
-    if (self && self->m_config == config && self->m_task == job)
+    // drop the job that replaced it, and a stopped one may be ending inside its owner's stop
+    // request.
+    if (self && !job.stop_requested() && self->m_config == config && self->m_task == job)
         self->m_task.reset();
 }
 
@@ -223,7 +224,10 @@ QCoro::Task<> AccountSync::runCycle(Configuration config, std::stop_token cancel
         // A run cancelled while its configuration stands (the store went to another owner)
         // must not go on claiming to sync.
         const bool cancelled = std::holds_alternative<CancellationError>(outcome.error());
-        setMessage(cancelled ? idleText : pendingText(m_store.pendingCount(), outcome.error()));
+        if (!cancelled)
+            setMessage(pendingText(m_store.pendingCount(), outcome.error()));
+        else if (!cancel.stop_requested())
+            setMessage(idleText);
     }
     if (m_config == config)
         setSyncing(false);
