@@ -1,8 +1,8 @@
 #include "linux/PocketSphinxRecognizer.h"
 
 #include <QFileInfo>
-#include <map>
 #include <QLoggingCategory>
+#include <map>
 
 #include <pocketsphinx.h>
 
