@@ -90,6 +90,18 @@ template <typename T> T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+void wait(QCoro::Task<> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    task.then([&] {
+        done = true;
+        loop.quit();
+    });
+    if (!done)
+        loop.exec();
+}
+
 struct DecoderFree
 {
     void operator()(ps_decoder_t *decoder) const { ps_free(decoder); }
