@@ -8,20 +8,18 @@
 
 #include "Audio/OnDeviceTranscriptionSession.h"
 #include "linux/PocketSphinxRecognizer.h"
+#include "support/DesktopAudio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <pocketsphinx.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -43,21 +41,12 @@ const std::vector<qint16> &utterance()
     static const std::vector<qint16> samples = [] {
         QTemporaryDir folder;
         const QString wav = folder.filePath(u"speech.wav"_s);
-        const QString raw = folder.filePath(u"speech.raw"_s);
-        QProcess::execute(
-            u"espeak-ng"_s,
-            {u"-w"_s, wav,
-             u"please send the quarterly report to the finance team by friday afternoon and "
-             u"remind everyone that the meeting starts at nine tomorrow in the large room on "
-             u"the second floor"_s});
-        QProcess::execute(u"sox"_s, {wav, u"-r"_s, u"16000"_s, u"-c"_s, u"1"_s, u"-b"_s, u"16"_s,
-                                     u"-e"_s, u"signed-integer"_s, u"-t"_s, u"raw"_s, raw, u"pad"_s,
-                                     u"0"_s, u"10"_s, u"trim"_s, u"0"_s, u"10"_s});
-        QFile file(raw);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        std::vector<qint16> data(bytes.size() / 2);
-        std::memcpy(data.data(), bytes.constData(), data.size() * 2);
+        test::speakToWav(u"please send the quarterly report to the finance team by friday "
+                         u"afternoon and remind everyone that the meeting starts at nine "
+                         u"tomorrow in the large room on the second floor"_s,
+                         SpeechRecognizer::sampleRate, wav);
+        std::vector<qint16> data = test::readWavSamples(wav).value_or(std::vector<qint16>());
+        data.resize(10 * SpeechRecognizer::sampleRate);
         return data;
     }();
     return samples;

@@ -1,15 +1,13 @@
 #include "Audio/OnDeviceTranscriptionSession.h"
 #include "linux/PocketSphinxRecognizer.h"
+#include "support/DesktopAudio.h"
 #include "support/RunTask.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -30,19 +28,9 @@ std::vector<qint16> speak(const QString &sentence, int sampleRate)
 {
     QTemporaryDir folder;
     const QString wav = folder.filePath(u"speech.wav"_s);
-    const QString raw = folder.filePath(u"speech.raw"_s);
-    if (QProcess::execute(u"espeak-ng"_s, {u"-w"_s, wav, sentence}) != 0 ||
-        QProcess::execute(u"sox"_s,
-                          {wav, u"-r"_s, QString::number(sampleRate), u"-c"_s, u"1"_s, u"-b"_s,
-                           u"16"_s, u"-e"_s, u"signed-integer"_s, u"-t"_s, u"raw"_s, raw}) != 0)
+    if (!test::speakToWav(sentence, sampleRate, wav))
         return {};
-    QFile file(raw);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+    return test::readWavSamples(wav).value_or(std::vector<qint16>());
 }
 
 // The samples as the capture hands them over: blocks of 2,048 frames in the device's format,
