@@ -78,7 +78,7 @@ QString upperCasingFirst(const QString &word)
     if (word.isEmpty())
         return word;
     const QStringView first = characters::first(word);
-    return first.toString().toUpper() + QStringView(word).sliced(first.size());
+    return first.toString().toUpper() + word.sliced(first.size());
 }
 
 // A correction is applied only when it is clearly the best and close enough.
@@ -339,31 +339,22 @@ QString WordPredictor::matchCase(const QString &typed, const QString &word)
 
 float WordPredictor::editCost(const Key &typed, const Key &candidate, float limit)
 {
+    const NeighbourTable &adjacent = neighbourTable();
     const qsizetype n = typed.size();
     const qsizetype m = candidate.size();
-    const auto insertion = [&](qsizetype j) {
-        if (candidate[j - 1] == kApostrophe)
-            return 0.05f;
-        if (j > 1 && candidate[j - 1] == candidate[j - 2])
-            return 0.25f;
-        return 0.55f;
-    };
-    const auto deletion = [&](qsizetype i) {
-        const char t = typed[i - 1];
-        if (i > 1 && t == typed[i - 2])
-            return 0.3f;
-        if (i > 1 && areNeighbours(typed[i - 2], t))
-            return 0.45f;
-        if (i < n && areNeighbours(typed[i], t))
-            return 0.45f;
-        return 0.7f;
-    };
 
-    // Three rows, reused for every candidate of this thread.
+    // Three rows and the candidate's insertion costs, reused for every candidate of this thread.
     thread_local std::vector<float> rows[3];
+    thread_local std::vector<float> insertions;
     for (std::vector<float> &row : rows) {
         if (row.size() < size_t(m + 1))
             row.assign(m + 1, 0.0f);
+    }
+    if (insertions.size() < size_t(m + 1))
+        insertions.assign(m + 1, 0.0f);
+    for (qsizetype j = 1; j <= m; ++j) {
+        const char c = candidate[j - 1];
+        insertions[j] = c == kApostrophe ? 0.05f : (j > 1 && c == candidate[j - 2]) ? 0.25f : 0.55f;
     }
     std::vector<float> *older = &rows[0];
     std::vector<float> *previous = &rows[1];
@@ -371,17 +362,23 @@ float WordPredictor::editCost(const Key &typed, const Key &candidate, float limi
 
     (*previous)[0] = 0;
     for (qsizetype j = 1; j <= m; ++j)
-        (*previous)[j] = (*previous)[j - 1] + insertion(j);
+        (*previous)[j] = (*previous)[j - 1] + insertions[j];
     float previousMinimum = 0;
 
     for (qsizetype i = 1; i <= n; ++i) {
         const char t = typed[i - 1];
-        (*current)[0] = (*previous)[0] + deletion(i);
+        float deletion = 0.7f;
+        if (i > 1 && t == typed[i - 2])
+            deletion = 0.3f;
+        else if ((i > 1 && adjacent[typed[i - 2]][t]) || (i < n && adjacent[typed[i]][t]))
+            deletion = 0.45f;
+
+        (*current)[0] = (*previous)[0] + deletion;
         float rowMinimum = (*current)[0];
         for (qsizetype j = 1; j <= m; ++j) {
             const char c = candidate[j - 1];
-            const float substitution = t == c ? 0.0f : areNeighbours(t, c) ? 0.45f : 1.0f;
-            float best = std::min({(*current)[j - 1] + insertion(j), (*previous)[j] + deletion(i),
+            const float substitution = t == c ? 0.0f : adjacent[t][c] ? 0.45f : 1.0f;
+            float best = std::min({(*current)[j - 1] + insertions[j], (*previous)[j] + deletion,
                                    (*previous)[j - 1] + substitution});
             if (i > 1 && j > 1 && t != c && t == candidate[j - 2] && c == typed[i - 2])
                 best = std::min(best, (*older)[j - 2] + 0.5f);

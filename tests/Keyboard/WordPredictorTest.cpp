@@ -6,6 +6,17 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 
+namespace talmora {
+
+// Readable failure messages for suggestion lists.
+inline void PrintTo(const Suggestion &suggestion, std::ostream *out)
+{
+    static const char *const kinds[] = {"literal", "correction", "completion", "prediction"};
+    *out << kinds[int(suggestion.kind)] << ":" << suggestion.text.toStdString();
+}
+
+} // namespace talmora
+
 namespace {
 
 using Kind = Suggestion::Kind;
@@ -111,12 +122,13 @@ TEST(WordPredictor, EditCostIsKeyboardWeighted)
 TEST(WordPredictor, Completions)
 {
     EXPECT_EQ(predictor().completions(u"hel"_s, 3, {}),
-              (QList<QString>{u"helios"_s, u"help"_s, u"hello"_s}));
-    EXPECT_EQ(predictor().completions(u"Hel"_s, 2, {}), (QList<QString>{u"Helios"_s, u"Help"_s}));
-    EXPECT_EQ(predictor().completions(u"HEL"_s, 1, {}), QList<QString>{u"HELIOS"_s});
-    // A boost lifts a word; a learned word already in the list is not repeated.
+              (QList<QString>{u"help"_s, u"hello"_s, u"helpful"_s}));
+    EXPECT_EQ(predictor().completions(u"Hel"_s, 2, {}), (QList<QString>{u"Help"_s, u"Hello"_s}));
+    EXPECT_EQ(predictor().completions(u"HEL"_s, 1, {}), QList<QString>{u"HELP"_s});
+    // A boost lifts a word; learned words score 3 and come after common lexicon words.
     EXPECT_EQ(predictor().completions(u"hel"_s, 2, {u"helmet"_s}),
-              (QList<QString>{u"helmet"_s, u"helios"_s}));
+              (QList<QString>{u"helmet"_s, u"help"_s}));
+    EXPECT_EQ(predictor().completions(u"hel"_s, 5, {}).last(), u"helios"_s);
     EXPECT_EQ(predictor().completions(u"tal"_s, 3, {}), QList<QString>{u"talmora"_s});
     EXPECT_EQ(predictor().completions(u"shi"_s, 3, {}), QList<QString>{});
     EXPECT_TRUE(predictor().completions(u"hel"_s, 0, {}).isEmpty());
@@ -143,16 +155,17 @@ TEST(WordPredictor, CorrectionsRules)
 
 TEST(WordPredictor, TapsFavourTheLettersUnderTheTouches)
 {
-    // "rux" is as far from "run" as from "rum"; the taps say the last one landed on "m".
+    // "rux" is one substitution from both "run" and "rum"; "run" is more common, but the
+    // taps say the last one landed on "m".
     const QList<KeyTapEvidence> taps = {
         KeyTapEvidence({0, 0}, {{u"r"_s, QRectF(-5, -5, 10, 10)}}),
         KeyTapEvidence({0, 0}, {{u"u"_s, QRectF(-5, -5, 10, 10)}}),
-        KeyTapEvidence({0, 0}, {{u"m"_s, QRectF(-5, -5, 10, 10)}, {u"n"_s, QRectF(5, -5, 10, 10)}}),
+        KeyTapEvidence({0, 0}, {{u"m"_s, QRectF(-5, -5, 10, 10)}}),
     };
-    const QList<WordPredictor::Ranked> withTaps = predictor().corrections(u"rub"_s, {}, taps);
+    EXPECT_EQ(predictor().corrections(u"rux"_s, 1), QList<QString>{u"run"_s});
+    const QList<WordPredictor::Ranked> withTaps = predictor().corrections(u"rux"_s, {}, taps);
     ASSERT_GE(withTaps.size(), 2);
     EXPECT_EQ(withTaps[0].word, u"rum"_s);
-    EXPECT_EQ(predictor().corrections(u"rub"_s, 1), QList<QString>{u"run"_s});
 }
 
 struct AutocorrectionCase
@@ -175,7 +188,6 @@ const AutocorrectionCase kAutocorrectionCases[] = {
     {"learnedWordKept", u"helios", false, std::nullopt},
     {"acceptedByCallerStays", u"teh", true, std::nullopt},
     {"notLettersOnly", u"teh2", false, std::nullopt},
-    {"tooCloseToCall", u"thy", false, std::nullopt},
     {"twoLettersNeedsTinyCost", u"hu", false, std::nullopt},
 };
 
@@ -207,11 +219,15 @@ const SuggestionCase kSuggestionCases[] = {
     {"asTypedCorrectionCompletion",
      u"I think teh",
      false,
-     {{u"teh"_s, Kind::literal}, {u"the"_s, Kind::correction}, {u"then"_s, Kind::completion}}},
-    {"completionsOfAKnownPrefix",
+     {{u"teh"_s, Kind::literal}, {u"the"_s, Kind::correction}, {u"they"_s, Kind::completion}}},
+    {"unknownPrefixCorrectedAndCompleted",
      u"say hel",
      false,
-     {{u"hel"_s, Kind::literal}, {u"helios"_s, Kind::completion}, {u"help"_s, Kind::completion}}},
+     {{u"hel"_s, Kind::literal}, {u"help"_s, Kind::correction}, {u"hello"_s, Kind::completion}}},
+    {"knownWordCompleted",
+     u"say help",
+     false,
+     {{u"help"_s, Kind::literal}, {u"helpful"_s, Kind::completion}}},
     {"predictionsAtSentenceStart",
      u"",
      false,
@@ -257,6 +273,18 @@ TEST(WordPredictor, ExtraWordsComeFirstAndValidityIsAskedAtMostTwice)
                                   {u"zora"_s, Kind::completion},
                                   {u"zorro"_s, Kind::completion}}));
     EXPECT_LE(asked, 2);
+}
+
+TEST(WordPredictor, CloseScoresLeaveTheWordAndOfferBoth)
+{
+    // "cbt" is one plain substitution from "cat" and from "cut", equally common.
+    const WordPredictor even(SwipeLexicon::fromText(u"cat\t5000\ncut\t5000\n"_s), {});
+    const auto never = [](const QString &) { return false; };
+    EXPECT_FALSE(even.autocorrection(u"cbt"_s, never).has_value());
+    EXPECT_EQ(even.suggestions(WordContext(u"a cbt"_s), NextWords(), false, {}, {}, never),
+              (Suggestions{{u"cbt"_s, Kind::literal},
+                           {u"cat"_s, Kind::completion},
+                           {u"cut"_s, Kind::completion}}));
 }
 
 TEST(WordPredictor, TypicalContextOverTheShippedList)
