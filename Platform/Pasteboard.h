@@ -30,6 +30,9 @@ public:
     virtual bool write(const QList<Item> &items) = 0;
     // Empties the board.
     virtual void clear() = 0;
+    // Whether another program has taken data of our last write. Where the clipboard is served
+    // by the process that owns it (X11), a program that pastes waits for us meanwhile.
+    virtual bool contentsDelivered() = 0;
 
     // The general clipboard: the installed one, else the desktop's (QClipboard).
     static Pasteboard &general();

@@ -19,6 +19,7 @@ public:
     std::optional<QByteArray> data(qsizetype item, const QString &type) override;
     bool write(const QList<Item> &items) override;
     void clear() override;
+    bool contentsDelivered() override { return true; }
 
     QList<Item> items() const { return m_items; }
     // What another program does: replaces the contents.

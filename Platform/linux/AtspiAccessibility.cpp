@@ -84,12 +84,18 @@ std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
     return role;
 }
 
-// Qt counts text offsets in UTF-16 units; GTK and the others count code points.
+// Qt counts text offsets in UTF-16 units; GTK and the others count code points. The toolkit
+// is a property of the application's root: Qt answers nothing for it on other elements.
 bool countsUtf16(AtspiAccessible *accessible)
 {
     ErrorSlot error;
-    GCharPtr name(atspi_accessible_get_toolkit_name(accessible, error.out()));
-    return name && qstrcmp(name.get(), "Qt") == 0;
+    GObjectPtr<AtspiAccessible> application(
+        atspi_accessible_get_application(accessible, error.out()));
+    if (!application)
+        return false;
+    ErrorSlot nameError;
+    GCharPtr name(atspi_accessible_get_toolkit_name(application.get(), nameError.out()));
+    return name && qstricmp(name.get(), "Qt") == 0;
 }
 
 bool isPassword(AtspiAccessible *accessible)

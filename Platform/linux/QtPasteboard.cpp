@@ -6,6 +6,28 @@
 
 namespace talmora {
 
+namespace {
+
+// Notes when a program takes data from what we put on the clipboard: Qt serves each request
+// for a type (not the list of types) through retrieveData.
+class ServedMimeData final : public QMimeData
+{
+public:
+    explicit ServedMimeData(std::shared_ptr<bool> delivered) : m_delivered(std::move(delivered)) {}
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        *m_delivered = true;
+        return QMimeData::retrieveData(type, metaType);
+    }
+
+private:
+    std::shared_ptr<bool> m_delivered;
+};
+
+} // namespace
+
 QtPasteboard::QtPasteboard(QObject *parent) : QObject(parent)
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -49,7 +71,8 @@ std::optional<QByteArray> QtPasteboard::data(qsizetype item, const QString &type
 bool QtPasteboard::write(const QList<Item> &items)
 {
     // X11 holds one item: several are merged into it, the first item's data winning per type.
-    auto *mime = new QMimeData;
+    m_delivered = std::make_shared<bool>(false);
+    auto *mime = new ServedMimeData(m_delivered);
     for (const Item &item : items)
         for (const auto &[type, bytes] : item)
             if (!mime->hasFormat(type))
@@ -61,6 +84,11 @@ bool QtPasteboard::write(const QList<Item> &items)
 void QtPasteboard::clear()
 {
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+}
+
+bool QtPasteboard::contentsDelivered()
+{
+    return *m_delivered;
 }
 
 } // namespace talmora

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace talmora {
 
 // The desktop's clipboard through QClipboard (the CLIPBOARD selection on X11). X has no change
@@ -21,9 +23,11 @@ public:
     std::optional<QByteArray> data(qsizetype item, const QString &type) override;
     bool write(const QList<Item> &items) override;
     void clear() override;
+    bool contentsDelivered() override;
 
 private:
     qint64 m_changeCount = 0;
+    std::shared_ptr<bool> m_delivered = std::make_shared<bool>(false);
 };
 
 } // namespace talmora

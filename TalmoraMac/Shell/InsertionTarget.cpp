@@ -31,6 +31,8 @@ constexpr int kModifierChecks = 40;
 constexpr auto kConfirmationWait = 20ms;
 constexpr int kConfirmationReads = 100;
 constexpr int kConfirmationMismatches = 6;
+constexpr auto kDeliveryWait = 10ms;
+constexpr int kDeliveryWaits = 50;
 constexpr auto kBlindRestoreAfter = 1s;
 
 // Fn, Option, Control and Shift; Command as well when the paste is the Delete key, which
@@ -502,6 +504,11 @@ QCoro::Task<InsertResult> InsertionTarget::pasteInsert(QString text,
     const bool pasted = true; // the keys went out; from here the paste may land at any time
     field->logInsertionStage(QStringLiteral("paste_dispatch"), start);
     start = now();
+    // An X11 application that pastes asks us for the text and blocks until it has it; reading
+    // its field meanwhile would block us in turn. Let it take the text first.
+    for (int wait = 0; lease && wait < kDeliveryWaits && !Pasteboard::general().contentsDelivered();
+         ++wait)
+        co_await ContinuousClock::sleep(kDeliveryWait);
 
     int mismatches = 0;
     for (int read = 0; read < kConfirmationReads; ++read) {
