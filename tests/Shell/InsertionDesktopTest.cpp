@@ -37,8 +37,8 @@ class ClipboardOwner
 public:
     explicit ClipboardOwner(const QString &text)
     {
-        m_process.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-loops"_s, u"0"_s,
-                                     u"-quiet"_s});
+        m_process.start(u"xclip"_s,
+                        {u"-selection"_s, u"clipboard"_s, u"-loops"_s, u"0"_s, u"-quiet"_s});
         m_process.waitForStarted();
         m_process.write(text.toUtf8());
         m_process.closeWriteChannel();
@@ -113,7 +113,10 @@ public:
     {
         return m_real.applicationElement(pid);
     }
-    std::optional<Element> focusedElement(qint64 pid) override { return m_real.focusedElement(pid); }
+    std::optional<Element> focusedElement(qint64 pid) override
+    {
+        return m_real.focusedElement(pid);
+    }
     std::optional<Element> parent(const Element &e) override { return m_real.parent(e); }
     std::optional<QString> role(const Element &e) override { return m_real.role(e); }
     std::optional<QString> subrole(const Element &e) override { return m_real.subrole(e); }
@@ -348,5 +351,65 @@ TEST(ClipboardLeaseDesktop, TheUsersCopyComesBackWithItsTypes)
     (*lease)->restore();
     EXPECT_TRUE(waitForClipboard(u"user text"_s));
 }
+
+} // namespace
+
+namespace {
+
+class SpecialFieldDesktop : public ::testing::TestWithParam<Toolkit>
+{
+protected:
+    void SetUp() override
+    {
+        TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
+                                DesktopService::AccessibilityBus);
+    }
+
+    std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure>
+    captureField(TargetWindow::Field kind, std::unique_ptr<TargetWindow> &window)
+    {
+        auto started =
+            TargetWindow::start(GetParam(), u"Special field"_s, u"s3cret words"_s, 20s, kind);
+        EXPECT_TRUE(started) << started.error().toStdString();
+        if (!started)
+            return std::unexpected(InsertionFailure{});
+        window = std::move(*started);
+        Accessibility &ax = Accessibility::shared();
+        for (int attempt = 0; attempt < 100 && !ax.focusedElement(window->processId()); ++attempt)
+            QTest::qWait(10);
+        return InsertionTarget::capture(Workspace::shared().frontmostApplication(), false);
+    }
+};
+
+// The field's own text is never read: the seam answers nothing for it, and the capture
+// refuses before any read.
+TEST_P(SpecialFieldDesktop, PasswordFieldIsRefusedUnread)
+{
+    std::unique_ptr<TargetWindow> window;
+    const auto captured = captureField(TargetWindow::Field::Password, window);
+    ASSERT_FALSE(captured);
+    EXPECT_EQ(captured.error().kind, Kind::secure);
+    Accessibility &ax = Accessibility::shared();
+    const auto field = ax.focusedElement(window->processId());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(ax.subrole(*field), u"AXSecureTextField"_s);
+    EXPECT_FALSE(ax.value(*field));
+}
+
+// A Qt field still reports itself editable when it is read-only.
+TEST_P(SpecialFieldDesktop, ReadOnlyFieldIsUnsupported)
+{
+    std::unique_ptr<TargetWindow> window;
+    const auto captured = captureField(TargetWindow::Field::ReadOnly, window);
+    ASSERT_FALSE(captured);
+    EXPECT_EQ(captured.error().kind, Kind::unsupported);
+    EXPECT_EQ(window->text(), u"s3cret words"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, SpecialFieldDesktop,
+                         ::testing::Values(Toolkit::Gtk, Toolkit::Qt), [](const auto &info) {
+                             return info.param == Toolkit::Gtk ? std::string("Gtk")
+                                                               : std::string("Qt");
+                         });
 
 } // namespace
