@@ -317,12 +317,24 @@ AtspiAccessibility::applicationElement(qint64 processIdentifier)
 
 std::optional<Accessibility::Element> AtspiAccessibility::focusedElement(qint64 processIdentifier)
 {
+    // The element that had the focus last time usually still has it: asking it alone costs one
+    // call, a walk of the tree many. Its cached states are dropped first, so a focus that moved
+    // is seen.
+    const auto last = m_lastFocused.constFind(processIdentifier);
+    if (last != m_lastFocused.constEnd()) {
+        atspi_accessible_clear_cache(atspiOf(*last));
+        if (hasState(atspiOf(*last), ATSPI_STATE_FOCUSED))
+            return *last;
+        m_lastFocused.remove(processIdentifier);
+    }
     const auto application = applicationElement(processIdentifier);
     if (!application)
         return std::nullopt;
-    // States are cached per element; a focus change since the last read must be seen.
     atspi_accessible_clear_cache(atspiOf(*application));
-    return elementOf(findFocused(atspiOf(*application), 0));
+    auto focused = elementOf(findFocused(atspiOf(*application), 0));
+    if (focused)
+        m_lastFocused.insert(processIdentifier, *focused);
+    return focused;
 }
 
 std::optional<Accessibility::Element> AtspiAccessibility::parent(const Element &element)

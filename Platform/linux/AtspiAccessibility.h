@@ -2,7 +2,7 @@
 
 #include "Accessibility.h"
 
-#include <QStringList>
+#include <QHash>
 
 namespace talmora {
 
@@ -41,6 +41,7 @@ private:
     bool m_initialised = false;
     bool m_trusted = false;
     bool m_exposureRequested = false;
+    QHash<qint64, Element> m_lastFocused;
 };
 
 } // namespace talmora

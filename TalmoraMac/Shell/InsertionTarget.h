@@ -76,8 +76,6 @@ public:
     void logInsertionStage(const QString &stage, Instant start) const;
 
 private:
-    struct PasteRun;
-
     static QCoro::Task<InsertResult> run(std::shared_ptr<InsertionTarget> target, QString text,
                                          std::stop_token cancel);
     static QCoro::Task<InsertResult> fieldInsert(QString text,
