@@ -291,7 +291,6 @@ void LocalHttpService::playSocket(QWebSocket *socket)
     connect(socket, &QWebSocket::textMessageReceived, this, [this, play](const QString &text) {
         const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
         m_socketMessages.append(message);
-        Q_EMIT socketMessageReceived(message);
         if (play->delaying || play->next >= play->steps.size())
             return;
         const QString &trigger = play->steps.at(play->next).trigger;
@@ -300,7 +299,6 @@ void LocalHttpService::playSocket(QWebSocket *socket)
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         m_socketCloseCodes.append(socket->closeCode());
-        Q_EMIT socketClosed(socket->closeCode());
         socket->deleteLater();
     });
     runUntriggered(play);

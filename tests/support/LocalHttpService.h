@@ -106,8 +106,6 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const talmora::test::RecordedRequest &request);
-    void socketMessageReceived(const QJsonObject &message);
-    void socketClosed(int closeCode);
 
 private:
     void accept();
