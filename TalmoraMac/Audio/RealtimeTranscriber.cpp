@@ -128,8 +128,12 @@ RealtimeTranscriber::RealtimeTranscriber(std::shared_ptr<SharedStore> consentSto
 // client.
 RealtimeTranscriber::~RealtimeTranscriber()
 {
-    if (m_task)
+    // The client may go inside one of the socket's own signals: the socket goes later.
+    if (m_task) {
         m_task->disconnect(this);
+        m_task->setParent(nullptr);
+        m_task->deleteLater();
+    }
     if (const auto ready = take(m_readyContinuation))
         ready->resume(std::unexpected(TranscriberError::closed()));
     if (const auto finishing = take(m_finishContinuation))
@@ -356,7 +360,12 @@ void RealtimeTranscriber::close()
 {
     if (QWebSocket *task = std::exchange(m_task, nullptr)) {
         task->disconnect(this);
-        QObject::connect(task, &QWebSocket::disconnected, task, &QObject::deleteLater);
+        // Lives on by itself until the closing handshake is done, which may outlast the client.
+        task->setParent(nullptr);
+        if (task->state() == QAbstractSocket::UnconnectedState)
+            task->deleteLater();
+        else
+            QObject::connect(task, &QWebSocket::disconnected, task, &QObject::deleteLater);
         task->close(QWebSocketProtocol::CloseCodeNormal);
         qCInfo(realtimeLog, "closed");
     }

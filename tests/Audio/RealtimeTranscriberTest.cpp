@@ -283,6 +283,25 @@ TEST_F(Transcriber, AnEarlierEmptyCommitDoesNotSettleTheFinish)
     EXPECT_EQ(receivedTypes(), (QStringList{appendType, commitType}));
 }
 
+// The finish returns inside the socket's own signal; an owner that drops the client right
+// there must not take the socket down under it.
+TEST_F(Transcriber, TheOwnerMayDropTheClientAsTheFinishReturns)
+{
+    open({SocketStep::on(commitType, {committed(u"a"_s), completed(u"a"_s, u"done"_s)})});
+    const auto finishAndDrop =
+        [](std::unique_ptr<RealtimeTranscriber> &owner) -> QCoro::Task<FinishResult> {
+        FinishResult result = co_await owner->finish(2s);
+        owner.reset();
+        co_return result;
+    };
+
+    const std::optional<FinishResult> result = test::runTask(finishAndDrop(transcriber));
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ(**result, (TranscriptFinish{u"done"_s, true}));
+    EXPECT_FALSE(transcriber);
+    QTest::qWait(50);
+}
+
 TEST_F(Transcriber, NoAnswerBeforeTheReadyTimeOutFailsToStart)
 {
     service.scriptSocket(realtimePath, {});
