@@ -169,12 +169,19 @@ public:
             if (!lost->exchange(true))
                 onLoss();
         };
+        // After a loss the server may already feed the stream from another source: nothing of
+        // that goes out.
+        AudioInput::BufferHandler untilLost =
+            [lost, onBuffer = std::move(onBuffer)](const SharedAudioBuffer &buffer) {
+                if (!lost->load())
+                    onBuffer(buffer);
+            };
         std::optional<AudioInput::StartError> error;
         QMetaObject::invokeMethod(
             &m_context,
             [&] {
                 m_worker = new SourceWorker(device, &m_context);
-                error = m_worker->open(format, framesPerBuffer, std::move(onBuffer), once);
+                error = m_worker->open(format, framesPerBuffer, std::move(untilLost), once);
             },
             Qt::BlockingQueuedConnection);
         if (error)

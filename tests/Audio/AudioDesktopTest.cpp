@@ -305,6 +305,10 @@ TEST_F(AudioDesktopTest, AMissingOrUnpluggedMicrophoneGivesTheTextAndCaptureStar
 
     usb.unplug();
     EXPECT_TRUE(lost.wait(5000));
+    // The server moves the stream to another microphone; none of that reaches the consumers.
+    const int buffersAtLoss = received.buffers();
+    QTest::qWait(300);
+    EXPECT_EQ(received.buffers(), buffersAtLoss);
     capture.stop(false);
     const int buffersAtStop = received.buffers();
 
