@@ -7,7 +7,7 @@
 #include "linux/XInputKeyMonitor.h"
 #include "support/DesktopSession.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -109,12 +109,3 @@ TEST_F(RecordingOnTheDesktop, EscapeStopsTheRecording)
 
 } // namespace
 } // namespace talmora
-
-// Widgets on the session's X server, not offscreen: the recording reads real key events.
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
