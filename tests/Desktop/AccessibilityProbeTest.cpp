@@ -1,0 +1,154 @@
+#include "support/DesktopSession.h"
+#include "support/TargetWindow.h"
+
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <memory>
+#include <optional>
+
+#include <atspi/atspi.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora::test;
+
+namespace {
+
+struct ObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
+using AccessibleHandle = GObjectHandle<AtspiAccessible>;
+
+struct GFree
+{
+    void operator()(gpointer data) const { g_free(data); }
+};
+
+// What the accessibility bus says about the focused object of an application.
+struct FocusedField
+{
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    bool editable = false;
+    QString text;
+};
+
+bool hasState(AtspiAccessible *accessible, AtspiStateType state)
+{
+    const GObjectHandle<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+AccessibleHandle applicationOf(qint64 processId)
+{
+    const AccessibleHandle desktop(atspi_get_desktop(0));
+    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AccessibleHandle application(
+            atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (application &&
+            atspi_accessible_get_process_id(application.get(), nullptr) == guint(processId))
+            return application;
+    }
+    return {};
+}
+
+// Depth first through what is showing; a container that manages its descendants would
+// list thousands of children.
+AccessibleHandle focusedDescendant(AtspiAccessible *accessible)
+{
+    if (hasState(accessible, ATSPI_STATE_FOCUSED))
+        return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
+    if (hasState(accessible, ATSPI_STATE_MANAGES_DESCENDANTS))
+        return {};
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (AccessibleHandle found = focusedDescendant(child.get()))
+            return found;
+    }
+    return {};
+}
+
+std::optional<FocusedField> focusedField(qint64 processId)
+{
+    const AccessibleHandle application = applicationOf(processId);
+    if (!application)
+        return std::nullopt;
+    atspi_accessible_clear_cache(application.get());
+    const AccessibleHandle focused = focusedDescendant(application.get());
+    if (!focused)
+        return std::nullopt;
+    FocusedField field;
+    field.role = atspi_accessible_get_role(focused.get(), nullptr);
+    field.editable = hasState(focused.get(), ATSPI_STATE_EDITABLE);
+    const GObjectHandle<AtspiText> text(atspi_accessible_get_text_iface(focused.get()));
+    if (text) {
+        const std::unique_ptr<gchar, GFree> content(
+            atspi_text_get_text(text.get(), 0, -1, nullptr));
+        field.text = QString::fromUtf8(content.get());
+    }
+    return field;
+}
+
+struct ToolkitCase
+{
+    const char *name;
+    TargetWindow::Toolkit toolkit;
+};
+
+void PrintTo(const ToolkitCase &toolkit, std::ostream *out)
+{
+    *out << toolkit.name;
+}
+
+constexpr ToolkitCase kToolkits[] = {
+    {"Gtk", TargetWindow::Toolkit::Gtk},
+    {"Qt", TargetWindow::Toolkit::Qt},
+};
+
+class AccessibilityProbeTest : public testing::TestWithParam<ToolkitCase>
+{
+protected:
+    void SetUp() override
+    {
+        TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
+                                DesktopService::AccessibilityBus);
+        // 1: already connected by an earlier test of this process.
+        const int connected = atspi_init();
+        ASSERT_TRUE(connected == 0 || connected == 1) << "atspi_init gave " << connected;
+    }
+};
+
+// A text field of either toolkit is on the bus, focused, editable and readable.
+TEST_P(AccessibilityProbeTest, focusedTextFieldIsOnTheBus)
+{
+    const QString text = u"Grüße, probe ✓"_s;
+    const auto window = TargetWindow::start(
+        GetParam().toolkit, u"Accessibility probe "_s + QUuid::createUuid().toString(), text);
+    ASSERT_TRUE(window) << window.error().toStdString();
+
+    // The bridge publishes the focus a moment after the window system gave it.
+    std::optional<FocusedField> field;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        field = focusedField((*window)->processId());
+        return field && field->text == text;
+    }));
+    ASSERT_TRUE(field) << "no focused object of the window's process on the bus";
+    EXPECT_TRUE(field->role == ATSPI_ROLE_TEXT || field->role == ATSPI_ROLE_ENTRY)
+        << "role " << field->role;
+    EXPECT_TRUE(field->editable);
+    EXPECT_EQ(field->text, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AccessibilityProbeTest, testing::ValuesIn(kToolkits),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "support/DesktopX11.h"
+#include "linux/X11Display.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// X11 after Qt: its macros (None, Bool, Status) break Qt headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace talmora::test {
+
+// X11Display keeps an error on these connections (a window that vanished between two
+// requests) from ending the process.
+namespace {
+
+struct XFreeDeleter
+{
+    void operator()(unsigned char *data) const { XFree(data); }
+};
+using PropertyData = std::unique_ptr<unsigned char, XFreeDeleter>;
+
+struct ImageDestroyer
+{
+    void operator()(XImage *image) const { XDestroyImage(image); }
+};
+
+struct Property
+{
+    PropertyData data;
+    unsigned long count = 0;
+};
+
+std::optional<Property> readProperty(Display *display, Window window, const char *name, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actualType, &format,
+                           &count, &remaining, &data) != Success)
+        return std::nullopt;
+    Property property{PropertyData(data), count};
+    if (actualType != type || count == 0)
+        return std::nullopt;
+    return property;
+}
+
+std::optional<unsigned long> readCardinal(Display *display, Window window, const char *name,
+                                          Atom type)
+{
+    const auto property = readProperty(display, window, name, type);
+    if (!property)
+        return std::nullopt;
+    // Xlib hands 32-bit properties over as longs.
+    return *reinterpret_cast<const unsigned long *>(property->data.get());
+}
+
+QString readTitle(Display *display, Window window)
+{
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (const auto title = readProperty(display, window, "_NET_WM_NAME", utf8))
+        return QString::fromUtf8(reinterpret_cast<const char *>(title->data.get()),
+                                 qsizetype(title->count));
+    if (const auto title = readProperty(display, window, "WM_NAME", XA_STRING))
+        return QString::fromLatin1(reinterpret_cast<const char *>(title->data.get()),
+                                   qsizetype(title->count));
+    return {};
+}
+
+X11Window describe(Display *display, Window window)
+{
+    const auto pid = readCardinal(display, window, "_NET_WM_PID", XA_CARDINAL);
+    return {window, readTitle(display, window), pid ? qint64(*pid) : 0};
+}
+
+} // namespace
+
+bool x11ServerReachable()
+{
+    return X11Display().isOpen();
+}
+
+bool x11WindowManagerRunning()
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    const auto check = readCardinal(display.get(), DefaultRootWindow(display.get()),
+                                    "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return check && *check != 0;
+}
+
+std::optional<X11Window> activeWindow()
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return std::nullopt;
+    const auto window = readCardinal(display.get(), DefaultRootWindow(display.get()),
+                                     "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!window || *window == 0)
+        return std::nullopt;
+    return describe(display.get(), *window);
+}
+
+std::optional<X11Window> clipboardOwner()
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return std::nullopt;
+    const Window owner =
+        XGetSelectionOwner(display.get(), XInternAtom(display.get(), "CLIPBOARD", False));
+    if (owner == 0)
+        return std::nullopt;
+    return describe(display.get(), owner);
+}
+
+QImage screenImage()
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return {};
+    Display *x = display.get();
+    const Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, root, &attributes) == 0)
+        return {};
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(x, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                  ZPixmap));
+    // The session's screen is 24-bit TrueColor: 32 bits a pixel, as QImage's RGB32.
+    if (!image || image->bits_per_pixel != 32)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(image->data), image->width, image->height,
+                  image->bytes_per_line, QImage::Format_RGB32)
+        .copy();
+}
+
+bool requestActivation(unsigned long window)
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // source: a pager, which window managers obey
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display.get(), False);
+    return sent != 0;
+}
+
+} // namespace talmora::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace talmora::test {
+
+// A top-level or helper window as the X server describes it.
+struct X11Window
+{
+    unsigned long id = 0;
+    QString title;        // _NET_WM_NAME, else WM_NAME
+    qint64 processId = 0; // _NET_WM_PID, 0 when the window does not carry it
+};
+
+bool x11ServerReachable();
+bool x11WindowManagerRunning();
+
+// The window the window manager names in _NET_ACTIVE_WINDOW, if any.
+std::optional<X11Window> activeWindow();
+
+// The owner of the CLIPBOARD selection, if any. Toolkits own it with a hidden window of
+// their own: Qt names it "Qt Selection Owner for <application>".
+std::optional<X11Window> clipboardOwner();
+
+// What the screen shows now, to save as a PNG and look at; a null image without a server.
+QImage screenImage();
+
+// Asks the window manager to activate the window, as a pager would.
+bool requestActivation(unsigned long window);
+
+} // namespace talmora::test

@@ -1,0 +1,97 @@
+#include "support/TargetWindow.h"
+#include "support/DesktopX11.h"
+
+#include <QProcessEnvironment>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+
+TargetWindow::TargetWindow(Toolkit toolkit, const QString &title)
+    : m_toolkit(toolkit), m_title(title)
+{
+}
+
+TargetWindow::~TargetWindow()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+std::expected<std::unique_ptr<TargetWindow>, QString>
+TargetWindow::start(Toolkit toolkit, const QString &title, const QString &text,
+                    std::chrono::milliseconds timeout)
+{
+    std::unique_ptr<TargetWindow> window(new TargetWindow(toolkit, title));
+    const QString program = toolkit == Toolkit::Gtk ? QStringLiteral(TALMORA_GTK_TEXT_TARGET)
+                                                    : QStringLiteral(TALMORA_QT_TEXT_TARGET);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The test process itself may run offscreen; GTK would also refuse the bridge without it.
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.remove(u"NO_AT_BRIDGE"_s);
+    window->m_process.setProcessEnvironment(environment);
+    window->m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window->m_process.start(program, {title, text});
+    if (!window->m_process.waitForStarted(5000))
+        return std::unexpected(program + u" did not start: "_s + window->m_process.errorString());
+    if (!window->waitForFocus(timeout))
+        return std::unexpected(u"the window \""_s + title + u"\" did not get the focus"_s);
+    return window;
+}
+
+bool TargetWindow::hasFocus()
+{
+    readReports();
+    if (!m_fieldFocused)
+        return false;
+    const auto active = activeWindow();
+    if (!active || active->processId != processId())
+        return false;
+    m_windowId = active->id;
+    return true;
+}
+
+bool TargetWindow::activate(std::chrono::milliseconds timeout)
+{
+    return m_windowId != 0 && requestActivation(m_windowId) && waitForFocus(timeout);
+}
+
+bool TargetWindow::waitForFocus(std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor([&] { return m_process.state() == QProcess::Running && hasFocus(); },
+                           int(timeout.count()));
+}
+
+QString TargetWindow::text()
+{
+    readReports();
+    return m_text;
+}
+
+bool TargetWindow::waitForText(const QString &expected, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor([&] { return text() == expected; }, int(timeout.count()));
+}
+
+void TargetWindow::readReports()
+{
+    m_pending += m_process.readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        if (line == "focused")
+            m_fieldFocused = true;
+        else if (line == "unfocused")
+            m_fieldFocused = false;
+        else if (line.startsWith("text "))
+            m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+    }
+}
+
+} // namespace talmora::test
