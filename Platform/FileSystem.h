@@ -24,8 +24,13 @@ public:
 
     virtual ~FileSystem() = default;
 
-    // Creates the folder with its intermediate folders; true when it exists afterwards.
+    // Creates the folder with its intermediate folders, each folder it makes open to this user
+    // only; true when the folder exists afterwards.
     virtual bool createFolder(const QString &path) = 0;
+    // Makes the file, empty, readable and writable by this user only when it is missing, and
+    // takes away the access of others from an existing file of this user; true when it is such
+    // a file afterwards.
+    virtual bool createPrivateFile(const QString &path) = 0;
     // False only when nothing at all is at the path; a file that cannot be examined exists.
     virtual bool exists(const QString &path) = 0;
     // The whole file; absent when it cannot be opened or read.

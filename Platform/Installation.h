@@ -25,8 +25,6 @@ public:
 
     // Absent when the platform issues no store receipt for this application.
     virtual std::optional<Receipt> storeReceipt() const = 0;
-    // True for a copy that a developer built, false for a released one.
-    virtual bool isDevelopmentBuild() const = 0;
 
     // The installed seam, or the platform's own answer when none is installed.
     static const Installation &shared();

@@ -1,14 +1,20 @@
 #include "linux/FileDefaults.h"
 
+#include "FileSystem.h"
 #include "Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 
 #include <cerrno>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +23,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
+
+Q_LOGGING_CATEGORY(defaultsLog, "com.kelvanor.talmora.defaults")
 
 namespace {
 
@@ -167,18 +175,42 @@ void FileDefaults::removeAll()
     update([](QJsonObject &entries) { entries = QJsonObject(); });
 }
 
-QJsonObject FileDefaults::readEntries() const
+std::optional<QJsonObject> FileDefaults::readFile() const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // A damaged file reads as an empty suite; the next write replaces it.
-    return QJsonDocument::fromJson(file.readAll()).object();
+        return file.exists() ? std::nullopt : std::optional(QJsonObject());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QJsonObject FileDefaults::readEntries() const
+{
+    return readFile().value_or(QJsonObject());
+}
+
+bool FileDefaults::setAside() const
+{
+    // Writers hold the suite's lock here, so no other process picks the same name meanwhile.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    QString aside = m_path + ".damaged-"_L1 + stamp;
+    for (int count = 2; QFileInfo::exists(aside); ++count)
+        aside = m_path + ".damaged-"_L1 + stamp + u'-' + QString::number(count);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) !=
+        0) {
+        qCWarning(defaultsLog, "an unreadable settings file could not be set aside; not writing");
+        return false;
+    }
+    qCWarning(defaultsLog) << "an unreadable settings file was set aside as" << aside;
+    return true;
 }
 
 void FileDefaults::update(const std::function<void(QJsonObject &)> &change)
 {
-    if (!QDir().mkpath(QFileInfo(m_path).path()))
+    if (!FileSystem::local().createFolder(QFileInfo(m_path).path()))
         return;
     const QByteArray lockPath = QFile::encodeName(m_path + ".lock"_L1);
     const Descriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
@@ -191,10 +223,15 @@ void FileDefaults::update(const std::function<void(QJsonObject &)> &change)
     if (locked != 0)
         return;
 
-    const QJsonObject before = readEntries();
-    QJsonObject entries = before;
+    std::optional<QJsonObject> before = readFile();
+    if (!before) {
+        if (!setAside())
+            return;
+        before.emplace();
+    }
+    QJsonObject entries = *before;
     change(entries);
-    if (entries != before)
+    if (entries != *before)
         writeEntries(entries);
 }
 

@@ -13,7 +13,9 @@ namespace talmora {
 // Keys are JSON member names, so any text is a key as it stands. Every read reads the file;
 // every write takes the suite's lock file, rewrites the whole object into a temporary file
 // and renames it over the old one, so readers see either the old or the new file and
-// concurrent writers of different keys lose nothing.
+// concurrent writers of different keys lose nothing. A file that exists but cannot be read
+// or is no JSON object reads as an empty suite; the next write first sets it aside, renamed
+// with the suffix ".damaged-" and the time, so that nothing in it is overwritten.
 class FileDefaults final : public Defaults
 {
 public:
@@ -33,7 +35,12 @@ public:
     void removeAll() override;
 
 private:
+    // The entries; an empty object when there is no file, none when the file cannot be read
+    // or holds no JSON object.
+    std::optional<QJsonObject> readFile() const;
     QJsonObject readEntries() const;
+    // Renames an unreadable file out of the way; false when it stays in place.
+    bool setAside() const;
     // Applies the change to the current entries under the write lock and writes them back
     // when they changed.
     void update(const std::function<void(QJsonObject &)> &change);

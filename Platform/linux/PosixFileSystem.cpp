@@ -63,7 +63,34 @@ bool writeFully(int descriptor, const QByteArray &bytes)
 
 bool PosixFileSystem::createFolder(const QString &path)
 {
-    return QDir().mkpath(path);
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    qsizetype end = 0;
+    while (end >= 0) {
+        end = absolute.indexOf(u'/', end + 1);
+        const QByteArray folder = QFile::encodeName(end < 0 ? absolute : absolute.first(end));
+        if (::mkdir(folder.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(absolute).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool PosixFileSystem::createPrivateFile(const QString &path)
+{
+    const Descriptor file(::open(QFile::encodeName(path).constData(),
+                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.isOpen())
+        return false;
+    struct stat status
+    {
+    };
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return false;
+    const mode_t others = S_IRWXG | S_IRWXO;
+    return (status.st_mode & others) == 0 || ::fchmod(file.get(), status.st_mode & ~others) == 0;
 }
 
 bool PosixFileSystem::exists(const QString &path)

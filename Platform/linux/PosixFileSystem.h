@@ -9,6 +9,7 @@ class PosixFileSystem : public FileSystem
 {
 public:
     bool createFolder(const QString &path) override;
+    bool createPrivateFile(const QString &path) override;
     bool exists(const QString &path) override;
     std::optional<QByteArray> readAll(const QString &path) override;
     bool writeAtomically(const QString &path, const QByteArray &bytes) override;

@@ -1,5 +1,7 @@
 #include "linux/XdgPaths.h"
 
+#include "FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -51,7 +53,7 @@ std::optional<QString> XdgPaths::appGroupContainer(const QString &identifier) co
     if (!isPathComponent(identifier))
         return std::nullopt;
     const QString container = applicationSupport() + u'/' + identifier;
-    if (!QDir().mkpath(container))
+    if (!FileSystem::local().createFolder(container))
         return std::nullopt;
     return container;
 }
@@ -67,7 +69,7 @@ QString XdgPaths::temporaryDirectory() const
     if (ensurePrivateFolder(shared))
         return shared;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    QDir().mkpath(cache);
+    FileSystem::local().createFolder(cache);
     const QString own = cache + "/talmora-temporary"_L1;
     ensurePrivateFolder(own);
     return own;

@@ -2,7 +2,10 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QTimeZone>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,8 +27,62 @@ QByteArray encode(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+// Qt's parser reads a negative integer literal below the smallest qint64 as that smallest
+// value instead of refusing or keeping it as a fraction, so the value read would not be the
+// value sent. Such a literal, outside strings, is looked for before parsing.
+bool holdsClampedInteger(QByteArrayView text)
+{
+    constexpr QByteArrayView smallestMagnitude{"9223372036854775808"};
+    bool inString = false;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (inString) {
+            if (c == '\\')
+                ++index;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-')
+            continue;
+        qsizetype end = index + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        const bool fractionOrExponent =
+            end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E');
+        const QByteArrayView digits = text.sliced(index + 1, end - index - 1);
+        const bool beyond =
+            digits.size() > smallestMagnitude.size() ||
+            (digits.size() == smallestMagnitude.size() && digits.compare(smallestMagnitude) > 0);
+        if (!fractionOrExponent && beyond)
+            return true;
+        index = end - 1;
+    }
+    return false;
+}
+
+// Two digits at the position, or -1.
+int twoDigits(QStringView text, qsizetype at)
+{
+    const QChar high = text[at];
+    const QChar low = text[at + 1];
+    if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+        return -1;
+    return (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
+}
+
+} // namespace
+
 std::optional<QJsonValue> decode(QByteArrayView text)
 {
+    if (holdsClampedInteger(text))
+        return std::nullopt;
     QByteArray wrapped;
     wrapped.reserve(text.size() + 2);
     wrapped.append('[').append(text).append(']');
@@ -54,13 +111,33 @@ QString dateText(const QDateTime &date)
 
 std::optional<QDateTime> dateFromText(QStringView text)
 {
-    // Internet date-time with whole seconds only, as the payload encoder writes it.
-    if (text.size() < 20 || text[10] != u'T')
+    // Exactly "YYYY-MM-DDTHH:MM:SS" followed by "Z" or by an offset "+HH:MM" or "-HH:MM":
+    // one text, one instant.
+    const bool utc = text.size() == 20 && text[19] == u'Z';
+    const bool offset =
+        text.size() == 25 && (text[19] == u'+' || text[19] == u'-') && text[22] == u':';
+    if ((!utc && !offset) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':')
         return std::nullopt;
-    const QDateTime date = QDateTime::fromString(text.toString(), Qt::ISODate);
-    if (!date.isValid() || text.contains(u'.'))
+    const int century = twoDigits(text, 0);
+    const int year = twoDigits(text, 2);
+    const int month = twoDigits(text, 5);
+    const int day = twoDigits(text, 8);
+    const int hour = twoDigits(text, 11);
+    const int minute = twoDigits(text, 14);
+    const int second = twoDigits(text, 17);
+    const int offsetHours = offset ? twoDigits(text, 20) : 0;
+    const int offsetMinutes = offset ? twoDigits(text, 23) : 0;
+    if (std::min({century, year, month, day, hour, minute, second, offsetHours, offsetMinutes}) <
+            0 ||
+        offsetHours > 23 || offsetMinutes > 59)
         return std::nullopt;
-    return date.toUTC();
+    const QDate date(century * 100 + year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const int offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60 * (text[19] == u'-' ? -1 : 1);
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds).toUTC();
 }
 
 std::optional<QByteArray> bytesFromValue(const QJsonValue &value)
@@ -129,13 +206,19 @@ qint64 ObjectReader::integer(QLatin1StringView key)
         fail();
         return 0;
     }
-    // A fraction or a number beyond 64 bits is not an integer, as a strict decoder sees it.
+    // Qt's parser keeps every literal that is an exact integer within 64 bits as an integer;
+    // a fraction, or a number beyond 64 bits, arrives as a double and is no integer. A double
+    // made in memory counts while it is an integer that a double holds exactly.
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    constexpr double exactLimit = 9007199254740992.0;
     const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9.3e18) {
+    if (std::trunc(number) != number || std::abs(number) > exactLimit) {
         fail();
         return 0;
     }
-    return value.toInteger();
+    return qint64(number);
 }
 
 std::optional<qint64> ObjectReader::optionalInteger(QLatin1StringView key)

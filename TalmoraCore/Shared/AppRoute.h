@@ -34,7 +34,7 @@ public:
 
         friend size_t qHash(StyleKind kind, size_t seed = 0) noexcept
         {
-            return qHash(static_cast<int>(kind.m_value), seed);
+            return ::qHash(static_cast<int>(kind.m_value), seed);
         }
 
     private:

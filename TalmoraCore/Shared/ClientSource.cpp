@@ -31,9 +31,6 @@ ClientSource ClientSource::current()
 
 ClientSource ClientSource::detectCurrent(const Installation &installation)
 {
-    // Linux has no store receipt to tell a developer's copy apart, so the build says so.
-    if (installation.isDevelopmentBuild())
-        return development;
     const std::optional<Installation::Receipt> receipt = installation.storeReceipt();
     if (!receipt)
         return direct;

@@ -35,6 +35,8 @@ public:
 
     // The running client's source, worked out anew on every read.
     static ClientSource current();
+    // The store receipt decides; without one the copy was installed directly. Never
+    // development, whatever the build.
     static ClientSource detectCurrent(const Installation &installation);
     // The receipt's file name and presence decide; the fallback is direct when
     // fallbackToDirect is set, unknown otherwise.

@@ -1,5 +1,6 @@
 #include "Shared/PendingImageStore.h"
 
+#include "FileSystem.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -58,10 +59,13 @@ std::expected<QString, PendingImageStore::Error> PendingImageStore::save(const Q
         return std::unexpected(
             Error{u"a pending screenshot id holds only letters, digits and hyphens."_s});
     const QString path = relativePath(id);
-    if (!QDir(m_root).mkpath(folder))
+    if (!FileSystem::local().createFolder(QDir(m_root).filePath(folder)))
         return std::unexpected(Error{u"could not create the folder for pending screenshots."_s});
+    // A screenshot of a chat is for this user's eyes only.
     QSaveFile file(absolute(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(jpeg) != jpeg.size() || !file.commit())
         return std::unexpected(Error{file.errorString()});
     return path;
 }

@@ -2,6 +2,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Paths.h"
+#include "Shared/CommandSlot.h"
 #include "Shared/DarwinBus.h"
 #include "Shared/TalmoraConstants.h"
 
@@ -291,9 +292,64 @@ bool SharedStore::isEngineAlive(const QDateTime &now) const
     return heartbeat && timeBetween(*heartbeat, now) < TalmoraConstants::engineHeartbeatFreshness;
 }
 
+EngineState SharedStore::engineState() const
+{
+    return ownedValue<EngineState>(SettingsKeys::engineState.name).value_or(EngineState::idle());
+}
+
+void SharedStore::setEngineState(const EngineState &state)
+{
+    setOwnedValue(std::optional(state), SettingsKeys::engineState.name);
+}
+
+std::optional<KeyboardTextTarget> SharedStore::pendingTarget() const
+{
+    return ownedValue<KeyboardTextTarget>(SettingsKeys::pendingTarget.name);
+}
+
+void SharedStore::setPendingTarget(const std::optional<KeyboardTextTarget> &target)
+{
+    setOwnedValue(target, SettingsKeys::pendingTarget.name);
+}
+
+std::optional<DictationCommand> SharedStore::command() const
+{
+    return ownedValue<DictationCommand>(SettingsKeys::command.name);
+}
+
+void SharedStore::setCommand(const std::optional<DictationCommand> &command)
+{
+    setOwnedValue(command, SettingsKeys::command.name);
+}
+
+bool SharedStore::issueCommand(const DictationCommand &command, const QDateTime &now, bool force)
+{
+    if (!CommandSlot::canReplace(this->command(), command, now, force))
+        return false;
+    setCommand(command);
+    return true;
+}
+
 void SharedStore::clearCommand()
 {
     m_defaults->remove(ownerKey(SettingsKeys::command.name));
+}
+
+bool SharedStore::clearCommand(const QString &id)
+{
+    const std::optional<DictationCommand> current = command();
+    if (!current || current->id != id)
+        return false;
+    clearCommand();
+    return true;
+}
+
+std::optional<DictationCommand> SharedStore::takeCommand()
+{
+    const std::optional<DictationCommand> current = command();
+    if (current)
+        clearCommand(current->id);
+    return current;
 }
 
 std::optional<DictationResult> SharedStore::result() const

@@ -3,6 +3,8 @@
 #include "Defaults.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/DictationResult.h"
+#include "Shared/EngineState.h"
+#include "Shared/KeyboardTextTarget.h"
 #include "Shared/PendingImageStore.h"
 #include "Shared/SettingsKeys.h"
 #include "Shared/SpeechEngine.h"
@@ -148,7 +150,27 @@ public:
     // True while the last heartbeat is less than 5 seconds old (or lies in the future).
     bool isEngineAlive(const QDateTime &now) const;
 
+    // The idle state when none is stored or it does not decode.
+    EngineState engineState() const;
+    void setEngineState(const EngineState &state);
+
+    std::optional<KeyboardTextTarget> pendingTarget() const;
+    void setPendingTarget(const std::optional<KeyboardTextTarget> &target);
+
+    // The command handed to the engine.
+    std::optional<DictationCommand> command() const;
+    void setCommand(const std::optional<DictationCommand> &command);
+    // Writes the command unless the slot holds a fresh stop or cancel and the new command is a
+    // start or a screenshot reply (see CommandSlot::canReplace); false when nothing was
+    // written.
+    bool issueCommand(const DictationCommand &command, const QDateTime &now, bool force);
     void clearCommand();
+    // Removes the command only while it still has the given id, so that a command another
+    // process wrote meanwhile stays; false when nothing was removed.
+    bool clearCommand(const QString &id);
+    // The current command, removed from the slot unless another process replaced it first.
+    std::optional<DictationCommand> takeCommand();
+
     std::optional<DictationResult> result() const;
     void setResult(const std::optional<DictationResult> &result);
 

@@ -143,7 +143,9 @@ bool AccountDataStore::runTransaction(bool write, const Body &body)
         return fail();
     };
 
-    if (!prepareDirectory())
+    // The database holds the user's history: made private before SQLite creates it, so that
+    // its journals, which take the database's mode, are private too.
+    if (!prepareDirectory() || !m_fileSystem.createPrivateFile(m_path))
         return fail();
     std::optional<SqliteConnection> connection = SqliteConnection::open(m_path, openFlags);
     if (!connection)

@@ -309,10 +309,12 @@ void AccountDataStore::acknowledgeMutation(const SyncMutation &mutation,
         data.attempted.remove(mutation.mutationId);
         data.pending.removeIf(
             [&](const SyncMutation &change) { return change.mutationId == mutation.mutationId; });
-        const qint64 newRevision = revision.value_or(mutation.expectedRevision + 1);
+        // The fallbacks are worked out only when the receipt lacks the value.
+        const qint64 newRevision = revision ? *revision : mutation.expectedRevision + 1;
         data.revision = newRevision;
         if (mutation.clearHistory) {
-            data.historyGeneration = historyGeneration.value_or(data.historyGeneration + 1);
+            data.historyGeneration =
+                historyGeneration ? *historyGeneration : data.historyGeneration + 1;
             for (SyncMutation &change : data.pending) {
                 if (change.kind == RecordKind::history)
                     change.historyGeneration = data.historyGeneration;

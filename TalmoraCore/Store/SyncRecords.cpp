@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
@@ -144,7 +146,9 @@ std::optional<SyncSnapshot> SyncSnapshot::fromJson(const QJsonObject &object)
     snapshot.cursor = reader.optionalString("cursor"_L1);
     snapshot.clearMutationId = reader.optionalString("clearMutationId"_L1);
     snapshot.incremental = reader.optionalBoolean("incremental"_L1).value_or(false);
-    if (!reader.ok())
+    // The revision after a change is one more than the one held: a revision at the limit
+    // leaves no room for it.
+    if (!reader.ok() || snapshot.revision == std::numeric_limits<qint64>::max())
         return std::nullopt;
     return snapshot;
 }

@@ -38,6 +38,15 @@ AccountSync::SyncError statusError(int status)
     }
 }
 
+// The query of a later page. The cursor is opaque: every character outside the unreserved
+// set is encoded, so that "%41" or "+" in it reach the service as written.
+QUrlQuery cursorQuery(const QString &cursor)
+{
+    QUrlQuery query;
+    query.setQuery("cursor="_L1 + QString::fromLatin1(QUrl::toPercentEncoding(cursor)));
+    return query;
+}
+
 const AccountSync::SyncError *syncError(const AccountSync::Failure &failure)
 {
     return std::get_if<AccountSync::SyncError>(&failure);
@@ -199,6 +208,8 @@ void AccountSync::contentChanged()
 QCoro::Task<> AccountSync::runCycle(Configuration config, std::stop_token cancel)
 {
     const QPointer<AccountSync> guard(this);
+    // What the status goes back to when the run ends without an outcome of its own.
+    const QString idleText = m_message == syncingText() ? QString(savedOnDeviceText) : m_message;
     setSyncing(true);
     setMessage(syncingText());
     const std::expected<int, Failure> outcome = co_await cycle(config, cancel);
@@ -208,8 +219,11 @@ QCoro::Task<> AccountSync::runCycle(Configuration config, std::stop_token cancel
         setHasSynced(true);
         raiseChangeVersion();
         setMessage(successText(*outcome));
-    } else if (!std::holds_alternative<CancellationError>(outcome.error()) && m_config == config) {
-        setMessage(pendingText(m_store.pendingCount(), outcome.error()));
+    } else if (m_config == config) {
+        // A run cancelled while its configuration stands (the store went to another owner)
+        // must not go on claiming to sync.
+        const bool cancelled = std::holds_alternative<CancellationError>(outcome.error());
+        setMessage(cancelled ? idleText : pendingText(m_store.pendingCount(), outcome.error()));
     }
     if (m_config == config)
         setSyncing(false);
@@ -328,9 +342,8 @@ AccountSync::pull(Configuration config, bool full, std::stop_token cancel)
     // it was.
     std::optional<QString> cursor = result->cursor;
     while (cursor) {
-        QUrlQuery next;
-        next.addQueryItem(u"cursor"_s, *cursor);
-        const std::expected<SyncSnapshot, Failure> page = co_await fetchPage(config, next, cancel);
+        const std::expected<SyncSnapshot, Failure> page =
+            co_await fetchPage(config, cursorQuery(*cursor), cancel);
         if (!page)
             co_return std::unexpected(page.error());
         if (page->revision != result->revision)

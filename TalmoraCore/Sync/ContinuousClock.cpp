@@ -2,8 +2,10 @@
 
 #include <QCoro/QCoroTimer>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <coroutine>
+#include <utility>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -41,31 +43,65 @@ private:
     const int m_fd;
 };
 
-// Resumes the waiting coroutine once the notifier's descriptor becomes readable.
-class Fired
+// The waiting coroutine of one sleep: resumed once, when the timer fires or when the wait is
+// stopped, whichever comes first.
+class Wait
 {
 public:
-    explicit Fired(QSocketNotifier &notifier) : m_notifier(notifier) {}
+    explicit Wait(int fd) : m_notifier(fd, QSocketNotifier::Read) {}
 
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter)
+    // The awaitable that suspends the coroutine until the wait ends.
+    auto until()
     {
+        struct Awaiter
+        {
+            Wait &wait;
+            bool await_ready() const noexcept { return wait.m_stopped; }
+            void await_suspend(std::coroutine_handle<> waiter) { wait.suspend(waiter); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
+    }
+
+    // On the waiting thread the wait ends here and now, so that a wait stopped by its owner's
+    // destructor finishes, and its frame is freed, even when no event loop runs again.
+    // Returns false on any other thread.
+    bool stopHere()
+    {
+        if (QThread::currentThread() != m_notifier.thread())
+            return false;
+        m_stopped = true;
+        m_notifier.setEnabled(false);
+        resume();
+        return true;
+    }
+
+private:
+    void suspend(std::coroutine_handle<> waiter)
+    {
+        m_waiter = waiter;
         QSocketNotifier *notifier = &m_notifier;
         QObject::connect(
             notifier, &QSocketNotifier::activated, notifier,
-            [notifier, waiter] {
+            [this, notifier] {
                 notifier->setEnabled(false);
                 // The notifier lives in the waiting frame: resume from the event loop, not
                 // from inside its own signal.
                 QMetaObject::invokeMethod(
-                    notifier, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                    notifier, [this] { resume(); }, Qt::QueuedConnection);
             },
             Qt::SingleShotConnection);
     }
-    void await_resume() const noexcept {}
 
-private:
-    QSocketNotifier &m_notifier;
+    void resume()
+    {
+        if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+
+    QSocketNotifier m_notifier;
+    std::coroutine_handle<> m_waiter;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -81,10 +117,13 @@ QCoro::Task<> sleep(std::chrono::nanoseconds duration, std::stop_token cancel)
         co_await QCoro::sleepFor(duration);
         co_return;
     }
-    QSocketNotifier notifier(timer.fd(), QSocketNotifier::Read);
-    // Firing the timer at once wakes the wait through its usual path, from any thread.
-    const std::stop_callback onStop(cancel, [&timer] { timer.arm(1ns); });
-    co_await Fired(notifier);
+    Wait wait(timer.fd());
+    // From another thread, firing the timer at once wakes the wait through its usual path.
+    const std::stop_callback onStop(cancel, [&timer, &wait] {
+        if (!wait.stopHere())
+            timer.arm(1ns);
+    });
+    co_await wait.until();
 }
 
 } // namespace talmora::ContinuousClock

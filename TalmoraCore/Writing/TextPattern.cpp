@@ -85,4 +85,27 @@ QString TextPattern::replaceAll(QStringView text, QStringView replacement) const
     return toQString(result);
 }
 
+QString TextPattern::replaceAll(QStringView text, QStringView replacement,
+                                const std::function<bool(QStringView match)> &accept) const
+{
+    const icu::UnicodeString input = alias(text);
+    const icu::UnicodeString replacementText = alias(replacement);
+    const std::unique_ptr<icu::RegexMatcher> matcher = m_private->matcher(input);
+    icu::UnicodeString result;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int32_t start = matcher->start(status);
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status))
+            break;
+        // A match left alone is copied with the text before the next replacement.
+        if (accept(text.sliced(start, end - start)))
+            matcher->appendReplacement(result, replacementText, status);
+    }
+    matcher->appendTail(result);
+    if (U_FAILURE(status))
+        return text.toString();
+    return toQString(result);
+}
+
 } // namespace talmora

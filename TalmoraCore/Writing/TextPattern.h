@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 namespace talmora {
@@ -40,6 +41,9 @@ public:
     bool matchesWhole(QStringView text) const;
     // Every match replaced; "$1" in the replacement stands for group 1's text.
     QString replaceAll(QStringView text, QStringView replacement) const;
+    // The same, but a match for which accept gives false stays as it is.
+    QString replaceAll(QStringView text, QStringView replacement,
+                       const std::function<bool(QStringView match)> &accept) const;
 
 private:
     struct Private;

@@ -42,12 +42,20 @@ QStringView wordCore(QStringView word)
 
 bool isFiller(QStringView core)
 {
-    static const TextPattern filler(uR"(^(?:u+m+|u+h+|e+r+m?|a+h+|h?m{2,})$)", Case::insensitive);
+    // "err" is a word ("to err is human"): of that family only "er" and "erm" are fillers.
+    static const TextPattern filler(uR"(^(?:u+m+|u+h+|erm?|a+h+|h?m{2,})$)", Case::insensitive);
     // Only words made of these letters can match; most words are ruled out without a matcher.
     static constexpr QStringView fillerLetters = u"umhearUMHEAR";
     const bool possible =
         std::ranges::all_of(core, [](QChar c) { return fillerLetters.contains(c); });
     return possible && filler.matchesWhole(core);
+}
+
+// "mm" right after a number is the unit ("5 mm"), not a hum.
+bool isUnitAfterNumber(QStringView core, const QStringList &retained)
+{
+    return core.compare(u"mm", Qt::CaseInsensitive) == 0 && !retained.isEmpty() &&
+           !retained.last().isEmpty() && retained.last().back().isDigit();
 }
 
 bool endsWithWordMark(QStringView word)
@@ -72,7 +80,7 @@ QString dropFillersInLine(QStringView line)
     QStringList retained;
     for (const QStringView word : line.split(u' ', Qt::SkipEmptyParts)) {
         const QStringView core = wordCore(word);
-        if (!core.isEmpty() && isFiller(core)) {
+        if (!core.isEmpty() && isFiller(core) && !isUnitAfterNumber(core, retained)) {
             if (!retained.isEmpty())
                 absorbFiller(retained.last(), word, core);
             continue;
@@ -90,6 +98,14 @@ QString dropFillers(const QString &text)
     return lines.join(u'\n');
 }
 
+// Repeated numbers are meant ("my pin is 4 2 4 2", "30, 30, 30"): a repeat made of digits
+// alone stays.
+bool hasNonDigitWord(QStringView repeat)
+{
+    return std::ranges::any_of(repeat,
+                               [](QChar c) { return !c.isDigit() && !c.isSpace() && c != u','; });
+}
+
 QString collapseRepeats(const QString &text)
 {
     static const TextPattern phrase(uR"(\b((?:[\w']+)(?:\s+[\w']+){1,2})(?:[,\s]+\1)+\b)",
@@ -97,7 +113,8 @@ QString collapseRepeats(const QString &text)
     static const TextPattern word(uR"(\b([\w']+)(?:\s*,\s*\1)+\b)", Case::insensitive);
     QString current = text;
     for (int iteration = 0; iteration < 3; ++iteration) {
-        QString next = word.replaceAll(phrase.replaceAll(current, u"$1"), u"$1");
+        QString next = word.replaceAll(phrase.replaceAll(current, u"$1", hasNonDigitWord), u"$1",
+                                       hasNonDigitWord);
         if (next == current)
             break;
         current = std::move(next);
@@ -105,11 +122,32 @@ QString collapseRepeats(const QString &text)
     return current;
 }
 
+// A run of one repeated mark, of any length, becomes the mark alone, with a space after it
+// when something other than a space touches the run. Exactly three full stops are an ellipsis
+// and stay as they are.
 QString collapsePunctuation(const QString &text)
 {
-    static const TextPattern touching(uR"(([,.?!;:])\1+(?=\S))", Case::sensitive);
-    static const TextPattern run(uR"(([,.?!;:])\1+)", Case::sensitive);
-    return run.replaceAll(touching.replaceAll(text, u"$1 "), u"$1");
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const QChar mark = text[start];
+        qsizetype end = start + 1;
+        if (isWordMark(mark)) {
+            while (end < text.size() && text[end] == mark)
+                ++end;
+        }
+        const qsizetype length = end - start;
+        if (length == 1 || (mark == u'.' && length == 3)) {
+            result.append(QStringView(text).sliced(start, length));
+        } else {
+            result.append(mark);
+            if (end < text.size() && !text[end].isSpace())
+                result.append(u' ');
+        }
+        start = end;
+    }
+    return result;
 }
 
 QString tightenPunctuation(const QString &text)

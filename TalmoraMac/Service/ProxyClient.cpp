@@ -3,6 +3,7 @@
 #include "Shared/ClientSource.h"
 #include "Shared/SharedStore.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -54,6 +55,11 @@ bool isEncodable(const QJsonValue &value)
         }
     }
     return true;
+}
+
+bool isLoopback(const QString &host)
+{
+    return host == "localhost"_L1 || QHostAddress(host).isLoopback();
 }
 
 std::expected<ServiceReply, ProxyFailure> validated(const ServiceReply &reply)
@@ -124,10 +130,14 @@ QUrl ProxyClient::serviceBaseURL()
     const QString override = qEnvironmentVariable(serviceURLVariable);
     if (!override.isEmpty()) {
         const QUrl url(override, QUrl::StrictMode);
-        const bool web = url.scheme() == "https"_L1 || url.scheme() == "http"_L1;
-        if (url.isValid() && web && !url.host().isEmpty())
+        // The session token goes to this address: in the clear only to this machine.
+        const bool secure =
+            url.scheme() == "https"_L1 || (url.scheme() == "http"_L1 && isLoopback(url.host()));
+        if (url.isValid() && secure && !url.host().isEmpty())
             return url;
-        qWarning("%s is not an http or https URL; using the built-in service", serviceURLVariable);
+        qWarning("%s is neither an https URL nor an http URL of this machine; using the "
+                 "built-in service",
+                 serviceURLVariable);
     }
     const QUrl url(serviceURLText, QUrl::StrictMode);
     if (!url.isValid())

@@ -142,7 +142,8 @@ public:
     static constexpr QLatin1StringView supportEmail{"support@talmora.app"};
 
     // The product's service: a constant of the application. The environment variable
-    // TALMORA_SERVICE_URL points a developer build at another service.
+    // TALMORA_SERVICE_URL points the client at another service over https, or over http on
+    // this machine.
     static QUrl serviceBaseURL();
 
     ProxyClient(ProxyConfig config, QNetworkAccessManager &session,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 
@@ -54,16 +56,117 @@ TEST(JsonCodec, EncodesBareStringsAndSortsObjectKeys)
     EXPECT_EQ(json::encode(object), R"({"alpha":2,"mid":3,"zeta":1})");
 }
 
-TEST(JsonCodec, DatesAreInternetDateTimeInUtcWithWholeSeconds)
+TEST(JsonCodec, DatesAreWrittenAsInternetDateTimeInUtcWithWholeSeconds)
 {
     const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7, 890), QTimeZone(3600));
     EXPECT_EQ(json::dateText(date), u"2026-03-04T04:06:07Z"_s);
-    EXPECT_EQ(json::dateFromText(u"2026-03-04T04:06:07Z"), QDateTime(QDate(2026, 3, 4),
-                                                                      QTime(4, 6, 7),
-                                                                      QTimeZone::utc()));
-    EXPECT_FALSE(json::dateFromText(u"2026-03-04"));
-    EXPECT_FALSE(json::dateFromText(u"2026-03-04T04:06:07.5Z"));
-    EXPECT_FALSE(json::dateFromText(u"yesterday"));
+}
+
+struct DateCase
+{
+    const char *name;
+    const char16_t *text;
+    // The instant in UTC as "yyyy-MM-ddTHH:mm:ss"; null when the text is refused.
+    const char16_t *utc;
+};
+
+constexpr DateCase kDateCases[] = {
+    {"utc", u"2026-03-04T04:06:07Z", u"2026-03-04T04:06:07"},
+    {"positiveOffset", u"2026-03-04T05:36:07+01:30", u"2026-03-04T04:06:07"},
+    {"negativeOffsetAcrossMidnight", u"2026-03-03T23:06:07-05:00", u"2026-03-04T04:06:07"},
+    {"zeroOffset", u"2026-03-04T04:06:07+00:00", u"2026-03-04T04:06:07"},
+    {"leapDay", u"2028-02-29T00:00:00Z", u"2028-02-29T00:00:00"},
+    {"dateOnly", u"2026-03-04", nullptr},
+    {"fraction", u"2026-03-04T04:06:07.5Z", nullptr},
+    {"commaFraction", u"2026-03-04T04:06:07,5Z", nullptr},
+    {"noSeconds", u"2026-03-04T04:06Z", nullptr},
+    {"noZone", u"2026-03-04T04:06:07", nullptr},
+    {"lowerCaseZ", u"2026-03-04T04:06:07z", nullptr},
+    {"lowerCaseT", u"2026-03-04t04:06:07Z", nullptr},
+    {"spaceForT", u"2026-03-04 04:06:07Z", nullptr},
+    {"otherDateSeparator", u"2026/03/04T04:06:07Z", nullptr},
+    {"hour24", u"2026-03-04T24:00:00Z", nullptr},
+    {"leapSecond", u"2026-03-04T23:59:60Z", nullptr},
+    {"noLeapDay", u"2026-02-29T00:00:00Z", nullptr},
+    {"month13", u"2026-13-01T00:00:00Z", nullptr},
+    {"offsetWithoutColon", u"2026-03-04T04:06:07+0100", nullptr},
+    {"offsetMinutes60", u"2026-03-04T04:06:07+01:60", nullptr},
+    {"offsetAndZ", u"2026-03-04T04:06:07Z+01:00", nullptr},
+    {"signedDigits", u"2026-+3-04T04:06:07Z", nullptr},
+    {"words", u"yesterday", nullptr},
+    {"empty", u"", nullptr},
+};
+
+class DateTexts : public testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(DateTexts, AreReadAsOneInstantOrRefused)
+{
+    const DateCase &row = GetParam();
+    const std::optional<QDateTime> date = json::dateFromText(QStringView(row.text));
+    if (!row.utc) {
+        EXPECT_FALSE(date) << date->toString(Qt::ISODate).toStdString();
+        return;
+    }
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->timeSpec(), Qt::UTC);
+    EXPECT_EQ(date->toString(u"yyyy-MM-ddTHH:mm:ss"_s), QString::fromUtf16(row.utc));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, DateTexts, testing::ValuesIn(kDateCases),
+                         [](const auto &info) { return info.param.name; });
+
+struct IntegerCase
+{
+    const char *name;
+    const char *json;
+    std::optional<qint64> value;
+};
+
+const IntegerCase kIntegerCases[] = {
+    {"zero", "0", 0},
+    {"largest", "9223372036854775807", std::numeric_limits<qint64>::max()},
+    {"smallest", "-9223372036854775808", std::numeric_limits<qint64>::min()},
+    {"wholeWithPoint", "3.0", 3},
+    {"exponent", "1e3", 1000},
+    {"fraction", "2.5", std::nullopt},
+    {"justAboveTheLargest", "9223372036854775808", std::nullopt},
+    {"belowTheOldBound", "9299999999999999999", std::nullopt},
+    {"farAbove", "1e30", std::nullopt},
+    {"justBelowTheSmallest", "-9223372036854775809", std::nullopt},
+    {"farBelow", "-92233720368547758090", std::nullopt},
+    {"text", R"("3")", std::nullopt},
+};
+
+class Integers : public testing::TestWithParam<IntegerCase>
+{
+};
+
+TEST_P(Integers, AreExactAndWithin64Bits)
+{
+    const IntegerCase &row = GetParam();
+    const std::optional<QJsonObject> object =
+        json::decodeObject(QByteArray(R"({"n":)") + row.json + '}');
+    std::optional<qint64> value;
+    if (object) {
+        json::ObjectReader reader(*object);
+        const qint64 read = reader.integer("n"_L1);
+        if (reader.ok())
+            value = read;
+    }
+    EXPECT_EQ(value, row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, Integers, testing::ValuesIn(kIntegerCases),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(JsonCodec, AMinusSignInsideATextIsNoNumber)
+{
+    const std::optional<QJsonObject> object =
+        json::decodeObject(R"({"t":"-99999999999999999999 \"-99999999999999999999","n":-1})");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->value("n"_L1).toInteger(), -1);
 }
 
 TEST(JsonCodec, ReaderTellsMissingNullAndWrongTypeApart)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,13 +103,92 @@ TEST_F(FileDefaultsTest, TheFileIsPrivateAndNoTemporaryFileIsLeft)
               (QStringList{u"suite.json"_s, u"suite.json.lock"_s}));
 }
 
-TEST_F(FileDefaultsTest, ADamagedFileReadsEmptyAndTheNextWriteReplacesIt)
+struct DamagedFile
 {
-    writeFile("{not json");
+    const char *name;
+    // Null: a folder stands at the suite's path.
+    const char *bytes;
+};
+
+constexpr DamagedFile kDamagedFiles[] = {
+    {"notJson", "{not json"},
+    {"cutShort", R"({"a":{"text":"x"},"b":{"te)"},
+    {"array", R"([{"a":{"text":"x"}}])"},
+    {"empty", ""},
+    {"cannotBeRead", nullptr},
+};
+
+class FileDefaultsDamagedFile : public FileDefaultsTest,
+                                public ::testing::WithParamInterface<DamagedFile>
+{
+protected:
+    QStringList setAside() const
+    {
+        return QDir(m_folder.path())
+            .entryList({u"suite.json.damaged-*"_s}, QDir::Files | QDir::Dirs | QDir::Hidden);
+    }
+};
+
+TEST_P(FileDefaultsDamagedFile, ReadsEmptyAndIsSetAsideByTheNextWrite)
+{
+    const DamagedFile &row = GetParam();
+    if (row.bytes)
+        writeFile(row.bytes);
+    else
+        ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"suite.json"_s));
     FileDefaults suite(suitePath());
     EXPECT_TRUE(suite.keys().isEmpty());
-    suite.setValue(u"a"_s, u"x"_s);
-    EXPECT_EQ(suite.text(u"a"_s), u"x"_s);
+    EXPECT_TRUE(setAside().isEmpty()) << "reading sets nothing aside";
+
+    suite.setValue(u"new"_s, u"x"_s);
+
+    EXPECT_EQ(suite.keys(), QStringList{u"new"_s});
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 1);
+    if (row.bytes) {
+        QFile kept(m_folder.filePath(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(row.bytes));
+    }
+
+    // A second damaged file in the same second does not replace the first one set aside.
+    QFile::remove(suitePath());
+    writeFile("{again");
+    suite.setValue(u"newer"_s, u"y"_s);
+    EXPECT_EQ(setAside().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileDefaultsDamagedFile, ::testing::ValuesIn(kDamagedFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Another process rewrites the suite over and over: every read here sees a whole suite.
+TEST_F(FileDefaultsTest, AReaderInAnotherProcessNeverSeesAPartialSuite)
+{
+    constexpr int keys = 200;
+    {
+        FileDefaults suite(suitePath());
+        for (int key = 0; key < keys; ++key)
+            suite.setValue(u"key%1"_s.arg(key), QString(100, u'v'));
+        suite.setValue(u"counter"_s, qint64{-1});
+    }
+
+    QProcess writer;
+    writer.start(QStringLiteral(TALMORA_DEFAULTS_WRITER), {suitePath(), u"300"_s});
+    ASSERT_TRUE(writer.waitForStarted());
+    const FileDefaults reader(suitePath());
+    int reads = 0;
+    int partial = 0;
+    while (writer.state() != QProcess::NotRunning) {
+        if (reader.keys().size() != keys + 1)
+            ++partial;
+        ++reads;
+        writer.waitForFinished(0);
+    }
+    ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(writer.exitCode(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "of " << reads << " reads";
+    EXPECT_EQ(reader.integer(u"counter"_s), 299);
 }
 
 struct DamagedEntry

@@ -1,8 +1,12 @@
 #include "linux/XdgPaths.h"
+#include "FileSystem.h"
+#include "Shared/SharedStore.h"
+#include "fake/FakeNotifyCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +110,60 @@ TEST_F(XdgPathsTest, APlantedLinkIsNotFollowed)
     const QString folder = XdgPaths().temporaryDirectory();
     EXPECT_EQ(folder, m_base.filePath(u"cache/talmora-temporary"_s));
     EXPECT_EQ(modeOf(folder), mode_t{0700});
+}
+
+// The database, its owner fence, the settings suite and the pending screenshots hold the
+// user's history and pictures: nobody else may read them, nor enter the folders they are in.
+TEST_F(XdgPathsTest, TheApplicationsFilesAndFoldersArePrivate)
+{
+    const XdgPaths paths;
+    FakeNotifyCenter center;
+    Paths::install(&paths);
+    NotifyCenter::install(&center);
+    auto uninstall = qScopeGuard([] {
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    });
+    const mode_t previousMask = ::umask(022);
+    auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
+
+    const QString suite = u"com.kelvanor.talmora.mac.local"_s;
+    const std::shared_ptr<SharedStore> store = SharedStore::create(suite);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->activateAccount(std::nullopt, std::nullopt, true));
+    store->appendHistory(DictationResult(u"r1"_s, u"clean"_s, u"hello"_s, u"Hello."_s,
+                                         QDateTime::currentDateTimeUtc(),
+                                         DictationResult::Source::app));
+    ASSERT_TRUE(store->pendingImages().save(QByteArray("jpeg"), u"s1"_s));
+
+    const QString root = u"data/"_s + suite;
+    for (const QString &folder :
+         {u"data"_s, root, root + u"/Library"_s, root + u"/Library/Caches"_s, u"config"_s}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(modeOf(m_base.filePath(folder)), mode_t{0700});
+    }
+    const QStringList files = QDir(m_base.filePath(root)).entryList(QDir::Files | QDir::Hidden) +
+                              QStringList{u"Library/Caches/pending-screenshot-s1.jpg"_s};
+    EXPECT_GE(files.size(), 3);
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(modeOf(m_base.filePath(root + u'/' + file)), mode_t{0600});
+    }
+    for (const QString &file : QDir(m_base.filePath(u"config"_s)).entryList(QDir::Files)) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(modeOf(m_base.filePath(u"config/"_s + file)), mode_t{0600});
+    }
+}
+
+TEST_F(XdgPathsTest, AnOpenDatabaseOfThisUserIsClosed)
+{
+    const QString path = m_base.filePath(u"history.sqlite"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_TRUE(FileSystem::local().createPrivateFile(path));
+    EXPECT_EQ(modeOf(path), mode_t{0600});
 }
 
 } // namespace

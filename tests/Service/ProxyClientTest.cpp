@@ -240,7 +240,35 @@ TEST(ProxyClient, AnEmptyTokenStillSendsTheBearerWord)
     EXPECT_EQ(request.request.rawHeader("Authorization"), "Bearer ");
 }
 
-TEST(ProxyClient, TheServiceURLIsTheBuiltInOneUnlessTheEnvironmentPointsElsewhere)
+struct ServiceURLCase
+{
+    const char *name;
+    const char *variable;
+    // Null: the built-in service.
+    const char16_t *expected;
+};
+
+const ServiceURLCase kServiceURLCases[] = {
+    {"unset", nullptr, nullptr},
+    {"https", "https://staging.talmora.test/v2/", u"https://staging.talmora.test/v2/"},
+    {"httpLoopback", "http://127.0.0.1:8787/dev/", u"http://127.0.0.1:8787/dev/"},
+    {"httpLoopbackRange", "http://127.8.0.1/", u"http://127.8.0.1/"},
+    {"httpLocalhost", "http://localhost:8787/", u"http://localhost:8787/"},
+    {"httpIPv6Loopback", "http://[::1]:8787/", u"http://[::1]:8787/"},
+    {"httpElsewhere", "http://api.talmora.app/", nullptr},
+    {"httpLocalNetwork", "http://192.168.1.2:8787/", nullptr},
+    {"httpLocalhostLookalike", "http://localhost.evil.test/", nullptr},
+    {"otherScheme", "ftp://127.0.0.1/", nullptr},
+    {"fileScheme", "file:///tmp/service", nullptr},
+    {"noHost", "https:///v1", nullptr},
+    {"notAURL", "not a url", nullptr},
+};
+
+class ServiceURL : public testing::TestWithParam<ServiceURLCase>
+{
+};
+
+TEST_P(ServiceURL, IsHonouredOnlyOverHttpsOrOnThisMachine)
 {
     const QByteArray saved = qgetenv("TALMORA_SERVICE_URL");
     const auto restore = qScopeGuard([&] {
@@ -249,14 +277,19 @@ TEST(ProxyClient, TheServiceURLIsTheBuiltInOneUnlessTheEnvironmentPointsElsewher
         else
             qputenv("TALMORA_SERVICE_URL", saved);
     });
+    const ServiceURLCase &row = GetParam();
+    if (row.variable)
+        qputenv("TALMORA_SERVICE_URL", row.variable);
+    else
+        qunsetenv("TALMORA_SERVICE_URL");
 
-    qunsetenv("TALMORA_SERVICE_URL");
-    EXPECT_EQ(ProxyClient::serviceBaseURL(), QUrl(u"https://api.talmora.app/"_s));
-    qputenv("TALMORA_SERVICE_URL", "http://127.0.0.1:8787/dev/");
-    EXPECT_EQ(ProxyClient::serviceBaseURL(), QUrl(u"http://127.0.0.1:8787/dev/"_s));
-    qputenv("TALMORA_SERVICE_URL", "not a url");
-    EXPECT_EQ(ProxyClient::serviceBaseURL(), QUrl(u"https://api.talmora.app/"_s));
+    const QString expected =
+        row.expected ? QString::fromUtf16(row.expected) : u"https://api.talmora.app/"_s;
+    EXPECT_EQ(ProxyClient::serviceBaseURL(), QUrl(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProxyClient, ServiceURL, testing::ValuesIn(kServiceURLCases),
+                         [](const auto &info) { return info.param.name; });
 
 class ProxyCalls : public testing::Test, protected test::ServiceTestEnvironment
 {

@@ -52,20 +52,16 @@ struct DetectCase
 {
     const char *name;
     std::optional<Installation::Receipt> receipt;
-    bool developmentBuild;
     ClientSource expected;
 };
 
 const DetectCase kDetectCases[] = {
-    {"releasedWithoutReceipt", std::nullopt, false, ClientSource::direct},
-    {"developmentWithoutReceipt", std::nullopt, true, ClientSource::development},
-    {"developmentWinsOverAReceipt", Installation::Receipt{u"receipt"_s, true}, true,
-     ClientSource::development},
-    {"storeReceipt", Installation::Receipt{u"receipt"_s, true}, false, ClientSource::appStore},
-    {"sandboxReceiptWithoutFile", Installation::Receipt{u"sandboxReceipt"_s, false}, false,
+    {"withoutReceipt", std::nullopt, ClientSource::direct},
+    {"storeReceipt", Installation::Receipt{u"receipt"_s, true}, ClientSource::appStore},
+    {"sandboxReceiptWithoutFile", Installation::Receipt{u"sandboxReceipt"_s, false},
      ClientSource::testFlight},
-    {"receiptWithoutFile", Installation::Receipt{u"receipt"_s, false}, false, ClientSource::direct},
-    {"receiptWithoutName", Installation::Receipt{std::nullopt, true}, false, ClientSource::direct},
+    {"receiptWithoutFile", Installation::Receipt{u"receipt"_s, false}, ClientSource::direct},
+    {"receiptWithoutName", Installation::Receipt{std::nullopt, true}, ClientSource::direct},
 };
 
 class Detect : public testing::TestWithParam<DetectCase>
@@ -76,7 +72,6 @@ TEST_P(Detect, FallsBackToDirect)
 {
     FakeInstallation installation;
     installation.receipt = GetParam().receipt;
-    installation.developmentBuild = GetParam().developmentBuild;
     EXPECT_EQ(ClientSource::detectCurrent(installation), GetParam().expected);
 }
 
@@ -94,9 +89,9 @@ TEST(ClientSource, HeaderCarriesTheCurrentSourceReadAnewEachTime)
     ClientSource::applyHeader(request);
     EXPECT_EQ(request.rawHeader("X-Talmora-Source"), "direct");
 
-    installation.developmentBuild = true;
+    installation.receipt = Installation::Receipt{u"sandboxReceipt"_s, false};
     ClientSource::applyHeader(request);
-    EXPECT_EQ(request.rawHeader("X-Talmora-Source"), "development");
+    EXPECT_EQ(request.rawHeader("X-Talmora-Source"), "testflight");
     EXPECT_EQ(request.rawHeaderList().count("X-Talmora-Source"), 1);
 }
 

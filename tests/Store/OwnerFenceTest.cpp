@@ -112,6 +112,28 @@ TEST_F(OwnerFenceTest, TwoStoreObjectsNeverMixTwoAccountsData)
         (QStringList{u"guest note:g1"_s, accountA + u" note:a1"_s, accountA + u" note:a2"_s}));
 }
 
+// Another process has written the fence of its new owner and not yet the database row: an
+// update that names no owner finds the old owner's row, which the fence no longer names.
+TEST_F(OwnerFenceTest, UpdateWithoutOwnerDuringAnotherProcesssSwitchLeavesTheOldAccount)
+{
+    StoreProbe store(databasePath(), m_files);
+    const AccountContext owner = store.activate(accountA).value();
+    store.saveRecord(QJsonObject{{u"text"_s, u"hello"_s}}, u"history"_s, u"h1"_s,
+                     QDateTime::currentDateTimeUtc(), owner);
+    ASSERT_EQ(store.liveRecords(u"history"_s).size(), 1);
+    ASSERT_EQ(store.pendingCount(), 1);
+
+    writeFence(AccountContext(accountB, QUuid::createUuid(), true));
+    store.clearHistory();
+    EXPECT_FALSE(store.update([](AccountData &data) { addNote(data, u"late"_s, u"x"_s); }));
+
+    // The switch is abandoned: the old owner's data is as it was.
+    writeFence(owner);
+    EXPECT_EQ(store.liveRecords(u"history"_s).size(), 1);
+    EXPECT_EQ(store.pendingCount(), 1);
+    EXPECT_FALSE(store.read()->records.contains(u"note:late"_s));
+}
+
 TEST_F(OwnerFenceTest, ReactivatingTheOwnerKeepsItsGenerationAndClearsTheErrorText)
 {
     StoreProbe store(databasePath(), m_files);

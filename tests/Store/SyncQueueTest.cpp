@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using namespace talmora::test;
@@ -124,6 +126,25 @@ TEST_F(SyncQueueTest, AcknowledgingAnEditRebasesTheItemsLaterEdits)
     EXPECT_EQ(after.pending[0].baseRevision, 1);
     EXPECT_TRUE(after.attempted.isEmpty());
     EXPECT_FALSE(after.inFlight);
+}
+
+// The receipt's own values are taken as they are: nothing is added to a revision the service
+// gave at the limit of the type.
+TEST_F(SyncQueueTest, AcknowledgingWithTheReceiptsValuesComputesNoFallback)
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max();
+    ASSERT_TRUE(m_store.update([](AccountData &data) {
+        data.revision = limit;
+        data.historyGeneration = limit;
+    }));
+    m_store.clearHistory();
+    const SyncMutation clear = m_store.nextMutation(m_owner).value();
+    ASSERT_EQ(clear.expectedRevision, limit);
+
+    m_store.acknowledgeMutation(clear, m_owner, limit, limit);
+
+    EXPECT_EQ(data().revision, limit);
+    EXPECT_EQ(data().historyGeneration, limit);
 }
 
 TEST_F(SyncQueueTest, AcknowledgingAHistoryClearRaisesTheGenerationOfQueuedHistoryChanges)

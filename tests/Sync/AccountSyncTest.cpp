@@ -8,10 +8,11 @@
 #include "support/RunTask.h"
 
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -395,9 +396,20 @@ TEST_P(PushRefusals, RefusedChangeIsKeptAsARejectionAndTheNextOneGoesOn)
 INSTANTIATE_TEST_SUITE_P(AccountSync, PushRefusals, testing::ValuesIn(kRefusalCases),
                          [](const auto &info) { return info.param.name; });
 
+// The value of the one query item "cursor", read as a strict server reads it: only unreserved
+// characters and percent escapes, "+" being no space; none when the query is anything else.
+std::optional<QString> receivedCursor(const QString &query)
+{
+    static const QRegularExpression form(u"^cursor=((?:[A-Za-z0-9._~-]|%[0-9A-F]{2})*)$"_s);
+    const QRegularExpressionMatch match = form.match(query);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(1).toLatin1()));
+}
+
 TEST_F(AccountSyncTest, PagesAreFollowedByTheirCursorsAndJoined)
 {
-    const QString awkwardCursor = u"c+2&=/ é"_s;
+    const QString awkwardCursor = u"c+2&=/ %41#é"_s;
     m_service.script("GET", syncPath,
                      {page(4, {noteRecord(u"x"_s, u"1"_s, 2)}, u"c1"_s),
                       page(4, {noteRecord(u"y"_s, u"2"_s, 3)}, awkwardCursor),
@@ -409,13 +421,8 @@ TEST_F(AccountSyncTest, PagesAreFollowedByTheirCursorsAndJoined)
     const QList<RecordedRequest> &sent = m_service.requests();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_TRUE(sent[0].query.isEmpty());
-    QStringList cursors;
-    for (const RecordedRequest &request : sent.mid(1)) {
-        const QUrlQuery query(request.query);
-        EXPECT_EQ(query.queryItems().size(), 1) << "a later page carries only its cursor";
-        cursors.append(query.queryItemValue(u"cursor"_s, QUrl::FullyDecoded));
-    }
-    EXPECT_EQ(cursors, (QStringList{u"c1"_s, awkwardCursor}));
+    EXPECT_EQ(receivedCursor(sent[1].query), u"c1"_s);
+    EXPECT_EQ(receivedCursor(sent[2].query), awkwardCursor) << sent[2].query.toStdString();
     EXPECT_EQ(liveNotes(), (QStringList{u"x"_s, u"y"_s, u"z"_s}));
     EXPECT_EQ(m_store.syncRevision(), 4);
     EXPECT_EQ(m_sync->message(), AccountSync::syncedText);
@@ -551,6 +558,53 @@ TEST_F(AccountSyncTest, ReplyAfterSignOutChangesNeitherStoreNorText)
     EXPECT_EQ(m_store.pendingCount(), 1);
     EXPECT_EQ(m_sync->message(), AccountSync::savedOnDeviceText);
     EXPECT_FALSE(m_sync->isSyncing());
+}
+
+TEST_F(AccountSyncTest, LateDeletionAfterAnAccountSwitchTouchesNeitherAccount)
+{
+    saveNote(u"a"_s, u"one"_s);
+    m_service.script("GET", syncPath, ScriptedReply::text(410, {}));
+    configure();
+    bool ownerTold = false;
+    m_sync->setOnAccountDeleted([&] { ownerTold = true; });
+    // While the pull is on its way the user signs out and into another account.
+    const QString nextAccount = AccountDataStore::accountKey(m_service.url(), u"user-2"_s);
+    QObject::connect(&m_service, &LocalHttpService::requestReceived, m_sync.get(), [&] {
+        m_sync->configure(std::nullopt, std::nullopt, std::nullopt);
+        ASSERT_TRUE(m_store.activate(nextAccount));
+        m_sync->configure(m_service.url(), token, u"user-2"_s);
+    });
+
+    ASSERT_TRUE(runTask(m_sync->runCycle(*m_sync->config())));
+
+    EXPECT_FALSE(ownerTold);
+    ASSERT_TRUE(m_sync->config());
+    EXPECT_EQ(m_sync->config()->expectedAccount, nextAccount);
+    EXPECT_NE(m_sync->message(), pending(0, AccountSync::accountDeletedText));
+    ASSERT_TRUE(m_store.activate(AccountDataStore::accountKey(m_service.url(), userID)));
+    EXPECT_EQ(liveNotes(), QStringList{u"a"_s}) << "the previous account keeps its data";
+    EXPECT_EQ(m_store.pendingCount(), 1);
+}
+
+TEST_F(AccountSyncTest, RunAfterAnotherProcessSwitchedTheStoreStopsClaimingToSync)
+{
+    m_service.script("GET", syncPath, page(5));
+    configure();
+    runOnce();
+    ASSERT_EQ(m_sync->message(), AccountSync::syncedText);
+
+    // Another process of the installation moves the shared store to another account.
+    AccountDataStore otherProcess(m_dir.filePath(u"account-data.sqlite"_s));
+    ASSERT_TRUE(otherProcess.activate(AccountDataStore::accountKey(m_service.url(), u"user-2"_s)));
+    QSignalSpy messages(m_sync.get(), &AccountSync::messageChanged);
+
+    runOnce();
+    runOnce();
+
+    EXPECT_EQ(m_service.requests().size(), 1);
+    EXPECT_EQ(m_sync->message(), AccountSync::syncedText);
+    EXPECT_FALSE(m_sync->isSyncing());
+    EXPECT_EQ(messages.count(), 4) << "each run shows syncing, then its idle text again";
 }
 
 struct RefusedConfigurationCase

@@ -39,6 +39,17 @@ TEST(ContinuousClock, StopFromAnotherThreadEndsALongSleep)
     EXPECT_TRUE(runTask(std::move(sleeping)));
 }
 
+// An owner that stops its wait in its destructor may never run the event loop again: the
+// wait must end, and free its frame, without one.
+TEST(ContinuousClock, StopOnTheWaitingThreadEndsTheSleepBeforeRequestStopReturns)
+{
+    std::stop_source stop;
+    const QCoro::Task<> sleeping = ContinuousClock::sleep(1h, stop.get_token());
+    ASSERT_FALSE(sleeping.isReady());
+    stop.request_stop();
+    EXPECT_TRUE(sleeping.isReady());
+}
+
 TEST(ContinuousClock, StoppedTokenEndsTheSleepAtOnce)
 {
     std::stop_source stop;
