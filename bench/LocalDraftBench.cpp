@@ -9,13 +9,13 @@
 #include "Writing/PunctuationStyle.h"
 #include "Writing/TextPattern.h"
 
+#include "BaselineReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -157,37 +157,6 @@ BENCHMARK(formatOnly)->Name("LocalRoute/format");
 BENCHMARK(regexPass)->Name("Baseline/icuRegexPass");
 BENCHMARK(copyAndLowercase)->Name("Baseline/copyAndLowercase");
 
-// Keeps each benchmark's mean real time per iteration, in nanoseconds, for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                m_nanoseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        }
-    }
-
-    void printRatios() const
-    {
-        const auto regex = m_nanoseconds.find("Baseline/icuRegexPass");
-        const auto copy = m_nanoseconds.find("Baseline/copyAndLowercase");
-        if (regex == m_nanoseconds.end() || copy == m_nanoseconds.end())
-            return;
-        std::printf("\n%-32s %14s %16s %18s\n", "benchmark", "us/iteration", "× regex pass",
-                    "× copy+lowercase");
-        for (const auto &[name, nanoseconds] : m_nanoseconds)
-            std::printf("%-32s %14.1f %16.1f %18.1f\n", name.c_str(), nanoseconds / 1e3,
-                        nanoseconds / regex->second, nanoseconds / copy->second);
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -198,7 +167,8 @@ int main(int argc, char **argv)
     std::printf("transcript: %lld UTF-16 units, %lld words; dictionary 50 words; 20 snippets\n",
                 static_cast<long long>(benchText().size()),
                 static_cast<long long>(benchText().count(u' ') + 1));
-    RecordingReporter reporter;
+    talmora::bench::BaselineReporter reporter(
+        {"Baseline/icuRegexPass", "Baseline/copyAndLowercase"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -25,6 +25,11 @@ struct ObjectUnref
 template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
 using AccessibleHandle = GObjectHandle<AtspiAccessible>;
 
+struct ErrorFree
+{
+    void operator()(GError *error) const { g_error_free(error); }
+};
+
 struct GFree
 {
     void operator()(gpointer data) const { g_free(data); }
@@ -77,13 +82,18 @@ AccessibleHandle focusedDescendant(AtspiAccessible *accessible)
     return {};
 }
 
-std::optional<FocusedField> focusedField(qint64 processId)
+AccessibleHandle focusedObject(qint64 processId)
 {
     const AccessibleHandle application = applicationOf(processId);
     if (!application)
-        return std::nullopt;
+        return {};
     atspi_accessible_clear_cache(application.get());
-    const AccessibleHandle focused = focusedDescendant(application.get());
+    return focusedDescendant(application.get());
+}
+
+std::optional<FocusedField> focusedField(qint64 processId)
+{
+    const AccessibleHandle focused = focusedObject(processId);
     if (!focused)
         return std::nullopt;
     FocusedField field;
@@ -146,6 +156,29 @@ TEST_P(AccessibilityProbeTest, focusedTextFieldIsOnTheBus)
         << "role " << field->role;
     EXPECT_TRUE(field->editable);
     EXPECT_EQ(field->text, text);
+}
+
+// Text written through the bus lands in the field, and the target window reports it.
+TEST_P(AccessibilityProbeTest, textInsertedThroughTheBusIsReported)
+{
+    const auto window = TargetWindow::start(
+        GetParam().toolkit, u"Insertion probe "_s + QUuid::createUuid().toString(), u"world"_s);
+    ASSERT_TRUE(window) << window.error().toStdString();
+
+    AccessibleHandle focused;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        focused = focusedObject((*window)->processId());
+        return focused != nullptr;
+    }));
+    const GObjectHandle<AtspiEditableText> editable(
+        atspi_accessible_get_editable_text_iface(focused.get()));
+    ASSERT_TRUE(editable);
+    GError *failure = nullptr;
+    // ASCII only: GTK counts the length in bytes, Qt in UTF-16 units.
+    const bool inserted = atspi_editable_text_insert_text(editable.get(), 0, "hello ", 6, &failure);
+    const std::unique_ptr<GError, ErrorFree> error(failure);
+    EXPECT_TRUE(inserted) << (error ? error->message : "");
+    EXPECT_TRUE((*window)->waitForText(u"hello world"_s)) << (*window)->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, AccessibilityProbeTest, testing::ValuesIn(kToolkits),
