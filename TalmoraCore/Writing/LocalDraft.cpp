@@ -1,6 +1,7 @@
 #include "Writing/LocalDraft.h"
 
 #include "Shared/TextCharacters.h"
+#include "Writing/Prompts.h"
 #include "Writing/TextPattern.h"
 #include "Writing/VerbatimLiterals.h"
 
@@ -123,6 +124,20 @@ QString sentenceCase(const QString &text)
     for (qsizetype i = 0; i + 1 < bounds.size(); ++i)
         caser.read(QStringView(text).sliced(bounds[i], bounds[i + 1] - bounds[i]), output);
     return capitalizeStandaloneI(output);
+}
+
+bool suffices(const WritingMode &mode, const OutputShape &shape, PolishLevel polish,
+              const SpokenLanguage &spoken, TargetLanguage target)
+{
+    if (mode.id != WritingMode::defaultID)
+        return false;
+    if (mode.customInstructions && !mode.customInstructions->trimmed().isEmpty())
+        return false;
+    if (!shape.effectiveInstructions().isEmpty())
+        return false;
+    if (polish != PolishLevel::light)
+        return false;
+    return Prompts::outputLanguage(spoken, target).isEmpty();
 }
 
 } // namespace talmora::LocalDraft

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Shared/Casing.h"
+#include "Shared/SpokenLanguage.h"
+#include "Writing/OutputShape.h"
+#include "Writing/PolishLevel.h"
 #include "Writing/PunctuationStyle.h"
+#include "Writing/WritingMode.h"
 
 #include <QSet>
 #include <QString>
@@ -27,5 +31,11 @@ const QSet<QString> &abbreviations();
 // Capitals at the start, after a line feed, and after a sentence mark that is not part of an
 // abbreviation; a lone lower-case "i" becomes "I". Capitals already there are never lowered.
 QString sentenceCase(const QString &text);
+
+// True when the local finishing already meets every writing choice, so the draft needs no
+// model request: the clean tone without custom text, a format that asks for nothing, light
+// polish, and no output-language instruction.
+bool suffices(const WritingMode &mode, const OutputShape &shape, PolishLevel polish,
+              const SpokenLanguage &spoken, TargetLanguage target);
 
 } // namespace talmora::LocalDraft

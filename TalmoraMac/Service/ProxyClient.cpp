@@ -116,6 +116,11 @@ QString message(JsonEncodingError)
     return u"the request could not be written as JSON."_s;
 }
 
+QString message(const ProxyFailure &failure)
+{
+    return std::visit([](const auto &error) { return message(error); }, failure);
+}
+
 std::optional<OkResponse> OkResponse::fromJson(const QJsonObject &object)
 {
     json::ObjectReader reader(object);

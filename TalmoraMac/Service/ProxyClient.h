@@ -86,6 +86,8 @@ QString message(JsonEncodingError error);
 // caller's cancellation, the HTTP stack, or a body that could not be encoded.
 using ProxyFailure =
     std::variant<ProxyError, AIConsentError, CancellationError, TransportError, JsonEncodingError>;
+// The user-facing sentence of whichever failure it is.
+QString message(const ProxyFailure &failure);
 
 // The reply {"ok": ...} of the calls that answer with no record.
 struct OkResponse

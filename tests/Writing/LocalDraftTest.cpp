@@ -122,4 +122,61 @@ TEST(LocalDraft, LocalRouteFromTranscriptToText)
               u"So I sent it to bob@example.com, bob@example.com. The iPhone one. Thanks thanks"_s);
 }
 
+struct SufficesCase
+{
+    const char *name;
+    WritingMode mode;
+    OutputShape shape;
+    PolishLevel::Value polish;
+    SpokenLanguage spoken;
+    TargetLanguage::Value target;
+    bool expected;
+};
+
+WritingMode cleanWith(std::optional<QString> customInstructions)
+{
+    WritingMode mode = WritingMode::clean();
+    mode.customInstructions = std::move(customInstructions);
+    return mode;
+}
+
+// A format that asks for nothing, and one that does.
+const OutputShape kPlainShape(u"plain"_s, u"plain"_s, std::nullopt, QString(), std::nullopt, false);
+const OutputShape kListShape(u"list"_s, u"list"_s, std::nullopt, u"Use a bulleted list."_s,
+                             std::nullopt, false);
+
+const SufficesCase kSufficesCases[] = {
+    {"cleanEnglish", WritingMode::clean(), kPlainShape, PolishLevel::light,
+     SpokenLanguage::english(), TargetLanguage::english, true},
+    {"asTranscribedAnyLanguage", WritingMode::clean(), kPlainShape, PolishLevel::light,
+     SpokenLanguage::hindi(), TargetLanguage::asTranscribed, true},
+    {"blankCustomTextStillClean", cleanWith(u" \n\t "_s), kPlainShape, PolishLevel::light,
+     SpokenLanguage::english(), TargetLanguage::asSpoken, true},
+    {"customTextNeedsModel", cleanWith(u"shorter"_s), kPlainShape, PolishLevel::light,
+     SpokenLanguage::english(), TargetLanguage::english, false},
+    {"otherTone", WritingMode::casual(), kPlainShape, PolishLevel::light, SpokenLanguage::english(),
+     TargetLanguage::asTranscribed, false},
+    {"formatWithInstructions", WritingMode::clean(), kListShape, PolishLevel::light,
+     SpokenLanguage::english(), TargetLanguage::english, false},
+    {"properPolish", WritingMode::clean(), kPlainShape, PolishLevel::proper,
+     SpokenLanguage::english(), TargetLanguage::english, false},
+    {"englishFromAnotherLanguage", WritingMode::clean(), kPlainShape, PolishLevel::light,
+     SpokenLanguage::tamil(), TargetLanguage::english, false},
+    {"hinglishAlwaysNeedsModel", WritingMode::clean(), kPlainShape, PolishLevel::light,
+     SpokenLanguage::english(), TargetLanguage::hinglish, false},
+};
+
+class LocalDraftSuffices : public testing::TestWithParam<SufficesCase>
+{
+};
+
+TEST_P(LocalDraftSuffices, OnlyWhenEveryChoiceIsMetLocally)
+{
+    const SufficesCase &c = GetParam();
+    EXPECT_EQ(LocalDraft::suffices(c.mode, c.shape, c.polish, c.spoken, c.target), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, LocalDraftSuffices, testing::ValuesIn(kSufficesCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,0 +1,284 @@
+// The model's state, initialisation, persisted preferences and status line.
+#include "Model/MacModel.h"
+
+#include "Defaults.h"
+#include "Service/ProxyClient.h"
+#include "Shared/SharedStore.h"
+#include "Sync/AccountSync.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+MacModel::Environment MacModel::Environment::live()
+{
+    Environment environment;
+    environment.serviceURL = ProxyClient::serviceBaseURL();
+    environment.processID = QCoreApplication::applicationPid();
+    return environment;
+}
+
+MacModel::MacModel(QObject *parent) : MacModel(Environment::live(), parent) {}
+
+MacModel::MacModel(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    if (m_environment.session) {
+        m_httpSession = m_environment.session;
+    } else {
+        m_ownHttpSession = std::make_unique<QNetworkAccessManager>();
+        m_httpSession = m_ownHttpSession.get();
+    }
+    initialize();
+}
+
+MacModel::~MacModel() = default;
+
+void MacModel::initialize()
+{
+    m_defaults = Defaults::open(QString(localSuite));
+    m_store = SharedStore::create(QString(localSuite));
+    // The suite name is fixed and valid; without the user's folders nothing can work.
+    if (!m_defaults || !m_store)
+        qFatal("the local settings suite cannot be opened");
+    m_consent = m_store->hasAISharingConsent();
+    m_hintDismissed = m_defaults->boolean(QString(hintDismissedKey)).value_or(false);
+    refreshWritingPreferences();
+
+    std::optional<AuthSession> stored;
+    if (!m_defaults->boolean(QString(signedOutKey)).value_or(false))
+        stored = AuthSessionStore::loadStoredSession();
+    setSession(stored);
+
+    m_sync = new AccountSync(m_store->accountData(), *m_httpSession, this);
+    m_sync->setOnAccountDeleted([self = QPointer<MacModel>(this)] {
+        if (self)
+            self->handleAccountDeleted();
+    });
+    loadAccount();
+    refreshAccount();
+
+    setSpokenLanguage(m_store->spokenLanguage());
+    applyStoredPreferences();
+    explainRewriteOnce();
+}
+
+void MacModel::applyStoredPreferences()
+{
+    setAutomaticInsertion(m_defaults->boolean(QString(autoInsertKey)).value_or(true));
+    setSounds(m_defaults->boolean(QString(soundsKey)).value_or(true));
+    const qint64 microphone = m_defaults->integer(QString(microphoneKey)).value_or(0);
+    // Below 1, or beyond a device id's range, is the system default.
+    const bool inRange = microphone >= 1 && microphone <= qint64(UINT32_MAX);
+    setMicrophoneID(inRange ? quint32(microphone) : 0);
+}
+
+void MacModel::explainRewriteOnce()
+{
+    if (m_defaults->boolean(QString(rewriteExplainedKey)).value_or(false))
+        return;
+    if (m_hintDismissed || !m_store->history().isEmpty()) {
+        const MacDictationWriting writing = currentWriting();
+        const bool rewrites =
+            writing.processing == DictationProcessingMode::ai || writing.conflict().has_value();
+        setMessage(rewrites ? u"talmora types where your cursor is. rewriting uses your chosen "
+                              "style when you are signed in and sharing is on."_s
+                            : u"clean dictation finishes on this Mac. choose a tone, format or "
+                              "translation when you want a rewrite."_s);
+    }
+    m_defaults->setValue(QString(rewriteExplainedKey), true);
+    m_defaults->setValue(QString(insertionExplainedKey), true);
+}
+
+QString MacModel::ownerKeyPart() const
+{
+    const QString owner = m_session && m_session->userId ? *m_session->userId : u"guest"_s;
+    // The id comes from the service: encoded, and without dots, so that it cannot reshape a
+    // key or run into the part after it.
+    return QString::fromLatin1(QUrl::toPercentEncoding(owner, {}, "."));
+}
+
+QString MacModel::accountDefaultsKey(QStringView name) const
+{
+    return "mac."_L1 + name.toString() + u'.' + ownerKeyPart();
+}
+
+void MacModel::setAutomaticInsertion(bool value)
+{
+    publish(m_automaticInsertion, value, &MacModel::automaticInsertionChanged);
+    m_defaults->setValue(QString(autoInsertKey), value);
+}
+
+void MacModel::setSounds(bool value)
+{
+    publish(m_sounds, value, &MacModel::soundsChanged);
+    m_defaults->setValue(QString(soundsKey), value);
+}
+
+void MacModel::setCleanup(bool value)
+{
+    publish(m_cleanup, value, &MacModel::cleanupChanged);
+    m_defaults->setValue(accountDefaultsKey(u"rewriteDictation"), value);
+}
+
+void MacModel::setCloudSpeech(bool value)
+{
+    publish(m_cloudSpeech, value, &MacModel::cloudSpeechChanged);
+    m_defaults->setValue(accountDefaultsKey(u"cloud"), value);
+}
+
+void MacModel::setCloudAudioConsent(bool value)
+{
+    const bool previous = m_cloudAudioConsent;
+    publish(m_cloudAudioConsent, value, &MacModel::cloudAudioConsentChanged);
+    m_defaults->setValue(accountDefaultsKey(u"cloudConsent"), value);
+    if (previous && !value) {
+        cancelOperation(false);
+        setBusy(false);
+    }
+}
+
+void MacModel::setMicrophoneID(quint32 value)
+{
+    publish(m_microphoneID, value, &MacModel::microphoneIDChanged);
+    m_defaults->setValue(QString(microphoneKey), qint64(value));
+    if (value == 0) {
+        m_defaults->remove(QString(microphoneUIDKey));
+        return;
+    }
+    if (!m_environment.inputDevices)
+        return;
+    const QList<InputDevice> devices = m_environment.inputDevices();
+    const auto device = std::ranges::find(devices, value, &InputDevice::id);
+    if (device != devices.end())
+        m_defaults->setValue(QString(microphoneUIDKey), device->uid);
+}
+
+std::expected<std::optional<quint32>, QString> MacModel::resolveMicrophone() const
+{
+    const QList<InputDevice> devices =
+        m_environment.inputDevices ? m_environment.inputDevices() : QList<InputDevice>();
+    if (const std::optional<QString> uid = m_defaults->text(QString(microphoneUIDKey))) {
+        const auto device = std::ranges::find(devices, *uid, &InputDevice::uid);
+        if (device == devices.end())
+            return std::unexpected(
+                u"the selected microphone is disconnected. choose an available input in settings."_s);
+        return device->id;
+    }
+    if (m_microphoneID == 0)
+        return std::nullopt;
+    if (std::ranges::find(devices, m_microphoneID, &InputDevice::id) != devices.end())
+        return m_microphoneID;
+    return std::unexpected(
+        u"the selected microphone is unavailable. choose an input in settings."_s);
+}
+
+void MacModel::setHintDismissed(bool value)
+{
+    publish(m_hintDismissed, value, &MacModel::hintDismissedChanged);
+}
+
+void MacModel::setDictationHeld(bool value)
+{
+    publish(m_dictationHeld, value, &MacModel::dictationHeldChanged);
+}
+
+void MacModel::setMessage(const std::optional<QString> &message)
+{
+    publish(m_message, message, &MacModel::messageChanged);
+    messageDidChange();
+}
+
+void MacModel::messageDidChange()
+{
+    if (m_message != m_passingMessage)
+        m_passingMessage.reset();
+}
+
+void MacModel::showPassingMessage(const QString &text)
+{
+    if (m_message && m_message != m_passingMessage)
+        return;
+    m_passingMessage = text;
+    setMessage(text);
+}
+
+void MacModel::reportProblem(const QString &text)
+{
+    setMessage(text);
+    setOutcome(Outcome::Kind::failed, text);
+}
+
+void MacModel::setOutcome(Outcome::Kind kind, const QString &text)
+{
+    publish(m_outcome, Outcome{QUuid::createUuid(), kind, text}, &MacModel::outcomeChanged);
+}
+
+void MacModel::setShowingTransform(bool showing)
+{
+    publish(m_showingTransform, showing, &MacModel::showingTransformChanged);
+}
+
+void MacModel::setTransformOperationID(const std::optional<QUuid> &id)
+{
+    publish(m_transformOperationID, id, &MacModel::transformChanged);
+}
+
+void MacModel::presentTransform(const QString &source,
+                                const std::optional<QString> &destinationName, bool quick)
+{
+    m_transformSource = source;
+    m_transformDestinationName = destinationName;
+    m_transformOperationID.reset();
+    m_transformStatus.reset();
+    m_transformActionTitle.reset();
+    m_transformSessionID = QUuid::createUuid();
+    m_transformQuick = quick;
+    Q_EMIT transformChanged();
+    setShowingTransform(true);
+}
+
+void MacModel::setScreenshotData(const std::optional<QByteArray> &data)
+{
+    publish(m_screenshotData, data, &MacModel::screenshotDataChanged);
+}
+
+void MacModel::setShowingScreenshot(bool showing)
+{
+    publish(m_showingScreenshot, showing, &MacModel::showingScreenshotChanged);
+}
+
+void MacModel::setSigningOut(bool signingOut)
+{
+    publish(m_signingOut, signingOut, &MacModel::signingOutChanged);
+}
+
+void MacModel::setBusy(bool busy)
+{
+    publish(m_busy, busy, &MacModel::busyChanged);
+}
+
+void MacModel::setCaptureState(CaptureState state)
+{
+    publish(m_captureState, state, &MacModel::captureStateChanged);
+}
+
+void MacModel::cancelOperation(bool quiet)
+{
+    if (m_environment.operations)
+        m_environment.operations->cancel(quiet);
+}
+
+bool MacModel::operationsAtRest() const
+{
+    return !m_environment.operations || m_environment.operations->isAtRest();
+}
+
+} // namespace talmora

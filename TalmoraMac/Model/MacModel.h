@@ -1,0 +1,588 @@
+#pragma once
+
+#include "Model/MacApplication.h"
+#include "Model/MacDictationWriting.h"
+#include "Model/MacModelMeeting.h"
+#include "Model/MacModelSupport.h"
+#include "Model/MacOperations.h"
+#include "Service/AuthSession.h"
+#include "Shared/Casing.h"
+#include "Shared/DictationResult.h"
+#include "Shared/SpokenLanguage.h"
+#include "Writing/DictationProcessingMode.h"
+#include "Writing/DictationRoute.h"
+#include "Writing/DictionaryEntry.h"
+#include "Writing/PolishLevel.h"
+#include "Writing/PunctuationStyle.h"
+#include "Writing/TextSnippet.h"
+#include "Writing/TransformClient.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace talmora {
+
+class AccountSync;
+class Defaults;
+class ProxyClient;
+class SharedStore;
+
+// The application's one model: preferences, writing choices, the draft and the history, the
+// status line, the mirror of the running operation, and the account session with its
+// actions. Everything runs on the main thread. Every property setter notifies, also when the
+// value does not change.
+class MacModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        bool dictationHeld READ dictationHeld WRITE setDictationHeld NOTIFY dictationHeldChanged)
+    Q_PROPERTY(bool showingTransform READ showingTransform WRITE setShowingTransform NOTIFY
+                   showingTransformChanged)
+    Q_PROPERTY(bool transformQuick READ transformQuick NOTIFY transformChanged)
+    Q_PROPERTY(
+        bool transformingLastInsertion READ transformingLastInsertion NOTIFY transformChanged)
+    Q_PROPERTY(QString transformSource READ transformSource NOTIFY transformChanged)
+    Q_PROPERTY(bool showingScreenshot READ showingScreenshot WRITE setShowingScreenshot NOTIFY
+                   showingScreenshotChanged)
+    Q_PROPERTY(bool automaticInsertion READ automaticInsertion WRITE setAutomaticInsertion NOTIFY
+                   automaticInsertionChanged)
+    Q_PROPERTY(bool sounds READ sounds WRITE setSounds NOTIFY soundsChanged)
+    Q_PROPERTY(bool cleanup READ cleanup WRITE setCleanup NOTIFY cleanupChanged)
+    Q_PROPERTY(bool cloudSpeech READ cloudSpeech WRITE setCloudSpeech NOTIFY cloudSpeechChanged)
+    Q_PROPERTY(bool cloudAudioConsent READ cloudAudioConsent WRITE setCloudAudioConsent NOTIFY
+                   cloudAudioConsentChanged)
+    Q_PROPERTY(
+        quint32 microphoneID READ microphoneID WRITE setMicrophoneID NOTIFY microphoneIDChanged)
+    Q_PROPERTY(
+        bool hintDismissed READ hintDismissed WRITE setHintDismissed NOTIFY hintDismissedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool signingOut READ signingOut WRITE setSigningOut NOTIFY signingOutChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
+    Q_PROPERTY(bool resetting READ resetting NOTIFY resettingChanged)
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    Q_PROPERTY(bool recoverySent READ recoverySent NOTIFY recoverySentChanged)
+    Q_PROPERTY(bool consent READ consent NOTIFY consentChanged)
+    Q_PROPERTY(QString liveText READ liveText NOTIFY liveTextChanged)
+    Q_PROPERTY(QString recovery READ recovery NOTIFY recoveryChanged)
+    Q_PROPERTY(QString styleID READ styleID WRITE setStyleID NOTIFY styleIDChanged)
+    Q_PROPERTY(QString shapeID READ shapeID WRITE setShapeID NOTIFY shapeIDChanged)
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+
+public:
+    // The local defaults suite of the application: its preferences and its SharedStore.
+    static constexpr QLatin1StringView localSuite{"com.kelvanor.talmora.mac.local"};
+
+    static constexpr QLatin1StringView autoInsertKey{"mac.autoInsert"};
+    static constexpr QLatin1StringView soundsKey{"mac.sounds"};
+    static constexpr QLatin1StringView microphoneKey{"mac.microphone"};
+    static constexpr QLatin1StringView microphoneUIDKey{"mac.microphoneUID"};
+    static constexpr QLatin1StringView hintDismissedKey{"hint.dismissed"};
+    static constexpr QLatin1StringView signedOutKey{"account.signedOut"};
+    static constexpr QLatin1StringView rewriteExplainedKey{"mac.rewriteExplained"};
+    static constexpr QLatin1StringView insertionExplainedKey{"mac.insertionExplained"};
+    static constexpr QLatin1StringView insertedOnceKey{"mac.insertedOnce"};
+    // The device-local value of the account store that keeps unfinished words.
+    static constexpr QLatin1StringView recoveryValueName{"recovery"};
+
+    static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
+    static constexpr QLatin1StringView draftTooLongToReplaceText{
+        "this draft is too long to save in history. copy it and shorten it before replacing or "
+        "clearing it."};
+    static constexpr QLatin1StringView draftOverLimitText{
+        "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
+        "shorten it to save."};
+    static constexpr QLatin1StringView accountChangeFailedText{
+        "account change failed. your previous sign-in is unchanged. free device storage and try "
+        "again."};
+    static constexpr QLatin1StringView verifyAccountText{
+        "connect and sign in again to verify your account before opening saved content."};
+    static constexpr QLatin1StringView signedInText{
+        "signed in. rewrites use your existing account limits."};
+    static constexpr QLatin1StringView signedInUnsavedText{
+        "signed in for this run, but Keychain could not save the session. you will need to sign "
+        "in again after quitting."};
+    static constexpr QLatin1StringView signedOutText{"signed out."};
+    static constexpr QLatin1StringView signedOutKeychainText{
+        "signed out. Keychain could not remove the stored token, so this Mac will ignore it. "
+        "remove talmora Mac's auth.session item in Keychain Access to erase it."};
+    static constexpr QLatin1StringView accountDeletedText{
+        "account deleted. its data is removed from this Mac and from talmora's service."};
+    static constexpr QLatin1StringView resetSentText{
+        "if that email has a talmora account, a reset link is on its way."};
+    static constexpr QLatin1StringView meetingNotSavedText{
+        "the meeting could not be saved. your account is unchanged."};
+
+    enum class CaptureState
+    {
+        idle,
+        preparing,
+        recording,
+        finishing
+    };
+    Q_ENUM(CaptureState)
+
+    // The last outcome the pill shows; a new id for every outcome.
+    struct Outcome
+    {
+        enum class Kind
+        {
+            transcribed,
+            failed,
+            inserted
+        };
+
+        QUuid id;
+        Kind kind = Kind::transcribed;
+        // The text of transcribed and failed.
+        QString text;
+
+        friend bool operator==(const Outcome &, const Outcome &) = default;
+    };
+
+    // The account pane's confirmation line.
+    struct AccountFeedback
+    {
+        QUuid id;
+        QString text;
+        bool isProblem = false;
+
+        friend bool operator==(const AccountFeedback &, const AccountFeedback &) = default;
+    };
+
+    // Why an AI rewrite cannot run now, in order of precedence.
+    enum class RewriteReadiness
+    {
+        empty,
+        signedOut,
+        unverified,
+        inactive,
+        noConsent,
+        ready
+    };
+    // The status text of a readiness; none for ready.
+    static std::optional<QString> readinessText(RewriteReadiness readiness);
+
+    // An input device the model can choose.
+    struct InputDevice
+    {
+        quint32 id = 0;
+        QString uid;
+    };
+
+    // The model's collaborators; tests replace them.
+    struct Environment
+    {
+        // The product's service.
+        QUrl serviceURL;
+        // The shared HTTP session; the model makes its own when none is given.
+        QNetworkAccessManager *session = nullptr;
+        // The operation controller; none until it exists, which counts as at rest.
+        MacOperations *operations = nullptr;
+        // The meeting session; none counts as a meeting without unsaved work.
+        MacModelMeeting *meeting = nullptr;
+        // The frontmost running application.
+        std::function<std::optional<MacApplication>()> frontmostApplication;
+        // This process, to tell itself apart from the application in front.
+        qint64 processID = 0;
+        // The present input devices, in the system's order.
+        std::function<QList<InputDevice>()> inputDevices;
+
+        // The live collaborators of the application.
+        static Environment live();
+    };
+
+    explicit MacModel(QObject *parent = nullptr);
+    explicit MacModel(Environment environment, QObject *parent = nullptr);
+    ~MacModel() override;
+
+    const std::shared_ptr<SharedStore> &store() const { return m_store; }
+    Defaults &defaults() const { return *m_defaults; }
+    AccountSync *sync() const { return m_sync; }
+    QNetworkAccessManager &httpSession() const { return *m_httpSession; }
+    const QUrl &serviceURL() const { return m_environment.serviceURL; }
+
+    // Per-account settings key: "mac." + name + "." + the owner.
+    QString accountDefaultsKey(QStringView name) const;
+    // The signed-in user's id, or "guest" without a session or user id, encoded for a key.
+    QString ownerKeyPart() const;
+
+    // Preferences.
+    bool automaticInsertion() const { return m_automaticInsertion; }
+    void setAutomaticInsertion(bool value);
+    bool sounds() const { return m_sounds; }
+    void setSounds(bool value);
+    bool cleanup() const { return m_cleanup; }
+    void setCleanup(bool value);
+    bool cloudSpeech() const { return m_cloudSpeech; }
+    void setCloudSpeech(bool value);
+    bool cloudAudioConsent() const { return m_cloudAudioConsent; }
+    void setCloudAudioConsent(bool value);
+    quint32 microphoneID() const { return m_microphoneID; }
+    void setMicrophoneID(quint32 value);
+    // The input device a recording uses: none for the system default, or the failure text.
+    std::expected<std::optional<quint32>, QString> resolveMicrophone() const;
+    bool hintDismissed() const { return m_hintDismissed; }
+    void setHintDismissed(bool value);
+    bool dictationHeld() const { return m_dictationHeld; }
+    void setDictationHeld(bool value);
+
+    // Status line.
+    const std::optional<QString> &message() const { return m_message; }
+    void setMessage(const std::optional<QString> &message);
+    void showPassingMessage(const QString &text);
+    void reportProblem(const QString &text);
+    void messageDidChange();
+    const std::optional<Outcome> &outcome() const { return m_outcome; }
+
+    // Writing choices.
+    DictationProcessingMode processingMode() const { return m_processingMode; }
+    void setProcessingModeValue(DictationProcessingMode mode);
+    QString styleID() const { return m_styleID; }
+    void setStyleID(const QString &id);
+    QString shapeID() const { return m_shapeID; }
+    void setShapeID(const QString &id);
+    PolishLevel polish() const { return m_polish; }
+    void setPolish(PolishLevel polish);
+    Casing casing() const { return m_casing; }
+    void setCasing(Casing casing);
+    PunctuationStyle punctuation() const { return m_punctuation; }
+    void setPunctuation(PunctuationStyle punctuation);
+    TargetLanguage targetLanguage() const { return m_targetLanguage; }
+    void setTargetLanguage(TargetLanguage language);
+    SpokenLanguage spokenLanguage() const { return m_spokenLanguage; }
+    void setSpokenLanguage(const SpokenLanguage &language);
+    bool refreshingWritingPreferences() const { return m_refreshingWritingPreferences; }
+
+    void refreshWritingPreferences();
+    void setProcessingMode(DictationProcessingMode mode);
+    void chooseSpokenLanguage(const SpokenLanguage &language);
+    MacDictationWriting currentWriting();
+    MacDictationWriting frontmostAppWriting();
+    std::optional<MacDictationWriting::SavedChoices>
+    savedWritingChoices(const std::optional<QString> &bundleID) const;
+    void saveWritingChoicesForApp();
+    void clearWritingChoicesForApp();
+    void useLocalProcessing();
+    void useAIRewrite();
+    std::optional<QString> writingChoicesAppName();
+    QString writingSummary();
+    QString formatSummary();
+    QString speechRouteSummary() const;
+    DictationRoute dictationRoute();
+    std::optional<QString> routeDestinationName();
+    RewriteReadiness rewriteReadiness(const MacDictationWriting &writing);
+    std::optional<QString> rewriteBlockedReason();
+    std::optional<QString> writingRouteProblem();
+    QList<OutputShape> builtInFormats();
+    QList<OutputShape> formatChoices();
+    // The application in front: the frontmost one, or the previous one when this one is in
+    // front.
+    std::optional<MacApplication> applicationInFront() const;
+    const std::optional<MacApplication> &previousApp() const { return m_previousApp; }
+    void setPreviousApp(const std::optional<MacApplication> &app) { m_previousApp = app; }
+    // Set by the dictation starter for the dictation's duration.
+    void setCapturedRoute(std::optional<DictationRoute> route, std::optional<QString> format,
+                          std::optional<QString> speech, std::optional<QString> destination);
+
+    // Draft, history and recovery.
+    QString draft() const { return m_draft; }
+    void setDraft(const QString &draft);
+    const std::optional<QString> &undoDraft() const { return m_undoDraft; }
+    const QList<DictationResult> &history() const { return m_history; }
+    const QList<DictionaryEntry> &entries() const { return m_entries; }
+    const QList<TextSnippet> &snippets() const { return m_snippets; }
+    QString liveText() const { return m_liveText; }
+    QString recovery() const { return m_recovery; }
+    bool canReplaceDraft();
+    // Keeps the draft in history and puts the text in its place; a draft whose history write
+    // failed stays, and false is returned.
+    bool replaceDraftSavingHistory(const QString &text);
+    void archiveAndClearDraft();
+    void recoverUnfinishedWords();
+    void reloadAccountData(bool force);
+
+    // Operation mirror and the controller's callbacks.
+    CaptureState captureState() const { return m_captureState; }
+    bool busy() const { return m_busy; }
+    const std::optional<QDateTime> &recordingSince() const { return m_recordingSince; }
+    void handlePartial(const QString &text);
+    void handleProblem(const QString &text);
+    void handleResult(const MacOperations::Result &result);
+    void archiveResult(const MacOperations::Result &result);
+    void operationStateChanged(MacOperations::Phase phase);
+    std::optional<MacOperations::Result> currentTransformResult() const;
+
+    // Transform panel and screenshot state.
+    bool showingTransform() const { return m_showingTransform; }
+    void setShowingTransform(bool showing);
+    bool transformQuick() const { return m_transformQuick; }
+    bool transformingLastInsertion() const { return m_transformingLastInsertion; }
+    QString transformSource() const { return m_transformSource; }
+    const std::optional<QString> &transformDestinationName() const
+    {
+        return m_transformDestinationName;
+    }
+    QUuid transformSessionID() const { return m_transformSessionID; }
+    const std::optional<QUuid> &transformOperationID() const { return m_transformOperationID; }
+    void setTransformOperationID(const std::optional<QUuid> &id);
+    const std::optional<QString> &transformStatus() const { return m_transformStatus; }
+    const std::optional<QString> &transformActionTitle() const { return m_transformActionTitle; }
+    void presentTransform(const QString &source, const std::optional<QString> &destinationName,
+                          bool quick);
+    const std::optional<QByteArray> &screenshotData() const { return m_screenshotData; }
+    void setScreenshotData(const std::optional<QByteArray> &data);
+    bool showingScreenshot() const { return m_showingScreenshot; }
+    void setShowingScreenshot(bool showing);
+
+    // The captured target's application and why a capture found no field.
+    const std::optional<QString> &targetName() const { return m_targetName; }
+    const std::optional<QString> &insertionProblem() const { return m_insertionProblem; }
+
+    // Draft transform preparation.
+    RewriteReadiness draftTransformBlocker() const;
+    bool canTransformDraft() const;
+    void prepareDraftTransform();
+    int permissionEpoch() const { return m_permissionEpoch; }
+    int preparedEpoch() const { return m_preparedEpoch; }
+    // Whether a transform started from selected text prepared a target to write back to.
+    bool hasPreparedTarget() const { return m_hasPreparedTarget; }
+    void setHasPreparedTarget(bool prepared) { m_hasPreparedTarget = prepared; }
+
+    // Account session.
+    const std::optional<AuthSession> &session() const { return m_session; }
+    void setSession(const std::optional<AuthSession> &session);
+    // The service client of the session's token, kept while the token stays.
+    ProxyClient *serviceClient();
+    // The rewrite client of the session: the service client's address, token and consent store.
+    std::optional<TransformClient> transformClient();
+    bool loadAccount();
+    QCoro::Task<> refreshAccount();
+    QCoro::Task<> reloadSession();
+    void finishSignOut(bool accountDeleted);
+    void handleAccountDeleted();
+    void resetAccountState();
+    int accountActionGeneration() const { return m_accountActionGeneration; }
+    const std::optional<QString> &accountProblem() const { return m_accountProblem; }
+    const std::optional<QString> &accountWarning() const { return m_accountWarning; }
+    const std::optional<AccountFeedback> &accountConfirmation() const
+    {
+        return m_accountConfirmation;
+    }
+    void dismissAccountConfirmation(const QUuid &id);
+    void clearAccountProblem();
+    const std::optional<MeResponse::Usage> &rewritesToday() const { return m_rewritesToday; }
+
+    // Account actions.
+    bool consent() const { return m_consent; }
+    bool signingIn() const { return m_signingIn; }
+    bool signingOut() const { return m_signingOut; }
+    void setSigningOut(bool signingOut);
+    bool resetting() const { return m_resetting; }
+    bool deleting() const { return m_deleting; }
+    bool recoverySent() const { return m_recoverySent; }
+    const RecoveryGate &recoveryGate() const { return m_recoveryGate; }
+    QCoro::Task<> performSignIn(QString email, QString password);
+    void setConsent(bool allowed);
+    void updateRecoveryEmail(const QString &email);
+    QCoro::Task<> sendPasswordReset(QString email);
+    QCoro::Task<> deleteAccount();
+    QCoro::Task<bool> saveMeetingBeforeAccountChange();
+
+    // Settings windows, installed by the application.
+    std::function<void()> showAccountSettings = [] {};
+    std::function<void()> showGeneralSettings = [] {};
+    std::function<void()> showStyleSettings = [] {};
+
+Q_SIGNALS:
+    // Sent before the model's observable state changes in a way no single property names.
+    void changed();
+    void dictationHeldChanged();
+    void showingTransformChanged();
+    void transformChanged();
+    void showingScreenshotChanged();
+    void screenshotDataChanged();
+    void automaticInsertionChanged();
+    void soundsChanged();
+    void cleanupChanged();
+    void cloudSpeechChanged();
+    void cloudAudioConsentChanged();
+    void microphoneIDChanged();
+    void hintDismissedChanged();
+    void busyChanged();
+    void signingOutChanged();
+    void signingInChanged();
+    void resettingChanged();
+    void deletingChanged();
+    void recoverySentChanged();
+    void consentChanged();
+    void liveTextChanged();
+    void recoveryChanged();
+    void messageChanged();
+    void outcomeChanged();
+    void captureStateChanged();
+    void recordingSinceChanged();
+    void processingModeChanged();
+    void styleIDChanged();
+    void shapeIDChanged();
+    void polishChanged();
+    void casingChanged();
+    void punctuationChanged();
+    void targetLanguageChanged();
+    void spokenLanguageChanged();
+    void draftChanged();
+    void undoDraftChanged();
+    void historyChanged();
+    void entriesChanged();
+    void snippetsChanged();
+    void sessionChanged();
+    void accountProblemChanged();
+    void accountWarningChanged();
+    void accountConfirmationChanged();
+    void rewritesTodayChanged();
+    void insertionProblemChanged();
+
+private:
+    void initialize();
+    void applyStoredPreferences();
+    void explainRewriteOnce();
+
+    // Per-application choices: the key of an application, and its stored set.
+    QString writingChoicesKey(const QString &bundleID) const;
+    void storeWritingChoices(const QString &bundleID,
+                             const MacDictationWriting::SavedChoices &choices);
+    std::optional<QString> frontBundleID() const;
+
+    // Draft rules.
+    void draftDidChange(const QString &oldValue);
+    void setRecovery(const QString &text);
+    // Keeps the draft in history, then puts the text in its place; false, with the draft
+    // left as it was, when the history write failed.
+    bool replaceDraftKeepingOld(const QString &text);
+    void reloadHistory();
+
+    // Session handlers.
+    void sessionWillChange(const std::optional<AuthSession> &newValue);
+    void sessionDidChange(const std::optional<AuthSession> &oldValue);
+    void loadAccountSettings();
+    void storeSessionInKeychain(const AuthSession &session);
+
+    void cancelOperation(bool quiet);
+    bool operationsAtRest() const;
+    void setBusy(bool busy);
+    void setCaptureState(CaptureState state);
+    void setAccountProblem(const std::optional<QString> &text);
+    void setAccountWarning(const std::optional<QString> &text);
+    void setAccountConfirmation(const std::optional<AccountFeedback> &feedback);
+    void confirm(const QString &text);
+    // accountProblem and the status line both show the text.
+    void showAccountProblem(const QString &text);
+    void setRecoverySent(bool sent);
+    void setOutcome(Outcome::Kind kind, const QString &text);
+
+    // Assigns and always notifies.
+    template <typename T, typename U> void publish(T &field, U &&value, void (MacModel::*signal)())
+    {
+        field = std::forward<U>(value);
+        Q_EMIT(this->*signal)();
+    }
+
+    Environment m_environment;
+    std::unique_ptr<QNetworkAccessManager> m_ownHttpSession;
+    QNetworkAccessManager *m_httpSession = nullptr;
+    std::shared_ptr<Defaults> m_defaults;
+    std::shared_ptr<SharedStore> m_store;
+
+    bool m_dictationHeld = false;
+    bool m_applyingOperation = false;
+    // Set while the draft rules cancel an operation for a user's edit: the words that cancel
+    // hands back go to the history, not over the edit.
+    bool m_keepingUserDraft = false;
+    int m_permissionEpoch = 0;
+    int m_preparedEpoch = 0;
+    bool m_hasPreparedTarget = false;
+    std::optional<QUuid> m_lastArchivedOperation;
+    QString m_lastArchivedText;
+    bool m_showingTransform = false;
+    bool m_transformQuick = false;
+    bool m_transformingLastInsertion = false;
+    QString m_transformSource;
+    std::optional<QString> m_transformDestinationName;
+    QUuid m_transformSessionID = QUuid::createUuid();
+    std::optional<QUuid> m_transformOperationID;
+    std::optional<QString> m_transformStatus;
+    std::optional<QString> m_transformActionTitle;
+    std::optional<QByteArray> m_screenshotData;
+    bool m_showingScreenshot = false;
+    SpokenLanguage m_spokenLanguage = SpokenLanguage::english();
+    bool m_automaticInsertion = true;
+    bool m_sounds = true;
+    bool m_cleanup = true;
+    DictationProcessingMode m_processingMode = DictationProcessingMode::local;
+    std::optional<DictationRoute> m_capturedDictationRoute;
+    std::optional<QString> m_capturedFormatSummary;
+    std::optional<QString> m_capturedSpeechRouteSummary;
+    std::optional<QString> m_capturedRouteDestination;
+    bool m_cloudSpeech = false;
+    bool m_cloudAudioConsent = false;
+    quint32 m_microphoneID = 0;
+    std::optional<AccountFeedback> m_accountConfirmation;
+    std::optional<QString> m_accountWarning;
+    int m_accountActionGeneration = 0;
+    std::optional<QString> m_insertionProblem;
+    std::optional<QString> m_targetName;
+    // The cached service client and the token it was made for.
+    std::optional<QString> m_pipelineToken;
+    std::unique_ptr<ProxyClient> m_pipelineClient;
+    std::optional<MacApplication> m_previousApp;
+    CaptureState m_captureState = CaptureState::idle;
+    std::optional<Outcome> m_outcome;
+    std::optional<QDateTime> m_recordingSince;
+    std::optional<QString> m_accountProblem;
+    bool m_hintDismissed = false;
+    bool m_busy = false;
+    bool m_signingOut = false;
+    std::optional<QString> m_message;
+    std::optional<QString> m_passingMessage;
+    QString m_liveText;
+    QString m_recovery;
+    std::optional<AuthSession> m_session;
+    bool m_restoringRejectedSession = false;
+    AccountSync *m_sync = nullptr;
+    bool m_loadingAccount = false;
+    bool m_signingIn = false;
+    bool m_consent = false;
+    bool m_refreshingWritingPreferences = false;
+    QString m_styleID = WritingMode::defaultID.toString();
+    TargetLanguage m_targetLanguage = TargetLanguage::asTranscribed;
+    QString m_shapeID = OutputShape::defaultID.toString();
+    PolishLevel m_polish = PolishLevel::light;
+    Casing m_casing = Casing::normal;
+    PunctuationStyle m_punctuation = PunctuationStyle::standard;
+    bool m_recoverySent = false;
+    bool m_resetting = false;
+    std::optional<MeResponse::Usage> m_rewritesToday;
+    bool m_deleting = false;
+    RecoveryGate m_recoveryGate;
+    QList<DictationResult> m_history;
+    QList<DictionaryEntry> m_entries;
+    QList<TextSnippet> m_snippets;
+    std::optional<QString> m_undoDraft;
+    QString m_draft;
+};
+
+} // namespace talmora

@@ -1,0 +1,240 @@
+// The draft, its history archiving, the recovery of unfinished words and the controller's
+// callbacks.
+#include "Model/MacModel.h"
+
+#include "Codec/JsonCodec.h"
+#include "Defaults.h"
+#include "Shared/SharedStore.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+// Stand for "ready to review." and the draft messages in the transform panel's status.
+bool isReviewMessage(const QString &message)
+{
+    return message == "ready to review."_L1 || message == "saved in your draft."_L1 ||
+           message == "review, then insert or copy."_L1;
+}
+
+} // namespace
+
+void MacModel::setDraft(const QString &draft)
+{
+    const QString oldValue = m_draft;
+    publish(m_draft, draft, &MacModel::draftChanged);
+    draftDidChange(oldValue);
+}
+
+void MacModel::draftDidChange(const QString &oldValue)
+{
+    if (m_loadingAccount)
+        return;
+    if (m_draft != oldValue && !m_applyingOperation) {
+        // The user edited the draft: the running operation ends, its words going to the
+        // history rather than over the edit.
+        m_keepingUserDraft = true;
+        cancelOperation(false);
+        m_keepingUserDraft = false;
+        setBusy(false);
+        cancelOperation(true);
+        publish(m_undoDraft, std::nullopt, &MacModel::undoDraftChanged);
+    }
+    if (m_draft.size() > maxDraftLength)
+        setMessage(QString(draftOverLimitText));
+    else
+        m_store->setScratchpad(m_draft);
+}
+
+bool MacModel::canReplaceDraft()
+{
+    if (m_draft.size() <= maxDraftLength)
+        return true;
+    setMessage(QString(draftTooLongToReplaceText));
+    return false;
+}
+
+bool MacModel::replaceDraftKeepingOld(const QString &text)
+{
+    const std::expected<void, HistoryWriteError> archived =
+        archiveDictationResult(m_draft, m_styleID, *m_store);
+    if (!archived) {
+        // The old draft is nowhere else: it stays, and the replacement does not happen.
+        setMessage(archived.error().message);
+        return false;
+    }
+    reloadHistory();
+    setDraft(text);
+    return true;
+}
+
+bool MacModel::replaceDraftSavingHistory(const QString &text)
+{
+    return canReplaceDraft() && replaceDraftKeepingOld(text);
+}
+
+void MacModel::archiveAndClearDraft()
+{
+    replaceDraftSavingHistory(QString());
+}
+
+void MacModel::recoverUnfinishedWords()
+{
+    if (!replaceDraftSavingHistory(m_recovery))
+        return;
+    if (m_draft.size() > maxDraftLength)
+        return;
+    setRecovery(QString());
+}
+
+void MacModel::setRecovery(const QString &text)
+{
+    publish(m_recovery, text, &MacModel::recoveryChanged);
+    const std::optional<QByteArray> bytes =
+        text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
+    m_store->accountData().setLocalValue(bytes, QString(recoveryValueName), std::nullopt);
+}
+
+void MacModel::reloadHistory()
+{
+    publish(m_history, m_store->history(), &MacModel::historyChanged);
+}
+
+void MacModel::reloadAccountData(bool force)
+{
+    m_loadingAccount = true;
+    if (force || m_draft.size() <= maxDraftLength)
+        setDraft(m_store->scratchpad());
+    publish(m_entries, m_store->dictionaryEntries(), &MacModel::entriesChanged);
+    publish(m_snippets, m_store->snippets(), &MacModel::snippetsChanged);
+    reloadHistory();
+    m_loadingAccount = false;
+}
+
+void MacModel::handlePartial(const QString &text)
+{
+    publish(m_liveText, text, &MacModel::liveTextChanged);
+    setRecovery(text);
+}
+
+void MacModel::handleProblem(const QString &text)
+{
+    reportProblem(text);
+}
+
+void MacModel::handleResult(const MacOperations::Result &result)
+{
+    archiveResult(result);
+}
+
+void MacModel::archiveResult(const MacOperations::Result &result)
+{
+    m_applyingOperation = true;
+    const bool forTransform = m_transformOperationID == result.id;
+    if (!forTransform && !m_keepingUserDraft) {
+        bool placed = true;
+        if (!result.text.isEmpty() && result.text != m_draft)
+            placed = replaceDraftKeepingOld(result.text);
+        if (placed) {
+            publish(m_undoDraft,
+                    result.original.isEmpty() ? std::nullopt
+                                              : std::optional<QString>(result.original),
+                    &MacModel::undoDraftChanged);
+        }
+    }
+
+    const QString visible = result.visibleText();
+    std::optional<QString> historyProblem;
+    const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == visible;
+    if (!visible.isEmpty() && visible.size() <= maxDraftLength && !repeated) {
+        DictationResult record(json::uuidText(QUuid::createUuid()), result.modeID, result.raw,
+                               visible, result.createdAt,
+                               result.kind == "screenshotReply"_L1
+                                   ? DictationResult::Source::screenshot
+                                   : DictationResult::Source::app);
+        record.originPlatform = u"mac"_s;
+        record.operationKind = result.kind;
+        record.sttEngine = result.engine;
+        record.shape = result.shape;
+        record.polish = result.polish;
+        record.casing = result.casing;
+        record.punctuation = result.punctuation;
+        if (const std::expected<void, HistoryWriteError> saved =
+                saveHistoryRecord(*m_store, record)) {
+            reloadHistory();
+            m_lastArchivedOperation = result.id;
+            m_lastArchivedText = visible;
+        } else {
+            historyProblem = saved.error().message;
+        }
+    }
+    m_applyingOperation = false;
+
+    // The recovery goes once the words are kept elsewhere: in the history, or in the draft.
+    const bool inDraft = !visible.isEmpty() && m_draft == visible;
+    if (visible.size() > maxDraftLength)
+        setRecovery(result.raw);
+    else if (!historyProblem || inDraft)
+        setRecovery(QString());
+
+    if (result.inserted)
+        m_defaults->setValue(QString(insertedOnceKey), true);
+
+    if (forTransform) {
+        const QString status =
+            isReviewMessage(result.message)
+                ? "preview ready. "_L1 +
+                      (m_hasPreparedTarget ? "the selection"_L1 : "your draft"_L1) +
+                      " is unchanged."_L1
+                : result.message;
+        publish(m_transformStatus, status, &MacModel::transformChanged);
+    } else {
+        if (!result.inserted && result.message != "saved in your draft."_L1)
+            setMessage(result.message);
+        else
+            showPassingMessage(result.message);
+        if (result.inserted)
+            setOutcome(Outcome::Kind::inserted, QString());
+        else
+            setOutcome(Outcome::Kind::transcribed, visible);
+    }
+    if (historyProblem)
+        setMessage(*historyProblem);
+}
+
+void MacModel::operationStateChanged(MacOperations::Phase phase)
+{
+    switch (phase) {
+    case MacOperations::Phase::atRest:
+        setCaptureState(CaptureState::idle);
+        break;
+    case MacOperations::Phase::preparing:
+        setCaptureState(CaptureState::preparing);
+        break;
+    case MacOperations::Phase::listening:
+        setCaptureState(CaptureState::recording);
+        publish(m_recordingSince, QDateTime::currentDateTimeUtc(),
+                &MacModel::recordingSinceChanged);
+        break;
+    case MacOperations::Phase::processing:
+    case MacOperations::Phase::inserting:
+        setCaptureState(CaptureState::finishing);
+        break;
+    }
+    setBusy(phase == MacOperations::Phase::processing || phase == MacOperations::Phase::inserting);
+    Q_EMIT changed();
+}
+
+std::optional<MacOperations::Result> MacModel::currentTransformResult() const
+{
+    if (!m_environment.operations)
+        return std::nullopt;
+    std::optional<MacOperations::Result> result = m_environment.operations->currentResult();
+    if (!result || !m_transformOperationID || result->id != *m_transformOperationID)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace talmora

@@ -1,0 +1,40 @@
+// Whether the whole draft may be rewritten now, and opening the transform panel on it.
+#include "Model/MacModel.h"
+
+#include "Shared/SharedStore.h"
+
+namespace talmora {
+
+MacModel::RewriteReadiness MacModel::draftTransformBlocker() const
+{
+    if (m_draft.isEmpty())
+        return RewriteReadiness::empty;
+    if (!m_session)
+        return RewriteReadiness::signedOut;
+    if (!m_session->userId)
+        return RewriteReadiness::unverified;
+    if (m_session->status != AccountStatus::active)
+        return RewriteReadiness::inactive;
+    if (!m_consent || !m_store->hasAISharingConsent())
+        return RewriteReadiness::noConsent;
+    return RewriteReadiness::ready;
+}
+
+bool MacModel::canTransformDraft() const
+{
+    if (m_busy || m_captureState != CaptureState::idle || m_deleting || m_showingTransform)
+        return false;
+    return draftTransformBlocker() == RewriteReadiness::ready;
+}
+
+void MacModel::prepareDraftTransform()
+{
+    if (!operationsAtRest() || !canReplaceDraft() || m_draft.isEmpty())
+        return;
+    m_hasPreparedTarget = false;
+    m_transformingLastInsertion = false;
+    m_preparedEpoch = m_permissionEpoch;
+    presentTransform(m_draft, std::nullopt, false);
+}
+
+} // namespace talmora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace talmora {
+
+// What the model needs of the operation controller: whether an operation runs, cancelling it,
+// and the result it holds. The controller implements it and calls the model's handlers
+// (handlePartial, handleProblem, handleResult, operationStateChanged) on the main thread.
+class MacOperations
+{
+public:
+    // The controller's state as the model mirrors it: idle, completed, recoverable and
+    // cancelled are all at rest.
+    enum class Phase
+    {
+        atRest,
+        preparing,
+        listening,
+        processing,
+        inserting
+    };
+
+    // A finished operation's result, with the fields the model archives and shows.
+    struct Result
+    {
+        QUuid id;
+        // "dictation", "transform", "command" or "screenshotReply".
+        QString kind;
+        // The words as heard.
+        QString raw;
+        QString text;
+        // The text before a transform.
+        QString original;
+        QString message;
+        bool inserted = false;
+        // The writing choices the operation ran with.
+        QString modeID;
+        std::optional<QString> shape;
+        std::optional<QString> polish;
+        std::optional<QString> casing;
+        std::optional<QString> punctuation;
+        std::optional<QString> engine;
+        QDateTime createdAt;
+
+        // text, or raw for command and screenshot-reply results whose text is empty.
+        QString visibleText() const;
+    };
+
+    virtual ~MacOperations() = default;
+
+    virtual Phase phase() const = 0;
+    // An operation of kind dictation is running (not at rest).
+    virtual bool runsDictation() const = 0;
+    // Cancels the running operation; not quiet, words already heard come back as a result
+    // through handleResult.
+    virtual void cancel(bool quiet) = 0;
+    // The result of the current or last operation.
+    virtual std::optional<Result> currentResult() const = 0;
+
+    bool isAtRest() const { return phase() == Phase::atRest; }
+};
+
+} // namespace talmora

@@ -1,0 +1,517 @@
+#include "Audio/MacSpeechSession.h"
+
+#include "FakeTranscriptionSession.h"
+#include "Service/ProxyClient.h"
+#include "Shared/SharedStore.h"
+#include "Sync/ContinuousClock.h"
+#include "Writing/VoiceRecovery.h"
+#include "fake/FakeAudioInput.h"
+#include "fake/FakeDefaults.h"
+#include "fake/FakeWorkspace.h"
+#include "support/RunTask.h"
+#include "support/ServiceTestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace talmora {
+namespace {
+
+using test::FakeTranscriptionSession;
+
+const QString usagePath = u"/v1/usage/session"_s;
+
+struct Delivery
+{
+    QString text;
+    std::optional<QString> notice;
+    bool onMainThread = false;
+};
+
+// A session on fake input, a fake engine and a local service. The engine answers start at
+// once and finish only when a test says so; the deadline is short.
+class MacSpeechSessionTest : public testing::Test, protected test::ServiceTestEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
+        store->setAISharingConsent(true);
+        proxy =
+            std::make_unique<ProxyClient>(ProxyConfig{service.url(), u"token-1"_s}, session, store);
+        service.script("POST", usagePath, test::ScriptedReply::json(200, {{"ok"_L1, true}}));
+    }
+
+    MacSpeechSession::Environment environment()
+    {
+        MacSpeechSession::Environment environment;
+        environment.requestMicrophone = [this]() -> QCoro::Task<bool> {
+            co_return microphoneAllowed;
+        };
+        environment.onDeviceAvailable = [this](SpokenLanguage) -> QCoro::Task<bool> {
+            co_return onDeviceAvailable;
+        };
+        environment.assetsReady = [this](const SpokenLanguage &) { return assetsReady; };
+        environment.installAssets =
+            [this](SpokenLanguage) -> QCoro::Task<std::expected<void, TranscriptionError>> {
+            ++installs;
+            co_return installResult;
+        };
+        environment.startCapture = [](AudioCapture &capture) { return capture.start(); };
+        environment.waitForFinishDeadline = [this](std::stop_token stop) -> QCoro::Task<bool> {
+            co_await ContinuousClock::sleep(deadline, stop);
+            co_return !stop.stop_requested();
+        };
+        environment.makeSession = [this](SpeechEngine engine,
+                                         MacSpeechSession::EnginePartialHandler partial) {
+            chosen = engine;
+            if (!factoryGivesEngine)
+                return std::shared_ptr<TranscriptionSession>();
+            engine_ = std::make_shared<FakeTranscriptionSession>(
+                engine == SpeechEngine::cloud ? u"cloud"_s : u"on-device"_s, std::move(partial),
+                engine == SpeechEngine::cloud);
+            engine_->startResult = engineStart;
+            return std::shared_ptr<TranscriptionSession>(engine_);
+        };
+        environment.workspace = &workspace;
+        return environment;
+    }
+
+    void makeSession(bool cloud = false, SpokenLanguage language = SpokenLanguage::english())
+    {
+        speech =
+            std::make_unique<MacSpeechSession>(cloud, std::move(language), std::nullopt,
+                                               proxy.get(), store, u"hint"_s, environment(), input);
+        speech->onPartial = [this](const QString &text) {
+            partials.append(text);
+            partialsOnMainThread &= QThread::currentThread() == qApp->thread();
+        };
+        speech->onFinish = [this](const QString &text, const std::optional<QString> &notice) {
+            deliveries.append({text, notice, QThread::currentThread() == qApp->thread()});
+        };
+        speech->onLevel = [this](float) { ++levels; };
+    }
+
+    std::expected<void, SpeechStartError> start()
+    {
+        return test::runTask(speech->start())
+            .value_or(std::unexpected(SpeechStartError{CancellationError{}}));
+    }
+
+    void startListening(bool cloud = false)
+    {
+        makeSession(cloud);
+        const auto started = start();
+        ASSERT_TRUE(started) << started.error().description().toStdString();
+        ASSERT_TRUE(engine_);
+    }
+
+    // Partial words said on a thread of the engine's own.
+    void speakFromAnotherThread(const QString &text)
+    {
+        std::thread([engine = engine_, text] { engine->speak(text); }).join();
+    }
+
+    bool waitForDelivery()
+    {
+        return QTest::qWaitFor([this] { return !deliveries.isEmpty(); });
+    }
+    bool waitForPartials(qsizetype count)
+    {
+        return QTest::qWaitFor([this, count] { return partials.size() >= count; });
+    }
+    qsizetype usageReports() const
+    {
+        return std::ranges::count(service.requests(), usagePath, &test::RecordedRequest::path);
+    }
+    bool waitForUsageReport()
+    {
+        return QTest::qWaitFor([this] { return usageReports() > 0; });
+    }
+
+    std::shared_ptr<SharedStore> store;
+    std::unique_ptr<ProxyClient> proxy;
+    FakeAudioInput input;
+    FakeWorkspace workspace;
+
+    bool microphoneAllowed = true;
+    bool onDeviceAvailable = true;
+    bool assetsReady = true;
+    bool factoryGivesEngine = true;
+    std::expected<void, TranscriptionError> installResult;
+    int installs = 0;
+    std::optional<FakeTranscriptionSession::StartResult> engineStart =
+        FakeTranscriptionSession::StartResult{};
+    std::chrono::milliseconds deadline = 10s;
+
+    std::optional<SpeechEngine> chosen;
+    std::shared_ptr<FakeTranscriptionSession> engine_;
+    std::unique_ptr<MacSpeechSession> speech;
+
+    QStringList partials;
+    bool partialsOnMainThread = true;
+    QList<Delivery> deliveries;
+    int levels = 0;
+};
+
+SharedAudioBuffer buffer(qsizetype frames = AudioCapture::tapFrames)
+{
+    auto audio = std::make_shared<AudioBuffer>(AudioFormat{48000, 1}, frames);
+    std::ranges::fill(audio->channel(0), 0.25f);
+    return audio;
+}
+
+TEST_F(MacSpeechSessionTest, DeliversPartialsThenTheFinalWordsOnTheMainThread)
+{
+    startListening();
+    EXPECT_EQ(chosen, SpeechEngine::onDevice);
+    EXPECT_TRUE(engine_->attached);
+    ASSERT_TRUE(input.deliver(buffer()));
+
+    speakFromAnotherThread(u"hello"_s);
+    speakFromAnotherThread(u"  \n"_s);
+    speakFromAnotherThread(u"hello world "_s);
+    ASSERT_TRUE(waitForPartials(2));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return levels > 0; }));
+
+    speech->finish();
+    speech->finish();
+    engine_->answerFinish(TranscriptFinish{u"Hello world."_s, true});
+    ASSERT_TRUE(waitForDelivery());
+
+    // Blank partials neither reach the caller nor replace the words kept so far.
+    EXPECT_EQ(partials, QStringList({u"hello"_s, u"hello world "_s}));
+    EXPECT_TRUE(partialsOnMainThread);
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].text, u"Hello world."_s);
+    EXPECT_EQ(deliveries[0].notice, std::nullopt);
+    EXPECT_TRUE(deliveries[0].onMainThread);
+    EXPECT_EQ(engine_->receivedFrames, AudioCapture::tapFrames);
+    EXPECT_EQ(input.runningRecordings(), 0);
+
+    ASSERT_TRUE(waitForUsageReport());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return engine_->cancelCount == 1; }));
+    const QJsonObject report = service.requests().last().json();
+    EXPECT_EQ(report["sttEngine"_L1].toString(), u"on-device"_s);
+    EXPECT_TRUE(report.contains("durationMs"_L1));
+
+    // A cancel after the delivery changes nothing and reports nothing again.
+    speech->cancel();
+    QTest::qWait(50);
+    EXPECT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(usageReports(), 1);
+}
+
+// Audio spoken while the engine connects waits in the preroll and reaches the engine once it
+// is ready, even when the user already stopped.
+TEST_F(MacSpeechSessionTest, AFinishWhileConnectingHandsTheWholeRecordingOver)
+{
+    engineStart.reset();
+    startListening(true);
+    EXPECT_EQ(chosen, SpeechEngine::cloud);
+    ASSERT_TRUE(input.deliver(buffer()));
+    ASSERT_TRUE(input.deliver(buffer()));
+    speech->finish();
+    EXPECT_FALSE(engine_->attached);
+
+    engine_->answerStart({});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return engine_->finishCalled; }));
+    EXPECT_TRUE(engine_->attached);
+    // 2 × 2048 frames at 48 kHz are 2048 frames at 24 kHz, less the resampler's delay.
+    EXPECT_NEAR(double(engine_->receivedFrames), double(AudioCapture::tapFrames), 64);
+    engine_->answerFinish(TranscriptFinish{u"done"_s, true});
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, u"done"_s);
+}
+
+TEST_F(MacSpeechSessionTest, AFinishTheEngineNeverAnswersEndsAtTheDeadlineWithTheWordsSoFar)
+{
+    deadline = 100ms;
+    startListening();
+    speakFromAnotherThread(u"words so far"_s);
+    ASSERT_TRUE(waitForPartials(1));
+
+    speech->finish();
+    ASSERT_TRUE(waitForDelivery());
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].text, u"words so far"_s);
+    EXPECT_EQ(deliveries[0].notice, QString(MacSpeechSession::timedOutNotice));
+    EXPECT_TRUE(engine_->finishCalled);
+
+    // The engine's late answer finds the run over.
+    engine_->answerFinish(TranscriptFinish{u"late"_s, true});
+    QTest::qWait(50);
+    EXPECT_EQ(deliveries.size(), 1);
+    EXPECT_TRUE(waitForUsageReport());
+}
+
+struct FinishCase
+{
+    const char *name;
+    FakeTranscriptionSession::FinishResult result;
+    QString text;
+    std::optional<QString> notice;
+};
+
+class MacSpeechSessionFinish : public MacSpeechSessionTest,
+                               public testing::WithParamInterface<FinishCase>
+{
+};
+
+TEST_P(MacSpeechSessionFinish, KeepsTheRecoveredWordsWithTheirNotice)
+{
+    const FinishCase &row = GetParam();
+    startListening();
+    speakFromAnotherThread(u"heard"_s);
+    ASSERT_TRUE(waitForPartials(1));
+    speech->finish();
+    engine_->answerFinish(row.result);
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, row.text);
+    EXPECT_EQ(deliveries[0].notice, row.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacSpeechSessionFinish,
+    testing::Values(FinishCase{"CompleteAndEmpty", TranscriptFinish{u""_s, true}, u""_s,
+                               std::nullopt},
+                    FinishCase{"IncompleteWithText", TranscriptFinish{u"partly"_s, false},
+                               u"partly"_s, QString(VoiceRecovery::unfinished)},
+                    FinishCase{"IncompleteAndEmpty", TranscriptFinish{u""_s, false}, u"heard"_s,
+                               QString(VoiceRecovery::unfinished)},
+                    FinishCase{"Failed", std::unexpected(TranscriptionError{u"socket closed."_s}),
+                               u"heard"_s, u"speech stopped early. socket closed."_s}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(MacSpeechSessionTest, SleepEndsTheDictationWithTheWordsHeardSoFar)
+{
+    startListening();
+    speakFromAnotherThread(u"before sleep"_s);
+    ASSERT_TRUE(waitForPartials(1));
+
+    Q_EMIT workspace.willSleep();
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, u"before sleep"_s);
+    EXPECT_EQ(deliveries[0].notice,
+              u"audio was interrupted. review the recovered words before inserting."_s);
+    EXPECT_EQ(input.runningRecordings(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return engine_->cancelCount == 1; }));
+
+    // Once ended, the session no longer listens.
+    Q_EMIT workspace.willSleep();
+    QTest::qWait(20);
+    EXPECT_EQ(deliveries.size(), 1);
+}
+
+// Only the session's own recording counts: another capture in the process losing its device
+// (a meeting recorder, the microphone test) leaves the dictation alone.
+TEST_F(MacSpeechSessionTest, OnlyItsOwnCaptureLosingTheDeviceInterruptsIt)
+{
+    startListening();
+    FakeAudioInput otherInput;
+    AudioCapture other(otherInput);
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(otherInput.loseDevice());
+    QTest::qWait(50);
+    EXPECT_TRUE(deliveries.isEmpty());
+
+    ASSERT_TRUE(input.loseDevice());
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].notice, QString(MacSpeechSession::interruptedNotice));
+    other.stop(false);
+}
+
+struct EngineFailureCase
+{
+    const char *name;
+    bool failsToStart;
+    QString notice;
+};
+
+class MacSpeechSessionEngineFailure : public MacSpeechSessionTest,
+                                      public testing::WithParamInterface<EngineFailureCase>
+{
+};
+
+TEST_P(MacSpeechSessionEngineFailure, ItsTextReachesTheCallerWithTheWordsSoFar)
+{
+    const EngineFailureCase &row = GetParam();
+    engineStart.reset();
+    startListening();
+    speakFromAnotherThread(u"kept"_s);
+    ASSERT_TRUE(waitForPartials(1));
+    if (row.failsToStart) {
+        engine_->answerStart(std::unexpected(TranscriptionError{u"no model for en-US."_s}));
+    } else {
+        engine_->failure = u"recognition fell behind."_s;
+        engine_->answerStart({});
+    }
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, u"kept"_s);
+    EXPECT_EQ(deliveries[0].notice, row.notice);
+    EXPECT_TRUE(deliveries[0].onMainThread);
+    EXPECT_EQ(input.runningRecordings(), 0);
+
+    // The run is over: a finish afterwards delivers nothing more.
+    speech->finish();
+    QTest::qWait(50);
+    EXPECT_EQ(deliveries.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacSpeechSessionEngineFailure,
+    testing::Values(EngineFailureCase{"StartFails", true, u"no model for en-US."_s},
+                    EngineFailureCase{"FailsInTheBackground", false,
+                                      u"recognition fell behind. review the recovered words "
+                                      u"before inserting."_s}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(MacSpeechSessionTest, CancelDeliversNothingAfterwardsAndReportsUsageOnce)
+{
+    deadline = 50ms;
+    startListening();
+    speakFromAnotherThread(u"first"_s);
+    ASSERT_TRUE(waitForPartials(1));
+    speech->finish();
+
+    // A partial already on its way and the engine's answer both come after the cancel.
+    speakFromAnotherThread(u"after cancel"_s);
+    speech->cancel();
+    engine_->answerFinish(TranscriptFinish{u"final"_s, true});
+    Q_EMIT workspace.willSleep();
+    QTest::qWait(150);
+
+    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_EQ(partials, QStringList{u"first"_s});
+    EXPECT_EQ(input.runningRecordings(), 0);
+    EXPECT_TRUE(waitForUsageReport());
+    speech->cancel();
+    QTest::qWait(50);
+    EXPECT_EQ(usageReports(), 1);
+    EXPECT_EQ(engine_->cancelCount, 1);
+}
+
+TEST_F(MacSpeechSessionTest, ConsentWithdrawnBeforeStartRefusesOnlineSpeech)
+{
+    store->setAISharingConsent(false);
+    makeSession(true);
+    const auto started = start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), SpeechStartError{AIConsentError{}});
+    EXPECT_EQ(started.error().description(),
+              u"allow OpenAI sharing in talmora → Settings → privacy first."_s);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(input.startCount(), 0);
+
+    // The on-device engine needs no consent.
+    makeSession(false);
+    EXPECT_TRUE(start());
+}
+
+struct StartRefusalCase
+{
+    const char *name;
+    bool cloud;
+    SpokenLanguage language;
+    std::function<void(MacSpeechSessionTest &)> arrange;
+    QString text;
+};
+
+class MacSpeechSessionStartRefusal : public MacSpeechSessionTest,
+                                     public testing::WithParamInterface<StartRefusalCase>
+{
+public:
+    static void denyMicrophone(MacSpeechSessionTest &test)
+    {
+        static_cast<MacSpeechSessionStartRefusal &>(test).microphoneAllowed = false;
+    }
+    static void noEngine(MacSpeechSessionTest &test)
+    {
+        static_cast<MacSpeechSessionStartRefusal &>(test).factoryGivesEngine = false;
+    }
+    static void noInput(MacSpeechSessionTest &test)
+    {
+        static_cast<MacSpeechSessionStartRefusal &>(test).input.setDevices({});
+    }
+    static void assetsFail(MacSpeechSessionTest &test)
+    {
+        auto &self = static_cast<MacSpeechSessionStartRefusal &>(test);
+        self.assetsReady = false;
+        self.installResult = std::unexpected(TranscriptionError{u"assets failed."_s});
+    }
+};
+
+TEST_P(MacSpeechSessionStartRefusal, FailsWithTheTextAndLeavesTheMicrophoneOff)
+{
+    const StartRefusalCase &row = GetParam();
+    if (row.arrange)
+        row.arrange(*this);
+    makeSession(row.cloud, row.language);
+    const auto started = start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().description(), row.text);
+    EXPECT_EQ(input.runningRecordings(), 0);
+    speech->finish();
+    EXPECT_TRUE(deliveries.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacSpeechSessionStartRefusal,
+    testing::Values(
+        StartRefusalCase{"MicrophoneDenied", false, SpokenLanguage::english(),
+                         &MacSpeechSessionStartRefusal::denyMicrophone,
+                         QString(MacSpeechSession::microphoneDeniedText)},
+        StartRefusalCase{"OnDeviceHindi",
+                         false,
+                         SpokenLanguage::hindi(),
+                         {},
+                         u"this Mac mode supports English. choose cloud speech explicitly for "
+                         u"this language."_s},
+        StartRefusalCase{"NoEngine", true, SpokenLanguage::english(),
+                         &MacSpeechSessionStartRefusal::noEngine,
+                         u"speech is unavailable on this Mac."_s},
+        StartRefusalCase{"AssetsFail", false, SpokenLanguage::english(),
+                         &MacSpeechSessionStartRefusal::assetsFail, u"assets failed."_s},
+        StartRefusalCase{"NoInput", false, SpokenLanguage::english(),
+                         &MacSpeechSessionStartRefusal::noInput,
+                         u"No audio input available."_s}),
+    [](const auto &info) { return info.param.name; });
+
+// Online speech hears every language; on-device English uses the newer engine when it has
+// the language, installing its assets first when they are not known to be there.
+TEST_F(MacSpeechSessionTest, ChoosesTheEngineAndInstallsAssetsOnlyWhenNeeded)
+{
+    makeSession(true, SpokenLanguage::hindi());
+    ASSERT_TRUE(start());
+    EXPECT_EQ(chosen, SpeechEngine::cloud);
+    EXPECT_EQ(installs, 0);
+    speech->cancel();
+
+    assetsReady = false;
+    makeSession(false);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(chosen, SpeechEngine::onDevice);
+    EXPECT_EQ(installs, 1);
+}
+
+TEST_F(MacSpeechSessionTest, ARunThatNeverRecordedSendsNoUsageReport)
+{
+    microphoneAllowed = false;
+    makeSession();
+    ASSERT_FALSE(start());
+    speech->cancel();
+    QTest::qWait(50);
+    EXPECT_EQ(usageReports(), 0);
+}
+
+} // namespace
+} // namespace talmora

@@ -1,0 +1,227 @@
+#include "Model/MacModel.h"
+
+#include "ModelTestEnvironment.h"
+
+#include "Shared/SharedStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+
+namespace {
+
+class Draft : public testing::Test, protected test::ModelTestEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        makeModel();
+    }
+
+    static MacOperations::Result result(const QUuid &id, const QString &text)
+    {
+        MacOperations::Result result;
+        result.id = id;
+        result.kind = u"dictation"_s;
+        result.raw = text;
+        result.text = text;
+        result.message = u"saved in your draft."_s;
+        result.modeID = u"clean"_s;
+        result.shape = u"message"_s;
+        result.createdAt = QDateTime::currentDateTimeUtc();
+        return result;
+    }
+
+    QStringList historyTexts() const
+    {
+        QStringList texts;
+        for (const DictationResult &entry : model->store()->history())
+            texts.append(entry.text);
+        return texts;
+    }
+
+    // No account owns the store any more: every history write is refused.
+    void lockStore() { model->store()->accountData().activate(std::nullopt); }
+
+    AccountDataStore &recordStore() const { return model->store()->accountData(); }
+    std::optional<QByteArray> recoveryRecord() const
+    {
+        return recordStore().localValue(u"recovery"_s, std::nullopt);
+    }
+};
+
+TEST_F(Draft, ADraftAtTheLimitIsSavedAndOneUnitMoreIsRefused)
+{
+    const QString atLimit(maxDraftLength, u'a');
+    model->setDraft(atLimit);
+    EXPECT_EQ(model->store()->scratchpad(), atLimit);
+    EXPECT_FALSE(model->message());
+
+    model->setDraft(atLimit + u'b');
+    EXPECT_EQ(model->store()->scratchpad(), atLimit);
+    EXPECT_EQ(model->message(), QString(MacModel::draftOverLimitText));
+    EXPECT_EQ(model->draft().size(), maxDraftLength + 1);
+
+    // Nor may it be replaced: it is kept nowhere else.
+    EXPECT_FALSE(model->replaceDraftSavingHistory(u"other"_s));
+    EXPECT_EQ(model->message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_EQ(model->draft().size(), maxDraftLength + 1);
+}
+
+TEST_F(Draft, TheSameResultReportedTwiceIsArchivedOnce)
+{
+    const QUuid id = QUuid::createUuid();
+    model->handleResult(result(id, u"hello there"_s));
+    model->handleResult(result(id, u"hello there"_s));
+
+    EXPECT_EQ(historyTexts(), QStringList{u"hello there"_s});
+    EXPECT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->draft(), u"hello there"_s);
+    const DictationResult &entry = model->history().first();
+    EXPECT_EQ(entry.originPlatform, u"mac"_s);
+    EXPECT_EQ(entry.operationKind, u"dictation"_s);
+    EXPECT_EQ(entry.shape, u"message"_s);
+    EXPECT_EQ(entry.source, DictationResult::Source::app);
+
+    // The same operation with a changed text is kept again.
+    model->handleResult(result(id, u"hello there."_s));
+    EXPECT_EQ(historyTexts().size(), 2);
+}
+
+TEST_F(Draft, AResultKeepsTheOldDraftInTheHistory)
+{
+    model->setDraft(u"my notes"_s);
+    model->handleResult(result(QUuid::createUuid(), u"dictated"_s));
+
+    EXPECT_EQ(model->draft(), u"dictated"_s);
+    EXPECT_TRUE(historyTexts().contains(u"my notes"_s));
+    EXPECT_EQ(model->message(), u"saved in your draft."_s);
+    ASSERT_TRUE(model->outcome());
+    EXPECT_EQ(model->outcome()->kind, MacModel::Outcome::Kind::transcribed);
+}
+
+TEST_F(Draft, AScreenshotReplyIsArchivedWithItsWordsWhenItHasNoText)
+{
+    MacOperations::Result reply = result(QUuid::createUuid(), QString());
+    reply.kind = u"screenshotReply"_s;
+    reply.raw = u"see you at six"_s;
+    model->handleResult(reply);
+
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().text, u"see you at six"_s);
+    EXPECT_EQ(model->history().first().source, DictationResult::Source::screenshot);
+}
+
+TEST_F(Draft, ATransformPanelResultLeavesTheDraftAndTheStatusLine)
+{
+    model->setDraft(u"draft text"_s);
+    const QUuid id = QUuid::createUuid();
+    model->setTransformOperationID(id);
+    MacOperations::Result preview = result(id, u"Rewritten."_s);
+    preview.message = u"ready to review."_s;
+
+    model->handleResult(preview);
+
+    EXPECT_EQ(model->draft(), u"draft text"_s);
+    EXPECT_FALSE(model->message());
+    EXPECT_FALSE(model->outcome());
+    EXPECT_EQ(model->transformStatus(), u"preview ready. your draft is unchanged."_s);
+}
+
+TEST_F(Draft, PartialWordsAreKeptForRecoveryUntilAResultArrives)
+{
+    model->handlePartial(u"half a sen"_s);
+    EXPECT_EQ(model->liveText(), u"half a sen"_s);
+    EXPECT_EQ(recoveryRecord(), QByteArray("half a sen"));
+
+    model->handleResult(result(QUuid::createUuid(), u"half a sentence"_s));
+    EXPECT_EQ(model->recovery(), QString());
+    EXPECT_FALSE(recoveryRecord());
+}
+
+TEST_F(Draft, RecoveredWordsReplaceTheDraftKeepingIt)
+{
+    model->setDraft(u"before"_s);
+    model->handlePartial(u"lost words"_s);
+
+    model->recoverUnfinishedWords();
+
+    EXPECT_EQ(model->draft(), u"lost words"_s);
+    EXPECT_TRUE(historyTexts().contains(u"before"_s));
+    EXPECT_EQ(model->recovery(), QString());
+    EXPECT_FALSE(recoveryRecord());
+}
+
+// A failed history write used to lose the draft: it was archived "successfully" into
+// nowhere and then replaced.
+TEST_F(Draft, ADraftWhoseHistoryWriteFailsIsNotReplaced)
+{
+    model->setDraft(u"only copy"_s);
+    lockStore();
+
+    EXPECT_FALSE(model->replaceDraftSavingHistory(u"new"_s));
+    EXPECT_EQ(model->draft(), u"only copy"_s);
+    EXPECT_EQ(model->message(), QString(AccountDataStore::saveFailedText));
+
+    model->archiveAndClearDraft();
+    EXPECT_EQ(model->draft(), u"only copy"_s);
+}
+
+TEST_F(Draft, AResultKeepsTheDraftAndTheRecoveryWhenTheHistoryCannotBeWritten)
+{
+    model->setDraft(u"only copy"_s);
+    model->handlePartial(u"spoken words"_s);
+    lockStore();
+
+    model->handleResult(result(QUuid::createUuid(), u"spoken words"_s));
+
+    EXPECT_EQ(model->draft(), u"only copy"_s);
+    // The words are in neither the draft nor the history: the recovery keeps them.
+    EXPECT_EQ(model->recovery(), u"spoken words"_s);
+    EXPECT_EQ(model->message(), QString(AccountDataStore::saveFailedText));
+}
+
+TEST_F(Draft, ARecoveryWhoseDraftCannotBeArchivedStays)
+{
+    model->setDraft(u"only copy"_s);
+    model->handlePartial(u"lost words"_s);
+    lockStore();
+
+    model->recoverUnfinishedWords();
+
+    EXPECT_EQ(model->draft(), u"only copy"_s);
+    EXPECT_EQ(model->recovery(), u"lost words"_s);
+}
+
+// Editing the draft while a dictation listens cancels the dictation. The words it hands
+// back go to the history; the edit stays the draft.
+TEST_F(Draft, EditingTheDraftWhileListeningKeepsTheEdit)
+{
+    model->setDraft(u"first"_s);
+    operations.cancels = operations.quietCancels = 0;
+    operations.setPhase(MacOperations::Phase::listening);
+    operations.words = u"words heard so far"_s;
+
+    model->setDraft(u"first, edited"_s);
+
+    EXPECT_EQ(operations.cancels, 1);
+    EXPECT_EQ(operations.quietCancels, 1);
+    EXPECT_EQ(model->draft(), u"first, edited"_s);
+    EXPECT_EQ(model->store()->scratchpad(), u"first, edited"_s);
+    EXPECT_TRUE(historyTexts().contains(u"words heard so far"_s));
+    EXPECT_FALSE(historyTexts().contains(u"first, edited"_s));
+    EXPECT_FALSE(model->undoDraft());
+}
+
+TEST_F(Draft, AssigningTheDraftFromAResultCancelsNothing)
+{
+    operations.setPhase(MacOperations::Phase::processing);
+    model->handleResult(result(QUuid::createUuid(), u"done"_s));
+
+    EXPECT_EQ(operations.cancels, 0);
+    EXPECT_EQ(model->draft(), u"done"_s);
+}
+
+} // namespace

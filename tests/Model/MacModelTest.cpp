@@ -1,0 +1,190 @@
+#include "Model/MacModel.h"
+
+#include "ModelTestEnvironment.h"
+
+#include "Shared/SharedStore.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+
+namespace {
+
+class ModelStart : public testing::Test, protected test::ModelTestEnvironment
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(environmentReady()); }
+};
+
+TEST_F(ModelStart, AFirstLaunchWritesThePreferenceKeysAndExplainsNothing)
+{
+    const std::shared_ptr<Defaults> defaults = localDefaults();
+    defaults->setValue(u"mac.microphoneUID"_s, u"usb-old"_s);
+
+    MacModel &model = makeModel();
+
+    EXPECT_EQ(defaults->boolean(u"mac.autoInsert"_s), true);
+    EXPECT_EQ(defaults->boolean(u"mac.sounds"_s), true);
+    EXPECT_EQ(defaults->integer(u"mac.microphone"_s), 0);
+    // A stored microphone of 0 is the system default: no device stays chosen by its UID.
+    EXPECT_FALSE(defaults->value(u"mac.microphoneUID"_s));
+    EXPECT_EQ(defaults->boolean(u"mac.rewriteExplained"_s), true);
+    EXPECT_EQ(defaults->boolean(u"mac.insertionExplained"_s), true);
+    EXPECT_EQ(defaults->boolean(u"mac.rewriteDictation.guest"_s), true);
+    EXPECT_EQ(defaults->boolean(u"mac.cloud.guest"_s), false);
+    EXPECT_EQ(defaults->boolean(u"mac.cloudConsent.guest"_s), false);
+    // An empty history and a hint not dismissed: nothing to explain, and never again.
+    EXPECT_FALSE(model.message());
+    EXPECT_TRUE(model.automaticInsertion());
+    EXPECT_TRUE(model.sounds());
+    EXPECT_FALSE(model.session());
+}
+
+struct StoredPreferenceCase
+{
+    const char *name;
+    std::optional<Defaults::Value> autoInsert;
+    std::optional<Defaults::Value> microphone;
+    bool expectedAutoInsert;
+    quint32 expectedMicrophone;
+    std::optional<QString> expectedUID;
+};
+
+const StoredPreferenceCase kStoredPreferences[] = {
+    {"storedValuesAreKept", false, qint64(7), false, 7, u"usb-7"_s},
+    {"textIsNotABoolean", u"no"_s, qint64(0), true, 0, std::nullopt},
+    {"negativeMicrophoneIsTheDefault", true, qint64(-3), true, 0, std::nullopt},
+    {"microphoneBeyondTheIdRangeIsTheDefault", true, qint64(1) << 40, true, 0, std::nullopt},
+    // A device that is not present keeps the UID chosen earlier.
+    {"absentDeviceKeepsItsUID", true, qint64(9), true, 9, u"usb-old"_s},
+};
+
+class StoredPreferences : public ModelStart,
+                          public testing::WithParamInterface<StoredPreferenceCase>
+{
+};
+
+TEST_P(StoredPreferences, AreReadAndWrittenBack)
+{
+    const StoredPreferenceCase &row = GetParam();
+    const std::shared_ptr<Defaults> defaults = localDefaults();
+    if (row.autoInsert)
+        defaults->setValue(u"mac.autoInsert"_s, *row.autoInsert);
+    if (row.microphone)
+        defaults->setValue(u"mac.microphone"_s, *row.microphone);
+    defaults->setValue(u"mac.microphoneUID"_s, u"usb-old"_s);
+    devices = {{7, u"usb-7"_s}, {8, u"usb-8"_s}};
+
+    const MacModel &model = makeModel();
+
+    EXPECT_EQ(model.automaticInsertion(), row.expectedAutoInsert);
+    EXPECT_EQ(defaults->boolean(u"mac.autoInsert"_s), row.expectedAutoInsert);
+    EXPECT_EQ(model.microphoneID(), row.expectedMicrophone);
+    EXPECT_EQ(defaults->integer(u"mac.microphone"_s), row.expectedMicrophone);
+    EXPECT_EQ(defaults->text(u"mac.microphoneUID"_s), row.expectedUID);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, StoredPreferences, testing::ValuesIn(kStoredPreferences),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ModelStart, ALaunchAfterSigningOutIgnoresTheStoredSession)
+{
+    AuthSessionStore::storeSession(account(u"u-1"_s, u"tok-1"_s));
+    localDefaults()->setValue(u"account.signedOut"_s, true);
+
+    const MacModel &model = makeModel();
+
+    EXPECT_FALSE(model.session());
+}
+
+TEST_F(ModelStart, ALaunchRestoresTheStoredSessionAndItsAccountSettings)
+{
+    AuthSessionStore::storeSession(account(u"u-1"_s, u"tok-1"_s));
+    localDefaults()->setValue(u"mac.cloudConsent.u-1"_s, true);
+
+    const MacModel &model = makeModel();
+
+    ASSERT_TRUE(model.session());
+    EXPECT_EQ(model.session()->userId, u"u-1"_s);
+    EXPECT_TRUE(model.cloudAudioConsent());
+    EXPECT_EQ(model.store()->accountData().currentContext().account,
+              AccountDataStore::accountKey(service.url(), u"u-1"_s));
+}
+
+TEST_F(ModelStart, AReturningUserWithADismissedHintIsToldWhereRewritingHappens)
+{
+    localDefaults()->setValue(u"hint.dismissed"_s, true);
+
+    const MacModel &model = makeModel();
+
+    EXPECT_EQ(model.message(), u"clean dictation finishes on this Mac. choose a tone, format or "
+                               "translation when you want a rewrite."_s);
+}
+
+TEST_F(ModelStart, MicrophoneResolution)
+{
+    MacModel &model = makeModel();
+    using Resolved = std::expected<std::optional<quint32>, QString>;
+    EXPECT_EQ(model.resolveMicrophone(), Resolved(std::nullopt));
+
+    devices = {{4, u"usb-4"_s}};
+    model.setMicrophoneID(4);
+    EXPECT_EQ(model.resolveMicrophone(), Resolved(4u));
+
+    devices.clear();
+    EXPECT_EQ(model.resolveMicrophone().error(),
+              u"the selected microphone is disconnected. choose an available input in settings."_s);
+
+    localDefaults()->remove(u"mac.microphoneUID"_s);
+    EXPECT_EQ(model.resolveMicrophone().error(),
+              u"the selected microphone is unavailable. choose an input in settings."_s);
+}
+
+TEST_F(ModelStart, APassingMessageNeverReplacesAProblem)
+{
+    MacModel &model = makeModel();
+
+    model.showPassingMessage(u"copied."_s);
+    model.showPassingMessage(u"copied again."_s);
+    EXPECT_EQ(model.message(), u"copied again."_s);
+
+    model.reportProblem(u"the clipboard has no text."_s);
+    model.showPassingMessage(u"copied."_s);
+    EXPECT_EQ(model.message(), u"the clipboard has no text."_s);
+    ASSERT_TRUE(model.outcome());
+    EXPECT_EQ(model.outcome()->kind, MacModel::Outcome::Kind::failed);
+}
+
+TEST_F(ModelStart, WritingTheSameValueStillNotifies)
+{
+    MacModel &model = makeModel();
+    QSignalSpy spy(&model, &MacModel::soundsChanged);
+
+    model.setSounds(true);
+    model.setSounds(true);
+
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(ModelStart, TheOperationMirrorFollowsTheController)
+{
+    MacModel &model = makeModel();
+
+    model.operationStateChanged(MacOperations::Phase::listening);
+    EXPECT_EQ(model.captureState(), MacModel::CaptureState::recording);
+    EXPECT_TRUE(model.recordingSince());
+    EXPECT_FALSE(model.busy());
+
+    model.operationStateChanged(MacOperations::Phase::processing);
+    EXPECT_EQ(model.captureState(), MacModel::CaptureState::finishing);
+    EXPECT_TRUE(model.busy());
+
+    model.operationStateChanged(MacOperations::Phase::atRest);
+    EXPECT_EQ(model.captureState(), MacModel::CaptureState::idle);
+    EXPECT_FALSE(model.busy());
+}
+
+} // namespace

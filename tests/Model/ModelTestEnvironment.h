@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Model/MacModel.h"
+#include "Service/AuthSession.h"
+
+#include "Defaults.h"
+#include "Keychain.h"
+#include "fake/FakeKeychain.h"
+#include "support/ServiceTestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace talmora::test {
+
+// The operation controller as the model sees it: a phase the test sets, the cancels it
+// receives, and, like the real controller, a cancel that is not quiet hands the words heard
+// so far back to the model as a result.
+class FakeOperations : public MacOperations
+{
+public:
+    Phase phase() const override { return m_phase; }
+    bool runsDictation() const override { return m_phase != Phase::atRest && dictation; }
+    void cancel(bool quiet) override
+    {
+        ++(quiet ? quietCancels : cancels);
+        const bool running = m_phase != Phase::atRest;
+        m_phase = Phase::atRest;
+        if (!quiet && running && !words.isEmpty() && model) {
+            MacOperations::Result result;
+            result.id = QUuid::createUuid();
+            result.kind = QStringLiteral("dictation");
+            result.raw = words;
+            result.text = words;
+            result.message = QStringLiteral(
+                "cancelled. your words are saved. check the app if they were already going in.");
+            result.modeID = QStringLiteral("clean");
+            result.createdAt = QDateTime::currentDateTimeUtc();
+            model->handleResult(result);
+        }
+    }
+    std::optional<Result> currentResult() const override { return result; }
+
+    void setPhase(Phase phase) { m_phase = phase; }
+
+    MacModel *model = nullptr;
+    bool dictation = true;
+    // The words of the running operation.
+    QString words;
+    std::optional<Result> result;
+    int cancels = 0;
+    int quietCancels = 0;
+
+private:
+    Phase m_phase = Phase::atRest;
+};
+
+// Everything a model test stands on: fake folders, notify centre and keychain, a local
+// service as the product's service, a fake controller and a frontmost application.
+class ModelTestEnvironment : protected ServiceTestEnvironment
+{
+public:
+    ModelTestEnvironment() { Keychain::install(&keychain); }
+    ~ModelTestEnvironment() { Keychain::install(nullptr); }
+
+protected:
+    static constexpr qint64 ownProcess = 100;
+
+    // The local suite as the model opens it, before or after the model exists.
+    std::shared_ptr<Defaults> localDefaults() const
+    {
+        return Defaults::open(QString(MacModel::localSuite));
+    }
+
+    MacModel::Environment environment()
+    {
+        MacModel::Environment environment;
+        environment.serviceURL = service.url();
+        environment.session = &session;
+        environment.operations = &operations;
+        environment.processID = ownProcess;
+        environment.frontmostApplication = [this] { return frontmost; };
+        environment.inputDevices = [this] { return devices; };
+        return environment;
+    }
+
+    MacModel &makeModel()
+    {
+        model = std::make_unique<MacModel>(environment());
+        operations.model = model.get();
+        return *model;
+    }
+
+    static AuthSession account(const QString &userID, const QString &token)
+    {
+        return AuthSession(userID, token, userID + QStringLiteral("@example.com"),
+                           AccountStatus::active, false);
+    }
+
+    static QJsonObject meJson(const QString &userID)
+    {
+        return {{QStringLiteral("userId"), userID},
+                {QStringLiteral("email"), userID + QStringLiteral("@example.com")},
+                {QStringLiteral("name"), QStringLiteral("Ada")},
+                {QStringLiteral("role"), QStringLiteral("member")},
+                {QStringLiteral("status"), QStringLiteral("active")},
+                {QStringLiteral("appleLinked"), false}};
+    }
+
+    // Answers the e-mail sign-in with the token and the account record of the user.
+    void scriptSignIn(const QString &userID, const QByteArray &token,
+                      std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+    {
+        ScriptedReply reply = ScriptedReply::json(200, {{QStringLiteral("user"), QJsonObject()}});
+        reply.headers.append({QByteArray("set-auth-token"), token});
+        reply.delay = delay;
+        service.script("POST", QStringLiteral("/api/auth/sign-in/email"), reply);
+        service.script("GET", QStringLiteral("/v1/me"), ScriptedReply::json(200, meJson(userID)));
+    }
+
+    int requestsTo(const QByteArray &method, const QString &path) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : service.requests())
+            count += request.method == method && request.path == path;
+        return count;
+    }
+
+    FakeKeychain keychain;
+    FakeOperations operations;
+    std::optional<MacApplication> frontmost;
+    QList<MacModel::InputDevice> devices;
+    std::unique_ptr<MacModel> model;
+};
+
+} // namespace talmora::test
