@@ -1,9 +1,9 @@
 // The on-device session against the bare PocketSphinx decoder it wraps, on the same 10 s of
 // espeak-ng speech and the same full model, in the same run:
 //  - as fast as it is taken: every 100 ms block fed at once, then the final text; the session
-//    beside the bare decode of the same blocks (ps_process_raw, ps_end_utt, ps_get_hyp);
-//  - at real-time pace: one 100 ms block every 100 ms; the time from the last block to the
-//    final text, the session's beside the bare decoder's ps_end_utt.
+//    beside the bare decode of the same blocks (ps_process_raw each, ps_end_utt, ps_get_hyp);
+//  - at real-time pace: one 100 ms block every 100 ms, partial words after each; the time from
+//    the last block to the final text, the session's beside the bare decoder's ps_end_utt.
 // After the run each pair is printed with its ratio and difference.
 
 #include "Audio/OnDeviceTranscriptionSession.h"
@@ -129,11 +129,9 @@ void bareDecode(benchmark::State &state)
     const std::vector<qint16> &samples = utterance();
     for (auto _ : state) {
         ps_start_utt(decoder.get());
-        for (size_t start = 0; start < samples.size(); start += kBlock) {
+        for (size_t start = 0; start < samples.size(); start += kBlock)
             ps_process_raw(decoder.get(), samples.data() + start,
                            std::min(kBlock, samples.size() - start), FALSE, FALSE);
-            benchmark::DoNotOptimize(ps_get_hyp(decoder.get(), nullptr));
-        }
         ps_end_utt(decoder.get());
         benchmark::DoNotOptimize(ps_get_hyp(decoder.get(), nullptr));
     }

@@ -1,5 +1,9 @@
 #include "Audio/MacSpeechSession.h"
 
+#include "Audio/OnDeviceTranscriptionSession.h"
+#include "Audio/SpeechCapture.h"
+#include "SpeechRecognizer.h"
+
 #include "Service/ProxyClient.h"
 #include "Service/UsageSessionReport.h"
 #include "Shared/SharedStore.h"
@@ -91,10 +95,13 @@ QString SpeechStartError::description() const
 MacSpeechSession::MacSpeechSession(bool cloud, SpokenLanguage language,
                                    std::optional<QByteArray> device, ProxyClient *proxy,
                                    std::shared_ptr<SharedStore> store, QString hint,
-                                   Environment environment, AudioInput &input, QObject *parent)
+                                   Environment environment, AudioInput &input,
+                                   SpeechRecognizer *recognizer, QObject *parent)
     : QObject(parent), m_cloud(cloud), m_language(std::move(language)), m_device(std::move(device)),
       m_proxy(proxy), m_store(std::move(store)), m_hint(std::move(hint)),
-      m_environment(std::move(environment)), m_capture(new AudioCapture(input, this))
+      m_environment(std::move(environment)), m_input(input),
+      m_recognizer(recognizer ? *recognizer : SpeechRecognizer::shared()),
+      m_capture(new AudioCapture(input, this))
 {
 }
 
@@ -102,6 +109,30 @@ MacSpeechSession::~MacSpeechSession()
 {
     onFinish = nullptr;
     cancel();
+}
+
+MacSpeechSession::Environment MacSpeechSession::live()
+{
+    Environment environment;
+    // The desktop's audio server asks for no permission; a missing or unusable input is the
+    // capture's own failure, with its own text.
+    environment.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
+    environment.onDeviceAvailable = [](SpokenLanguage language) -> QCoro::Task<bool> {
+        co_return (co_await OnDeviceTranscriptionSession::locale(language)).has_value();
+    };
+    environment.assetsReady = [](const SpokenLanguage &language) {
+        return OnDeviceTranscriptionSession::assetsReady(language);
+    };
+    environment.installAssets =
+        [](SpokenLanguage language) -> QCoro::Task<std::expected<void, TranscriptionError>> {
+        co_return co_await OnDeviceTranscriptionSession::installAssets(language);
+    };
+    environment.startCapture = [](AudioCapture &capture) { return capture.start(); };
+    environment.waitForFinishDeadline = [](std::stop_token stop) -> QCoro::Task<bool> {
+        co_await ContinuousClock::sleep(finishTimeout, stop);
+        co_return !stop.stop_requested();
+    };
+    return environment;
 }
 
 std::optional<SpeechStartError> MacSpeechSession::stillRunning(QUuid runEpoch) const
@@ -152,6 +183,9 @@ QCoro::Task<std::expected<void, SpeechStartError>> MacSpeechSession::start()
         co_return std::unexpected(
             SpeechStartError{CaptureError{needsCloud ? languageNeedsCloudText : unavailableText}});
     }
+
+    if (*engine == SpeechEngine::legacyOnDevice)
+        co_return co_await startLegacy(runEpoch);
 
     std::shared_ptr<TranscriptionSession> engineSession = makeSession(*engine, runEpoch);
     if (!engineSession)
@@ -210,7 +244,50 @@ std::shared_ptr<TranscriptionSession> MacSpeechSession::makeSession(SpeechEngine
     };
     if (m_environment.makeSession)
         return m_environment.makeSession(engine, std::move(partial));
+    switch (engine) {
+    case SpeechEngine::onDevice:
+        return std::make_shared<OnDeviceTranscriptionSession>(m_language, true, std::move(partial),
+                                                              m_recognizer);
+    case SpeechEngine::cloud:
+    case SpeechEngine::legacyOnDevice:
+        break;
+    }
     return nullptr;
+}
+
+// The older recogniser records on its own and bounds its own finish; it calls back on the
+// main thread. There is no preroll, ticker, deadline or usage report on this path.
+QCoro::Task<std::expected<void, SpeechStartError>> MacSpeechSession::startLegacy(QUuid runEpoch)
+{
+    const QPointer<MacSpeechSession> self = this;
+    auto *legacy = new SpeechCapture(m_input, m_recognizer, this);
+    legacy->deviceID = m_device;
+    legacy->onLevel = [self](float level) {
+        if (self && self->onLevel)
+            self->onLevel(level);
+    };
+    legacy->onPartial = [self, runEpoch](const QString &text) {
+        if (self)
+            self->handlePartial(text, runEpoch);
+    };
+    legacy->onFinish = [self, runEpoch](const QString &text, const std::optional<QString> &notice) {
+        if (!self || self->m_epoch != runEpoch)
+            return;
+        self->removeObservers();
+        if (self->onFinish)
+            self->onFinish(text, notice);
+    };
+    m_legacy = legacy;
+
+    const auto started = co_await legacy->start();
+    if (!self)
+        co_return std::unexpected(cancelled());
+    if (!started)
+        co_return std::unexpected(SpeechStartError{started.error()});
+    if (auto error = stillRunning(runEpoch))
+        co_return std::unexpected(*error);
+    addObservers();
+    co_return {};
 }
 
 void MacSpeechSession::handlePartial(const QString &text, QUuid runEpoch)
@@ -262,6 +339,10 @@ QCoro::Task<> MacSpeechSession::tick(QPointer<MacSpeechSession> self,
 
 void MacSpeechSession::finish()
 {
+    if (m_legacy) {
+        m_legacy->finish();
+        return;
+    }
     if (!m_session || m_finishing)
         return;
     const QUuid runEpoch = m_epoch;
@@ -325,8 +406,8 @@ QCoro::Task<> MacSpeechSession::awaitFinish(QPointer<MacSpeechSession> self,
     self->m_session.reset();
     if (self->onFinish)
         self->onFinish(text, notice);
-    if (self)
-        reportAndCancel(self, engine);
+    // The engine is cancelled even when the caller dropped the session on delivery.
+    reportAndCancel(self, engine);
 }
 
 void MacSpeechSession::cancel()
@@ -334,6 +415,11 @@ void MacSpeechSession::cancel()
     if (!m_durationMs && m_started)
         m_durationMs = elapsedMs();
     m_epoch = QUuid::createUuid();
+    if (m_legacy) {
+        // Kept as a child until the session goes: its own start may still be under way.
+        m_legacy->cancel();
+        m_legacy.clear();
+    }
     m_capture->stop(false);
     cancelJob(m_ticker);
     cancelJob(m_connecting);

@@ -30,7 +30,9 @@ namespace talmora {
 
 class ProxyClient;
 class SharedStore;
+class SpeechCapture;
 class SpeechJob;
+class SpeechRecognizer;
 class Workspace;
 
 // Why a speech session could not start: its own refusal, the consent check, a cancellation
@@ -117,10 +119,15 @@ public:
         "audio was interrupted. review the recovered words before inserting."};
     static constexpr QLatin1StringView stoppedEarlyPrefix{"speech stopped early. "};
 
+    // The system's own operations: permission, on-device availability and assets, the
+    // capture's start and the 10-second deadline; the session's own engine factory.
+    static Environment live();
+
+    // input and recognizer serve the capture, the on-device engine and the older recogniser.
     MacSpeechSession(bool cloud, SpokenLanguage language, std::optional<QByteArray> device,
                      ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
                      Environment environment, AudioInput &input = AudioInput::shared(),
-                     QObject *parent = nullptr);
+                     SpeechRecognizer *recognizer = nullptr, QObject *parent = nullptr);
     ~MacSpeechSession() override;
 
     QCoro::Task<std::expected<void, SpeechStartError>> start() override;
@@ -133,6 +140,7 @@ private:
     using Job = SpeechJob;
 
     std::shared_ptr<TranscriptionSession> makeSession(SpeechEngine engine, QUuid runEpoch);
+    QCoro::Task<std::expected<void, SpeechStartError>> startLegacy(QUuid runEpoch);
     std::optional<SpeechStartError> stillRunning(QUuid runEpoch) const;
     void handlePartial(const QString &text, QUuid runEpoch);
     void endWith(const QString &text, const std::optional<QString> &notice);
@@ -163,6 +171,9 @@ private:
     const std::shared_ptr<SharedStore> m_store;
     const QString m_hint;
     const Environment m_environment;
+    AudioInput &m_input;
+    SpeechRecognizer &m_recognizer;
+    QPointer<SpeechCapture> m_legacy;
     AudioCapture *m_capture;
     std::shared_ptr<TranscriptionSession> m_session;
     std::shared_ptr<Job> m_ticker;

@@ -77,6 +77,7 @@ struct OnDeviceTranscriptionSession::State
     DecodeOutcome interrupt(const SpeechRecognizerError &error);
     QString transcript();
     bool isCancelled();
+    bool caughtUp();
 
     const PartialHandler onPartial;
 
@@ -169,6 +170,10 @@ DecodeOutcome OnDeviceTranscriptionSession::State::decode(SpeechDecoder &decoder
         }
         if (const auto processed = decoder.process(block); !processed)
             return interrupt(processed.error());
+        // Partial words cost a search of their own; while audio waits they would be stale at
+        // once, so they are asked for only when the decoder has caught up.
+        if (!caughtUp())
+            continue;
         const QString partial = decoder.partialText();
         if (partial != heard && !isCancelled()) {
             heard = partial;
@@ -213,6 +218,12 @@ bool OnDeviceTranscriptionSession::State::isCancelled()
 {
     const std::lock_guard guard(lock);
     return cancelled;
+}
+
+bool OnDeviceTranscriptionSession::State::caughtUp()
+{
+    const std::lock_guard guard(lock);
+    return input.empty();
 }
 
 QString OnDeviceTranscriptionSession::State::transcript()

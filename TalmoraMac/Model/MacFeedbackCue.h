@@ -4,7 +4,7 @@
 
 namespace talmora {
 
-// The sounds an operation asks for, in the order of all cues.
+// A sound an operation asks for; the model decides whether and how it plays.
 enum class MacFeedbackCue
 {
     start,
@@ -13,7 +13,7 @@ enum class MacFeedbackCue
     failure
 };
 
-inline constexpr std::array<MacFeedbackCue, 4> allFeedbackCues{
-    MacFeedbackCue::start, MacFeedbackCue::stop, MacFeedbackCue::success, MacFeedbackCue::failure};
+inline constexpr std::array allFeedbackCues{MacFeedbackCue::start, MacFeedbackCue::stop,
+                                            MacFeedbackCue::success, MacFeedbackCue::failure};
 
 } // namespace talmora

@@ -7,6 +7,7 @@
 #include "Writing/VoiceRecovery.h"
 #include "fake/FakeAudioInput.h"
 #include "fake/FakeDefaults.h"
+#include "fake/FakeSpeechRecognizer.h"
 #include "fake/FakeWorkspace.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
@@ -71,8 +72,17 @@ protected:
             co_await ContinuousClock::sleep(deadline, stop);
             co_return !stop.stop_requested();
         };
-        environment.makeSession = [this](SpeechEngine engine,
-                                         MacSpeechSession::EnginePartialHandler partial) {
+        if (!ownFactory)
+            environment.makeSession = makeFakeEngine();
+        environment.workspace = &workspace;
+        return environment;
+    }
+
+    std::function<std::shared_ptr<TranscriptionSession>(SpeechEngine,
+                                                        MacSpeechSession::EnginePartialHandler)>
+    makeFakeEngine()
+    {
+        return [this](SpeechEngine engine, MacSpeechSession::EnginePartialHandler partial) {
             chosen = engine;
             if (!factoryGivesEngine)
                 return std::shared_ptr<TranscriptionSession>();
@@ -82,15 +92,13 @@ protected:
             engine_->startResult = engineStart;
             return std::shared_ptr<TranscriptionSession>(engine_);
         };
-        environment.workspace = &workspace;
-        return environment;
     }
 
     void makeSession(bool cloud = false, SpokenLanguage language = SpokenLanguage::english())
     {
-        speech =
-            std::make_unique<MacSpeechSession>(cloud, std::move(language), std::nullopt,
-                                               proxy.get(), store, u"hint"_s, environment(), input);
+        speech = std::make_unique<MacSpeechSession>(cloud, std::move(language), std::nullopt,
+                                                    proxy.get(), store, u"hint"_s, environment(),
+                                                    input, &recognizer);
         speech->onPartial = [this](const QString &text) {
             partials.append(text);
             partialsOnMainThread &= QThread::currentThread() == qApp->thread();
@@ -141,7 +149,9 @@ protected:
     std::shared_ptr<SharedStore> store;
     std::unique_ptr<ProxyClient> proxy;
     FakeAudioInput input;
+    FakeSpeechRecognizer recognizer;
     FakeWorkspace workspace;
+    bool ownFactory = false;
 
     bool microphoneAllowed = true;
     bool onDeviceAvailable = true;
@@ -482,8 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartRefusalCase{"AssetsFail", false, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::assetsFail, u"assets failed."_s},
         StartRefusalCase{"NoInput", false, SpokenLanguage::english(),
-                         &MacSpeechSessionStartRefusal::noInput,
-                         u"No audio input available."_s}),
+                         &MacSpeechSessionStartRefusal::noInput, u"No audio input available."_s}),
     [](const auto &info) { return info.param.name; });
 
 // Online speech hears every language; on-device English uses the newer engine when it has
@@ -501,6 +510,53 @@ TEST_F(MacSpeechSessionTest, ChoosesTheEngineAndInstallsAssetsOnlyWhenNeeded)
     ASSERT_TRUE(start());
     EXPECT_EQ(chosen, SpeechEngine::onDevice);
     EXPECT_EQ(installs, 1);
+}
+
+// The session's own factory runs the on-device engine on the capture's raw buffers.
+TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnDeviceEngine)
+{
+    ownFactory = true;
+    recognizer.words = {u"hello"_s, u"there"_s};
+    makeSession();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        input.deliver(buffer());
+        return partials.size() >= 2;
+    }));
+    speech->finish();
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, u"hello there"_s);
+    EXPECT_EQ(deliveries[0].notice, std::nullopt);
+    ASSERT_TRUE(waitForUsageReport());
+    EXPECT_EQ(service.requests().last().json()["sttEngine"_L1].toString(), u"on-device"_s);
+}
+
+// Without the newer engine, English on the device goes to the older recogniser, which records
+// on its own and delivers its words; nothing is reported to the service.
+TEST_F(MacSpeechSessionTest, WithoutTheNewerEngineEnglishGoesToTheOlderRecogniser)
+{
+    assetsReady = false;
+    onDeviceAvailable = false;
+    recognizer.words = {u"older"_s, u"words"_s};
+    makeSession();
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(chosen);
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        input.deliver(buffer(1024));
+        return partials.size() >= 2;
+    }));
+    EXPECT_GT(levels, 0);
+
+    speech->finish();
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].text, u"older words"_s);
+    EXPECT_EQ(deliveries[0].notice, std::nullopt);
+    EXPECT_TRUE(deliveries[0].onMainThread);
+    EXPECT_EQ(input.runningRecordings(), 0);
+    speech->cancel();
+    QTest::qWait(50);
+    EXPECT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(usageReports(), 0);
 }
 
 TEST_F(MacSpeechSessionTest, ARunThatNeverRecordedSendsNoUsageReport)

@@ -80,8 +80,10 @@ TEST_F(OnDeviceSessionTest, FinishReturnsTheFinalWordsAndEveryPartialIsTheWholeT
     recognizer.words = {u"send"_s, u"the"_s, u"report"_s};
     auto session = makeSession(true);
     startSession(*session);
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < 3; ++index) {
         session->feed(block());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partials.taken().size() == index + 1; }, 5000));
+    }
 
     const auto finished = test::runTask(session->finish(10s));
 
@@ -121,6 +123,25 @@ TEST_F(OnDeviceSessionTest, AttachFlushesThePrerollAndDetachStopsTheFeed)
 
     ASSERT_TRUE(finished && finished->has_value());
     EXPECT_EQ(**finished, (TranscriptFinish{u"before start live"_s, true}));
+}
+
+// Blocks that arrive faster than they are decoded yield no partial words of their own.
+TEST_F(OnDeviceSessionTest, PartialsWaitUntilTheDecoderCaughtUp)
+{
+    recognizer.words = {u"one"_s, u"two"_s, u"three"_s, u"four"_s};
+    auto session = makeSession(true);
+    startSession(*session);
+    recognizer.hold();
+    for (int index = 0; index < 4; ++index)
+        session->feed(block());
+    recognizer.release();
+    ASSERT_TRUE(waitForBlocks(4));
+
+    const auto finished = test::runTask(session->finish(10s));
+
+    ASSERT_TRUE(finished && finished->has_value());
+    EXPECT_EQ((*finished)->text, u"one two three four"_s);
+    EXPECT_EQ(partials.taken(), (QStringList{u"one two three four"_s, u"one two three four"_s}));
 }
 
 TEST_F(OnDeviceSessionTest, SilenceFinishesWithEmptyCompleteText)

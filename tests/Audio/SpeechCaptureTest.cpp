@@ -60,6 +60,7 @@ TEST_F(SpeechCaptureTest, FinishDeliversTheFinalWordsOnce)
     recognizer.words = {u"hello"_s, u"there"_s};
     startCapture();
     ASSERT_TRUE(input.deliver(microphoneBlock()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return partials.size() == 1; }, 5000));
     ASSERT_TRUE(input.deliver(microphoneBlock()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return partials.size() == 2; }, 5000));
 

@@ -1,7 +1,7 @@
-// A GTK 3 window with one text field, the target of the desktop tests (see TargetWindow.h).
-// Usage: talmora_gtk_text_target TITLE [TEXT]. Reports on standard output, a line each:
-// "focused" / "unfocused" when the field gains or loses the keyboard focus, and
-// "text <Base64 of the UTF-8 text>" whenever its text changes.
+// A GTK 3 window with one text field, the target of the desktop tests (see TargetWindow.h). Usage:
+// talmora_gtk_text_target TITLE [TEXT [password|readonly]]. Reports on standard output, a line
+// each: "focused" / "unfocused" when the field gains or loses the keyboard focus, and "text <Base64
+// of the UTF-8 text>" whenever its text changes.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
     if (argc < 2) {
-        std::fputs("usage: talmora_gtk_text_target TITLE [TEXT]\n", stderr);
+        std::fputs("usage: talmora_gtk_text_target TITLE [TEXT [password|readonly]]\n", stderr);
         return 2;
     }
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -54,6 +54,10 @@ int main(int argc, char **argv)
 
     GtkWidget *field = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(field), argc > 2 ? argv[2] : "");
+    if (argc > 3 && std::strcmp(argv[3], "password") == 0)
+        gtk_entry_set_visibility(GTK_ENTRY(field), FALSE);
+    if (argc > 3 && std::strcmp(argv[3], "readonly") == 0)
+        gtk_editable_set_editable(GTK_EDITABLE(field), FALSE);
     gtk_container_add(GTK_CONTAINER(window), field);
     g_signal_connect(field, "changed", G_CALLBACK(reportText), nullptr);
     g_signal_connect(field, "focus-in-event", G_CALLBACK(reportFocusIn), nullptr);

@@ -1,7 +1,7 @@
-// A Qt window with one text field, the target of the desktop tests (see TargetWindow.h).
-// Usage: talmora_qt_text_target TITLE [TEXT]. Reports on standard output, a line each:
-// "focused" / "unfocused" when the field gains or loses the keyboard focus, and
-// "text <Base64 of the UTF-8 text>" whenever its text changes.
+// A Qt window with one text field, the target of the desktop tests (see TargetWindow.h). Usage:
+// talmora_qt_text_target TITLE [TEXT [password|readonly]]. Reports on standard output, a line each:
+// "focused" / "unfocused" when the field gains or loses the keyboard focus, and "text <Base64 of
+// the UTF-8 text>" whenever its text changes.
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fputs("usage: talmora_qt_text_target TITLE [TEXT]\n", stderr);
+        std::fputs("usage: talmora_qt_text_target TITLE [TEXT [password|readonly]]\n", stderr);
         return 2;
     }
 
@@ -54,6 +54,10 @@ int main(int argc, char **argv)
     window.setWindowTitle(arguments.at(1));
     window.resize(480, 80);
     auto *field = new QLineEdit(arguments.size() > 2 ? arguments.at(2) : QString(), &window);
+    if (arguments.size() > 3 && arguments.at(3) == u"password")
+        field->setEchoMode(QLineEdit::Password);
+    if (arguments.size() > 3 && arguments.at(3) == u"readonly")
+        field->setReadOnly(true);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(field);
     FocusReporter reporter;

@@ -25,7 +25,7 @@ TargetWindow::~TargetWindow()
 
 std::expected<std::unique_ptr<TargetWindow>, QString>
 TargetWindow::start(Toolkit toolkit, const QString &title, const QString &text,
-                    std::chrono::milliseconds timeout)
+                    std::chrono::milliseconds timeout, Field field)
 {
     std::unique_ptr<TargetWindow> window(new TargetWindow(toolkit, title));
     const QString program = toolkit == Toolkit::Gtk ? QStringLiteral(TALMORA_GTK_TEXT_TARGET)
@@ -36,7 +36,12 @@ TargetWindow::start(Toolkit toolkit, const QString &title, const QString &text,
     environment.remove(u"NO_AT_BRIDGE"_s);
     window->m_process.setProcessEnvironment(environment);
     window->m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    window->m_process.start(program, {title, text});
+    QStringList arguments{title, text};
+    if (field == Field::Password)
+        arguments.append(u"password"_s);
+    else if (field == Field::ReadOnly)
+        arguments.append(u"readonly"_s);
+    window->m_process.start(program, arguments);
     if (!window->m_process.waitForStarted(5000))
         return std::unexpected(program + u" did not start: "_s + window->m_process.errorString());
     if (!window->waitForFocus(timeout))

@@ -21,11 +21,19 @@ public:
         Qt,
     };
 
+    // What kind of text field the window shows.
+    enum class Field
+    {
+        Plain,
+        Password,
+        ReadOnly,
+    };
+
     // Starts the window and returns once it is the active window and its field has the
     // keyboard focus.
     static std::expected<std::unique_ptr<TargetWindow>, QString>
     start(Toolkit toolkit, const QString &title, const QString &text = {},
-          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+          std::chrono::milliseconds timeout = std::chrono::seconds(20), Field field = Field::Plain);
 
     ~TargetWindow();
     TargetWindow(const TargetWindow &) = delete;

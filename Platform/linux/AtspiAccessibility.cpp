@@ -1,0 +1,491 @@
+#include "linux/AtspiAccessibility.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+#include <memory>
+
+#include <atspi/atspi.h>
+
+namespace talmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(accessibilityLog, "com.kelvanor.talmora.mac.accessibility")
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+struct GFree
+{
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GErrorFree
+{
+    void operator()(GError *error) const
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+// Receives a GError out-parameter and reports whether a call failed.
+class ErrorSlot
+{
+public:
+    GError **out() { return &m_error; }
+    bool failed() const { return m_error != nullptr; }
+    ~ErrorSlot() { GErrorFree{}(m_error); }
+
+private:
+    GError *m_error = nullptr;
+};
+
+AtspiAccessible *atspiOf(const Accessibility::Element &element)
+{
+    return static_cast<AtspiAccessible *>(element.handle.get());
+}
+
+// Takes over one reference of the accessible.
+std::optional<Accessibility::Element> elementOf(AtspiAccessible *accessible)
+{
+    if (!accessible)
+        return std::nullopt;
+    auto *object = ATSPI_OBJECT(accessible);
+    Accessibility::Element element{
+        QString::fromUtf8(object->app ? object->app->bus_name : ""),
+        QString::fromUtf8(object->path ? object->path : ""),
+        std::shared_ptr<void>(accessible, [](void *p) { g_object_unref(p); })};
+    return element;
+}
+
+bool hasState(AtspiAccessible *accessible, AtspiStateType state)
+{
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
+{
+    ErrorSlot error;
+    const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
+    if (error.failed() || role == ATSPI_ROLE_INVALID)
+        return std::nullopt;
+    return role;
+}
+
+// Qt counts text offsets in UTF-16 units; GTK and the others count code points. The toolkit
+// is a property of the application's root: Qt answers nothing for it on other elements.
+bool countsUtf16(AtspiAccessible *accessible)
+{
+    ErrorSlot error;
+    GObjectPtr<AtspiAccessible> application(
+        atspi_accessible_get_application(accessible, error.out()));
+    if (!application)
+        return false;
+    ErrorSlot nameError;
+    GCharPtr name(atspi_accessible_get_toolkit_name(application.get(), nameError.out()));
+    return name && qstricmp(name.get(), "Qt") == 0;
+}
+
+bool isPassword(AtspiAccessible *accessible)
+{
+    return roleOf(accessible) == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+// The whole text in the toolkit's own form; never for a password field.
+std::optional<QString> readText(AtspiAccessible *accessible)
+{
+    if (isPassword(accessible))
+        return std::nullopt;
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text)
+        return std::nullopt;
+    ErrorSlot error;
+    GCharPtr contents(atspi_text_get_text(text.get(), 0, -1, error.out()));
+    if (error.failed() || !contents)
+        return std::nullopt;
+    return QString::fromUtf8(contents.get());
+}
+
+QString axRole(AtspiRole role, AtspiAccessible *accessible)
+{
+    switch (role) {
+    case ATSPI_ROLE_PUSH_BUTTON:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+        return QStringLiteral("AXButton");
+    case ATSPI_ROLE_PUSH_BUTTON_MENU:
+        return QStringLiteral("AXMenuButton");
+    case ATSPI_ROLE_COMBO_BOX:
+        return QStringLiteral("AXPopUpButton");
+    case ATSPI_ROLE_CHECK_BOX:
+        return QStringLiteral("AXCheckBox");
+    case ATSPI_ROLE_RADIO_BUTTON:
+        return QStringLiteral("AXRadioButton");
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_SCROLL_BAR:
+        return QStringLiteral("AXSlider");
+    case ATSPI_ROLE_IMAGE:
+    case ATSPI_ROLE_ICON:
+        return QStringLiteral("AXImage");
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+        return QStringLiteral("AXMenu");
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+        return QStringLiteral("AXMenuItem");
+    case ATSPI_ROLE_MENU_BAR:
+        return QStringLiteral("AXMenuBar");
+    case ATSPI_ROLE_TABLE:
+    case ATSPI_ROLE_TREE_TABLE:
+        return QStringLiteral("AXTable");
+    case ATSPI_ROLE_TREE:
+        return QStringLiteral("AXOutline");
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+        return QStringLiteral("AXList");
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_TREE_ITEM:
+    case ATSPI_ROLE_TABLE_ROW:
+        return QStringLiteral("AXRow");
+    case ATSPI_ROLE_TABLE_CELL:
+        return QStringLiteral("AXCell");
+    case ATSPI_ROLE_PAGE_TAB_LIST:
+        return QStringLiteral("AXTabGroup");
+    case ATSPI_ROLE_TOOL_BAR:
+        return QStringLiteral("AXToolbar");
+    case ATSPI_ROLE_LINK:
+        return QStringLiteral("AXLink");
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        return QStringLiteral("AXWebArea");
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+        // One role serves single- and multi-line fields in GTK and Qt.
+        return hasState(accessible, ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea")
+                                                            : QStringLiteral("AXTextField");
+    default:
+        GCharPtr name(atspi_role_get_name(role));
+        return QString::fromUtf8(name.get());
+    }
+}
+
+// Depth-first search for the element with the keyboard focus. Hidden subtrees and those that
+// manage their descendants (huge lists) are skipped.
+AtspiAccessible *findFocused(AtspiAccessible *accessible, int depth)
+{
+    if (depth > 64)
+        return nullptr;
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    if (!states)
+        return nullptr;
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+        return GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible *>(g_object_ref(accessible)))
+            .release();
+    if (depth > 1 && (!atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) ||
+                      atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)))
+        return nullptr;
+    ErrorSlot error;
+    const int count = atspi_accessible_get_child_count(accessible, error.out());
+    for (int index = 0; index < count && !error.failed(); ++index) {
+        ErrorSlot childError;
+        GObjectPtr<AtspiAccessible> child(
+            atspi_accessible_get_child_at_index(accessible, index, childError.out()));
+        if (!child)
+            continue;
+        if (AtspiAccessible *found = findFocused(child.get(), depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+std::optional<std::pair<int, int>> toolkitSelection(AtspiText *text)
+{
+    ErrorSlot countError;
+    const int count = atspi_text_get_n_selections(text, countError.out());
+    if (countError.failed())
+        return std::nullopt;
+    if (count > 0) {
+        ErrorSlot error;
+        std::unique_ptr<AtspiRange, GFree> range(atspi_text_get_selection(text, 0, error.out()));
+        if (error.failed() || !range)
+            return std::nullopt;
+        if (range->end_offset > range->start_offset)
+            return std::pair{range->start_offset, range->end_offset};
+    }
+    ErrorSlot error;
+    const int caret = atspi_text_get_caret_offset(text, error.out());
+    if (error.failed() || caret < 0)
+        return std::nullopt;
+    return std::pair{caret, caret};
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility() = default;
+
+qsizetype AtspiAccessibility::codePointsToUtf16(const QString &text, qsizetype codePoints)
+{
+    qsizetype units = 0;
+    for (qsizetype seen = 0; seen < codePoints && units < text.size(); ++seen)
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() &&
+                  text.at(units + 1).isLowSurrogate())
+                     ? 2
+                     : 1;
+    return units + std::max<qsizetype>(0, codePoints - text.size());
+}
+
+qsizetype AtspiAccessibility::utf16ToCodePoints(const QString &text, qsizetype units)
+{
+    qsizetype codePoints = 0;
+    for (qsizetype index = 0; index < units && index < text.size(); ++codePoints)
+        index += (text.at(index).isHighSurrogate() && index + 1 < text.size() &&
+                  text.at(index + 1).isLowSurrogate())
+                     ? 2
+                     : 1;
+    return codePoints + std::max<qsizetype>(0, units - text.size());
+}
+
+bool AtspiAccessibility::isTrusted()
+{
+    if (m_trusted)
+        return true;
+    if (!m_initialised) {
+        atspi_init();
+        m_initialised = true;
+    }
+    GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return false;
+    ErrorSlot error;
+    atspi_accessible_get_child_count(desktop.get(), error.out());
+    m_trusted = !error.failed();
+    if (!m_trusted)
+        qCWarning(accessibilityLog, "the accessibility bus does not answer");
+    return m_trusted;
+}
+
+void AtspiAccessibility::enableManualAccessibility(qint64)
+{
+    // Qt applications expose their trees only while the desktop's accessibility switch is on,
+    // and they follow it when it changes; GTK applications always expose theirs.
+    if (m_exposureRequested)
+        return;
+    m_exposureRequested = true;
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    message << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+            << QVariant::fromValue(QDBusVariant(true));
+    QDBusConnection::sessionBus().asyncCall(message);
+}
+
+std::optional<Accessibility::Element>
+AtspiAccessibility::applicationElement(qint64 processIdentifier)
+{
+    if (!isTrusted())
+        return std::nullopt;
+    GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    ErrorSlot error;
+    const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
+    for (int index = 0; index < count && !error.failed(); ++index) {
+        ErrorSlot childError;
+        GObjectPtr<AtspiAccessible> child(
+            atspi_accessible_get_child_at_index(desktop.get(), index, childError.out()));
+        if (!child)
+            continue;
+        ErrorSlot pidError;
+        const guint pid = atspi_accessible_get_process_id(child.get(), pidError.out());
+        if (!pidError.failed() && qint64(pid) == processIdentifier)
+            return elementOf(child.release());
+    }
+    return std::nullopt;
+}
+
+std::optional<Accessibility::Element> AtspiAccessibility::focusedElement(qint64 processIdentifier)
+{
+    // The element that had the focus last time usually still has it: asking it alone costs one
+    // call, a walk of the tree many. Its cached states are dropped first, so a focus that moved
+    // is seen.
+    const auto last = m_lastFocused.constFind(processIdentifier);
+    if (last != m_lastFocused.constEnd()) {
+        atspi_accessible_clear_cache(atspiOf(*last));
+        if (hasState(atspiOf(*last), ATSPI_STATE_FOCUSED))
+            return *last;
+        m_lastFocused.remove(processIdentifier);
+    }
+    const auto application = applicationElement(processIdentifier);
+    if (!application)
+        return std::nullopt;
+    atspi_accessible_clear_cache(atspiOf(*application));
+    auto focused = elementOf(findFocused(atspiOf(*application), 0));
+    if (focused)
+        m_lastFocused.insert(processIdentifier, *focused);
+    return focused;
+}
+
+std::optional<Accessibility::Element> AtspiAccessibility::parent(const Element &element)
+{
+    ErrorSlot error;
+    AtspiAccessible *parent = atspi_accessible_get_parent(atspiOf(element), error.out());
+    if (error.failed() || !parent)
+        return std::nullopt;
+    if (roleOf(parent) == ATSPI_ROLE_DESKTOP_FRAME) {
+        g_object_unref(parent);
+        return std::nullopt;
+    }
+    return elementOf(parent);
+}
+
+std::optional<QString> AtspiAccessibility::role(const Element &element)
+{
+    const auto role = roleOf(atspiOf(element));
+    if (!role)
+        return std::nullopt;
+    return axRole(*role, atspiOf(element));
+}
+
+std::optional<QString> AtspiAccessibility::subrole(const Element &element)
+{
+    if (isPassword(atspiOf(element)))
+        return QStringLiteral("AXSecureTextField");
+    return std::nullopt;
+}
+
+std::optional<bool> AtspiAccessibility::isEnabled(const Element &element)
+{
+    atspi_accessible_clear_cache(atspiOf(element));
+    return hasState(atspiOf(element), ATSPI_STATE_ENABLED) ||
+           hasState(atspiOf(element), ATSPI_STATE_SENSITIVE);
+}
+
+std::optional<bool> AtspiAccessibility::isEditable(const Element &element)
+{
+    GObjectPtr<AtspiEditableText> editable(
+        atspi_accessible_get_editable_text_iface(atspiOf(element)));
+    if (!editable)
+        return std::nullopt;
+    // A read-only Qt field still reports EDITABLE (and accepts inserted text), so READ_ONLY
+    // has the last word.
+    return hasState(atspiOf(element), ATSPI_STATE_EDITABLE) &&
+           !hasState(atspiOf(element), ATSPI_STATE_READ_ONLY);
+}
+
+std::optional<QString> AtspiAccessibility::value(const Element &element)
+{
+    return readText(atspiOf(element));
+}
+
+std::optional<Accessibility::Range> AtspiAccessibility::selectedRange(const Element &element)
+{
+    AtspiAccessible *accessible = atspiOf(element);
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text)
+        return std::nullopt;
+    const auto selection = toolkitSelection(text.get());
+    if (!selection)
+        return std::nullopt;
+    if (countsUtf16(accessible))
+        return Range{selection->first, selection->second - selection->first};
+    const auto contents = readText(accessible);
+    if (!contents)
+        return std::nullopt;
+    const qsizetype start = codePointsToUtf16(*contents, selection->first);
+    const qsizetype end = codePointsToUtf16(*contents, selection->second);
+    return Range{start, end - start};
+}
+
+std::optional<bool> AtspiAccessibility::isSelectedRangeSettable(const Element &element)
+{
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(atspiOf(element)));
+    return bool(text);
+}
+
+bool AtspiAccessibility::setSelectedRange(const Element &element, Range range)
+{
+    AtspiAccessible *accessible = atspiOf(element);
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text || range.location < 0 || range.length < 0)
+        return false;
+    qsizetype start = range.location;
+    qsizetype end = range.location + range.length;
+    if (!countsUtf16(accessible)) {
+        const auto contents = readText(accessible);
+        if (!contents)
+            return false;
+        start = utf16ToCodePoints(*contents, start);
+        end = utf16ToCodePoints(*contents, end);
+    }
+    ErrorSlot error;
+    if (start == end) {
+        ErrorSlot countError;
+        const int count = atspi_text_get_n_selections(text.get(), countError.out());
+        for (int index = count - 1; index >= 0; --index) {
+            ErrorSlot removeError;
+            atspi_text_remove_selection(text.get(), index, removeError.out());
+        }
+        return atspi_text_set_caret_offset(text.get(), int(start), error.out()) && !error.failed();
+    }
+    ErrorSlot countError;
+    const int count = atspi_text_get_n_selections(text.get(), countError.out());
+    const bool set =
+        count > 0 ? atspi_text_set_selection(text.get(), 0, int(start), int(end), error.out())
+                  : atspi_text_add_selection(text.get(), int(start), int(end), error.out());
+    return set && !error.failed();
+}
+
+std::optional<bool> AtspiAccessibility::isSelectedTextSettable(const Element &element)
+{
+    const auto editable = isEditable(element);
+    return editable.value_or(false) && !isPassword(atspiOf(element));
+}
+
+bool AtspiAccessibility::setSelectedText(const Element &element, const QString &text)
+{
+    AtspiAccessible *accessible = atspiOf(element);
+    if (!isSelectedTextSettable(element).value_or(false))
+        return false;
+    GObjectPtr<AtspiText> textInterface(atspi_accessible_get_text_iface(accessible));
+    GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+    if (!textInterface || !editable)
+        return false;
+    const auto selection = toolkitSelection(textInterface.get());
+    if (!selection)
+        return false;
+    const auto [start, end] = *selection;
+    if (end > start) {
+        ErrorSlot error;
+        if (!atspi_editable_text_delete_text(editable.get(), start, end, error.out()) ||
+            error.failed())
+            return false;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    const bool utf16 = countsUtf16(accessible);
+    if (!text.isEmpty()) {
+        // The length counts UTF-16 units in Qt; GTK counts bytes and takes -1 for all of them.
+        ErrorSlot error;
+        if (!atspi_editable_text_insert_text(editable.get(), start, utf8.constData(),
+                                             utf16 ? int(text.size()) : -1, error.out()) ||
+            error.failed())
+            return false;
+    }
+    const qsizetype length = utf16 ? text.size() : utf16ToCodePoints(text, text.size());
+    ErrorSlot error;
+    return atspi_text_set_caret_offset(textInterface.get(), int(start + length), error.out()) &&
+           !error.failed();
+}
+
+} // namespace talmora

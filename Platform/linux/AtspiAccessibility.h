@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Accessibility.h"
+
+#include <QHash>
+
+namespace talmora {
+
+// Other applications' trees through AT-SPI 2 on the desktop's accessibility bus. Toolkits count
+// text offsets differently (Qt in UTF-16 units, GTK in code points); this class converts them,
+// so callers see UTF-16 units only. The text of a password field is never asked for.
+class AtspiAccessibility final : public Accessibility
+{
+public:
+    AtspiAccessibility();
+
+    bool isTrusted() override;
+    void enableManualAccessibility(qint64 processIdentifier) override;
+
+    std::optional<Element> applicationElement(qint64 processIdentifier) override;
+    std::optional<Element> focusedElement(qint64 processIdentifier) override;
+    std::optional<Element> parent(const Element &element) override;
+
+    std::optional<QString> role(const Element &element) override;
+    std::optional<QString> subrole(const Element &element) override;
+    std::optional<bool> isEnabled(const Element &element) override;
+    std::optional<bool> isEditable(const Element &element) override;
+
+    std::optional<QString> value(const Element &element) override;
+    std::optional<Range> selectedRange(const Element &element) override;
+    std::optional<bool> isSelectedRangeSettable(const Element &element) override;
+    bool setSelectedRange(const Element &element, Range range) override;
+    std::optional<bool> isSelectedTextSettable(const Element &element) override;
+    bool setSelectedText(const Element &element, const QString &text) override;
+
+    // Offsets between UTF-16 units and a toolkit that counts code points, over the given text.
+    static qsizetype codePointsToUtf16(const QString &text, qsizetype codePoints);
+    static qsizetype utf16ToCodePoints(const QString &text, qsizetype units);
+
+private:
+    bool m_initialised = false;
+    bool m_trusted = false;
+    bool m_exposureRequested = false;
+    QHash<qint64, Element> m_lastFocused;
+};
+
+} // namespace talmora

@@ -1,0 +1,182 @@
+// Putting a 200-word result into a GTK text field on the desktop: capture plus direct insertion,
+// and capture plus the paste path, beside a bare accessibility read of the same field measured
+// in the same run. After the run each figure is printed with its ratio to the bare read.
+// Needs the desktop session of scripts/test (X server, window manager, accessibility bus): run
+// it inside one, e.g. under `dbus-run-session` with Xvfb and openbox started.
+
+#include "Accessibility.h"
+#include "Shell/ClipboardLease.h"
+#include "Shell/InsertionTarget.h"
+#include "Workspace.h"
+#include "support/TargetWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QStringList>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+
+namespace {
+
+QString result200Words()
+{
+    const QStringList words =
+        u"the quarterly plan moves the launch to next week so that the "
+        u"team can finish testing and write the notes for everyone"_s.split(u' ');
+    QStringList text;
+    for (int i = 0; i < 200; ++i)
+        text.append(words.at(i % words.size()));
+    return text.join(u' ');
+}
+
+struct Desktop
+{
+    std::unique_ptr<test::TargetWindow> window;
+    Accessibility::Element field;
+};
+
+Desktop *desktop = nullptr;
+
+// Runs an insertion to its end in a local event loop.
+InsertResult await(QCoro::Task<InsertResult> task)
+{
+    std::optional<InsertResult> result;
+    QEventLoop loop;
+    task.then([&](InsertResult value) {
+        result = std::move(value);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+// Empties the field, so every iteration inserts into the same state.
+void resetField()
+{
+    Accessibility &ax = Accessibility::shared();
+    const qsizetype length = ax.value(desktop->field).value_or(QString()).size();
+    ax.setSelectedRange(desktop->field, {0, length});
+    ax.setSelectedText(desktop->field, QString());
+}
+
+void insertInto(benchmark::State &state, bool forcePaste)
+{
+    const QString text = result200Words();
+    double unconfirmed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetField();
+        state.ResumeTiming();
+        auto target =
+            InsertionTarget::capture(Workspace::shared().frontmostApplication(), forcePaste);
+        if (!target) {
+            state.SkipWithError("capture failed");
+            return;
+        }
+        const InsertResult result = await((*target)->insert(text));
+        if (!result) {
+            state.SkipWithError(qPrintable(message(result.error())));
+            return;
+        }
+        // An insertion that went in but did not read back as expected still counts; how
+        // often that happened is printed beside the figure.
+        if (!result->receipt)
+            ++unconfirmed;
+    }
+    state.counters["unconfirmed"] = unconfirmed;
+}
+
+void captureAndDirectInsert(benchmark::State &state)
+{
+    insertInto(state, false);
+}
+
+void captureAndPaste(benchmark::State &state)
+{
+    insertInto(state, true);
+}
+
+void bareRead(benchmark::State &state)
+{
+    Accessibility &ax = Accessibility::shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ax.value(desktop->field));
+}
+
+BENCHMARK(captureAndDirectInsert)->Name("Insert200Words/captureAndDirect")->UseRealTime();
+BENCHMARK(captureAndPaste)->Name("Insert200Words/captureAndPaste")->UseRealTime();
+BENCHMARK(bareRead)->Name("Baseline/bareAccessibilityRead")->UseRealTime();
+
+// Keeps each benchmark's mean real time per iteration, in nanoseconds, for the ratios.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                m_nanoseconds[run.benchmark_name()] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        }
+    }
+
+    void printRatios() const
+    {
+        const auto read = m_nanoseconds.find("Baseline/bareAccessibilityRead");
+        if (read == m_nanoseconds.end())
+            return;
+        std::printf("\n%-36s %14s %14s\n", "benchmark", "ms/iteration", "× bare read");
+        for (const auto &[name, nanoseconds] : m_nanoseconds)
+            std::printf("%-36s %14.2f %14.1f\n", name.c_str(), nanoseconds / 1e6,
+                        nanoseconds / read->second);
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    auto window = test::TargetWindow::start(test::TargetWindow::Toolkit::Gtk, u"Bench field"_s);
+    if (!window) {
+        std::fprintf(stderr, "no target window: %s\n", qPrintable(window.error()));
+        return 1;
+    }
+    std::optional<Accessibility::Element> field;
+    for (int attempt = 0; attempt < 200 && !field; ++attempt) {
+        field = Accessibility::shared().focusedElement((*window)->processId());
+        if (!field)
+            QEventLoop().processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!field) {
+        std::fprintf(stderr, "the field is not on the accessibility bus\n");
+        return 1;
+    }
+    Desktop session{std::move(*window), *field};
+    desktop = &session;
+    std::printf("result: %lld UTF-16 units, 200 words; GTK 3 field\n",
+                static_cast<long long>(result200Words().size()));
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    ClipboardLease::restoreAll();
+    desktop = nullptr;
+    return 0;
+}
