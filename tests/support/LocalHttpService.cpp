@@ -1,9 +1,12 @@
 #include "support/LocalHttpService.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <memory>
 
@@ -78,7 +81,61 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// Where one WebSocket connection is in its script.
+struct SocketPlay
+{
+    QPointer<QWebSocket> socket;
+    QList<SocketStep> steps;
+    qsizetype next = 0;
+    // The next step is waiting out its delay.
+    bool delaying = false;
+};
+
+void runStep(const std::shared_ptr<SocketPlay> &play);
+
+// Runs the next step when it needs no trigger.
+void runUntriggered(const std::shared_ptr<SocketPlay> &play)
+{
+    if (play->delaying || play->next >= play->steps.size() ||
+        !play->steps.at(play->next).trigger.isEmpty())
+        return;
+    runStep(play);
+}
+
+void runStep(const std::shared_ptr<SocketPlay> &play)
+{
+    play->delaying = true;
+    const SocketStep step = play->steps.at(play->next);
+    QTimer::singleShot(step.delay, play->socket, [play, step] {
+        play->delaying = false;
+        ++play->next;
+        for (const QJsonObject &event : step.events)
+            play->socket->sendTextMessage(
+                QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
+        if (step.close) {
+            play->socket->close();
+            return;
+        }
+        runUntriggered(play);
+    });
+}
+
 } // namespace
+
+SocketStep SocketStep::atOnce(QList<QJsonObject> events)
+{
+    SocketStep step;
+    step.events = std::move(events);
+    return step;
+}
+
+SocketStep SocketStep::on(QString trigger, QList<QJsonObject> events)
+{
+    SocketStep step;
+    step.trigger = std::move(trigger);
+    step.events = std::move(events);
+    return step;
+}
 
 std::optional<QByteArray> RecordedRequest::header(QByteArrayView name) const
 {
@@ -120,9 +177,14 @@ ScriptedReply ScriptedReply::redirectTo(const QUrl &target, int status)
 }
 
 LocalHttpService::LocalHttpService(const QHostAddress &address, QObject *parent)
-    : QObject(parent), m_address(address), m_server(new QTcpServer(this))
+    : QObject(parent), m_address(address), m_server(new QTcpServer(this)),
+      m_sockets(new QWebSocketServer(u"talmora-test"_s, QWebSocketServer::NonSecureMode, this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LocalHttpService::accept);
+    connect(m_sockets, &QWebSocketServer::newConnection, this, [this] {
+        while (QWebSocket *socket = m_sockets->nextPendingConnection())
+            playSocket(socket);
+    });
     m_server->listen(m_address, 0);
 }
 
@@ -143,6 +205,11 @@ QUrl LocalHttpService::url(QStringView path) const
     return QUrl(u"http://%1:%2/%3"_s.arg(m_address.toString()).arg(port()).arg(path));
 }
 
+QUrl LocalHttpService::socketUrl(QStringView path) const
+{
+    return QUrl(u"ws://%1:%2/%3"_s.arg(m_address.toString()).arg(port()).arg(path));
+}
+
 void LocalHttpService::script(const QByteArray &method, const QString &path,
                               QList<ScriptedReply> replies)
 {
@@ -152,6 +219,11 @@ void LocalHttpService::script(const QByteArray &method, const QString &path,
 void LocalHttpService::script(const QByteArray &method, const QString &path, ScriptedReply reply)
 {
     script(method, path, QList<ScriptedReply>{std::move(reply)});
+}
+
+void LocalHttpService::scriptSocket(const QString &path, QList<SocketStep> steps)
+{
+    m_socketScript.insert(path, std::move(steps));
 }
 
 void LocalHttpService::accept()
@@ -167,6 +239,13 @@ void LocalHttpService::accept()
 
 void LocalHttpService::read(QTcpSocket *socket, QByteArray &buffer)
 {
+    if (buffer.isEmpty()) {
+        // Nothing is read before the head is complete: an upgrade hands the socket over unread.
+        if (!socket->peek(socket->bytesAvailable()).contains("\r\n\r\n"))
+            return;
+        if (upgrade(socket))
+            return;
+    }
     buffer.append(socket->readAll());
     std::optional<RecordedRequest> request = takeRequest(buffer);
     if (!request)
@@ -182,6 +261,47 @@ void LocalHttpService::read(QTcpSocket *socket, QByteArray &buffer)
     }
     // The socket is the timer's context: a client that gives up first cancels the answer.
     QTimer::singleShot(reply.delay, socket, [socket, reply] { answer(socket, reply); });
+}
+
+bool LocalHttpService::upgrade(QTcpSocket *socket)
+{
+    QByteArray head = socket->peek(socket->bytesAvailable());
+    const std::optional<RecordedRequest> request = takeRequest(head);
+    if (!request || !m_socketScript.contains(request->path))
+        return false;
+    const std::optional<QByteArray> upgradeTo = request->header("Upgrade");
+    if (!upgradeTo || upgradeTo->compare("websocket", Qt::CaseInsensitive) != 0)
+        return false;
+    // The WebSocket server owns the connection from here on.
+    disconnect(socket, nullptr, this, nullptr);
+    disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->setParent(nullptr);
+    m_requests.append(*request);
+    Q_EMIT requestReceived(*request);
+    m_sockets->handleConnection(socket);
+    return true;
+}
+
+void LocalHttpService::playSocket(QWebSocket *socket)
+{
+    socket->setParent(this);
+    auto play = std::make_shared<SocketPlay>();
+    play->socket = socket;
+    play->steps = m_socketScript.value(socket->requestUrl().path());
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, play](const QString &text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        m_socketMessages.append(message);
+        if (play->delaying || play->next >= play->steps.size())
+            return;
+        const QString &trigger = play->steps.at(play->next).trigger;
+        if (!trigger.isEmpty() && trigger == message.value("type"_L1).toString())
+            runStep(play);
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        m_socketCloseCodes.append(socket->closeCode());
+        socket->deleteLater();
+    });
+    runUntriggered(play);
 }
 
 ScriptedReply LocalHttpService::nextReply(const RecordedRequest &request)
