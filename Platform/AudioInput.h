@@ -49,7 +49,8 @@ public:
     // recording is destroyed.
     using BufferHandler = std::function<void(const SharedAudioBuffer &buffer)>;
     // The recorded device went away, or the default input moved to another device while the
-    // default is being recorded. Called at most once per recording, on any thread.
+    // default is being recorded. Called at most once per recording, on any thread; no buffer
+    // is handed out after it.
     using LossHandler = std::function<void()>;
 
     // A running recording; destroying it stops the recording and waits for a handler that

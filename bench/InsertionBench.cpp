@@ -10,6 +10,8 @@
 #include "Workspace.h"
 #include "support/TargetWindow.h"
 
+#include "BaselineReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,7 +19,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,35 +116,6 @@ BENCHMARK(captureAndDirectInsert)->Name("Insert200Words/captureAndDirect")->UseR
 BENCHMARK(captureAndPaste)->Name("Insert200Words/captureAndPaste")->UseRealTime();
 BENCHMARK(bareRead)->Name("Baseline/bareAccessibilityRead")->UseRealTime();
 
-// Keeps each benchmark's mean real time per iteration, in nanoseconds, for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                m_nanoseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        }
-    }
-
-    void printRatios() const
-    {
-        const auto read = m_nanoseconds.find("Baseline/bareAccessibilityRead");
-        if (read == m_nanoseconds.end())
-            return;
-        std::printf("\n%-36s %14s %14s\n", "benchmark", "ms/iteration", "× bare read");
-        for (const auto &[name, nanoseconds] : m_nanoseconds)
-            std::printf("%-36s %14.2f %14.1f\n", name.c_str(), nanoseconds / 1e6,
-                        nanoseconds / read->second);
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,7 +144,7 @@ int main(int argc, char **argv)
     desktop = &session;
     std::printf("result: %lld UTF-16 units, 200 words; GTK 3 field\n",
                 static_cast<long long>(result200Words().size()));
-    RecordingReporter reporter;
+    talmora::bench::BaselineReporter reporter({"Baseline/bareAccessibilityRead"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

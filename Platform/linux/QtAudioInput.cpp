@@ -1,7 +1,10 @@
 #include "linux/QtAudioInput.h"
 
+#include "linux/PulseSourceWatch.h"
+
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
@@ -9,6 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace talmora {
@@ -16,6 +22,29 @@ namespace talmora {
 namespace {
 
 Q_LOGGING_CATEGORY(inputLog, "com.kelvanor.talmora.mac.audio-input")
+
+// Qt 6.4's PulseAudio engine aborts now and then (pa_pdispatch assertions) when the process
+// exits while the server still answers for a stream that was just stopped. The application
+// object's destructor therefore waits until the last stop is 300 ms old, before Qt tears the
+// engine down.
+constexpr auto exitQuietTime = std::chrono::milliseconds(300);
+std::atomic<std::chrono::steady_clock::rep> lastStop{0};
+
+void waitForServerAnswers()
+{
+    const std::chrono::steady_clock::time_point stopped{
+        std::chrono::steady_clock::duration(lastStop.load())};
+    const auto remaining = stopped + exitQuietTime - std::chrono::steady_clock::now();
+    if (remaining > std::chrono::steady_clock::duration::zero())
+        std::this_thread::sleep_for(remaining);
+}
+
+void noteStop()
+{
+    lastStop.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(waitForServerAnswers); });
+}
 
 // Collects the interleaved float frames that QAudioSource writes and cuts them into buffers
 // of a fixed frame count.
@@ -64,10 +93,7 @@ private:
 class SourceWorker final : public QObject
 {
 public:
-    SourceWorker(const QAudioDevice &device, bool followsDefault, QObject *parent)
-        : QObject(parent), m_device(device), m_followsDefault(followsDefault)
-    {
-    }
+    SourceWorker(const QAudioDevice &device, QObject *parent) : QObject(parent), m_device(device) {}
 
     ~SourceWorker() override
     {
@@ -89,11 +115,11 @@ public:
         // 20 ms periods: the first audio arrives within tens of milliseconds.
         m_source->setBufferSize(format.bytesForDuration(20'000));
         connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError)
-                reportLoss("the stream stopped with an error");
+            if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError) {
+                qCWarning(inputLog) << "recording stopped with an error";
+                m_onLoss();
+            }
         });
-        m_devices = new QMediaDevices(this);
-        connect(m_devices, &QMediaDevices::audioInputsChanged, this, [this] { checkDevice(); });
 
         m_source->start(m_collector);
         if (m_source->error() != QAudio::NoError) {
@@ -105,33 +131,10 @@ public:
     }
 
 private:
-    void checkDevice()
-    {
-        const QList<QAudioDevice> present = QMediaDevices::audioInputs();
-        const bool stillThere = std::any_of(present.begin(), present.end(), [this](const auto &d) {
-            return d.id() == m_device.id();
-        });
-        if (!stillThere)
-            reportLoss("the device went away");
-        else if (m_followsDefault && QMediaDevices::defaultAudioInput().id() != m_device.id())
-            reportLoss("the default input moved to another device");
-    }
-
-    void reportLoss(const char *why)
-    {
-        if (m_lost.exchange(true))
-            return;
-        qCWarning(inputLog) << "recording lost:" << why;
-        m_onLoss();
-    }
-
     QAudioDevice m_device;
-    bool m_followsDefault;
     AudioInput::LossHandler m_onLoss;
     FrameCollector *m_collector = nullptr;
     QAudioSource *m_source = nullptr;
-    QMediaDevices *m_devices = nullptr;
-    std::atomic<bool> m_lost{false};
 };
 
 class QtRecording final : public AudioInput::Recording
@@ -146,10 +149,12 @@ public:
 
     ~QtRecording() override
     {
+        m_watch.reset();
         QMetaObject::invokeMethod(
             &m_context, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+        noteStop();
     }
 
     std::optional<AudioInput::StartError> open(const QAudioDevice &device, bool followsDefault,
@@ -158,16 +163,36 @@ public:
                                                AudioInput::BufferHandler onBuffer,
                                                AudioInput::LossHandler onLoss)
     {
+        // Reported once, whichever notices first: the stream's error or the server's watch.
+        auto lost = std::make_shared<std::atomic<bool>>(false);
+        AudioInput::LossHandler once = [lost, onLoss = std::move(onLoss)] {
+            if (!lost->exchange(true))
+                onLoss();
+        };
+        // After a loss the server may already feed the stream from another source: nothing of
+        // that goes out.
+        AudioInput::BufferHandler untilLost =
+            [lost, onBuffer = std::move(onBuffer)](const SharedAudioBuffer &buffer) {
+                if (!lost->load())
+                    onBuffer(buffer);
+            };
         std::optional<AudioInput::StartError> error;
         QMetaObject::invokeMethod(
             &m_context,
             [&] {
-                m_worker = new SourceWorker(device, followsDefault, &m_context);
-                error =
-                    m_worker->open(format, framesPerBuffer, std::move(onBuffer), std::move(onLoss));
+                m_worker = new SourceWorker(device, &m_context);
+                error = m_worker->open(format, framesPerBuffer, std::move(untilLost), once);
             },
             Qt::BlockingQueuedConnection);
-        return error;
+        if (error)
+            return error;
+        // Qt does not say when PulseAudio moves the stream off a source that went away.
+        auto watch = PulseSourceWatch::start(device.id(), followsDefault, once);
+        if (watch)
+            m_watch = std::move(*watch);
+        else
+            qCWarning(inputLog) << "device loss not watched:" << watch.error();
+        return std::nullopt;
     }
 
     AudioFormat format() const override { return m_format; }
@@ -177,6 +202,7 @@ private:
     QThread m_thread;
     QObject m_context;
     SourceWorker *m_worker = nullptr;
+    std::unique_ptr<PulseSourceWatch> m_watch;
 };
 
 } // namespace

@@ -37,6 +37,19 @@ qint64 entryCount(const NextWords::Counts &counts)
     return total;
 }
 
+// The entries seen twice or more, their counts halved when asked; words left without entries go.
+NextWords::Counts repeatedOnly(const NextWords::Counts &counts, bool halve)
+{
+    NextWords::Counts kept;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        for (auto entry = it->cbegin(); entry != it->cend(); ++entry) {
+            if (entry.value() >= 2)
+                kept[it.key()][entry.key()] = halve ? entry.value() / 2 : entry.value();
+        }
+    }
+    return kept;
+}
+
 const QList<QString> *followersOf(const Followers &table, const QString &key)
 {
     for (const auto &[word, next] : table) {
@@ -337,15 +350,7 @@ void NextWords::prune()
         for (const qint64 count : inner)
             survivors += count >= 2 ? 1 : 0;
     }
-    const bool halve = survivors > kHalvingThreshold;
-    Counts kept;
-    for (auto it = m_learned.cbegin(); it != m_learned.cend(); ++it) {
-        for (auto entry = it->cbegin(); entry != it->cend(); ++entry) {
-            if (entry.value() >= 2)
-                kept[it.key()][entry.key()] = halve ? entry.value() / 2 : entry.value();
-        }
-    }
-    m_learned = std::move(kept);
+    m_learned = repeatedOnly(m_learned, survivors > kHalvingThreshold);
     m_pairCount = entryCount(m_learned);
 }
 
@@ -353,14 +358,7 @@ void NextWords::pruneContexts()
 {
     if (entryCount(m_learnedContexts) <= kContextCap)
         return;
-    Counts kept;
-    for (auto it = m_learnedContexts.cbegin(); it != m_learnedContexts.cend(); ++it) {
-        for (auto entry = it->cbegin(); entry != it->cend(); ++entry) {
-            if (entry.value() >= 2)
-                kept[it.key()][entry.key()] = entry.value() / 2;
-        }
-    }
-    m_learnedContexts = std::move(kept);
+    m_learnedContexts = repeatedOnly(m_learnedContexts, true);
     if (entryCount(m_learnedContexts) > kContextCap)
         m_learnedContexts.clear();
 }

@@ -132,6 +132,7 @@ MacSpeechSession::Environment MacSpeechSession::live()
         co_await ContinuousClock::sleep(finishTimeout, stop);
         co_return !stop.stop_requested();
     };
+    environment.workspace = &Workspace::shared();
     return environment;
 }
 

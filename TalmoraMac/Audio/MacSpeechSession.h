@@ -120,7 +120,8 @@ public:
     static constexpr QLatin1StringView stoppedEarlyPrefix{"speech stopped early. "};
 
     // The system's own operations: permission, on-device availability and assets, the
-    // capture's start and the 10-second deadline; the session's own engine factory.
+    // capture's start, the 10-second deadline and the desktop's sleep notice; the session's own
+    // engine factory.
     static Environment live();
 
     // input and recognizer serve the capture, the on-device engine and the older recogniser.

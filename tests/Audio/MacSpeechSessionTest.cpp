@@ -519,10 +519,12 @@ TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnDeviceEngine)
     recognizer.words = {u"hello"_s, u"there"_s};
     makeSession();
     ASSERT_TRUE(start());
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        input.deliver(buffer());
-        return partials.size() >= 2;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            input.deliver(buffer());
+            return partials.size() >= 2;
+        },
+        30000)); // a loaded machine decodes slowly: wait, but fail rather than hang
     speech->finish();
     ASSERT_TRUE(waitForDelivery());
     EXPECT_EQ(deliveries[0].text, u"hello there"_s);

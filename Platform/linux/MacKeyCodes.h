@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The key numbering the bindings are stored in (the US keyboard's virtual key codes: A 0,
+// Space 49, Escape 53, Right Ctrl 62) against X keysyms of the key's first level.
+namespace talmora::MacKeyCodes {
+
+std::optional<quint32> keysym(quint16 key);
+std::optional<quint16> key(quint32 keysym);
+// What the key types without modifiers; empty for keys that type nothing.
+QString characters(quint16 key);
+
+} // namespace talmora::MacKeyCodes

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "HotKeys.h"
+
+#include <memory>
+
+namespace talmora {
+
+// Hot keys as passive key grabs on the X root window, one per lock state (Caps Lock, Num Lock)
+// so that a lock left on does not change the combination.
+class X11HotKeys final : public HotKeys
+{
+    Q_OBJECT
+
+public:
+    // Opens a connection of its own to the display DISPLAY names.
+    explicit X11HotKeys(QObject *parent = nullptr);
+    ~X11HotKeys() override;
+
+    std::expected<Ref, Error> registerHotKey(quint16 key, quint32 modifiers, Id id) override;
+    void unregisterHotKey(Ref ref) override;
+
+private:
+    struct Private;
+    void readEvents();
+
+    std::unique_ptr<Private> d;
+};
+
+} // namespace talmora

@@ -1,0 +1,261 @@
+#include "linux/XInputKeyMonitor.h"
+
+#include "linux/MacKeyCodes.h"
+#include "linux/X11Display.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+// Xlib's core event names would shadow QEvent's; this file reads raw events only.
+#undef KeyPress
+#undef KeyRelease
+
+namespace talmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(monitorLog, "com.kelvanor.talmora.mac.shortcuts")
+
+// The event flag a modifier keysym holds; 0 for Caps Lock (a modifier key without one of the
+// four flags) and absent for keys that are no modifier.
+std::optional<quint64> modifierFlag(KeySym keysym)
+{
+    switch (keysym) {
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return KeyEvent::shift;
+    case XK_Control_L:
+    case XK_Control_R:
+        return KeyEvent::control;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return KeyEvent::option;
+    case XK_Super_L:
+    case XK_Super_R:
+        return KeyEvent::command;
+    case XK_Caps_Lock:
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+int maskOf(const KeyEvent &event)
+{
+    return event.type == KeyEvent::Type::keyDown ? KeyMonitor::keyDown : KeyMonitor::flagsChanged;
+}
+
+} // namespace
+
+struct XInputKeyMonitor::Private
+{
+    struct Global
+    {
+        int mask;
+        std::function<void(const KeyEvent &)> handler;
+    };
+    struct Local
+    {
+        int mask;
+        std::function<bool(const KeyEvent &)> handler;
+    };
+
+    X11Display display;
+    int xinputOpcode = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::map<Token, Global> global;
+    std::map<Token, Local> local;
+    Token next = 1;
+    // Modifier keys down on the desktop (raw events) and in our own windows (Qt's events).
+    std::map<int, quint64> heldRaw;
+    std::map<int, quint64> heldLocal;
+    // The key press a shortcut override already handed to the local monitors.
+    std::optional<std::pair<quint32, quint64>> dispatched;
+    bool dispatchedConsumed = false;
+
+    bool listening() const { return xinputOpcode >= 0; }
+
+    // A key event from an X key code: its key number, characters and the modifiers held
+    // after it (mac-style: a modifier going down counts itself).
+    std::optional<KeyEvent> translate(int keycode, bool isDown, std::map<int, quint64> &held)
+    {
+        const KeySym keysym = XkbKeycodeToKeysym(display.get(), KeyCode(keycode), 0, 0);
+        const std::optional<quint64> flag = modifierFlag(keysym);
+        if (flag) {
+            if (isDown)
+                held[keycode] = *flag;
+            else
+                held.erase(keycode);
+        } else if (!isDown) {
+            return std::nullopt;
+        }
+        KeyEvent event;
+        event.type = flag ? KeyEvent::Type::flagsChanged : KeyEvent::Type::keyDown;
+        event.keyCode = MacKeyCodes::key(quint32(keysym)).value_or(KeyEvent::unknownKey);
+        event.isDown = isDown;
+        event.characters = MacKeyCodes::characters(event.keyCode);
+        for (const auto &[_, heldFlag] : held)
+            event.modifierFlags |= heldFlag;
+        return event;
+    }
+
+    void deliverGlobal(const KeyEvent &event)
+    {
+        // A handler may add or remove monitors: deliver to the ones present now.
+        std::vector<Token> tokens;
+        for (const auto &[token, monitor] : global) {
+            if (monitor.mask & maskOf(event))
+                tokens.push_back(token);
+        }
+        for (const Token token : tokens) {
+            if (const auto found = global.find(token); found != global.end())
+                found->second.handler(event);
+        }
+    }
+
+    bool deliverLocal(const KeyEvent &event)
+    {
+        std::vector<Token> tokens;
+        for (const auto &[token, monitor] : local) {
+            if (monitor.mask & maskOf(event))
+                tokens.push_back(token);
+        }
+        for (const Token token : tokens) {
+            const auto found = local.find(token);
+            if (found != local.end() && found->second.handler(event))
+                return true;
+        }
+        return false;
+    }
+};
+
+XInputKeyMonitor::XInputKeyMonitor(QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    if (!d->display.isOpen()) {
+        qCWarning(monitorLog) << "no X display: keys cannot be watched";
+        return;
+    }
+    Display *display = d->display.get();
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &d->xinputOpcode, &event, &error) ||
+        XIQueryVersion(display, &major, &minor) != Success) {
+        qCWarning(monitorLog) << "no XInput 2.2 on the display: keys cannot be watched";
+        d->xinputOpcode = -1;
+        return;
+    }
+    // Raw events come from the devices, not from a window: they reach the root's listeners
+    // whichever window has the focus, and the focused window still gets its key.
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XFlush(display);
+    d->notifier =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, &XInputKeyMonitor::readEvents);
+}
+
+XInputKeyMonitor::~XInputKeyMonitor() = default;
+
+bool XInputKeyMonitor::canListen() const
+{
+    return d->listening();
+}
+
+std::optional<KeyMonitor::Token>
+XInputKeyMonitor::addGlobalMonitor(int mask, std::function<void(const KeyEvent &)> handler)
+{
+    if (!d->listening())
+        return std::nullopt;
+    d->global.emplace(d->next, Private::Global{mask, std::move(handler)});
+    return d->next++;
+}
+
+KeyMonitor::Token XInputKeyMonitor::addLocalMonitor(int mask,
+                                                    std::function<bool(const KeyEvent &)> handler)
+{
+    if (d->local.empty() && QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    d->local.emplace(d->next, Private::Local{mask, std::move(handler)});
+    return d->next++;
+}
+
+void XInputKeyMonitor::removeMonitor(Token token)
+{
+    d->global.erase(token);
+    if (d->local.erase(token) > 0 && d->local.empty() && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void XInputKeyMonitor::readEvents()
+{
+    Display *display = d->display.get();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        XGenericEventCookie *cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != d->xinputOpcode ||
+            !XGetEventData(display, cookie))
+            continue;
+        const auto *raw = static_cast<const XIRawEvent *>(cookie->data);
+        const bool isDown = cookie->evtype == XI_RawKeyPress;
+        const bool repeat = raw->flags & XIKeyRepeat;
+        const int keycode = raw->detail;
+        XFreeEventData(display, cookie);
+        if (cookie->evtype != XI_RawKeyPress && cookie->evtype != XI_RawKeyRelease)
+            continue;
+        const std::optional<KeyEvent> key = d->translate(keycode, isDown, d->heldRaw);
+        if (key && !(repeat && key->type == KeyEvent::Type::flagsChanged))
+            d->deliverGlobal(*key);
+    }
+}
+
+bool XInputKeyMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const std::pair<quint32, quint64> identity{keyEvent->nativeScanCode(), keyEvent->timestamp()};
+    // Qt offers a press first to the focus object as a shortcut override (so a menu shortcut
+    // does not swallow it) and then to the window: hand each press to the monitors once.
+    if (type == QEvent::KeyPress && watched->isWindowType() && d->dispatched == identity)
+        return d->dispatchedConsumed;
+    if (type != QEvent::ShortcutOverride && !watched->isWindowType())
+        return false;
+    if (keyEvent->nativeScanCode() == 0 || keyEvent->isAutoRepeat())
+        return false;
+    const bool isDown = type != QEvent::KeyRelease;
+    const std::optional<KeyEvent> key =
+        d->translate(int(keyEvent->nativeScanCode()), isDown, d->heldLocal);
+    const bool consumed = key && d->deliverLocal(*key);
+    if (type == QEvent::ShortcutOverride) {
+        d->dispatched = identity;
+        d->dispatchedConsumed = consumed;
+        if (consumed)
+            event->accept();
+        return consumed;
+    }
+    return consumed;
+}
+
+} // namespace talmora

@@ -1,0 +1,93 @@
+// Synthesising the sound cues (MacFeedback::wavData: the sweep and its WAV bytes) beside a
+// baseline measured in the same run: a plain sine of the same number of samples into a
+// vector. After the run each cue's figure is printed with its ratio to the baseline and to the
+// cue's own playing time.
+#include "Shell/MacFeedback.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace talmora;
+
+namespace {
+
+const std::map<std::string, MacFeedbackCue> kCues{
+    {"start", MacFeedbackCue::start},
+    {"stop", MacFeedbackCue::stop},
+    {"success", MacFeedbackCue::success},
+    {"failure", MacFeedbackCue::failure},
+};
+
+void wavData(benchmark::State &state, MacFeedbackCue cue)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MacFeedback::wavData(cue));
+}
+
+// The cheapest sound of the longest cue's length: one sine per sample, no envelope or header.
+void plainSine(benchmark::State &state)
+{
+    const auto samples = static_cast<int>(MacFeedback::sampleRate * 0.18);
+    for (auto _ : state) {
+        std::vector<qint16> out;
+        out.reserve(samples);
+        for (int i = 0; i < samples; ++i)
+            out.push_back(static_cast<qint16>(std::lround(std::sin(i * 0.055) * 3000)));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                m_nanoseconds[run.benchmark_name()] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        }
+    }
+
+    void printRatios() const
+    {
+        const auto baseline = m_nanoseconds.find("Baseline/plainSine");
+        if (baseline == m_nanoseconds.end())
+            return;
+        std::printf("\n%-24s %14s %14s %16s\n", "benchmark", "us/iteration", "× plain sine",
+                    "× playing time");
+        for (const auto &[name, nanoseconds] : m_nanoseconds) {
+            const auto cue = kCues.find(name.substr(name.find('/') + 1));
+            const double playing =
+                cue == kCues.end() ? 0 : MacFeedback::parameters(cue->second).duration * 1e9;
+            std::printf("%-24s %14.1f %14.2f %16.5f\n", name.c_str(), nanoseconds / 1e3,
+                        nanoseconds / baseline->second, playing > 0 ? nanoseconds / playing : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (const auto &[name, cue] : kCues)
+        benchmark::RegisterBenchmark(("WavData/" + name).c_str(), wavData, cue);
+    benchmark::RegisterBenchmark("Baseline/plainSine", plainSine);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
