@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPixmap>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>

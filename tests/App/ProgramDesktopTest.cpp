@@ -1,10 +1,14 @@
 #include "linux/BrowserWebAuthSession.h"
 #include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,10 +17,68 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/Xlib.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora::test {
 namespace {
+
+// The desktop's notification service, as far as the program uses it: what it was sent.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList received;
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        received.append(summary + u" | "_s + body);
+        return uint(received.size());
+    }
+};
+
+// Whether a system tray (an XEmbed tray manager) runs on the display.
+bool trayRuns()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+    const bool owned =
+        XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// Whether a window of the program sits inside the tray's window, in `xwininfo -tree` output:
+// a line naming talmora indented below the tray's line.
+bool dockedInTray()
+{
+    QProcess tree;
+    tree.start(u"xwininfo"_s, {u"-root"_s, u"-tree"_s});
+    if (!tree.waitForFinished(10000))
+        return false;
+    qsizetype trayIndent = -1; // none while outside the tray's lines
+    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        if (trayIndent >= 0 && indent <= trayIndent)
+            trayIndent = -1;
+        if (trayIndent < 0 && line.contains(u"\"trayer\""_s))
+            trayIndent = indent;
+        else if (trayIndent >= 0 && line.contains(u"\"talmora\""_s))
+            return true;
+    }
+    return false;
+}
 
 // The built program started with folders of its own (home, XDG folders, the temporary folder
 // that holds its sockets), on the session's display and bus.
@@ -148,5 +210,49 @@ TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
     EXPECT_FALSE(instanceListens());
 }
 
+// Without a tray the program says once, in a notification, how to dictate; with one its icon
+// docks there and nothing is sent.
+TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    ASSERT_FALSE(trayRuns());
+    NotificationService notifications;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(u"/org/freedesktop/Notifications"_s, &notifications,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(u"org.freedesktop.Notifications"_s));
+    const auto unregister = qScopeGuard([&bus] {
+        bus.unregisterService(u"org.freedesktop.Notifications"_s);
+        bus.unregisterObject(u"/org/freedesktop/Notifications"_s);
+    });
+
+    start(first, {}, environment());
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, 30000);
+    EXPECT_TRUE(notifications.received.first().startsWith(u"talmora is running | "_s));
+    EXPECT_TRUE(notifications.received.first().contains(u"press and hold Right Ctrl"_s));
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+
+    QProcess tray;
+    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
+                             u"request"_s, u"--height"_s, u"32"_s});
+    ASSERT_TRUE(tray.waitForStarted(20000));
+    const auto stopTray = qScopeGuard([&tray] {
+        tray.terminate();
+        if (!tray.waitForFinished(10000))
+            tray.kill();
+        tray.waitForFinished(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(trayRuns(), 30000);
+
+    start(second, {}, environment());
+    QTRY_VERIFY_WITH_TIMEOUT(dockedInTray(), 30000);
+    if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
+        screenImage().copy(1280 - 200, 0, 200, 40).save(folder + u"/tray.png"_s);
+    EXPECT_EQ(notifications.received.size(), 1);
+}
+
 } // namespace
 } // namespace talmora::test
+
+#include "ProgramDesktopTest.moc"
