@@ -277,10 +277,7 @@ void AppDelegate::quit()
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (m_environment.operations)
-        m_environment.operations->prepareForTermination();
-    else if (m_environment.model.meeting)
-        m_environment.model.meeting->close();
+    m_model->prepareForTermination();
     if (m_shortcuts)
         m_shortcuts->stop();
 }

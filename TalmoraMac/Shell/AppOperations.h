@@ -37,8 +37,6 @@ public:
     virtual void insertAgain() = 0;
     virtual void transformSelection(bool palette) = 0;
     virtual void closeTransform() = 0;
-    // Closes the meeting (saving what can be saved) and cancels any running operation.
-    virtual void prepareForTermination() = 0;
 
     bool isBusy() const { return phase() != MacOperations::Phase::atRest; }
 };

@@ -663,20 +663,13 @@ TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(AppDelegate, FailedMeetingSave, ::testing::ValuesIn(failedSaveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AppDelegateTest, TerminatingPreparesTheModelAndStopsTheShortcuts)
+TEST_F(AppDelegateTest, TerminatingClosesTheMeetingAndStopsTheShortcuts)
 {
     launch();
     ASSERT_FALSE(hotKeys.registered().isEmpty());
     delegate->applicationWillTerminate();
-    EXPECT_EQ(operations.calls, QStringList({u"prepareForTermination"_s}));
-    EXPECT_TRUE(hotKeys.registered().isEmpty());
-}
-
-TEST_F(AppDelegateTest, TerminatingWithoutThePipelineClosesTheMeeting)
-{
-    launch(false);
-    delegate->applicationWillTerminate();
     EXPECT_EQ(meeting.closes, 1);
+    EXPECT_TRUE(hotKeys.registered().isEmpty());
 }
 
 // The application object keeps running when its last window closes: its event loop ends only

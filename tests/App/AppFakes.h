@@ -50,7 +50,6 @@ public:
                              : QStringLiteral("transformInQuickPanel"));
     }
     void closeTransform() override { calls.append(QStringLiteral("closeTransform")); }
-    void prepareForTermination() override { calls.append(QStringLiteral("prepareForTermination")); }
 
     void begin(MacOperationKind kind, MacOperations::Phase phase)
     {
