@@ -66,8 +66,9 @@ TEST_P(ScreenshotReplyDraftTest, CarriesTheConversationOrTheImage)
     if (!row.conversation)
         expected.jpeg = image;
     EXPECT_EQ(*request, expected);
-    if (row.conversation)
+    if (row.conversation) {
         EXPECT_TRUE(request->text.contains(*row.conversation));
+    }
     EXPECT_EQ(m_recognizer.recognizedLanguages().isEmpty(), row.skipReading || !row.readableImage);
 }
 
