@@ -191,7 +191,7 @@ public:
         QUrl serviceURL;
         // The shared HTTP session; the model makes its own when none is given.
         QNetworkAccessManager *session = nullptr;
-        // The operation controller; none until it exists, which counts as at rest.
+        // The operation controller; the model makes its own when none is given.
         MacOperations *operations = nullptr;
         // The meeting session; none counts as a meeting without unsaved work.
         MacModelMeeting *meeting = nullptr;
@@ -481,6 +481,8 @@ private:
     void loadAccountSettings();
     void storeSessionInKeychain(const AuthSession &session);
 
+    // The controller's callbacks are the model's handlers, holding the model weakly.
+    void connectOperations();
     void cancelOperation(bool quiet);
     bool operationsAtRest() const;
     void setBusy(bool busy);
