@@ -17,8 +17,8 @@ MacOperationController::MacOperationController(QObject *parent) : QObject(parent
 MacOperationController::~MacOperationController()
 {
     cancelTask();
-    if (m_speech)
-        m_speech->cancel();
+    if (const std::shared_ptr<MacSpeechSource> speech = std::move(m_speech))
+        speech->cancel();
 }
 
 const QLoggingCategory &MacOperationController::logger()
@@ -110,8 +110,8 @@ QCoro::Task<> MacOperationController::startSpeech(std::shared_ptr<MacSpeechSourc
         }
         co_return;
     }
-    speech->cancel();
     dropSpeech();
+    speech->cancel();
     const QString words = m_partial;
     endInReview(makeResult(id, words, keptText(m_request ? &*m_request : nullptr, words),
                            started.error().description()),
@@ -259,19 +259,25 @@ void MacOperationController::cancelTask()
 
 void MacOperationController::cancelSpeech()
 {
-    if (m_speech)
-        m_speech->cancel();
-    dropSpeech();
+    // Let go first: whatever the source reports while it cancels finds no source held.
+    std::shared_ptr<MacSpeechSource> speech = std::move(m_speech);
+    if (!speech)
+        return;
+    speech->cancel();
+    releaseLater(std::move(speech));
 }
 
 void MacOperationController::dropSpeech()
 {
-    if (!m_speech)
-        return;
+    if (m_speech)
+        releaseLater(std::move(m_speech));
+}
+
+void MacOperationController::releaseLater(std::shared_ptr<MacSpeechSource> speech)
+{
     // The source may be calling us from inside itself: let it go once that call returned.
     QMetaObject::invokeMethod(
-        this, [speech = std::move(m_speech)] {}, Qt::QueuedConnection);
-    m_speech.reset();
+        this, [speech = std::move(speech)] {}, Qt::QueuedConnection);
 }
 
 QString MacOperationController::heardWords() const

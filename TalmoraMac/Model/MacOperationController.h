@@ -134,6 +134,7 @@ private:
     void cancelTask();
     void cancelSpeech();
     void dropSpeech();
+    void releaseLater(std::shared_ptr<MacSpeechSource> speech);
     bool isCurrent(const QUuid &id, std::optional<std::stop_token> cancellation);
 
     QCoro::Task<> startSpeech(std::shared_ptr<MacSpeechSource> speech, QUuid id,
