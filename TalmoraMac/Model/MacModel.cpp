@@ -2,6 +2,7 @@
 #include "Model/MacModel.h"
 
 #include "Defaults.h"
+#include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
 #include "Sync/AccountSync.h"
@@ -36,7 +37,10 @@ MacModel::MacModel(Environment environment, QObject *parent)
         m_ownHttpSession = std::make_unique<QNetworkAccessManager>();
         m_httpSession = m_ownHttpSession.get();
     }
+    if (!m_environment.operations)
+        m_environment.operations = new MacOperationController(this);
     initialize();
+    connectOperations();
 }
 
 MacModel::~MacModel() = default;
@@ -268,6 +272,29 @@ void MacModel::setBusy(bool busy)
 void MacModel::setCaptureState(CaptureState state)
 {
     publish(m_captureState, state, &MacModel::captureStateChanged);
+}
+
+void MacModel::connectOperations()
+{
+    const QPointer<MacModel> self(this);
+    MacOperations::Handlers handlers;
+    handlers.partial = [self](const QString &text) {
+        if (self)
+            self->handlePartial(text);
+    };
+    handlers.problem = [self](const QString &text) {
+        if (self)
+            self->handleProblem(text);
+    };
+    handlers.result = [self](const MacOperations::Result &result) {
+        if (self)
+            self->handleResult(result);
+    };
+    handlers.stateChanged = [self](MacOperations::Phase phase) {
+        if (self)
+            self->operationStateChanged(phase);
+    };
+    m_environment.operations->setHandlers(std::move(handlers));
 }
 
 void MacModel::cancelOperation(bool quiet)

@@ -229,7 +229,7 @@ public:
         QUrl serviceURL;
         // The shared HTTP session; the model makes its own when none is given.
         QNetworkAccessManager *session = nullptr;
-        // The operation controller; none until it exists, which counts as at rest.
+        // The operation controller; the model makes its own when none is given.
         MacOperations *operations = nullptr;
         // The meeting session; none counts as a meeting without unsaved work.
         MacModelMeeting *meeting = nullptr;
@@ -555,6 +555,8 @@ private:
     void loadAccountSettings();
     void storeSessionInKeychain(const AuthSession &session);
 
+    // The controller's callbacks are the model's handlers, holding the model weakly.
+    void connectOperations();
     // What an account action captured when it began; a reply applies only while both hold.
     struct AccountActionStamp
     {

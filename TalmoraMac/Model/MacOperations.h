@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace talmora {
@@ -51,7 +52,19 @@ public:
         QString visibleText() const;
     };
 
+    // The model's handlers, called on the main thread: live and final words, why a new
+    // operation was refused, every result, and every change of the state.
+    struct Handlers
+    {
+        std::function<void(const QString &text)> partial;
+        std::function<void(const QString &text)> problem;
+        std::function<void(const Result &result)> result;
+        std::function<void(Phase phase)> stateChanged;
+    };
+
     virtual ~MacOperations() = default;
+
+    virtual void setHandlers(Handlers handlers) = 0;
 
     virtual Phase phase() const = 0;
     // An operation of kind dictation is running (not at rest).

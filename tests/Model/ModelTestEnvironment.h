@@ -44,6 +44,7 @@ public:
         }
     }
     std::optional<Result> currentResult() const override { return result; }
+    void setHandlers(Handlers given) override { handlers = std::move(given); }
 
     void setPhase(Phase phase) { m_phase = phase; }
 
@@ -52,6 +53,8 @@ public:
     // The words of the running operation.
     QString words;
     std::optional<Result> result;
+    // What the model set as the controller's callbacks.
+    Handlers handlers;
     int cancels = 0;
     int quietCancels = 0;
 
