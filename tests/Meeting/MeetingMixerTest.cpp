@@ -50,6 +50,11 @@ struct Sources
     qsizetype systemFrames;
 };
 
+void PrintTo(const Sources &sources, std::ostream *out)
+{
+    *out << sources.name;
+}
+
 class MixerSourcesTest : public ::testing::TestWithParam<Sources>
 {
 };
@@ -148,6 +153,11 @@ struct Audibility
     float loudest;
     bool heard;
 };
+
+void PrintTo(const Audibility &audibility, std::ostream *out)
+{
+    *out << audibility.name;
+}
 
 class MixerHeardTest : public ::testing::TestWithParam<Audibility>
 {

@@ -194,6 +194,11 @@ struct StoredText
     const char *id;
 };
 
+void PrintTo(const StoredText &text, std::ostream *out)
+{
+    *out << text.name;
+}
+
 class MeetingRecoveryReadTest : public ::testing::TestWithParam<StoredText>
 {
 };
