@@ -6,6 +6,7 @@
 #include "support/RunTask.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -64,13 +64,20 @@ protected:
         m_recognizer.words = {u"one"_s, u"two"_s, u"three"_s, u"four"_s, u"five"_s, u"six"_s};
     }
 
+    // A test that ends early still stops recognition before the fakes go.
+    void TearDown() override
+    {
+        for (const auto &recorder : m_made)
+            test::runTask(recorder->cancel(), 20s);
+    }
+
     std::shared_ptr<MeetingRecorder> makeRecorder()
     {
         MeetingRecorder::Environment environment = MeetingRecorder::Environment::live();
         environment.audioInput = &m_input;
         environment.systemAudio = &m_system;
         environment.recognizer = &m_recognizer;
-        return MeetingRecorder::make(
+        return m_made.emplace_back(MeetingRecorder::make(
             environment,
             [this](const QList<MeetingSegment> &segments, const QString &volatileText) {
                 const std::lock_guard guard(m_reports.mutex);
@@ -80,7 +87,7 @@ protected:
             [this] {
                 const std::lock_guard guard(m_reports.mutex);
                 ++m_reports.ended;
-            });
+            }));
     }
 
     std::expected<void, MeetingFailure>
@@ -109,6 +116,7 @@ protected:
     FakeSystemAudio m_system;
     FakeSpeechRecognizer m_recognizer;
     Reports m_reports;
+    std::vector<std::shared_ptr<MeetingRecorder>> m_made;
 };
 
 TEST_F(MeetingRecorderTest, SegmentsArriveWithIncreasingStartTimesAfterVolatileWords)
@@ -142,21 +150,20 @@ TEST_F(MeetingRecorderTest, SegmentsArriveWithIncreasingStartTimesAfterVolatileW
     EXPECT_EQ(m_reports.endings(), 0);
 }
 
-// The machine's audio alone, with a silent microphone, is heard and recognised.
+// The machine's audio alone, with a silent microphone, is heard and recognised. It arrives on
+// the tap's own thread: the microphone goes on once it is there.
 TEST_F(MeetingRecorderTest, MachineAudioReachesTheRecogniser)
 {
     auto recorder = makeRecorder();
     EXPECT_FALSE(recorder->hearsSystemAudio());
     ASSERT_TRUE(start(*recorder).has_value());
 
-    for (int index = 0; index < 10; ++index) {
-        ASSERT_EQ(m_system.play(constant({16000, 1}, 683, 0.3f)), 1);
-        speak(1, 0.0f);
-    }
+    ASSERT_EQ(m_system.play(constant({16000, 1}, 6830, 0.3f)), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hearsSystemAudio(); }, 20000));
+    speak(10, 0.0f);
     pause();
     ASSERT_TRUE(waitForSegments(1));
-    EXPECT_TRUE(recorder->hearsSystemAudio());
-    test::runTask(recorder->cancel(), 20s);
+    EXPECT_DOUBLE_EQ(m_reports.latest()[0].start, 0.0);
 }
 
 TEST_F(MeetingRecorderTest, WithoutTheMachineAudioTheMicrophoneStillRecords)
