@@ -39,7 +39,7 @@ struct MeetingAnalyzer::State
     void run(SpeechRecognizer &recognizer, const QString &locale,
              QPromise<std::optional<SpeechRecognizerError>> ready);
     void recognise(SpeechDecoder &decoder);
-    bool listen(SpeechDecoder &decoder, std::span<const qint16> block);
+    bool listen(SpeechDecoder &decoder, std::vector<qint16> block);
     bool confirm(SpeechDecoder &decoder);
     void report(const Result &result);
     bool isCancelled();
@@ -58,10 +58,12 @@ struct MeetingAnalyzer::State
 
     // The recognition thread's own: where the input and the current utterance stand.
     qint64 position = 0;
-    qint64 utteranceStart = 0;
     qint64 utteranceLength = 0;
     std::optional<qint64> speechStart;
     qint64 silence = 0;
+    // The latest silence before any speech of the utterance, oldest first.
+    std::deque<std::vector<qint16>> lead;
+    qint64 leadLength = 0;
     QString heard;
 };
 
@@ -152,7 +154,8 @@ QCoro::Task<> MeetingAnalyzer::cancelAndFinishNow()
         state->inputOpen = false;
     }
     state->inputChanged.notify_all();
-    co_await resultsEnded();
+    const QFuture<void> ended = resultsEnded();
+    co_await ended;
 }
 
 QFuture<void> MeetingAnalyzer::resultsEnded() const
@@ -208,7 +211,7 @@ void MeetingAnalyzer::State::recognise(SpeechDecoder &decoder)
             input.pop_front();
             caughtUp = input.empty();
         }
-        if (!listen(decoder, block))
+        if (!listen(decoder, std::move(block)))
             return;
         if (caughtUp && speechStart && !isCancelled()) {
             const QString partial = decoder.partialText().trimmed();
@@ -224,24 +227,43 @@ void MeetingAnalyzer::State::recognise(SpeechDecoder &decoder)
         if ((paused || tooLong) && (!confirm(decoder) || !decoder.beginUtterance()))
             return;
     }
-    if (utteranceLength > 0)
+    if (speechStart)
         confirm(decoder);
 }
 
-// Feeds one block and follows whether the utterance holds speech.
-bool MeetingAnalyzer::State::listen(SpeechDecoder &decoder, std::span<const qint16> block)
+// Follows whether the utterance holds speech. Until it does, blocks are only kept as a short
+// lead-in, so the decoder hears speech with a little silence before it and never decodes a
+// long stretch of silence.
+bool MeetingAnalyzer::State::listen(SpeechDecoder &decoder, std::vector<qint16> block)
 {
+    const auto length = std::ssize(block);
+    const bool speech = rootMeanSquare(block) >= speechLevel;
+    if (!speechStart && !speech) {
+        lead.push_back(std::move(block));
+        leadLength += length;
+        while (leadLength - std::ssize(lead.front()) >=
+               qint64(leadSeconds * SpeechRecognizer::sampleRate)) {
+            leadLength -= std::ssize(lead.front());
+            lead.pop_front();
+        }
+        position += length;
+        return true;
+    }
+    if (!speechStart) {
+        speechStart = position;
+        for (const std::vector<qint16> &kept : lead) {
+            if (!decoder.process(kept))
+                return false;
+            utteranceLength += std::ssize(kept);
+        }
+        lead.clear();
+        leadLength = 0;
+    }
     if (!decoder.process(block))
         return false;
-    if (rootMeanSquare(block) >= speechLevel) {
-        if (!speechStart)
-            speechStart = position;
-        silence = 0;
-    } else {
-        silence += std::ssize(block);
-    }
-    position += std::ssize(block);
-    utteranceLength += std::ssize(block);
+    silence = speech ? 0 : silence + length;
+    position += length;
+    utteranceLength += length;
     return true;
 }
 
@@ -252,11 +274,10 @@ bool MeetingAnalyzer::State::confirm(SpeechDecoder &decoder)
     const auto words = decoder.endUtterance();
     if (!words)
         return false;
-    const qint64 start = speechStart.value_or(utteranceStart);
+    const qint64 start = speechStart.value_or(position);
     const QString text = words->trimmed();
-    if ((speechStart || !text.isEmpty()) && !isCancelled())
+    if (!isCancelled())
         report({text, double(start) / SpeechRecognizer::sampleRate, true});
-    utteranceStart = position;
     utteranceLength = 0;
     speechStart.reset();
     silence = 0;

@@ -39,6 +39,8 @@ public:
     static constexpr float speechLevel = 0.005f;
     // Silence after speech that ends an utterance.
     static constexpr double pauseSeconds = 0.8;
+    // Silence kept before the speech of an utterance; nothing else of a silence is decoded.
+    static constexpr double leadSeconds = 0.3;
     // An utterance is ended after this long even without a pause.
     static constexpr double longestUtterance = 30.0;
 

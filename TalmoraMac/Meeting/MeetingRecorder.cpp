@@ -89,7 +89,6 @@ bool MeetingRecorder::isEnding() const
 QCoro::Task<std::expected<void, MeetingFailure>>
 MeetingRecorder::start(SpokenLanguage language, std::optional<QByteArray> microphone)
 {
-    const std::shared_ptr<MeetingRecorder> self = shared_from_this();
     SpeechRecognizer &recognizer = *m_environment.recognizer;
 
     const std::optional<QString> locale =
@@ -122,16 +121,18 @@ MeetingRecorder::start(SpokenLanguage language, std::optional<QByteArray> microp
         m_analyzer = analyzer;
         m_input = true;
     }
-    const std::weak_ptr<MeetingRecorder> weak = self;
-    const auto started = co_await analyzer->start(
-        [weak](const MeetingAnalyzer::Result &result) {
-            if (const auto recorder = weak.lock())
-                recorder->handleResult(result);
-        },
-        [weak] {
-            if (const auto recorder = weak.lock())
-                recorder->resultsEnded();
-        });
+    // The handlers are named before the wait: GCC 12 destroys temporaries of a co_await
+    // operand twice.
+    const std::weak_ptr<MeetingRecorder> weak = weak_from_this();
+    MeetingAnalyzer::ResultHandler onResult = [weak](const MeetingAnalyzer::Result &result) {
+        if (const auto recorder = weak.lock())
+            recorder->handleResult(result);
+    };
+    MeetingAnalyzer::EndHandler onEnd = [weak] {
+        if (const auto recorder = weak.lock())
+            recorder->resultsEnded();
+    };
+    const auto started = co_await analyzer->start(std::move(onResult), std::move(onEnd));
     if (!started)
         co_return std::unexpected(MeetingFailure::failure(started.error().description));
     if (isEnding())
@@ -173,10 +174,10 @@ std::shared_ptr<MeetingAnalyzer> MeetingRecorder::stopAndTake()
 
 QCoro::Task<QList<MeetingSegment>> MeetingRecorder::finish()
 {
-    const std::shared_ptr<MeetingRecorder> self = shared_from_this();
     if (const std::shared_ptr<MeetingAnalyzer> analyzer = stopAndTake()) {
         analyzer->finalizeAndFinishThroughEndOfInput();
-        if (co_await timedOut(analyzer->resultsEnded(), finishTimeout))
+        const QFuture<void> results = analyzer->resultsEnded();
+        if (co_await timedOut(results, finishTimeout))
             co_await analyzer->cancelAndFinishNow();
     }
     QList<MeetingSegment> answer;
@@ -191,7 +192,6 @@ QCoro::Task<QList<MeetingSegment>> MeetingRecorder::finish()
 
 QCoro::Task<> MeetingRecorder::cancel()
 {
-    const std::shared_ptr<MeetingRecorder> self = shared_from_this();
     if (const std::shared_ptr<MeetingAnalyzer> analyzer = stopAndTake())
         co_await analyzer->cancelAndFinishNow();
 }

@@ -125,6 +125,14 @@ TEST_F(MeetingRecorderTest, SegmentsArriveWithIncreasingStartTimesAfterVolatileW
     ASSERT_TRUE(start(*recorder).has_value());
 
     speak(10);
+    // Words stay volatile while their utterance goes on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard guard(m_reports.mutex);
+            return std::ranges::any_of(m_reports.volatileTexts,
+                                       [](const QString &text) { return !text.isEmpty(); });
+        },
+        20000));
     pause();
     ASSERT_TRUE(waitForSegments(1));
     const qsizetype secondStart = 10 + int(MeetingAnalyzer::pauseSeconds / kBufferSeconds) + 3;
@@ -140,9 +148,7 @@ TEST_F(MeetingRecorderTest, SegmentsArriveWithIncreasingStartTimesAfterVolatileW
     EXPECT_FALSE(segments[0].text.isEmpty());
     {
         const std::lock_guard guard(m_reports.mutex);
-        // Words are volatile until their utterance ends; the final update clears them.
-        EXPECT_TRUE(std::ranges::any_of(m_reports.volatileTexts,
-                                        [](const QString &text) { return !text.isEmpty(); }));
+        // The final update clears the volatile words.
         EXPECT_TRUE(m_reports.volatileTexts.back().isEmpty());
     }
     // The fake recogniser hears words in silence too, so the finish may add a segment.
