@@ -22,6 +22,8 @@ MeetingRecoveryRecord::storeRecovery(const QList<MeetingHeard> &meetings,
 {
     if (m_store.currentContext() != owner)
         return std::unexpected(MeetingFailure::cancellation());
+    if (auto setAside = setAsideUnreadable(owner); !setAside)
+        return setAside;
     std::optional<QByteArray> value;
     if (!meetings.isEmpty())
         value = MeetingRecovery{meetings}.encoded();
@@ -40,6 +42,26 @@ MeetingRecoveryRecord::storeRecovery(const QList<MeetingHeard> &meetings,
 
     if (m_store.currentContext() != owner)
         return std::unexpected(MeetingFailure::cancellation());
+    return {};
+}
+
+// The value that could not be read goes to a name of its own, the first one still free, and
+// is checked there before the recovery may be overwritten.
+std::expected<void, MeetingFailure>
+MeetingRecoveryRecord::setAsideUnreadable(const AccountContext &owner)
+{
+    if (!m_unreadable)
+        return {};
+    QString name = unreadableName;
+    for (int copy = 2; m_store.localValue(name, owner); ++copy)
+        name = unreadableName + u'.' + QString::number(copy);
+    const quint64 failures = m_store.failureCount();
+    m_store.setLocalValue(m_unreadable, name, owner);
+    if (const std::optional<QString> error = m_store.errorTextSince(failures))
+        return std::unexpected(MeetingFailure::failure(*error));
+    if (m_store.localValue(name, owner) != m_unreadable)
+        return std::unexpected(MeetingFailure::failure(notStoredText));
+    m_unreadable.reset();
     return {};
 }
 

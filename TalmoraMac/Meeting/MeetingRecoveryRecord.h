@@ -28,16 +28,27 @@ public:
         const std::optional<QByteArray> &value, const AccountContext &owner)>;
 
     static constexpr QLatin1StringView valueName{"meeting"};
+    // Where a stored value that could not be read is set aside before a new list replaces it.
+    static constexpr QLatin1StringView unreadableName{"meeting.unreadable"};
     static constexpr QLatin1StringView notStoredText{"the meeting recovery could not be stored."};
 
     explicit MeetingRecoveryRecord(AccountDataStore &store, WriteHook writeRecovery = {});
 
     const QList<MeetingHeard> &pending() const { return m_pending; }
-    void setPending(QList<MeetingHeard> meetings) { m_pending = std::move(meetings); }
+    // A new list read back from the store; forgets an unreadable value set aside for later.
+    void setPending(QList<MeetingHeard> meetings)
+    {
+        m_pending = std::move(meetings);
+        m_unreadable.reset();
+    }
 
     // The owner's stored value, as it is; absent when there is none or the owner is not the
     // store's current account.
     std::optional<QByteArray> storedValue(const AccountContext &owner);
+
+    // The owner's stored value could not be read: the next store sets it aside first, so that
+    // what it held is kept.
+    void keepUnreadable(const QByteArray &stored) { m_unreadable = stored; }
 
     // Writes the list for the owner (an empty list removes the value) and checks that it is
     // there. Fails with a cancellation when the owner is not current before or after.
@@ -51,9 +62,12 @@ public:
                                                          const AccountContext &owner);
 
 private:
+    std::expected<void, MeetingFailure> setAsideUnreadable(const AccountContext &owner);
+
     AccountDataStore &m_store;
     const WriteHook m_writeRecovery;
     QList<MeetingHeard> m_pending;
+    std::optional<QByteArray> m_unreadable;
 };
 
 } // namespace talmora
