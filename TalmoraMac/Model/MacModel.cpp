@@ -235,20 +235,6 @@ void MacModel::setTransformOperationID(const std::optional<QUuid> &id)
     publish(m_transformOperationID, id, &MacModel::transformChanged);
 }
 
-void MacModel::presentTransform(const QString &source,
-                                const std::optional<QString> &destinationName, bool quick)
-{
-    m_transformSource = source;
-    m_transformDestinationName = destinationName;
-    m_transformOperationID.reset();
-    m_transformStatus.reset();
-    m_transformActionTitle.reset();
-    m_transformSessionID = QUuid::createUuid();
-    m_transformQuick = quick;
-    Q_EMIT transformChanged();
-    setShowingTransform(true);
-}
-
 void MacModel::setScreenshotData(const std::optional<QByteArray> &data)
 {
     publish(m_screenshotData, data, &MacModel::screenshotDataChanged);

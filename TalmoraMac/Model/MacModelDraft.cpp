@@ -200,12 +200,11 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         m_defaults->setValue(QString(insertedOnceKey), true);
 
     if (forTransform) {
-        const QString status =
-            isReviewMessage(result.message)
-                ? "preview ready. "_L1 +
-                      (m_hasPreparedTarget ? "the selection"_L1 : "your draft"_L1) +
-                      " is unchanged."_L1
-                : result.message;
+        const QString status = isReviewMessage(result.message)
+                                   ? "preview ready. "_L1 +
+                                         (m_preparedTarget ? "the selection"_L1 : "your draft"_L1) +
+                                         " is unchanged."_L1
+                                   : result.message;
         publish(m_transformStatus, status, &MacModel::transformChanged);
     } else {
         if (!result.inserted && result.message != "saved in your draft."_L1)
