@@ -6,6 +6,7 @@
 
 #include "Audio/AudioCapture.h"
 #include "Audio/Resampler.h"
+#include "BaselineReporter.h"
 #include "fake/FakeAudioInput.h"
 
 #include <benchmark/benchmark.h>
@@ -130,34 +131,17 @@ BENCHMARK_CAPTURE(capturePath, raw, Consumer::raw)->Name("Capture/raw");
 BENCHMARK_CAPTURE(capturePath, preroll, Consumer::preroll)->Name("Capture/preroll");
 BENCHMARK(bareCopy)->Name("Baseline/bareCopy");
 
-// Keeps each benchmark's CPU time per iteration (one pass over the stream), in seconds.
-class RecordingReporter : public benchmark::ConsoleReporter
+// Each path's CPU time per pass over the stream, as a share of a core and beside the bare copy.
+void printShares(const std::map<std::string, double> &cpuNanoseconds)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.benchmark_name()] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-
-    void printShares() const
-    {
-        const auto copy = m_seconds.find("Baseline/bareCopy");
-        if (copy == m_seconds.end())
-            return;
-        std::printf("\n%-20s %26s %14s\n", "benchmark", "% of a core per audio s", "× bare copy");
-        for (const auto &[name, seconds] : m_seconds)
-            std::printf("%-20s %26.4f %14.1f\n", name.c_str(), 100.0 * seconds / streamSeconds(),
-                        seconds / copy->second);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+    const auto copy = cpuNanoseconds.find("Baseline/bareCopy");
+    if (copy == cpuNanoseconds.end())
+        return;
+    std::printf("\n%-20s %26s %14s\n", "benchmark", "% of a core per audio s", "× bare copy");
+    for (const auto &[name, nanoseconds] : cpuNanoseconds)
+        std::printf("%-20s %26.4f %14.1f\n", name.c_str(),
+                    100.0 * nanoseconds / 1e9 / streamSeconds(), nanoseconds / copy->second);
+}
 
 } // namespace
 
@@ -173,9 +157,9 @@ int main(int argc, char **argv)
     }
     std::printf("stream: %.2f s of espeak-ng speech at 48 kHz mono, %zu buffers of %lld frames\n",
                 streamSeconds(), stream().size(), static_cast<long long>(AudioCapture::tapFrames));
-    RecordingReporter reporter;
+    bench::BaselineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printShares();
+    printShares(reporter.cpuNanoseconds());
     benchmark::Shutdown();
     return 0;
 }

@@ -10,11 +10,12 @@
 namespace talmora::bench {
 
 // The console report, followed by a table of every benchmark's mean real time per iteration
-// and its ratio to each baseline measured in the same run.
+// and its ratio to each baseline measured in the same run. Benchmarks that print their own
+// comparison read the recorded times instead.
 class BaselineReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit BaselineReporter(std::vector<std::string> baselines)
+    explicit BaselineReporter(std::vector<std::string> baselines = {})
         : m_baselines(std::move(baselines))
     {
     }
@@ -23,11 +24,19 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                m_nanoseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+            if (run.iterations <= 0 || run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto iterations = static_cast<double>(run.iterations);
+            m_nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / iterations;
+            m_cpuNanoseconds[run.benchmark_name()] = run.cpu_accumulated_time * 1e9 / iterations;
         }
     }
+
+    // Mean real time per iteration, in nanoseconds, by benchmark name.
+    const std::map<std::string, double> &nanoseconds() const { return m_nanoseconds; }
+
+    // Mean CPU time per iteration of the benchmark's own thread, in nanoseconds.
+    const std::map<std::string, double> &cpuNanoseconds() const { return m_cpuNanoseconds; }
 
     void printRatios() const
     {
@@ -53,6 +62,7 @@ public:
 private:
     std::vector<std::string> m_baselines;
     std::map<std::string, double> m_nanoseconds;
+    std::map<std::string, double> m_cpuNanoseconds;
 };
 
 } // namespace talmora::bench

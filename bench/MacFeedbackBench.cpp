@@ -2,6 +2,7 @@
 // baseline measured in the same run: a plain sine of the same number of samples into a
 // vector. After the run each cue's figure is printed with its ratio to the baseline and to the
 // cue's own playing time.
+#include "BaselineReporter.h"
 #include "Shell/MacFeedback.h"
 
 #include <benchmark/benchmark.h>
@@ -42,38 +43,22 @@ void plainSine(benchmark::State &state)
     }
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter
+// Each cue's time beside the plain sine and beside the time the cue takes to play.
+void printRatios(const std::map<std::string, double> &nanosecondsByName)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                m_nanoseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        }
+    const auto baseline = nanosecondsByName.find("Baseline/plainSine");
+    if (baseline == nanosecondsByName.end())
+        return;
+    std::printf("\n%-24s %14s %14s %16s\n", "benchmark", "us/iteration", "× plain sine",
+                "× playing time");
+    for (const auto &[name, nanoseconds] : nanosecondsByName) {
+        const auto cue = kCues.find(name.substr(name.find('/') + 1));
+        const double playing =
+            cue == kCues.end() ? 0 : MacFeedback::parameters(cue->second).duration * 1e9;
+        std::printf("%-24s %14.1f %14.2f %16.5f\n", name.c_str(), nanoseconds / 1e3,
+                    nanoseconds / baseline->second, playing > 0 ? nanoseconds / playing : 0.0);
     }
-
-    void printRatios() const
-    {
-        const auto baseline = m_nanoseconds.find("Baseline/plainSine");
-        if (baseline == m_nanoseconds.end())
-            return;
-        std::printf("\n%-24s %14s %14s %16s\n", "benchmark", "us/iteration", "× plain sine",
-                    "× playing time");
-        for (const auto &[name, nanoseconds] : m_nanoseconds) {
-            const auto cue = kCues.find(name.substr(name.find('/') + 1));
-            const double playing =
-                cue == kCues.end() ? 0 : MacFeedback::parameters(cue->second).duration * 1e9;
-            std::printf("%-24s %14.1f %14.2f %16.5f\n", name.c_str(), nanoseconds / 1e3,
-                        nanoseconds / baseline->second, playing > 0 ? nanoseconds / playing : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
+}
 
 } // namespace
 
@@ -85,9 +70,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RecordingReporter reporter;
+    bench::BaselineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter.nanoseconds());
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 // After the run each pair is printed with its ratio and difference.
 
 #include "Audio/OnDeviceTranscriptionSession.h"
+#include "BaselineReporter.h"
 #include "linux/PocketSphinxRecognizer.h"
 #include "support/DesktopAudio.h"
 
@@ -216,44 +217,28 @@ BENCHMARK(bareEndLatency)
     ->UseManualTime()
     ->Iterations(3);
 
-// Keeps each benchmark's mean time per iteration, in milliseconds, for the comparison.
-class RecordingReporter : public benchmark::ConsoleReporter
+// Each comparison of the session with the bare recogniser, from the times of the same run.
+void printComparison(const std::map<std::string, double> &nanoseconds)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                m_milliseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e3 / static_cast<double>(run.iterations);
-        }
-    }
-
-    void printComparison() const
-    {
-        const auto compare = [this](const char *label, const std::string &session,
-                                    const std::string &bare) {
-            const auto ours = m_milliseconds.find(session);
-            const auto theirs = m_milliseconds.find(bare);
-            if (ours == m_milliseconds.end() || theirs == m_milliseconds.end())
-                return;
-            std::printf("%-34s session %8.1f ms   bare %8.1f ms   ratio %5.2f   difference "
-                        "%+7.1f ms\n",
-                        label, ours->second, theirs->second, ours->second / theirs->second,
-                        ours->second - theirs->second);
-        };
-        std::printf("\n");
-        compare("10 s fed at once (aim: ratio 1.1)", "Fast/session/iterations:5",
-                "Fast/barePocketSphinx/iterations:5");
-        compare("last block to final text (+50 ms)",
-                "RealTime/session/lastBlockToFinalText/iterations:3/manual_time",
-                "RealTime/barePocketSphinx/lastBlockToEndUtt/iterations:3/manual_time");
-    }
-
-private:
-    std::map<std::string, double> m_milliseconds;
-};
+    const auto compare = [&nanoseconds](const char *label, const std::string &session,
+                                        const std::string &bare) {
+        const auto ours = nanoseconds.find(session);
+        const auto theirs = nanoseconds.find(bare);
+        if (ours == nanoseconds.end() || theirs == nanoseconds.end())
+            return;
+        const double oursMs = ours->second / 1e6;
+        const double theirsMs = theirs->second / 1e6;
+        std::printf("%-34s session %8.1f ms   bare %8.1f ms   ratio %5.2f   difference "
+                    "%+7.1f ms\n",
+                    label, oursMs, theirsMs, oursMs / theirsMs, oursMs - theirsMs);
+    };
+    std::printf("\n");
+    compare("10 s fed at once (aim: ratio 1.1)", "Fast/session/iterations:5",
+            "Fast/barePocketSphinx/iterations:5");
+    compare("last block to final text (+50 ms)",
+            "RealTime/session/lastBlockToFinalText/iterations:3/manual_time",
+            "RealTime/barePocketSphinx/lastBlockToEndUtt/iterations:3/manual_time");
+}
 
 } // namespace
 
@@ -265,9 +250,9 @@ int main(int argc, char **argv)
         return 1;
     std::printf("utterance: %.1f s of espeak-ng speech; full en-us model; 100 ms blocks\n",
                 static_cast<double>(utterance().size()) / SpeechRecognizer::sampleRate);
-    RecordingReporter reporter;
+    bench::BaselineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printComparison();
+    printComparison(reporter.nanoseconds());
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Keyboard/SwipeDecoder.h"
 
 #include "BaselineReporter.h"
+#include "LexiconPass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,12 +31,7 @@ void decodeSwipe(benchmark::State &state)
 
 void passOverEntries(benchmark::State &state)
 {
-    for (auto _ : state) {
-        double sum = 0;
-        for (const SwipeLexicon::Entry &entry : SwipeLexicon::shared().entries())
-            sum += entry.frequency + entry.letters.size();
-        benchmark::DoNotOptimize(sum);
-    }
+    bench::passOverLexicon(state, SwipeLexicon::shared());
 }
 
 BENCHMARK(decodeSwipe)->Name("Swipe/decode")->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include "Keyboard/WordPredictor.h"
 
 #include "BaselineReporter.h"
+#include "LexiconPass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,12 +34,7 @@ void suggestionsForKeystroke(benchmark::State &state)
 
 void passOverEntries(benchmark::State &state)
 {
-    for (auto _ : state) {
-        double sum = 0;
-        for (const SwipeLexicon::Entry &entry : predictor().lexicon().entries())
-            sum += entry.frequency + entry.word.size();
-        benchmark::DoNotOptimize(sum);
-    }
+    bench::passOverLexicon(state, predictor().lexicon());
 }
 
 BENCHMARK(suggestionsForKeystroke)->Name("Predictor/suggestions")->Unit(benchmark::kMicrosecond);
