@@ -1,14 +1,19 @@
 #pragma once
 
+#include "Audio/CaptureError.h"
 #include "Model/MacApplication.h"
 #include "Model/MacDictationWriting.h"
 #include "Model/MacModelMeeting.h"
 #include "Model/MacModelSupport.h"
+#include "Model/MacOperationKind.h"
+#include "Model/MacOperationRequest.h"
 #include "Model/MacOperations.h"
 #include "Service/AuthSession.h"
+#include "Service/ProxyClient.h"
 #include "Shared/Casing.h"
 #include "Shared/DictationResult.h"
 #include "Shared/SpokenLanguage.h"
+#include "Store/AccountContext.h"
 #include "Writing/DictationProcessingMode.h"
 #include "Writing/DictationRoute.h"
 #include "Writing/DictionaryEntry.h"
@@ -21,6 +26,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -40,7 +46,6 @@ namespace talmora {
 class AccountSync;
 class Defaults;
 class LevelMeter;
-class ProxyClient;
 class SharedStore;
 
 // The application's one model: preferences, writing choices, the draft and the history, the
@@ -127,6 +132,17 @@ public:
         "if that email has a talmora account, a reset link is on its way."};
     static constexpr QLatin1StringView meetingNotSavedText{
         "the meeting could not be saved. your account is unchanged."};
+    static constexpr QLatin1StringView appleSignedInText{"signed in with Apple."};
+    static constexpr QLatin1StringView appleSignedInUnsavedText{
+        "signed in for now. Keychain could not save the session; sign in again after relaunch."};
+    static constexpr QLatin1StringView appleLinkedText{"Apple linked to this account."};
+    static constexpr QLatin1StringView saveMeetingFirstText{
+        "save or discard the meeting before signing out."};
+    static constexpr QLatin1StringView meetingKeptText{
+        "the meeting could not be saved. you are still signed in."};
+    // The application property the program entry sets from its build: a Boolean true marks
+    // a local build, which offers e-mail sign-in only.
+    static constexpr QLatin1StringView localBuildProperty{"TalmoraLocalBuild"};
 
     enum class CaptureState
     {
@@ -177,6 +193,28 @@ public:
     };
     // The status text of a readiness; none for ready.
     static std::optional<QString> readinessText(RewriteReadiness readiness);
+
+    // Which instructions the AI readiness check builds: a format's choices (voice commands),
+    // or the instructions of a dictation.
+    enum class InstructionForm
+    {
+        formatChoices,
+        dictation
+    };
+
+    // What a request's validity check captured when the request was built.
+    struct ValidityContext
+    {
+        QPointer<MacModel> model;
+        int permissionEpoch = 0;
+        // None when signed out.
+        std::optional<QString> token;
+        AccountContext account;
+        // None when the operation sends nothing to the AI rewrite.
+        std::optional<QString> instructions;
+        bool onlineSpeech = false;
+        MacOperationKind kind;
+    };
 
     // An input device the model can choose.
     struct InputDevice
@@ -289,6 +327,8 @@ public:
     DictationRoute dictationRoute();
     std::optional<QString> routeDestinationName();
     RewriteReadiness rewriteReadiness(const MacDictationWriting &writing);
+    // Whether the account and consent allow an AI rewrite now.
+    RewriteReadiness accountReadiness() const;
     std::optional<QString> rewriteBlockedReason();
     std::optional<QString> writingRouteProblem();
     QList<OutputShape> builtInFormats();
@@ -358,6 +398,25 @@ public:
     const std::optional<QString> &targetName() const { return m_targetName; }
     const std::optional<QString> &insertionProblem() const { return m_insertionProblem; }
 
+    // AI readiness and the functions every request carries.
+    // The rewrite instructions from the current writing choices, or none after the problem
+    // was shown as a failure.
+    std::optional<QString> aiReadinessProblem(InstructionForm form);
+    ValidityContext validityContext(const std::optional<QString> &instructions, bool onlineSpeech,
+                                    MacOperationKind kind);
+    static bool requestStillValid(const ValidityContext &context);
+    // A request's isValid: requestStillValid of a context captured now.
+    std::function<bool()> requestValidity(const std::optional<QString> &instructions,
+                                          bool onlineSpeech, MacOperationKind kind);
+    // The rewrite through the service client of the current session, with an image only for
+    // screenshot replies; empty when signed out.
+    MacOperationRequest::Transform serviceTransform(const std::optional<QByteArray> &jpeg,
+                                                    MacOperationKind kind);
+    std::optional<QString> meetingNotesProblem() const;
+    // The rewrite the meeting session writes notes with; it ends with a cancellation when
+    // the account, consent or permissions change around its request.
+    std::expected<MacOperationRequest::Transform, CaptureError> meetingNotesClient();
+
     // Draft transform preparation.
     RewriteReadiness draftTransformBlocker() const;
     bool canTransformDraft() const;
@@ -407,6 +466,20 @@ public:
     QCoro::Task<> sendPasswordReset(QString email);
     QCoro::Task<> deleteAccount();
     QCoro::Task<bool> saveMeetingBeforeAccountChange();
+
+    // Account and lifecycle actions.
+    // Refused with a problem line while the meeting holds unsaved work.
+    void signOut();
+    // Saves the meeting's transcript, then signs out; a failed save keeps the account.
+    QCoro::Task<> discardMeetingAndSignOut();
+    // The application's end: the meeting closed, the operation cancelled and every request
+    // captured so far made invalid.
+    void prepareForTermination();
+    // Only a Boolean true in the application property counts.
+    static bool isLocalBuild();
+    // Signed out: signs in with Apple in the browser. Signed in: links an Apple ID to the
+    // account. Reports through the account values only.
+    QCoro::Task<> signInWithApple();
 
     // Settings windows, installed by the application.
     std::function<void()> showAccountSettings = [] {};
@@ -478,6 +551,7 @@ private:
     // Keeps the draft in history, then puts the text in its place; false, with the draft
     // left as it was, when the history write failed.
     bool replaceDraftKeepingOld(const QString &text);
+    void revalidateStoredChoices();
     void reloadHistory();
 
     // Session handlers.
@@ -485,6 +559,18 @@ private:
     void sessionDidChange(const std::optional<AuthSession> &oldValue);
     void loadAccountSettings();
     void storeSessionInKeychain(const AuthSession &session);
+
+    // What an account action captured when it began; a reply applies only while both hold.
+    struct AccountActionStamp
+    {
+        int generation = 0;
+        std::optional<QString> token;
+    };
+    bool accountActionStillApplies(const AccountActionStamp &stamp) const;
+    QCoro::Task<> completeAppleSignIn(ProxyClient::AppleWebProof proof, AccountActionStamp stamp);
+    QCoro::Task<> linkApple(ProxyClient::AppleWebProof proof, AccountActionStamp stamp);
+    void showAppleProblem(const QString &text, const AccountActionStamp &stamp);
+    void setSigningIn(bool signingIn);
 
     void cancelOperation(bool quiet);
     bool operationsAtRest() const;

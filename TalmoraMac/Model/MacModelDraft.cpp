@@ -111,7 +111,24 @@ void MacModel::reloadAccountData(bool force)
     publish(m_entries, m_store->dictionaryEntries(), &MacModel::entriesChanged);
     publish(m_snippets, m_store->snippets(), &MacModel::snippetsChanged);
     reloadHistory();
+    revalidateStoredChoices();
     m_loadingAccount = false;
+}
+
+void MacModel::revalidateStoredChoices()
+{
+    // The account's stored format and tone may name ones it no longer has.
+    const QString storedFormat = m_store->outputShapeID();
+    const QString format = validFormatID(storedFormat, m_store->shapes());
+    if (format != storedFormat)
+        m_store->setOutputShapeID(format);
+    FormatWritingPreferences preferences = m_store->formatPreferences(format);
+    const QString tone = validStyleID(preferences.toneID, m_store->modes());
+    if (tone != preferences.toneID) {
+        preferences.toneID = tone;
+        m_store->setFormatPreferences(preferences, format);
+    }
+    refreshWritingPreferences();
 }
 
 void MacModel::handlePartial(const QString &text)

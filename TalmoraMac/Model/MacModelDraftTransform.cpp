@@ -7,17 +7,7 @@ namespace talmora {
 
 MacModel::RewriteReadiness MacModel::draftTransformBlocker() const
 {
-    if (m_draft.isEmpty())
-        return RewriteReadiness::empty;
-    if (!m_session)
-        return RewriteReadiness::signedOut;
-    if (!m_session->userId)
-        return RewriteReadiness::unverified;
-    if (m_session->status != AccountStatus::active)
-        return RewriteReadiness::inactive;
-    if (!m_consent || !m_store->hasAISharingConsent())
-        return RewriteReadiness::noConsent;
-    return RewriteReadiness::ready;
+    return m_draft.isEmpty() ? RewriteReadiness::empty : accountReadiness();
 }
 
 bool MacModel::canTransformDraft() const

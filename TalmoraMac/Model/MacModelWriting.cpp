@@ -370,6 +370,11 @@ MacModel::RewriteReadiness MacModel::rewriteReadiness(const MacDictationWriting 
 {
     if (writing.route().processing != DictationProcessingMode::ai)
         return RewriteReadiness::ready;
+    return accountReadiness();
+}
+
+MacModel::RewriteReadiness MacModel::accountReadiness() const
+{
     if (!m_session)
         return RewriteReadiness::signedOut;
     if (!m_session->userId)

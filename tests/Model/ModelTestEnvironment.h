@@ -82,6 +82,7 @@ protected:
         environment.serviceURL = service.url();
         environment.session = &session;
         environment.operations = &operations;
+        environment.meeting = meeting;
         environment.processID = ownProcess;
         environment.frontmostApplication = [this] { return frontmost; };
         environment.inputDevices = [this] { return devices; };
@@ -133,6 +134,8 @@ protected:
     FakeKeychain keychain;
     FakeOperations operations;
     std::optional<MacApplication> frontmost;
+    // None: no meeting session.
+    MacModelMeeting *meeting = nullptr;
     QList<MacModel::InputDevice> devices;
     std::unique_ptr<MacModel> model;
 };

@@ -1,0 +1,81 @@
+// Signing out around an unsaved meeting, preparing for the application's end, and the
+// build-flavour flag.
+#include "Model/MacModel.h"
+
+#include "Shared/SharedStore.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVariant>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
+{
+    return session ? std::optional<QString>(session->token) : std::nullopt;
+}
+
+} // namespace
+
+void MacModel::signOut()
+{
+    if (m_deleting || m_signingOut)
+        return;
+    if (m_environment.meeting && m_environment.meeting->hasUnsavedWork()) {
+        setAccountProblem(QString(saveMeetingFirstText));
+        return;
+    }
+    finishSignOut(false);
+}
+
+QCoro::Task<> MacModel::discardMeetingAndSignOut()
+{
+    QPointer<MacModel> self(this);
+    if (m_deleting || m_signingOut)
+        co_return;
+    const AccountContext context = m_store->accountData().currentContext();
+    const std::optional<QString> token = tokenOf(m_session);
+    setSigningOut(true);
+    MacModelMeeting *meeting = m_environment.meeting;
+    const bool saved = meeting ? co_await meeting->saveForExit() : true;
+    if (!self)
+        co_return;
+    // Another account came in meanwhile: it is not the one to sign out.
+    if (m_store->accountData().currentContext() != context || tokenOf(m_session) != token) {
+        setSigningOut(false);
+        co_return;
+    }
+    if (saved) {
+        finishSignOut(false);
+    } else {
+        setAccountProblem(
+            (meeting ? meeting->problem() : std::nullopt).value_or(QString(meetingKeptText)));
+    }
+    setSigningOut(false);
+}
+
+void MacModel::prepareForTermination()
+{
+    if (m_environment.meeting)
+        m_environment.meeting->close();
+    cancelOperation(false);
+    setBusy(false);
+    // Every request captured so far is invalid from here on.
+    ++m_permissionEpoch;
+    cancelOperation(true);
+    setScreenshotData(std::nullopt);
+    setShowingScreenshot(false);
+    setShowingTransform(false);
+}
+
+bool MacModel::isLocalBuild()
+{
+    const QVariant value = qApp ? qApp->property(localBuildProperty.data()) : QVariant();
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace talmora
