@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
+#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 #include "Sync/AccountSync.h"
 
@@ -29,7 +30,7 @@ MacModel::Environment MacModel::Environment::live()
 MacModel::MacModel(QObject *parent) : MacModel(Environment::live(), parent) {}
 
 MacModel::MacModel(Environment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment))
+    : QObject(parent), m_environment(std::move(environment)), m_meter(new LevelMeter(this))
 {
     if (m_environment.session) {
         m_httpSession = m_environment.session;

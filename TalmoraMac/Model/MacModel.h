@@ -50,6 +50,7 @@ class AccountSync;
 class Defaults;
 class MacDestination;
 class MacSpeechSource;
+class LevelMeter;
 class SharedStore;
 
 // The application's one model: preferences, writing choices, the draft and the history, the
@@ -288,6 +289,8 @@ public:
     const std::shared_ptr<SharedStore> &store() const { return m_store; }
     Defaults &defaults() const { return *m_defaults; }
     AccountSync *sync() const { return m_sync; }
+    // The microphone level of the running operation.
+    LevelMeter &meter() const { return *m_meter; }
     QNetworkAccessManager &httpSession() const { return *m_httpSession; }
     const QUrl &serviceURL() const { return m_environment.serviceURL; }
 
@@ -400,6 +403,8 @@ public:
     void handlePartial(const QString &text);
     void handleProblem(const QString &text);
     void handleResult(const MacOperations::Result &result);
+    // The meter falls by at most 18 % per level and rises at once.
+    void handleLevel(float level);
     void archiveResult(const MacOperations::Result &result);
     void operationStateChanged(MacOperations::Phase phase);
     std::optional<MacOperations::Result> currentTransformResult() const;
@@ -754,6 +759,7 @@ private:
     std::optional<AuthSession> m_session;
     bool m_restoringRejectedSession = false;
     AccountSync *m_sync = nullptr;
+    LevelMeter *m_meter = nullptr;
     bool m_loadingAccount = false;
     bool m_signingIn = false;
     bool m_consent = false;

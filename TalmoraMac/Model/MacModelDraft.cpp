@@ -4,6 +4,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -220,11 +221,18 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         setMessage(*historyProblem);
 }
 
+void MacModel::handleLevel(float level)
+{
+    const float fallen = m_meter->level() * 0.82f;
+    m_meter->setLevel(level <= fallen ? fallen : level);
+}
+
 void MacModel::operationStateChanged(MacOperations::Phase phase)
 {
     switch (phase) {
     case MacOperations::Phase::atRest:
         setCaptureState(CaptureState::idle);
+        m_meter->setLevel(0);
         break;
     case MacOperations::Phase::preparing:
         setCaptureState(CaptureState::preparing);
