@@ -136,6 +136,7 @@ void AppDelegate::setUpAfterLaunch()
     wireGesture();
     startShortcuts();
     observeOperation();
+    qCInfo(appLog) << "launched: the shortcuts are listening";
 
     if (!m_environment.trayAvailable || !m_environment.trayAvailable())
         sayHowToReachWithoutTray();
