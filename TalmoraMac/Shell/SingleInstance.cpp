@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include <memory>
 
@@ -44,6 +45,11 @@ bool SingleInstance::listen()
 {
     if (m_server->isListening())
         return true;
+    // Two copies started at once would both find no one listening and each put its own
+    // socket in place; the lock lets one of them ask and listen at a time.
+    QLockFile lock(m_socketPath + ".lock"_L1);
+    if (!lock.tryLock(5000))
+        return false;
     // Asked first: with user-only access Qt makes the socket aside and renames it into place,
     // which would take the path from the copy that is running.
     if (someoneListens(m_socketPath))

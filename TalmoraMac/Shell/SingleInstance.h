@@ -34,9 +34,10 @@ public:
     bool isListening() const;
 
     // Hands the arguments to the copy that listens at socketPath; false when none takes them.
+    // A copy that is still starting reads them once its event loop runs, hence the long wait.
     static bool handOver(const QStringList &arguments,
                          const QString &socketPath = defaultSocketPath(),
-                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     // The wire form: a JSON array of texts ended by a line feed.
     static QByteArray encode(const QStringList &arguments);

@@ -186,6 +186,21 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheRunningCopyAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Two starts at the same moment still give one running copy: the other hands over and ends.
+TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneCopy)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    start(first, {}, environment());
+    start(second, {}, environment());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
+    QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess &running = &ended == &first ? second : first;
+    EXPECT_EQ(ended.exitCode(), 0) << ended.readAllStandardError().toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(instanceListens());
+}
+
 TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
