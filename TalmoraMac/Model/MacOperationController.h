@@ -94,17 +94,17 @@ public:
 
     // A speech operation; the id, or none when it was refused (the reason went to onProblem).
     std::optional<QUuid> startListening(MacOperationRequest request,
-                                        std::shared_ptr<MacSpeechSource> speech);
+                                        std::shared_ptr<MacSpeechSource> speech) override;
     // An operation without speech: a transform, the insert-last action or a screenshot reply.
-    std::optional<QUuid> startProcessing(MacOperationRequest request);
+    std::optional<QUuid> startProcessing(MacOperationRequest request) override;
     // The user released the dictation key.
-    void stopListening();
+    void stopListening() override;
     // Ends the current operation; unless discarding, the words so far come back as a result.
     void cancel(bool discardingWords) override;
     // Runs the operation again from its words after a failed rewrite.
     void retry(const QUuid &id);
     // Inserts the current result into the operation's target.
-    void insertAgain(const QUuid &id);
+    void insertAgain(const QUuid &id) override;
     // Puts back what the last insertion replaced.
     void undo(const QUuid &id);
 
@@ -113,6 +113,12 @@ public:
     bool runsDictation() const override;
     std::optional<Result> currentResult() const override;
     void setHandlers(Handlers handlers) override;
+    QUuid operationID() const override { return m_id; }
+    const std::optional<MacOperationRequest> &operationRequest() const override
+    {
+        return m_request;
+    }
+    const std::optional<MacOperationResult> &operationResult() const override { return m_result; }
 
     // Subsystem "com.kelvanor.talmora.mac", category "operations": stage timings with the
     // operation id and milliseconds, never any text.
