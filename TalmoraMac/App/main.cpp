@@ -1,0 +1,6 @@
+#include "Shell/TalmoraMacApp.h"
+
+int main(int argc, char **argv)
+{
+    return talmora::TalmoraMacApp::main(argc, argv);
+}

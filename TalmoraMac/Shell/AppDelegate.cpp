@@ -1,0 +1,285 @@
+#include "Shell/AppDelegate.h"
+
+#include "HotKeys.h"
+#include "KeyMonitor.h"
+#include "Shell/AppOperations.h"
+#include "Shell/ClipboardLease.h"
+#include "Shell/InsertionTarget.h"
+#include "Workspace.h"
+#include "linux/UrlCallbackChannel.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include <QCoro/QCoroCore>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(appLog, "com.kelvanor.talmora.mac.app")
+
+MacApplication macApplication(const RunningApplication &app)
+{
+    MacApplication result;
+    if (!app.bundleIdentifier.isEmpty())
+        result.bundleID = app.bundleIdentifier;
+    result.localizedName = app.localizedName;
+    result.processID = app.processIdentifier;
+    return result;
+}
+
+int runModalAlert(const AppDelegate::Alert &alert)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &title : alert.buttons)
+        buttons.append(box.addButton(title, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+void sendDesktopNotification(const QString &summary, const QString &body)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
+        u"org.freedesktop.Notifications"_s, u"Notify"_s);
+    call << u"talmora"_s << 0u << QString() << summary << body << QStringList() << QVariantMap()
+         << -1;
+    if (!QDBusConnection::sessionBus().send(call))
+        qCWarning(appLog) << "the desktop notification could not be sent";
+}
+
+} // namespace
+
+AppDelegate::Environment AppDelegate::Environment::live()
+{
+    Environment environment;
+    environment.model = MacModel::Environment::live();
+    environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
+        if (const std::optional<RunningApplication> app =
+                Workspace::shared().frontmostApplication())
+            return macApplication(*app);
+        return std::nullopt;
+    };
+    environment.exposeAccessibility = &InsertionTarget::enableManualAccessibility;
+    environment.pasteHoldsClipboard = &ClipboardLease::ownsCurrentChange;
+    environment.restoreClipboards = &ClipboardLease::restoreAll;
+    environment.runAlert = &runModalAlert;
+    environment.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+    environment.notify = &sendDesktopNotification;
+    environment.terminate = &QCoreApplication::quit;
+    return environment;
+}
+
+// Initialisation: the model, then the gesture; the status item and its menu wait for launch.
+AppDelegate::AppDelegate(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)),
+      m_model(std::make_unique<MacModel>(m_environment.model)),
+      m_dictationGesture(m_environment.gestureClock ? m_environment.gestureClock
+                                                    : MacDictationGesture::Clock::system())
+{
+    if (!m_environment.workspace)
+        m_environment.workspace = &Workspace::shared();
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_shortcuts)
+        m_shortcuts->stop();
+}
+
+bool AppDelegate::isBusy() const
+{
+    return m_environment.operations && m_environment.operations->isBusy();
+}
+
+void AppDelegate::setUpAfterLaunch()
+{
+    // The application in front, asked to expose its accessibility tree.
+    m_model->setPreviousApp(m_environment.model.frontmostApplication
+                                ? m_environment.model.frontmostApplication()
+                                : std::nullopt);
+    if (const std::optional<RunningApplication> front =
+            m_environment.workspace->frontmostApplication();
+        front && m_environment.exposeAccessibility)
+        m_environment.exposeAccessibility(*front);
+    Q_EMIT m_model->changed();
+
+    connect(m_environment.workspace, &Workspace::applicationActivated, this,
+            &AppDelegate::activated);
+    connect(m_environment.workspace, &Workspace::willSleep, this, &AppDelegate::willSleep);
+
+    buildStatusItem();
+    connect(m_model.get(), &MacModel::captureStateChanged, this, &AppDelegate::updateStatusItem);
+    updateStatusItem();
+
+    m_shortcuts = std::make_unique<MacShortcuts>(
+        Defaults::open(QString(MacModel::localSuite)),
+        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(),
+        m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared());
+    wireGesture();
+    startShortcuts();
+    observeOperation();
+
+    if (!m_environment.trayAvailable || !m_environment.trayAvailable())
+        sayHowToReachWithoutTray();
+}
+
+void AppDelegate::startShortcuts()
+{
+    m_heldCommand.reset();
+    QPointer<AppDelegate> self(this);
+    m_shortcuts->onAction = [self](MacShortcuts::Action action, bool isDown) {
+        if (self)
+            self->handleShortcut(action, isDown);
+    };
+    m_shortcuts->start();
+}
+
+// The settle and cancel-key subscriptions: both follow the operation's busy flag and pass on
+// changes only; the first value is passed on at launch.
+void AppDelegate::observeOperation()
+{
+    const auto follow = [this] {
+        const bool busy = isBusy();
+        if (m_lastCancelKey != busy) {
+            m_lastCancelKey = busy;
+            m_shortcuts->setActive(busy);
+        }
+        if (m_lastBusy != busy) {
+            m_lastBusy = busy;
+            operationSettled(busy);
+        }
+    };
+    connect(m_model.get(), &MacModel::captureStateChanged, this, follow);
+    follow();
+}
+
+// Without a tray the menu cannot be seen: one notification says how to dictate all the same.
+void AppDelegate::sayHowToReachWithoutTray()
+{
+    if (!m_environment.notify)
+        return;
+    m_environment.notify(u"talmora is running"_s,
+                         u"this desktop shows no tray icons, so talmora's menu is hidden. "_s +
+                             gestureHint() + u"."_s);
+}
+
+void AppDelegate::handleArguments(const QStringList &arguments)
+{
+    qCInfo(appLog) << "a later start handed over" << arguments.size() << "arguments";
+    bool callback = false;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        if (url.scheme().compare(callbackScheme, Qt::CaseInsensitive) != 0)
+            continue;
+        callback = true;
+        // The sign-in waits on its own channel; a callback it does not take is dropped.
+        if (!UrlCallbackChannel::forward(url))
+            qCInfo(appLog) << "a sign-in callback arrived while no sign-in was waiting";
+    }
+    if (callback)
+        return;
+    if (m_statusItem && m_statusItem->isVisible())
+        m_statusItem->showMessage(u"talmora is running"_s,
+                                  u"its menu is behind this icon. "_s + gestureHint() + u"."_s);
+    else
+        sayHowToReachWithoutTray();
+}
+
+void AppDelegate::activated(const RunningApplication &application)
+{
+    if (application.processIdentifier == m_environment.model.processID)
+        return;
+    m_model->setPreviousApp(macApplication(application));
+    if (m_environment.exposeAccessibility)
+        m_environment.exposeAccessibility(application);
+    Q_EMIT m_model->changed();
+}
+
+void AppDelegate::willSleep()
+{
+    if (m_shortcuts)
+        m_shortcuts->reset();
+    AppOperations *operations = m_environment.operations;
+    if (!operations || operations->kind() != MacOperationKind::dictation)
+        return;
+    const MacOperations::Phase phase = operations->phase();
+    if (phase == MacOperations::Phase::preparing || phase == MacOperations::Phase::listening)
+        cancelKeepingWords();
+}
+
+void AppDelegate::cancelKeepingWords()
+{
+    m_environment.operations->cancel();
+    m_model->setScreenshotData(std::nullopt);
+}
+
+AppDelegate::TerminateReply AppDelegate::confirmTermination()
+{
+    if (m_environment.pasteHoldsClipboard && m_environment.pasteHoldsClipboard()) {
+        const int answer =
+            m_environment.runAlert({QString(pendingPasteMessage),
+                                    QString(pendingPasteText),
+                                    {QString(keepOpenButton), QString(restoreAndQuitButton)}});
+        if (answer != 1)
+            return TerminateReply::terminateCancel;
+        m_environment.restoreClipboards();
+    }
+    MacModelMeeting *meeting = m_environment.model.meeting;
+    if (!meeting || !meeting->hasUnsavedWork())
+        return TerminateReply::terminateNow;
+    if (m_finishingMeetingForQuit)
+        return TerminateReply::terminateLater;
+    m_finishingMeetingForQuit = true;
+    QCoro::connect(finishMeetingForQuit(), this, [] {});
+    return TerminateReply::terminateLater;
+}
+
+QCoro::Task<> AppDelegate::finishMeetingForQuit()
+{
+    QPointer<AppDelegate> self(this);
+    MacModelMeeting *meeting = m_environment.model.meeting;
+    const bool saved = co_await meeting->saveForExit();
+    if (!self)
+        co_return;
+    m_finishingMeetingForQuit = false;
+    if (saved) {
+        m_environment.terminate();
+        co_return;
+    }
+    m_environment.runAlert({QString(meetingNotSavedMessage),
+                            meeting->problem().value_or(QString(meetingStaysOpenText)),
+                            {QString(keepOpenButton)}});
+}
+
+void AppDelegate::quit()
+{
+    if (confirmTermination() == TerminateReply::terminateNow)
+        m_environment.terminate();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_model->prepareForTermination();
+    if (m_shortcuts)
+        m_shortcuts->stop();
+}
+
+} // namespace talmora

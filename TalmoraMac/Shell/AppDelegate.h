@@ -1,0 +1,208 @@
+#pragma once
+
+#include "Model/MacModel.h"
+#include "Shell/MacDictationGesture.h"
+#include "Shell/MacShortcuts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QAction;
+class QIcon;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace talmora {
+
+class AppOperations;
+class HotKeys;
+class KeyMonitor;
+class Workspace;
+struct RunningApplication;
+
+// Owns the application's long-lived objects for the life of the process (the model, the
+// dictation gesture, the shortcuts, the status item and its menu), runs the launch sequence,
+// follows the desktop's activations and sleep, routes the global shortcuts, and guards
+// quitting. Main thread only.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    // A modal question: the message, the informative text and the buttons in order.
+    struct Alert
+    {
+        QString message;
+        QString informativeText;
+        QStringList buttons;
+    };
+
+    // The answer to a request to quit.
+    enum class TerminateReply
+    {
+        terminateCancel,
+        terminateNow,
+        terminateLater
+    };
+
+    // A menu item's key equivalent: the key in lower case (empty for none) and the modifier
+    // flags in the event-flag encoding.
+    struct KeyEquivalent
+    {
+        QString key;
+        quint64 modifiers = 0;
+
+        friend bool operator==(const KeyEquivalent &, const KeyEquivalent &) = default;
+    };
+
+    // The delegate's collaborators; tests replace them.
+    struct Environment
+    {
+        MacModel::Environment model;
+        // The operation pipeline; none until the application has one.
+        AppOperations *operations = nullptr;
+        // Installed seams when null.
+        Workspace *workspace = nullptr;
+        HotKeys *hotKeys = nullptr;
+        KeyMonitor *keyMonitor = nullptr;
+        std::shared_ptr<MacDictationGesture::Clock> gestureClock;
+        // Asks another application to expose its accessibility tree.
+        std::function<void(const RunningApplication &)> exposeAccessibility;
+        // Whether a paste still holds the user's clipboard, and putting every held one back.
+        std::function<bool()> pasteHoldsClipboard;
+        std::function<void()> restoreClipboards;
+        // Runs a modal alert; the index of the chosen button.
+        std::function<int(const Alert &)> runAlert;
+        // Whether the desktop shows tray icons, and a desktop notification.
+        std::function<bool()> trayAvailable;
+        std::function<void(const QString &summary, const QString &body)> notify;
+        // Ends the application's event loop.
+        std::function<void()> terminate;
+
+        // The live collaborators of the application.
+        static Environment live();
+    };
+
+    static constexpr QLatin1StringView pendingPasteMessage{"talmora is still pasting"};
+    static constexpr QLatin1StringView pendingPasteText{
+        "the other app has not taken your text yet, so your clipboard is on hold. quitting now "
+        "puts the old clipboard back, and a late paste would use that instead."};
+    static constexpr QLatin1StringView keepOpenButton{"keep talmora open"};
+    static constexpr QLatin1StringView restoreAndQuitButton{"put it back and quit"};
+    static constexpr QLatin1StringView meetingNotSavedMessage{"the meeting could not be saved"};
+    static constexpr QLatin1StringView meetingStaysOpenText{
+        "talmora will stay open so your transcript can be recovered."};
+    static constexpr QLatin1StringView callbackScheme{"talmora-apple"};
+
+    explicit AppDelegate(Environment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    MacModel &model() const { return *m_model; }
+    MacShortcuts &shortcuts() const { return *m_shortcuts; }
+    MacDictationGesture &dictationGesture() { return m_dictationGesture; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    QMenu *menu() const { return m_menu.get(); }
+    const std::optional<QUuid> &heldDictationID() const { return m_heldDictationID; }
+    const std::optional<std::pair<MacShortcuts::Action, QUuid>> &heldCommand() const
+    {
+        return m_heldCommand;
+    }
+    bool finishingMeetingForQuit() const { return m_finishingMeetingForQuit; }
+
+    // The launch sequence, once the event loop runs.
+    void setUpAfterLaunch();
+    // A later start of the program handed its arguments to this one.
+    void handleArguments(const QStringList &arguments);
+
+    // The quit guard; a later reply comes through terminate() once the meeting is saved.
+    TerminateReply confirmTermination();
+    // The status menu's quit: asks the quit guard and ends the application when it agrees.
+    void quit();
+    // The application ends: closes the meeting, cancels the operation, stops the shortcuts.
+    void applicationWillTerminate();
+
+    // Workspace observers.
+    void activated(const RunningApplication &application);
+    void willSleep();
+
+    // Status item and menu.
+    static QString statusSymbol(MacModel::CaptureState state, bool meetingRecording);
+    static QString statusLabel(MacModel::CaptureState state, bool meetingRecording);
+    static KeyEquivalent keyEquivalent(const std::optional<MacShortcuts::Binding> &binding);
+    QString gestureHint() const;
+    void updateStatusItem();
+    void refreshMenu();
+    QAction *dictateItem() const { return m_dictateItem; }
+    QAction *commandItem() const { return m_commandItem; }
+    QAction *meetingItem() const { return m_meetingItem; }
+    QAction *transformItem() const { return m_transformItem; }
+    QAction *insertLastItem() const { return m_insertLastItem; }
+    QAction *idlePillItem() const { return m_idlePillItem; }
+    QAction *notchItem() const { return m_notchItem; }
+    QAction *bottomItem() const { return m_bottomItem; }
+    // The key equivalent the last refresh gave an item.
+    KeyEquivalent keyEquivalentOf(const QAction *item) const;
+
+    // Shortcut routing and the gesture.
+    void handleShortcut(MacShortcuts::Action action, bool isDown);
+    void handleGestureIntent(MacDictationGesture::Intent intent);
+    bool canBeginHold() const;
+    bool canToggle() const;
+    void handleShortcutReset();
+    void operationSettled(bool busy);
+    void toggleQuickTransform();
+
+    // Menu actions.
+    void toggle();
+    void command();
+    void transformSelected();
+    void insertLast();
+
+private:
+    bool isBusy() const;
+    void buildStatusItem();
+    void buildMenu();
+    void wireGesture();
+    void startShortcuts();
+    void observeOperation();
+    void sayHowToReachWithoutTray();
+    void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
+    void cancelKeepingWords();
+    void voiceCommandStart();
+    void voiceCommandStop();
+    void cancelShortcut();
+    QCoro::Task<> finishMeetingForQuit();
+    QIcon statusIcon(const QString &symbol) const;
+
+    Environment m_environment;
+    std::unique_ptr<MacModel> m_model;
+    std::unique_ptr<MacShortcuts> m_shortcuts;
+    QSystemTrayIcon *m_statusItem = nullptr;
+    std::unique_ptr<QMenu> m_menu;
+    bool m_finishingMeetingForQuit = false;
+    MacDictationGesture m_dictationGesture;
+    std::optional<QUuid> m_heldDictationID;
+    std::optional<std::pair<MacShortcuts::Action, QUuid>> m_heldCommand;
+    QAction *m_dictateItem = nullptr;
+    QAction *m_commandItem = nullptr;
+    QAction *m_meetingItem = nullptr;
+    QAction *m_transformItem = nullptr;
+    QAction *m_insertLastItem = nullptr;
+    QAction *m_idlePillItem = nullptr;
+    QAction *m_notchItem = nullptr;
+    QAction *m_bottomItem = nullptr;
+    // The values the settle and cancel-key subscriptions last passed on.
+    std::optional<bool> m_lastBusy;
+    std::optional<bool> m_lastCancelKey;
+};
+
+} // namespace talmora

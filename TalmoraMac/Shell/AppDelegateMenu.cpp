@@ -1,0 +1,427 @@
+#include "Shell/AppDelegate.h"
+
+#include "KeyMonitor.h"
+#include "Shell/AppOperations.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+using Phase = MacOperations::Phase;
+
+// The Qt modifiers of the event flags, as the global shortcuts read them: option is Alt and
+// command is Super.
+Qt::KeyboardModifiers qtModifiers(quint64 flags)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (flags & KeyEvent::control)
+        modifiers |= Qt::ControlModifier;
+    if (flags & KeyEvent::option)
+        modifiers |= Qt::AltModifier;
+    if (flags & KeyEvent::shift)
+        modifiers |= Qt::ShiftModifier;
+    if (flags & KeyEvent::command)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+QKeySequence shortcutOf(const AppDelegate::KeyEquivalent &equivalent)
+{
+    if (equivalent.key.isEmpty())
+        return {};
+    const QKeySequence key = equivalent.key == " "_L1 ? QKeySequence(Qt::Key_Space)
+                                                      : QKeySequence::fromString(equivalent.key);
+    if (key.isEmpty())
+        return {};
+    return QKeySequence(QKeyCombination(qtModifiers(equivalent.modifiers), key[0].key()));
+}
+
+} // namespace
+
+QString AppDelegate::statusSymbol(MacModel::CaptureState state, bool meetingRecording)
+{
+    return state == MacModel::CaptureState::idle && !meetingRecording ? u"waveform"_s
+                                                                      : u"waveform.circle.fill"_s;
+}
+
+QString AppDelegate::statusLabel(MacModel::CaptureState state, bool meetingRecording)
+{
+    switch (state) {
+    case MacModel::CaptureState::preparing:
+        return u"talmora, setting up dictation"_s;
+    case MacModel::CaptureState::recording:
+        return u"talmora, recording"_s;
+    case MacModel::CaptureState::finishing:
+        return u"talmora, finishing dictation"_s;
+    case MacModel::CaptureState::idle:
+        break;
+    }
+    return meetingRecording ? u"talmora, listening to a meeting"_s : u"talmora menu"_s;
+}
+
+AppDelegate::KeyEquivalent
+AppDelegate::keyEquivalent(const std::optional<MacShortcuts::Binding> &binding)
+{
+    if (!binding)
+        return {};
+    KeyEquivalent equivalent{QString(), binding->modifiers};
+    if (binding->character == "Space"_L1)
+        equivalent.key = u" "_s;
+    else if (binding->character.size() == 1)
+        equivalent.key = binding->character.toLower();
+    return equivalent;
+}
+
+QString AppDelegate::gestureHint() const
+{
+    const QString label =
+        m_shortcuts ? m_shortcuts->label(MacShortcuts::Action::dictate) : QString();
+    return u"press and hold "_s + label + u" to talk; release to finish"_s + u" "_s +
+           u"double-press "_s + label + u" for hands-free; double-press again to finish"_s;
+}
+
+// A drawn stand-in for the "waveform" symbols: five bars, alone or cut out of a filled
+// circle. Drawn as a mask so the desktop can tint it like its other tray icons.
+QIcon AppDelegate::statusIcon(const QString &symbol) const
+{
+    constexpr int side = 64;
+    constexpr std::array<double, 5> heights{0.34, 0.68, 1.0, 0.56, 0.3};
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    const bool circle = symbol == "waveform.circle.fill"_L1;
+    const double span = circle ? side * 0.5 : side * 0.84;
+    const double barWidth = span / 9;
+    QPainterPath bars;
+    for (std::size_t index = 0; index < heights.size(); ++index) {
+        const double height = span * heights[index];
+        const double x = (side - span) / 2 + barWidth * (2 * static_cast<double>(index));
+        bars.addRoundedRect(QRectF(x, (side - height) / 2, barWidth, height), barWidth / 2,
+                            barWidth / 2);
+    }
+    if (circle) {
+        QPainterPath disc;
+        disc.addEllipse(QRectF(2, 2, side - 4, side - 4));
+        painter.fillPath(disc.subtracted(bars), ink);
+    } else {
+        painter.fillPath(bars, ink);
+    }
+    painter.end();
+    QIcon icon(pixmap);
+    icon.setIsMask(true);
+    return icon;
+}
+
+void AppDelegate::buildStatusItem()
+{
+    m_statusItem = new QSystemTrayIcon(this);
+    m_statusItem->setIcon(statusIcon(u"waveform"_s));
+    m_statusItem->setToolTip(u"talmora menu"_s);
+    buildMenu();
+    m_statusItem->setContextMenu(m_menu.get());
+    // A left click opens the menu too, as a status item does.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menu->popup(QCursor::pos());
+            });
+    m_statusItem->show();
+}
+
+void AppDelegate::buildMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(u"mac.statusMenu"_s);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenu);
+
+    m_dictateItem = m_menu->addAction(u"start dictation"_s, this, &AppDelegate::toggle);
+    m_commandItem = m_menu->addAction(u"start voice command"_s, this, &AppDelegate::command);
+    // The meeting session is not part of the application yet.
+    m_meetingItem = m_menu->addAction(u"start meeting notes"_s);
+    m_menu->addSeparator();
+    m_transformItem =
+        m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
+    m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
+    // These open the main and settings windows, which are not part of the application yet.
+    QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
+    QAction *importSelected = m_menu->addAction(u"bring in selected text"_s);
+    m_menu->addSeparator();
+    QAction *showWindow = m_menu->addAction(u"open talmora"_s);
+    QAction *settings = m_menu->addAction(u"settings…"_s);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    for (QAction *item : {m_meetingItem, screenshot, importSelected, showWindow, settings})
+        item->setEnabled(false);
+
+    // The pill is not part of the application yet: its choices show, unchecked and disabled.
+    QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
+    m_idlePillItem = pillMenu->addAction(u"show when idle"_s);
+    pillMenu->addSeparator();
+    m_notchItem = pillMenu->addAction(u"grow from the notch"_s);
+    m_bottomItem = pillMenu->addAction(u"float above the Dock"_s);
+    for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem}) {
+        item->setCheckable(true);
+        item->setEnabled(false);
+    }
+
+    m_menu->addSeparator();
+    QAction *quitItem = m_menu->addAction(u"quit talmora"_s, this, &AppDelegate::quit);
+    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void AppDelegate::updateStatusItem()
+{
+    if (!m_statusItem)
+        return;
+    const MacModel::CaptureState state = m_model->captureState();
+    m_statusItem->setIcon(statusIcon(statusSymbol(state, false)));
+    m_statusItem->setToolTip(statusLabel(state, false));
+}
+
+void AppDelegate::refreshMenu()
+{
+    AppOperations *operations = m_environment.operations;
+    const bool available = operations != nullptr;
+    const bool busy = isBusy();
+    const Phase phase = operations ? operations->phase() : Phase::atRest;
+
+    switch (phase) {
+    case Phase::atRest:
+        m_dictateItem->setText(u"start dictation"_s);
+        break;
+    case Phase::preparing:
+        m_dictateItem->setText(u"cancel setup"_s);
+        break;
+    case Phase::listening:
+        m_dictateItem->setText(operations->kind() == MacOperationKind::command
+                                   ? u"stop voice command"_s
+                                   : u"stop dictation"_s);
+        break;
+    case Phase::processing:
+    case Phase::inserting:
+        m_dictateItem->setText(u"finishing…"_s);
+        break;
+    }
+    m_dictateItem->setEnabled(available && phase != Phase::processing && phase != Phase::inserting);
+    m_commandItem->setEnabled(available && !busy);
+    m_transformItem->setEnabled(available && !busy);
+    const std::optional<QString> result = operations ? operations->resultText() : std::nullopt;
+    m_insertLastItem->setEnabled(available && !busy && result && !result->isEmpty());
+
+    m_dictateItem->setShortcut({});
+    m_dictateItem->setProperty("keyEquivalent", QString());
+    m_dictateItem->setProperty("keyModifiers", quint64(0));
+    m_dictateItem->setToolTip(gestureHint());
+    applyKeyEquivalent(m_commandItem, MacShortcuts::Action::command);
+    applyKeyEquivalent(m_transformItem, MacShortcuts::Action::transform);
+    applyKeyEquivalent(m_insertLastItem, MacShortcuts::Action::insertLast);
+}
+
+void AppDelegate::applyKeyEquivalent(QAction *item, MacShortcuts::Action action)
+{
+    const MacShortcuts::Bindings &bindings = m_shortcuts->bindings();
+    const auto found = bindings.find(action);
+    const KeyEquivalent equivalent =
+        keyEquivalent(found == bindings.end() ? std::nullopt : std::optional(found->second));
+    item->setShortcut(shortcutOf(equivalent));
+    item->setProperty("keyEquivalent", equivalent.key);
+    item->setProperty("keyModifiers", equivalent.modifiers);
+}
+
+AppDelegate::KeyEquivalent AppDelegate::keyEquivalentOf(const QAction *item) const
+{
+    return {item->property("keyEquivalent").toString(),
+            item->property("keyModifiers").toULongLong()};
+}
+
+void AppDelegate::toggle()
+{
+    if (m_environment.operations)
+        m_environment.operations->toggleDictation();
+}
+
+void AppDelegate::command()
+{
+    AppOperations *operations = m_environment.operations;
+    if (!operations)
+        return;
+    if (operations->phase() == Phase::listening)
+        operations->stopListening();
+    else
+        operations->startDictation(true);
+}
+
+void AppDelegate::transformSelected()
+{
+    toggleQuickTransform();
+}
+
+void AppDelegate::insertLast()
+{
+    if (m_environment.operations)
+        m_environment.operations->insertAgain();
+}
+
+// Without the quick panel the model opens the transform for the quick panel itself.
+void AppDelegate::toggleQuickTransform()
+{
+    if (m_environment.operations)
+        m_environment.operations->transformSelection(false);
+}
+
+void AppDelegate::wireGesture()
+{
+    QPointer<AppDelegate> self(this);
+    m_dictationGesture.canBeginHold = [self] { return self && self->canBeginHold(); };
+    m_dictationGesture.canToggle = [self] { return self && self->canToggle(); };
+    m_dictationGesture.onIntent = [self](MacDictationGesture::Intent intent) {
+        if (self)
+            self->handleGestureIntent(intent);
+    };
+    m_shortcuts->onReset = [self] {
+        if (self)
+            self->handleShortcutReset();
+    };
+}
+
+bool AppDelegate::canBeginHold() const
+{
+    return !isBusy();
+}
+
+bool AppDelegate::canToggle() const
+{
+    AppOperations *operations = m_environment.operations;
+    if (!operations)
+        return true;
+    const Phase phase = operations->phase();
+    if (phase == Phase::preparing || phase == Phase::listening)
+        return operations->kind() == MacOperationKind::dictation;
+    return !isBusy();
+}
+
+void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
+{
+    AppOperations *operations = m_environment.operations;
+    switch (intent) {
+    case MacDictationGesture::Intent::beginHold:
+        if (!operations || isBusy())
+            return;
+        operations->startDictation(false);
+        if (isBusy()) {
+            m_heldDictationID = operations->id();
+            m_model->setDictationHeld(true);
+        }
+        return;
+    case MacDictationGesture::Intent::endHold: {
+        const std::optional<QUuid> taken = std::exchange(m_heldDictationID, std::nullopt);
+        m_model->setDictationHeld(false);
+        if (taken && isBusy() && operations->id() == taken)
+            operations->stopListening();
+        return;
+    }
+    case MacDictationGesture::Intent::toggleHandsFree:
+        m_heldDictationID.reset();
+        m_model->setDictationHeld(false);
+        if (operations)
+            operations->toggleDictation();
+        return;
+    case MacDictationGesture::Intent::showHint:
+        m_model->setMessage(gestureHint());
+        return;
+    }
+}
+
+void AppDelegate::handleShortcut(MacShortcuts::Action action, bool isDown)
+{
+    switch (action) {
+    case MacShortcuts::Action::dictate:
+        m_dictationGesture.handle(isDown);
+        return;
+    case MacShortcuts::Action::hold:
+        return;
+    case MacShortcuts::Action::transform:
+        if (isDown)
+            toggleQuickTransform();
+        return;
+    case MacShortcuts::Action::command:
+        if (isDown)
+            voiceCommandStart();
+        else
+            voiceCommandStop();
+        return;
+    case MacShortcuts::Action::insertLast:
+        if (isDown)
+            insertLast();
+        return;
+    case MacShortcuts::Action::cancel:
+        if (isDown)
+            cancelShortcut();
+        return;
+    }
+}
+
+// An operation already running refuses the start with the model's busy message.
+void AppDelegate::voiceCommandStart()
+{
+    AppOperations *operations = m_environment.operations;
+    if (!operations)
+        return;
+    const bool wasBusy = isBusy();
+    operations->startDictation(true);
+    if (!wasBusy && isBusy())
+        if (const std::optional<QUuid> id = operations->id())
+            m_heldCommand = std::pair(MacShortcuts::Action::command, *id);
+}
+
+void AppDelegate::voiceCommandStop()
+{
+    if (!m_heldCommand || m_heldCommand->first != MacShortcuts::Action::command)
+        return;
+    const QUuid id = std::exchange(m_heldCommand, std::nullopt)->second;
+    if (isBusy() && m_environment.operations->id() == id)
+        m_environment.operations->stopListening();
+}
+
+// Without the quick panel and the pill, cancelling is only the operation's.
+void AppDelegate::cancelShortcut()
+{
+    if (isBusy())
+        cancelKeepingWords();
+}
+
+void AppDelegate::handleShortcutReset()
+{
+    const std::optional<QUuid> taken = m_heldDictationID;
+    m_dictationGesture.reset();
+    m_heldDictationID.reset();
+    m_model->setDictationHeld(false);
+    if (taken && isBusy() && m_environment.operations->id() == taken)
+        cancelKeepingWords();
+}
+
+void AppDelegate::operationSettled(bool busy)
+{
+    if (busy)
+        return;
+    m_dictationGesture.reset();
+    m_heldDictationID.reset();
+    m_model->setDictationHeld(false);
+    m_heldCommand.reset();
+}
+
+} // namespace talmora

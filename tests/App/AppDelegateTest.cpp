@@ -1,0 +1,694 @@
+#include "App/AppFakes.h"
+
+#include "Keychain.h"
+#include "NotifyCenter.h"
+#include "Paths.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/TalmoraMacApp.h"
+#include "fake/FakeHotKeys.h"
+#include "fake/FakeKeyMonitor.h"
+#include "fake/FakeKeychain.h"
+#include "fake/FakeNotifyCenter.h"
+#include "fake/FakePaths.h"
+#include "fake/FakeWorkspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+using Phase = MacOperations::Phase;
+using Action = MacShortcuts::Action;
+using Intent = MacDictationGesture::Intent;
+
+// The delegate on fakes: folders, keychain, desktop, shortcuts, the gesture's clock, the
+// operation pipeline, the meeting, the clipboard, alerts and notifications.
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    static constexpr qint64 ownProcess = 100;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        Paths::install(&paths);
+        NotifyCenter::install(&center);
+        Keychain::install(&keychain);
+        workspace.setCurrentProcess(ownProcess);
+        workspace.setFrontmost(FakeWorkspace::application(200, u"Editor"_s));
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        Keychain::install(nullptr);
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+
+    AppDelegate::Environment environment(bool withPipeline = true)
+    {
+        AppDelegate::Environment environment;
+        environment.model.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
+        environment.model.processID = ownProcess;
+        environment.model.meeting = &meeting;
+        environment.model.frontmostApplication = [this]() -> std::optional<MacApplication> {
+            const std::optional<RunningApplication> app = workspace.frontmostApplication();
+            if (!app)
+                return std::nullopt;
+            return MacApplication{app->bundleIdentifier, app->localizedName,
+                                  app->processIdentifier};
+        };
+        environment.operations = withPipeline ? &operations : nullptr;
+        environment.workspace = &workspace;
+        environment.hotKeys = &hotKeys;
+        environment.keyMonitor = &keyMonitor;
+        environment.gestureClock = clock;
+        environment.exposeAccessibility = [this](const RunningApplication &app) {
+            exposed.append(app.processIdentifier);
+        };
+        environment.pasteHoldsClipboard = [this] { return pastePending; };
+        environment.restoreClipboards = [this] { ++restores; };
+        environment.runAlert = [this](const AppDelegate::Alert &alert) {
+            alerts.push_back(alert);
+            return alertAnswer;
+        };
+        environment.trayAvailable = [this] { return trayAvailable; };
+        environment.notify = [this](const QString &summary, const QString &body) {
+            notifications.append(summary + u" | "_s + body);
+        };
+        environment.terminate = [this] { ++terminations; };
+        return environment;
+    }
+
+    AppDelegate &launch(bool withPipeline = true)
+    {
+        delegate = std::make_unique<AppDelegate>(environment(withPipeline));
+        operations.model = &delegate->model();
+        delegate->setUpAfterLaunch();
+        return *delegate;
+    }
+
+    // The dictation key held past the hold threshold, as the shortcuts deliver it.
+    void holdDictationKey()
+    {
+        delegate->handleShortcut(Action::dictate, true);
+        clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    }
+
+    QTemporaryDir folder;
+    FakePaths paths{folder.path()};
+    FakeNotifyCenter center;
+    FakeKeychain keychain;
+    FakeWorkspace workspace;
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor keyMonitor;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    FakeAppOperations operations;
+    FakeMeeting meeting;
+    bool pastePending = false;
+    int restores = 0;
+    std::vector<AppDelegate::Alert> alerts;
+    int alertAnswer = 0;
+    bool trayAvailable = true;
+    QStringList notifications;
+    QList<qint64> exposed;
+    int terminations = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// The menu's entries in order: titles, "-" for a separator, a submenu's entries indented.
+QStringList entries(const QMenu &menu, const QString &indent = {})
+{
+    QStringList titles;
+    for (const QAction *action : menu.actions()) {
+        titles.append(indent + (action->isSeparator() ? u"-"_s : action->text()));
+        if (action->menu())
+            titles += entries(*action->menu(), indent + u"  "_s);
+    }
+    return titles;
+}
+
+QAction *item(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+        if (action->menu())
+            if (QAction *inner = item(*action->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(AppDelegateTest, TheMenuListsItsEntriesInOrder)
+{
+    launch();
+    EXPECT_EQ(entries(*delegate->menu()),
+              QStringList({u"start dictation"_s, u"start voice command"_s, u"start meeting notes"_s,
+                           u"-"_s, u"rewrite selected text"_s, u"insert again"_s,
+                           u"reply to a screenshot…"_s, u"bring in selected text"_s, u"-"_s,
+                           u"open talmora"_s, u"settings…"_s, u"dictation pill"_s,
+                           u"  show when idle"_s, u"  -"_s, u"  grow from the notch"_s,
+                           u"  float above the Dock"_s, u"-"_s, u"quit talmora"_s}));
+    EXPECT_EQ(item(*delegate->menu(), u"quit talmora"_s)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(item(*delegate->menu(), u"settings…"_s)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(delegate->statusItem()->contextMenu(), delegate->menu());
+}
+
+// The menu as the user sees it, with a result to insert again; TALMORA_RENDER_DIR keeps the
+// picture (and the two status symbols) to look at.
+TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
+{
+    launch();
+    operations.result = u"hello"_s;
+    delegate->menu()->popup(QPoint(40, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->menu()->isVisible(), 10000);
+    const QImage image = delegate->menu()->grab().toImage();
+    delegate->menu()->hide();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.height(), image.width() / 2);
+    const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR");
+    if (folder.isEmpty())
+        return;
+    image.save(folder + u"/status-menu.png"_s);
+    delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-idle.png"_s);
+    operations.begin(MacOperationKind::dictation, Phase::listening);
+    delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-recording.png"_s);
+}
+
+// Commands whose window, meeting or pill is not part of the application yet stay disabled;
+// without the operation pipeline the starters are disabled too, and quitting always works.
+TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
+{
+    launch(false);
+    delegate->refreshMenu();
+    QStringList enabled;
+    for (const QString &title : entries(*delegate->menu()))
+        if (QAction *action = item(*delegate->menu(), title.trimmed());
+            action && action->isEnabled())
+            enabled.append(title.trimmed());
+    EXPECT_EQ(enabled, QStringList({u"dictation pill"_s, u"quit talmora"_s}));
+    for (QAction *check : {delegate->idlePillItem(), delegate->notchItem(), delegate->bottomItem()})
+        EXPECT_FALSE(check->isChecked());
+}
+
+struct MenuStateCase
+{
+    const char *name;
+    std::optional<Phase> phase; // none: no operation yet
+    MacOperationKind kind;
+    const char *resultText; // nullptr: no result
+    const char *dictateTitle;
+    bool dictateEnabled;
+    bool startersEnabled; // voice command and rewrite selected text
+    bool insertAgainEnabled;
+};
+
+class MenuState : public AppDelegateTest, public ::testing::WithParamInterface<MenuStateCase>
+{
+};
+
+constexpr MenuStateCase menuStateCases[] = {
+    {"noOperation", std::nullopt, MacOperationKind::dictation, nullptr, "start dictation", true,
+     true, false},
+    {"atRestWithResult", Phase::atRest, MacOperationKind::dictation, "hello", "start dictation",
+     true, true, true},
+    {"atRestWithEmptyResult", Phase::atRest, MacOperationKind::dictation, "", "start dictation",
+     true, true, false},
+    {"preparing", Phase::preparing, MacOperationKind::dictation, "hello", "cancel setup", true,
+     false, false},
+    {"listeningToADictation", Phase::listening, MacOperationKind::dictation, "hello",
+     "stop dictation", true, false, false},
+    {"listeningToACommand", Phase::listening, MacOperationKind::command, "hello",
+     "stop voice command", true, false, false},
+    {"listeningToATransform", Phase::listening, MacOperationKind::transform, nullptr,
+     "stop dictation", true, false, false},
+    {"processing", Phase::processing, MacOperationKind::dictation, "hello", "finishing…", false,
+     false, false},
+    {"inserting", Phase::inserting, MacOperationKind::dictation, "hello", "finishing…", false,
+     false, false},
+};
+
+TEST_P(MenuState, FollowsTheOperationWhenTheMenuOpens)
+{
+    const MenuStateCase &row = GetParam();
+    launch();
+    if (row.phase)
+        operations.begin(row.kind, *row.phase);
+    if (row.resultText)
+        operations.result = QString::fromUtf8(row.resultText);
+    Q_EMIT delegate->menu()->aboutToShow();
+
+    EXPECT_EQ(delegate->dictateItem()->text(), QString::fromUtf8(row.dictateTitle));
+    EXPECT_EQ(delegate->dictateItem()->isEnabled(), row.dictateEnabled);
+    EXPECT_EQ(delegate->commandItem()->text(), u"start voice command"_s);
+    EXPECT_EQ(delegate->commandItem()->isEnabled(), row.startersEnabled);
+    EXPECT_EQ(delegate->transformItem()->isEnabled(), row.startersEnabled);
+    EXPECT_EQ(delegate->insertLastItem()->isEnabled(), row.insertAgainEnabled);
+    EXPECT_EQ(delegate->meetingItem()->text(), u"start meeting notes"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, MenuState, ::testing::ValuesIn(menuStateCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct KeyEquivalentCase
+{
+    const char *name;
+    bool bound;
+    quint16 key;
+    quint64 modifiers;
+    const char *character;
+    const char *expectedKey;
+    quint64 expectedModifiers;
+};
+
+class KeyEquivalentTable : public ::testing::TestWithParam<KeyEquivalentCase>
+{
+};
+
+constexpr quint64 controlOption = KeyEvent::control | KeyEvent::option;
+
+constexpr KeyEquivalentCase keyEquivalentCases[] = {
+    {"unbound", false, 0, 0, "", "", 0},
+    {"letterInLowerCase", true, 8, controlOption, "C", "c", controlOption},
+    {"symbol", true, 43, KeyEvent::command, ",", ",", KeyEvent::command},
+    {"space", true, 49, KeyEvent::control | KeyEvent::shift, "Space", " ",
+     KeyEvent::control | KeyEvent::shift},
+    {"fnRoleKeepsItsMask", true, 62, 0, "Right Ctrl", "", 0},
+    {"namedKeyHasNoKey", true, 53, KeyEvent::shift, "Esc", "", KeyEvent::shift},
+};
+
+TEST_P(KeyEquivalentTable, FromTheBinding)
+{
+    const KeyEquivalentCase &row = GetParam();
+    std::optional<MacShortcuts::Binding> binding;
+    if (row.bound)
+        binding = MacShortcuts::Binding{row.key, row.modifiers, QString::fromUtf8(row.character)};
+    EXPECT_EQ(
+        AppDelegate::keyEquivalent(binding),
+        (AppDelegate::KeyEquivalent{QString::fromUtf8(row.expectedKey), row.expectedModifiers}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, KeyEquivalentTable, ::testing::ValuesIn(keyEquivalentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
+{
+    launch();
+    MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
+    bindings[Action::dictate] = {49, KeyEvent::control | KeyEvent::shift, u"Space"_s};
+    bindings[Action::command] = {8, controlOption, u"C"_s};
+    bindings.erase(Action::insertLast);
+    delegate->shortcuts().setBindings(bindings);
+    Q_EMIT delegate->menu()->aboutToShow();
+
+    EXPECT_TRUE(delegate->dictateItem()->shortcut().isEmpty());
+    EXPECT_EQ(delegate->keyEquivalentOf(delegate->dictateItem()), AppDelegate::KeyEquivalent{});
+    EXPECT_EQ(delegate->commandItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(delegate->keyEquivalentOf(delegate->commandItem()),
+              (AppDelegate::KeyEquivalent{u"c"_s, controlOption}));
+    EXPECT_EQ(delegate->transformItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+    EXPECT_TRUE(delegate->insertLastItem()->shortcut().isEmpty());
+    EXPECT_EQ(delegate->dictateItem()->toolTip(),
+              u"press and hold ⌃⇧Space to talk; release to finish double-press ⌃⇧Space for "
+              "hands-free; double-press again to finish"_s);
+}
+
+struct StatusCase
+{
+    const char *name;
+    MacModel::CaptureState state;
+    bool meetingRecording;
+    const char *symbol;
+    const char *label;
+};
+
+class StatusTable : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+constexpr StatusCase statusCases[] = {
+    {"idle", MacModel::CaptureState::idle, false, "waveform", "talmora menu"},
+    {"meeting", MacModel::CaptureState::idle, true, "waveform.circle.fill",
+     "talmora, listening to a meeting"},
+    {"preparing", MacModel::CaptureState::preparing, false, "waveform.circle.fill",
+     "talmora, setting up dictation"},
+    {"recordingWinsOverMeeting", MacModel::CaptureState::recording, true, "waveform.circle.fill",
+     "talmora, recording"},
+    {"finishing", MacModel::CaptureState::finishing, false, "waveform.circle.fill",
+     "talmora, finishing dictation"},
+};
+
+TEST_P(StatusTable, SymbolAndLabel)
+{
+    const StatusCase &row = GetParam();
+    EXPECT_EQ(AppDelegate::statusSymbol(row.state, row.meetingRecording),
+              QString::fromUtf8(row.symbol));
+    EXPECT_EQ(AppDelegate::statusLabel(row.state, row.meetingRecording),
+              QString::fromUtf8(row.label));
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, StatusTable, ::testing::ValuesIn(statusCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, TheStatusItemFollowsTheCaptureState)
+{
+    launch();
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
+    operations.begin(MacOperationKind::dictation, Phase::listening);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, recording"_s);
+    operations.setPhase(Phase::processing);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, finishing dictation"_s);
+    operations.setPhase(Phase::atRest);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
+}
+
+TEST_F(AppDelegateTest, MenuActionsReachTheOperations)
+{
+    launch();
+    operations.result = u"hello"_s;
+    Q_EMIT delegate->menu()->aboutToShow();
+    delegate->dictateItem()->trigger();
+    delegate->transformItem()->trigger();
+    delegate->insertLastItem()->trigger();
+    delegate->commandItem()->trigger();
+    operations.setPhase(Phase::listening);
+    delegate->command();
+    EXPECT_EQ(operations.calls,
+              QStringList({u"toggleDictation"_s, u"transformInQuickPanel"_s, u"insertAgain"_s,
+                           u"startCommand"_s, u"stopListening"_s}));
+}
+
+TEST_F(AppDelegateTest, HoldingTheDictationKeyStartsAndReleasingStops)
+{
+    launch();
+    holdDictationKey();
+    ASSERT_EQ(operations.calls, QStringList({u"startDictation"_s}));
+    EXPECT_EQ(delegate->heldDictationID(), operations.id());
+    EXPECT_TRUE(delegate->model().dictationHeld());
+
+    operations.setPhase(Phase::listening);
+    delegate->handleShortcut(Action::dictate, false);
+    EXPECT_EQ(operations.calls, QStringList({u"startDictation"_s, u"stopListening"_s}));
+    EXPECT_FALSE(delegate->heldDictationID());
+    EXPECT_FALSE(delegate->model().dictationHeld());
+}
+
+TEST_F(AppDelegateTest, AReleaseAfterTheDictationWasCancelledStopsNothing)
+{
+    launch();
+    holdDictationKey();
+    operations.setPhase(Phase::listening);
+    delegate->dictateItem()->trigger(); // the model cancels the setup...
+    operations.cancel();                // ...and the operation comes to rest
+    EXPECT_FALSE(delegate->heldDictationID());
+    operations.begin(MacOperationKind::dictation, Phase::listening); // another one runs
+    delegate->handleShortcut(Action::dictate, false);
+    EXPECT_FALSE(operations.calls.contains(u"stopListening"_s));
+}
+
+TEST_F(AppDelegateTest, ALoneTapShowsTheGestureHint)
+{
+    launch();
+    delegate->handleShortcut(Action::dictate, true);
+    clock->advance(0.02);
+    delegate->handleShortcut(Action::dictate, false);
+    clock->advance(MacDictationGesture::secondPressWindow + 0.01);
+    EXPECT_EQ(delegate->model().message(), delegate->gestureHint());
+    EXPECT_TRUE(operations.calls.isEmpty());
+}
+
+TEST_F(AppDelegateTest, ADoublePressTogglesHandsFree)
+{
+    launch();
+    for (int press = 0; press < 2; ++press) {
+        delegate->handleShortcut(Action::dictate, true);
+        clock->advance(0.02);
+        delegate->handleShortcut(Action::dictate, false);
+        clock->advance(0.05);
+    }
+    EXPECT_EQ(operations.calls, QStringList({u"toggleDictation"_s}));
+}
+
+TEST_F(AppDelegateTest, TheCommandShortcutWhileADictationRunsStoresNothing)
+{
+    launch();
+    operations.begin(MacOperationKind::dictation, Phase::listening);
+    delegate->handleShortcut(Action::command, true);
+    EXPECT_EQ(operations.calls, QStringList({u"startCommand"_s}));
+    EXPECT_FALSE(delegate->heldCommand());
+    delegate->handleShortcut(Action::command, false);
+    EXPECT_EQ(operations.calls, QStringList({u"startCommand"_s}));
+}
+
+// The hot key itself, through the shortcuts, starts the command; its release stops it.
+TEST_F(AppDelegateTest, TheCommandHotKeyHoldsAVoiceCommand)
+{
+    launch();
+    const QList<FakeHotKeys::Registration> registered = hotKeys.registered();
+    const auto registration = std::ranges::find_if(
+        registered, [](const FakeHotKeys::Registration &r) { return r.key == 8; });
+    ASSERT_NE(registration, registered.end());
+    ASSERT_TRUE(hotKeys.send(8, registration->modifiers, true));
+    ASSERT_EQ(operations.calls, QStringList({u"startCommand"_s}));
+    ASSERT_TRUE(delegate->heldCommand());
+    EXPECT_EQ(delegate->heldCommand()->second, *operations.id());
+    operations.setPhase(Phase::listening);
+    ASSERT_TRUE(hotKeys.send(8, registration->modifiers, false));
+    EXPECT_EQ(operations.calls, QStringList({u"startCommand"_s, u"stopListening"_s}));
+    EXPECT_FALSE(delegate->heldCommand());
+}
+
+TEST_F(AppDelegateTest, TheCancelKeyIsRegisteredOnlyWhileBusy)
+{
+    launch();
+    const auto escapeRegistered = [this] { return hotKeys.isRegistered(53, 0); };
+    EXPECT_FALSE(escapeRegistered());
+    operations.begin(MacOperationKind::dictation, Phase::preparing);
+    EXPECT_TRUE(escapeRegistered());
+    delegate->model().setScreenshotData(QByteArray("image"));
+    ASSERT_TRUE(hotKeys.send(53, 0, true));
+    EXPECT_EQ(operations.calls, QStringList({u"cancel"_s}));
+    EXPECT_FALSE(delegate->model().screenshotData());
+    EXPECT_FALSE(escapeRegistered());
+}
+
+struct SleepCase
+{
+    const char *name;
+    MacOperationKind kind;
+    Phase phase;
+    bool cancelled;
+};
+
+class SleepTable : public AppDelegateTest, public ::testing::WithParamInterface<SleepCase>
+{
+};
+
+constexpr SleepCase sleepCases[] = {
+    {"preparingDictation", MacOperationKind::dictation, Phase::preparing, true},
+    {"listeningDictation", MacOperationKind::dictation, Phase::listening, true},
+    {"processingDictation", MacOperationKind::dictation, Phase::processing, false},
+    {"listeningCommand", MacOperationKind::command, Phase::listening, false},
+};
+
+TEST_P(SleepTable, SleepCancelsOnlyAListeningDictation)
+{
+    launch();
+    operations.begin(GetParam().kind, GetParam().phase);
+    Q_EMIT workspace.willSleep();
+    EXPECT_EQ(operations.calls.contains(u"cancel"_s), GetParam().cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, SleepTable, ::testing::ValuesIn(sleepCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, AShortcutResetCancelsOnlyTheHeldDictation)
+{
+    launch();
+    holdDictationKey();
+    operations.setPhase(Phase::listening);
+    delegate->handleShortcutReset();
+    EXPECT_EQ(operations.calls, QStringList({u"startDictation"_s, u"cancel"_s}));
+    EXPECT_FALSE(delegate->model().dictationHeld());
+
+    operations.begin(MacOperationKind::dictation, Phase::listening);
+    delegate->handleShortcutReset();
+    EXPECT_EQ(operations.calls.count(u"cancel"_s), 1);
+}
+
+TEST_F(AppDelegateTest, ActivationsOfOtherApplicationsBecomeThePreviousApp)
+{
+    launch();
+    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    EXPECT_EQ(exposed, QList<qint64>({200}));
+
+    Q_EMIT workspace.applicationActivated(FakeWorkspace::application(ownProcess, u"talmora"_s));
+    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    Q_EMIT workspace.applicationActivated(FakeWorkspace::application(300, u"Mail"_s));
+    EXPECT_EQ(delegate->model().previousApp()->processID, 300);
+    EXPECT_EQ(delegate->model().previousApp()->localizedName, u"Mail"_s);
+    EXPECT_EQ(exposed, QList<qint64>({200, 300}));
+}
+
+TEST_F(AppDelegateTest, WithoutATrayOneNotificationSaysHowToDictate)
+{
+    trayAvailable = false;
+    launch();
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications.first(),
+              u"talmora is running | this desktop shows no tray icons, so talmora's menu is "
+              "hidden. press and hold Right Ctrl to talk; release to finish double-press Right "
+              "Ctrl for hands-free; double-press again to finish."_s);
+}
+
+TEST_F(AppDelegateTest, WithATrayNoNotification)
+{
+    launch();
+    EXPECT_TRUE(notifications.isEmpty());
+}
+
+// Quit guards.
+
+TEST_F(AppDelegateTest, QuittingWithNothingPendingEndsAtOnce)
+{
+    launch();
+    delegate->quit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(AppDelegateTest, APendingPasteAsksAndKeepingTheAppOpenChangesNothing)
+{
+    launch();
+    pastePending = true;
+    meeting.unsavedWork = true;
+    alertAnswer = 0;
+    EXPECT_EQ(delegate->confirmTermination(), AppDelegate::TerminateReply::terminateCancel);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, u"talmora is still pasting"_s);
+    EXPECT_EQ(alerts[0].informativeText,
+              u"the other app has not taken your text yet, so your clipboard is on hold. "
+              "quitting now puts the old clipboard back, and a late paste would use that "
+              "instead."_s);
+    EXPECT_EQ(alerts[0].buttons, QStringList({u"keep talmora open"_s, u"put it back and quit"_s}));
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(meeting.saves, 0);
+    EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(AppDelegateTest, APendingPasteThenAnUnsavedMeetingQuitsOnlyOnceSaved)
+{
+    launch();
+    pastePending = true;
+    meeting.unsavedWork = true;
+    alertAnswer = 1;
+    EXPECT_EQ(delegate->confirmTermination(), AppDelegate::TerminateReply::terminateLater);
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(meeting.saves, 1);
+    EXPECT_TRUE(delegate->finishingMeetingForQuit());
+    EXPECT_EQ(terminations, 0);
+
+    meeting.finishSave();
+    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 10000);
+    EXPECT_FALSE(delegate->finishingMeetingForQuit());
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, ASecondQuitWhileTheMeetingSavesWaitsForTheFirst)
+{
+    launch();
+    meeting.unsavedWork = true;
+    EXPECT_EQ(delegate->confirmTermination(), AppDelegate::TerminateReply::terminateLater);
+    EXPECT_EQ(delegate->confirmTermination(), AppDelegate::TerminateReply::terminateLater);
+    EXPECT_EQ(meeting.saves, 1);
+    meeting.finishSave();
+    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 10000);
+}
+
+struct FailedSaveCase
+{
+    const char *name;
+    const char *problem; // nullptr: the meeting has none
+    const char *shown;
+};
+
+class FailedMeetingSave : public AppDelegateTest,
+                          public ::testing::WithParamInterface<FailedSaveCase>
+{
+};
+
+constexpr FailedSaveCase failedSaveCases[] = {
+    {"withTheMeetingsProblem", "the disk is full.", "the disk is full."},
+    {"withoutAProblem", nullptr, "talmora will stay open so your transcript can be recovered."},
+};
+
+TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
+{
+    launch();
+    meeting.unsavedWork = true;
+    meeting.saveSucceeds = false;
+    if (GetParam().problem)
+        meeting.problemText = QString::fromUtf8(GetParam().problem);
+    delegate->quit();
+    meeting.finishSave();
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1u, 10000);
+    EXPECT_EQ(alerts[0].message, u"the meeting could not be saved"_s);
+    EXPECT_EQ(alerts[0].informativeText, QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(alerts[0].buttons, QStringList({u"keep talmora open"_s}));
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(delegate->finishingMeetingForQuit());
+
+    // The next quit tries again.
+    delegate->quit();
+    EXPECT_EQ(meeting.saves, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, FailedMeetingSave, ::testing::ValuesIn(failedSaveCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, TerminatingClosesTheMeetingAndStopsTheShortcuts)
+{
+    launch();
+    ASSERT_FALSE(hotKeys.registered().isEmpty());
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(meeting.closes, 1);
+    EXPECT_TRUE(hotKeys.registered().isEmpty());
+}
+
+// The application object keeps running when its last window closes: its event loop ends only
+// by the test's own exit code, which a quit would replace with 0.
+TEST(TalmoraMacApp, ClosingTheLastWindowDoesNotQuit)
+{
+    const bool previous = QApplication::quitOnLastWindowClosed();
+    TalmoraMacApp::configure();
+    QWidget window;
+    window.show();
+    const QMetaObject::Connection closed =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp,
+                         [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(7); }); });
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(9); });
+    EXPECT_EQ(QApplication::exec(), 7);
+    QObject::disconnect(closed);
+    QApplication::setQuitOnLastWindowClosed(previous);
+}
+
+} // namespace
+} // namespace talmora::test

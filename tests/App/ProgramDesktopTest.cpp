@@ -1,0 +1,273 @@
+#include "linux/BrowserWebAuthSession.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/Xlib.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+// The desktop's notification service, as far as the program uses it: what it was sent.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList received;
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        received.append(summary + u" | "_s + body);
+        return uint(received.size());
+    }
+};
+
+// Whether a system tray (an XEmbed tray manager) runs on the display.
+bool trayRuns()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+    const bool owned =
+        XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// Whether a window of the program sits inside the tray's window, in `xwininfo -tree` output:
+// a line naming talmora indented below the tray's line.
+bool dockedInTray()
+{
+    QProcess tree;
+    tree.start(u"xwininfo"_s, {u"-root"_s, u"-tree"_s});
+    if (!tree.waitForFinished(10000))
+        return false;
+    qsizetype trayIndent = -1; // none while outside the tray's lines
+    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        if (trayIndent >= 0 && indent <= trayIndent)
+            trayIndent = -1;
+        if (trayIndent < 0 && line.contains(u"\"trayer\""_s))
+            trayIndent = indent;
+        else if (trayIndent >= 0 && line.contains(u"\"talmora\""_s))
+            return true;
+    }
+    return false;
+}
+
+// The built program started with folders of its own (home, XDG folders, the temporary folder
+// that holds its sockets), on the session's display and bus.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&first, &second}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, folder] :
+             {std::pair(u"HOME"_s, u"home"_s), std::pair(u"XDG_CONFIG_HOME"_s, u"config"_s),
+              std::pair(u"XDG_DATA_HOME"_s, u"data"_s), std::pair(u"XDG_CACHE_HOME"_s, u"cache"_s),
+              std::pair(u"TMPDIR"_s, u"tmp"_s)}) {
+            QDir(root.path()).mkpath(folder);
+            environment.insert(name, root.filePath(folder));
+        }
+        environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true"_s);
+        return environment;
+    }
+
+    // The program's private temporary folder, where its sockets lie.
+    QString socketFolder() const
+    {
+        return root.filePath(u"tmp/talmora-"_s + QString::number(::geteuid()));
+    }
+
+    void start(QProcess &process, const QStringList &arguments,
+               const QProcessEnvironment &env) const
+    {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TALMORA_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted(20000));
+    }
+
+    bool instanceListens() const
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketFolder() + u"/instance"_s);
+        const bool connected = probe.waitForConnected(200);
+        probe.abort();
+        return connected;
+    }
+
+    QTemporaryDir root;
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLineAndFails)
+{
+    QProcessEnvironment env = environment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    start(first, {}, env);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_NE(first.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(first.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(u"no desktop session"_s)) << lines.first().toStdString();
+}
+
+TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheRunningCopyAndEnds)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    start(first, {}, environment());
+    QTRY_VERIFY_WITH_TIMEOUT(instanceListens(), 30000);
+
+    // The running copy made its socket for its owner alone and registered the URL scheme.
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(socketFolder() + u"/instance"_s).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & (S_IRWXG | S_IRWXO), 0u);
+    QFile entry(
+        root.filePath(u"data/applications/com.kelvanor.talmora.mac.apple-callback.desktop"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(entry.exists(), 20000);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("x-scheme-handler/talmora-apple"));
+
+    start(second, {u"hello"_s}, environment());
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (log += first.readAllStandardError()).contains("a later start handed over 1 arguments"),
+        20000);
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// Two starts at the same moment still give one running copy: the other hands over and ends.
+TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneCopy)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    start(first, {}, environment());
+    start(second, {}, environment());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
+    QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess &running = &ended == &first ? second : first;
+    EXPECT_EQ(ended.exitCode(), 0) << ended.readAllStandardError().toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(instanceListens());
+}
+
+TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    ASSERT_TRUE(QDir().mkpath(socketFolder()));
+    QFile::setPermissions(socketFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    BrowserWebAuthSessions sessions(socketFolder() + u"/url-callback"_s,
+                                    [](const QUrl &) { return true; });
+    std::optional<QUrl> received;
+    std::unique_ptr<WebAuthSession> session =
+        sessions.make(QUrl(u"https://appleid.apple.com/auth/authorize"_s), u"talmora-apple"_s,
+                      [&received](std::optional<QUrl> url, std::optional<WebAuthSession::Error>) {
+                          received = url;
+                      });
+    ASSERT_TRUE(session->start());
+
+    const QUrl callback(u"talmora-apple://callback?state=abc"_s);
+    start(first, {callback.toString()}, environment());
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20000);
+    EXPECT_EQ(*received, callback);
+    EXPECT_FALSE(instanceListens());
+}
+
+// Without a tray the program says once, in a notification, how to dictate; with one its icon
+// docks there and nothing is sent.
+TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    ASSERT_FALSE(trayRuns());
+    NotificationService notifications;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(u"/org/freedesktop/Notifications"_s, &notifications,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(u"org.freedesktop.Notifications"_s));
+    const auto unregister = qScopeGuard([&bus] {
+        bus.unregisterService(u"org.freedesktop.Notifications"_s);
+        bus.unregisterObject(u"/org/freedesktop/Notifications"_s);
+    });
+
+    start(first, {}, environment());
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, 30000);
+    EXPECT_TRUE(notifications.received.first().startsWith(u"talmora is running | "_s));
+    EXPECT_TRUE(notifications.received.first().contains(u"press and hold Right Ctrl"_s));
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+
+    QProcess tray;
+    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
+                             u"request"_s, u"--height"_s, u"32"_s});
+    ASSERT_TRUE(tray.waitForStarted(20000));
+    const auto stopTray = qScopeGuard([&tray] {
+        tray.terminate();
+        if (!tray.waitForFinished(10000))
+            tray.kill();
+        tray.waitForFinished(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(trayRuns(), 30000);
+
+    start(second, {}, environment());
+    QTRY_VERIFY_WITH_TIMEOUT(dockedInTray(), 30000);
+    if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
+        screenImage().copy(1280 - 200, 0, 200, 40).save(folder + u"/tray.png"_s);
+    EXPECT_EQ(notifications.received.size(), 1);
+}
+
+} // namespace
+} // namespace talmora::test
+
+#include "ProgramDesktopTest.moc"
