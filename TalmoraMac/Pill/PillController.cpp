@@ -271,6 +271,11 @@ void PillController::scheduleDismiss(std::chrono::milliseconds delay)
     m_dismissTimer.start(delay);
 }
 
+void PillController::cancelDismissal()
+{
+    m_dismissTimer.stop();
+}
+
 void PillController::dismissExpired()
 {
     // A card under the pointer stays; it is looked at again every 1.5 s.

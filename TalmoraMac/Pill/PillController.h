@@ -24,6 +24,7 @@ class QScreen;
 
 namespace talmora {
 
+class MacShortcuts;
 class PillOperations;
 class PillPanel;
 
@@ -97,6 +98,8 @@ public:
         PillOperations *operations = nullptr;
         // The meeting session; none counts as an idle meeting without a problem.
         PillMeeting *meeting = nullptr;
+        // The shortcuts whose keys the cards name.
+        const MacShortcuts *shortcuts = nullptr;
         // The screens in the system's order, and the pointer, in global coordinates.
         std::function<QList<PillScreen>()> screens;
         std::function<QPoint()> pointer;
@@ -148,10 +151,14 @@ public:
     void showShortcutHint();
     void hideShortcutHint();
     void scheduleDismiss(std::chrono::milliseconds delay);
+    // The result card's insert keeps the card up until the insertion's outcome.
+    void cancelDismissal();
     void updatePresentation();
 
     // Placement and geometry.
     const std::optional<PillScreen> &screen() const { return m_screen; }
+    // The placement the pill is laid out for: the setting when the screen was last chosen.
+    Placement layoutPlacement() const { return m_layout; }
     PillPanel *panel() const { return m_panel.get(); }
     void refreshScreen();
     QSize canvasSize() const;

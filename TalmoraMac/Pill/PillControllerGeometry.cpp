@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "Pill/PillPanel.h"
+#include "Pill/PillRootView.h"
 
 namespace talmora {
 
@@ -79,6 +80,7 @@ void PillController::layoutPanel()
 void PillController::makePanel()
 {
     m_panel = std::make_unique<PillPanel>();
+    m_panel->setContent(new PillRootView(*this));
     m_panel->onMouse = [self = QPointer<PillController>(this)](std::optional<QPoint> point) {
         if (self)
             self->pointerMoved(point);
