@@ -274,8 +274,7 @@ public:
         std::function<CapturedField(const std::optional<MacApplication> &)> captureField;
         // Makes a dictation's speech source; none set makes the speech session.
         std::function<std::shared_ptr<MacSpeechSource>(const SpeechSettings &)> makeSpeech;
-        // Builds a screenshot reply's rewrite request; none leaves screenshot replies
-        // without a rewrite.
+        // Builds a screenshot reply's rewrite request; none uses the core's.
         MacScreenshotReplyRequest::Builder screenshotReplyRequest;
 
         // The live collaborators of the application.

@@ -5,6 +5,7 @@
 #include "Shared/SharedStore.h"
 #include "Writing/PromptBuilder.h"
 #include "Writing/Prompts.h"
+#include "Writing/ScreenshotReplyDraft.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,13 +13,26 @@ namespace talmora {
 
 namespace {
 
+// The core's request: the conversation as text when it can be read here, else the image.
+QCoro::Task<TransformRequest> coreReplyRequest(MacScreenshotReplyRequest::Input input)
+{
+    return ScreenshotReplyDraft::request(
+        std::move(input.image), input.intent, std::move(input.gist), std::move(input.language),
+        input.skipReading, std::move(input.instructions), std::move(input.context));
+}
+
 QCoro::Task<std::expected<QString, TransformFailure>>
 draftReply(MacScreenshotReplyRequest::Builder build, MacScreenshotReplyRequest::Input input,
            TransformClient client)
 {
-    TransformRequest request = co_await build(std::move(input));
+    // Both tasks named before their waits: GCC 12 destroys temporaries of a co_await operand
+    // twice.
+    QCoro::Task<TransformRequest> building = build(std::move(input));
+    TransformRequest request = co_await std::move(building);
     request.screenshot = true;
-    co_return co_await client.transform(std::move(request));
+    QCoro::Task<std::expected<QString, TransformFailure>> sending =
+        client.transform(std::move(request));
+    co_return co_await std::move(sending);
 }
 
 } // namespace
@@ -67,11 +81,14 @@ MacOperationRequest::Transform MacModel::screenshotRewrite(const QByteArray &ima
                                                            const std::optional<QString> &gist)
 {
     std::optional<TransformClient> client = transformClient();
-    if (!client || !m_environment.screenshotReplyRequest)
+    if (!client)
         return {};
-    return [build = m_environment.screenshotReplyRequest, client = std::move(*client), image,
-            intent, gist, language = m_spokenLanguage](QString, QString instructions,
-                                                       std::optional<QString> context) {
+    MacScreenshotReplyRequest::Builder build = m_environment.screenshotReplyRequest
+                                                   ? m_environment.screenshotReplyRequest
+                                                   : coreReplyRequest;
+    return [build = std::move(build), client = std::move(*client), image, intent, gist,
+            language = m_spokenLanguage](QString, QString instructions,
+                                         std::optional<QString> context) {
         return draftReply(build,
                           MacScreenshotReplyRequest::Input{image, intent, gist, language, true,
                                                            std::move(instructions),

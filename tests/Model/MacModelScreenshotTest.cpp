@@ -6,6 +6,9 @@
 #include "Writing/Prompts.h"
 #include "support/RunTask.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +135,40 @@ TEST_F(ScreenshotReply, StartsAReplyThatSendsTheImageAndClosesThePage)
     EXPECT_TRUE(request.isValid());
     model.store()->setScreenshotConsent(false);
     EXPECT_FALSE(request.isValid());
+}
+
+TEST_F(ScreenshotReply, WithoutABuilderTheCoreRequestSendsTheScreenshotAndTheReplyMessage)
+{
+    coreReplyRequest = true;
+    MacModel &model = pageWithScreenshot();
+    QImage picture(60, 120, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    model.setScreenshotData(jpeg);
+    service.script("POST", u"/v1/transform"_s, ScriptedReply::json(200, {{"text"_L1, u"sure!"_s}}));
+
+    model.generateScreenshotReply(ReplyIntent::agree, u"say yes"_s);
+
+    ASSERT_EQ(operations.processed.size(), 1);
+    const MacOperationRequest &request = operations.processed.first();
+    ASSERT_TRUE(request.transform);
+    ASSERT_TRUE(request.instructions);
+    EXPECT_EQ(test::runTask(request.transform(request.source, *request.instructions,
+                                              u"text near the cursor"_s),
+                            std::chrono::seconds(20)),
+              (std::expected<QString, TransformFailure>(u"sure!"_s)));
+    ASSERT_EQ(service.requests().size(), 1);
+    const QJsonObject sent = service.requests().first().json();
+    // Read on this device it is not: the message without the conversation, and the image.
+    EXPECT_EQ(sent.value("text"_L1).toString(),
+              Prompts::replyMessage(u"say yes"_s, ReplyIntent::agree, std::nullopt));
+    EXPECT_EQ(sent.value("instructions"_L1).toString(), *request.instructions);
+    EXPECT_EQ(sent.value("context"_L1).toString(), u"text near the cursor"_s);
+    EXPECT_EQ(sent.value("image"_L1).toString(),
+              u"data:image/jpeg;base64,"_s + QString::fromLatin1(jpeg.toBase64()));
 }
 
 } // namespace

@@ -54,12 +54,13 @@ protected:
             return std::shared_ptr<MacSpeechSource>();
         };
         // Stands for the core's reply request builder, with the image always attached.
-        given.screenshotReplyRequest =
-            [this](MacScreenshotReplyRequest::Input input) -> QCoro::Task<TransformRequest> {
-            replyInputs.append(input);
-            co_return TransformRequest{QStringLiteral("reply to the chat"), input.instructions,
-                                       input.context, input.image, true};
-        };
+        if (!coreReplyRequest)
+            given.screenshotReplyRequest =
+                [this](MacScreenshotReplyRequest::Input input) -> QCoro::Task<TransformRequest> {
+                replyInputs.append(input);
+                co_return TransformRequest{QStringLiteral("reply to the chat"), input.instructions,
+                                           input.context, input.image, true};
+            };
         model = std::make_unique<MacModel>(given);
         operations.model = model.get();
         return *model;
@@ -84,6 +85,8 @@ protected:
     QList<std::optional<MacApplication>> capturedFrom;
     std::optional<MacModel::SpeechSettings> speechSettings;
     QList<MacScreenshotReplyRequest::Input> replyInputs;
+    // Set: no reply request builder, so the model uses the core's, as the program does.
+    bool coreReplyRequest = false;
 };
 
 } // namespace talmora::test
