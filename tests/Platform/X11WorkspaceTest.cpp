@@ -39,10 +39,14 @@ TEST(X11WorkspaceDesktop, FrontmostApplicationIsTheActiveWindowsProcess)
     workspace.activate(*front);
     EXPECT_TRUE((*first)->waitForFocus());
     EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, (*first)->processId());
-    QTest::qWait(50);
-    ASSERT_FALSE(activated.isEmpty());
-    EXPECT_EQ(activated.last().at(0).value<RunningApplication>().processIdentifier,
-              (*first)->processId());
+    // The window manager's property change arrives when it arrives: a slow run sees it late.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !activated.isEmpty() &&
+                   activated.last().at(0).value<RunningApplication>().processIdentifier ==
+                       (*first)->processId();
+        },
+        10000));
 
     const qint64 pid = (*first)->processId();
     first->reset();
