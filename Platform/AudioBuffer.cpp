@@ -1,6 +1,7 @@
 #include "AudioBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace talmora {
 
@@ -36,6 +37,34 @@ std::span<const float> AudioBuffer::channel(int index) const
 {
     return std::span<const float>(m_samples).subspan(
         static_cast<std::size_t>(index * m_frameLength), static_cast<std::size_t>(m_frameLength));
+}
+
+std::vector<float> AudioBuffer::mixedDown() const
+{
+    if (m_format.channelCount <= 0)
+        return std::vector<float>(static_cast<std::size_t>(m_frameLength), 0.0f);
+    const auto first = channel(0);
+    std::vector<float> mono(first.begin(), first.end());
+    for (int index = 1; index < m_format.channelCount; ++index) {
+        const auto samples = channel(index);
+        for (std::size_t frame = 0; frame < mono.size(); ++frame)
+            mono[frame] += samples[frame];
+    }
+    if (m_format.channelCount > 1) {
+        const auto channels = static_cast<float>(m_format.channelCount);
+        for (float &sample : mono)
+            sample /= channels;
+    }
+    return mono;
+}
+
+std::vector<qint16> AudioBuffer::toInt16(std::span<const float> samples)
+{
+    std::vector<qint16> converted(samples.size());
+    std::ranges::transform(samples, converted.begin(), [](float sample) {
+        return static_cast<qint16>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+    });
+    return converted;
 }
 
 } // namespace talmora

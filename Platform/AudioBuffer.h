@@ -36,6 +36,12 @@ public:
     std::span<float> channel(int index);
     std::span<const float> channel(int index) const;
 
+    // The channels averaged into one, frame by frame.
+    std::vector<float> mixedDown() const;
+
+    // Samples as 16-bit integers, each limited to -1 to 1 first.
+    static std::vector<qint16> toInt16(std::span<const float> samples);
+
 private:
     AudioFormat m_format;
     qsizetype m_frameLength = 0;

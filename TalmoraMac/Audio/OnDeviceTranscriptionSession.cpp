@@ -33,31 +33,6 @@ const QString startedTwice = u"this speech session has already been started."_s;
 // What the decoding thread ends with: the latest transcript, or why it stopped.
 using DecodeOutcome = std::expected<QString, SpeechRecognizerError>;
 
-std::vector<qint16> toSamples(std::span<const float> samples)
-{
-    std::vector<qint16> converted(samples.size());
-    std::ranges::transform(samples, converted.begin(), [](float sample) {
-        return static_cast<qint16>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-    });
-    return converted;
-}
-
-std::vector<float> mixDown(const AudioBuffer &buffer)
-{
-    const int channels = buffer.format().channelCount;
-    std::vector<float> mono(buffer.channel(0).begin(), buffer.channel(0).end());
-    for (int channel = 1; channel < channels; ++channel) {
-        const auto samples = buffer.channel(channel);
-        for (size_t frame = 0; frame < mono.size(); ++frame)
-            mono[frame] += samples[frame];
-    }
-    if (channels > 1) {
-        for (float &sample : mono)
-            sample /= static_cast<float>(channels);
-    }
-    return mono;
-}
-
 } // namespace
 
 // Everything the capture thread, the decoding thread and the session's tasks share. The
@@ -114,7 +89,7 @@ void OnDeviceTranscriptionSession::State::feed(const SharedAudioBuffer &buffer)
     }
     const AudioFormat decoderFormat{SpeechRecognizer::sampleRate, 1};
     if (buffer->format() == decoderFormat) {
-        yieldInput(toSamples(buffer->channel(0)));
+        yieldInput(AudioBuffer::toInt16(buffer->channel(0)));
         return;
     }
 
@@ -126,12 +101,12 @@ void OnDeviceTranscriptionSession::State::feed(const SharedAudioBuffer &buffer)
                 static_cast<quint32>(buffer->format().sampleRate), SpeechRecognizer::sampleRate);
         if (!converter->isValid())
             return;
-        const std::vector<float> mono = mixDown(*buffer);
+        const std::vector<float> mono = buffer->mixedDown();
         converted.reserve(converter->outputCapacity(std::ssize(mono)) + 32);
         converter->process(mono, converted);
     }
     if (!converted.empty())
-        yieldInput(toSamples(converted));
+        yieldInput(AudioBuffer::toInt16(converted));
 }
 
 void OnDeviceTranscriptionSession::State::yieldInput(std::vector<qint16> samples)

@@ -1,10 +1,9 @@
 #include "Audio/SpeechCapture.h"
 
 #include "Audio/OnDeviceTranscriptionSession.h"
+#include "Settings/LevelMeter.h"
 
 #include <QPointer>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -37,20 +36,6 @@ SpeechCapture::SpeechCapture(AudioInput &input, SpeechRecognizer &recognizer, QO
 SpeechCapture::~SpeechCapture()
 {
     cancel();
-}
-
-float SpeechCapture::level(const AudioBuffer &buffer)
-{
-    if (buffer.frameLength() == 0 || buffer.format().channelCount < 1)
-        return 0;
-    double sum = 0;
-    for (const float sample : buffer.channel(0))
-        sum += static_cast<double>(sample) * sample;
-    const double meanSquare = sum / static_cast<double>(buffer.frameLength());
-    if (meanSquare <= 0)
-        return 0;
-    const double decibels = 20 * std::log10(std::sqrt(meanSquare));
-    return static_cast<float>(std::clamp((decibels + 50) / 40, 0.0, 1.0));
 }
 
 QCoro::Task<std::expected<void, CaptureError>> SpeechCapture::start()
@@ -93,7 +78,7 @@ QCoro::Task<std::expected<void, CaptureError>> SpeechCapture::start()
     auto recording = m_input.start(deviceID, 1024,
                                    [self, runID, recognition](const SharedAudioBuffer &buffer) {
                                        recognition->feed(buffer);
-                                       const float value = level(*buffer);
+                                       const float value = LevelMeter::level(*buffer);
                                        QMetaObject::invokeMethod(
                                            self,
                                            [self, runID, value] {

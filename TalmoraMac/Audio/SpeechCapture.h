@@ -56,9 +56,6 @@ public:
     // Stops everything without a result; callbacks of the run so far are ignored.
     void cancel();
 
-    // The level of a buffer on a decibel scale, 0 to 1: (20 log10(rms) + 50) / 40 of channel 0.
-    static float level(const AudioBuffer &buffer);
-
 private:
     QCoro::Task<> awaitFinal(QUuid runID);
     void handleResult(const std::optional<QString> &text, bool done,

@@ -2,7 +2,9 @@
 #include "Model/MacModel.h"
 
 #include "Defaults.h"
+#include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
+#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 #include "Sync/AccountSync.h"
 
@@ -28,7 +30,7 @@ MacModel::Environment MacModel::Environment::live()
 MacModel::MacModel(QObject *parent) : MacModel(Environment::live(), parent) {}
 
 MacModel::MacModel(Environment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment))
+    : QObject(parent), m_environment(std::move(environment)), m_meter(new LevelMeter(this))
 {
     if (m_environment.session) {
         m_httpSession = m_environment.session;
@@ -36,7 +38,10 @@ MacModel::MacModel(Environment environment, QObject *parent)
         m_ownHttpSession = std::make_unique<QNetworkAccessManager>();
         m_httpSession = m_ownHttpSession.get();
     }
+    if (!m_environment.operations)
+        m_environment.operations = new MacOperationController(this);
     initialize();
+    connectOperations();
 }
 
 MacModel::~MacModel() = default;
@@ -231,20 +236,6 @@ void MacModel::setTransformOperationID(const std::optional<QUuid> &id)
     publish(m_transformOperationID, id, &MacModel::transformChanged);
 }
 
-void MacModel::presentTransform(const QString &source,
-                                const std::optional<QString> &destinationName, bool quick)
-{
-    m_transformSource = source;
-    m_transformDestinationName = destinationName;
-    m_transformOperationID.reset();
-    m_transformStatus.reset();
-    m_transformActionTitle.reset();
-    m_transformSessionID = QUuid::createUuid();
-    m_transformQuick = quick;
-    Q_EMIT transformChanged();
-    setShowingTransform(true);
-}
-
 void MacModel::setScreenshotData(const std::optional<QByteArray> &data)
 {
     publish(m_screenshotData, data, &MacModel::screenshotDataChanged);
@@ -268,6 +259,29 @@ void MacModel::setBusy(bool busy)
 void MacModel::setCaptureState(CaptureState state)
 {
     publish(m_captureState, state, &MacModel::captureStateChanged);
+}
+
+void MacModel::connectOperations()
+{
+    const QPointer<MacModel> self(this);
+    MacOperations::Handlers handlers;
+    handlers.partial = [self](const QString &text) {
+        if (self)
+            self->handlePartial(text);
+    };
+    handlers.problem = [self](const QString &text) {
+        if (self)
+            self->handleProblem(text);
+    };
+    handlers.result = [self](const MacOperations::Result &result) {
+        if (self)
+            self->handleResult(result);
+    };
+    handlers.stateChanged = [self](MacOperations::Phase phase) {
+        if (self)
+            self->operationStateChanged(phase);
+    };
+    m_environment.operations->setHandlers(std::move(handlers));
 }
 
 void MacModel::cancelOperation(bool quiet)

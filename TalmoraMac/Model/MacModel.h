@@ -8,6 +8,8 @@
 #include "Model/MacOperationKind.h"
 #include "Model/MacOperationRequest.h"
 #include "Model/MacOperations.h"
+#include "Model/MacScreenshotReplyRequest.h"
+#include "Quick/MacTransformAction.h"
 #include "Service/AuthSession.h"
 #include "Service/ProxyClient.h"
 #include "Shared/Casing.h"
@@ -19,6 +21,7 @@
 #include "Writing/DictionaryEntry.h"
 #include "Writing/PolishLevel.h"
 #include "Writing/PunctuationStyle.h"
+#include "Writing/ReplyIntent.h"
 #include "Writing/TextSnippet.h"
 #include "Writing/TransformClient.h"
 
@@ -45,6 +48,9 @@ namespace talmora {
 
 class AccountSync;
 class Defaults;
+class MacDestination;
+class MacSpeechSource;
+class LevelMeter;
 class SharedStore;
 
 // The application's one model: preferences, writing choices, the draft and the history, the
@@ -135,6 +141,14 @@ public:
     static constexpr QLatin1StringView appleSignedInUnsavedText{
         "signed in for now. Keychain could not save the session; sign in again after relaunch."};
     static constexpr QLatin1StringView appleLinkedText{"Apple linked to this account."};
+    static constexpr QLatin1StringView onlineSpeechNoticeText{
+        "online speech needs your permission to send audio to OpenAI. review speech in "
+        "settings."};
+    static constexpr QLatin1StringView screenshotReplyNoticeText{
+        "screenshot replies need a signed-in account and a chosen image. sign in, pick a "
+        "screenshot, then generate."};
+    static constexpr QLatin1StringView sourceChangedText{
+        "the source changed. close this panel and start again."};
     static constexpr QLatin1StringView saveMeetingFirstText{
         "save or discard the meeting before signing out."};
     static constexpr QLatin1StringView meetingKeptText{
@@ -215,6 +229,22 @@ public:
         MacOperationKind kind;
     };
 
+    // A captured field of the application in front, or why none could be captured.
+    using CapturedField = std::expected<std::shared_ptr<MacDestination>, QString>;
+
+    // What a dictation's speech session is made with.
+    struct SpeechSettings
+    {
+        bool cloud = false;
+        SpokenLanguage language;
+        // The input device; none for the system default.
+        std::optional<QByteArray> device;
+        // None when signed out.
+        ProxyClient *client = nullptr;
+        // The dictionary's spelling hint.
+        QString hint;
+    };
+
     // An input device the model can choose.
     struct InputDevice
     {
@@ -229,7 +259,7 @@ public:
         QUrl serviceURL;
         // The shared HTTP session; the model makes its own when none is given.
         QNetworkAccessManager *session = nullptr;
-        // The operation controller; none until it exists, which counts as at rest.
+        // The operation controller; the model makes its own when none is given.
         MacOperations *operations = nullptr;
         // The meeting session; none counts as a meeting without unsaved work.
         MacModelMeeting *meeting = nullptr;
@@ -239,6 +269,14 @@ public:
         qint64 processID = 0;
         // The present input devices, in the system's order.
         std::function<QList<InputDevice>()> inputDevices;
+        // Captures the focused field of the application; none set captures through
+        // accessibility.
+        std::function<CapturedField(const std::optional<MacApplication> &)> captureField;
+        // Makes a dictation's speech source; none set makes the speech session.
+        std::function<std::shared_ptr<MacSpeechSource>(const SpeechSettings &)> makeSpeech;
+        // Builds a screenshot reply's rewrite request; none leaves screenshot replies
+        // without a rewrite.
+        MacScreenshotReplyRequest::Builder screenshotReplyRequest;
 
         // The live collaborators of the application.
         static Environment live();
@@ -251,6 +289,8 @@ public:
     const std::shared_ptr<SharedStore> &store() const { return m_store; }
     Defaults &defaults() const { return *m_defaults; }
     AccountSync *sync() const { return m_sync; }
+    // The microphone level of the running operation.
+    LevelMeter &meter() const { return *m_meter; }
     QNetworkAccessManager &httpSession() const { return *m_httpSession; }
     const QUrl &serviceURL() const { return m_environment.serviceURL; }
 
@@ -363,6 +403,8 @@ public:
     void handlePartial(const QString &text);
     void handleProblem(const QString &text);
     void handleResult(const MacOperations::Result &result);
+    // The meter falls by at most 18 % per level and rises at once.
+    void handleLevel(float level);
     void archiveResult(const MacOperations::Result &result);
     void operationStateChanged(MacOperations::Phase phase);
     std::optional<MacOperations::Result> currentTransformResult() const;
@@ -382,8 +424,11 @@ public:
     void setTransformOperationID(const std::optional<QUuid> &id);
     const std::optional<QString> &transformStatus() const { return m_transformStatus; }
     const std::optional<QString> &transformActionTitle() const { return m_transformActionTitle; }
-    void presentTransform(const QString &source, const std::optional<QString> &destinationName,
-                          bool quick);
+    MacTransformAction transformInitialAction() const { return m_transformInitialAction; }
+    bool quickTransformAvailable() const { return m_quickTransformAvailable; }
+    void setQuickTransformAvailable(bool available) { m_quickTransformAvailable = available; }
+    void openTransformSession(const QString &source, const std::optional<QString> &destinationName,
+                              bool quick);
     const std::optional<QByteArray> &screenshotData() const { return m_screenshotData; }
     void setScreenshotData(const std::optional<QByteArray> &data);
     bool showingScreenshot() const { return m_showingScreenshot; }
@@ -419,8 +464,36 @@ public:
     int permissionEpoch() const { return m_permissionEpoch; }
     int preparedEpoch() const { return m_preparedEpoch; }
     // Whether a transform started from selected text prepared a target to write back to.
-    bool hasPreparedTarget() const { return m_hasPreparedTarget; }
-    void setHasPreparedTarget(bool prepared) { m_hasPreparedTarget = prepared; }
+    bool hasPreparedTarget() const { return m_preparedTarget != nullptr; }
+
+    // Starters.
+    // The focused field of the application in front (the previous one when this one is in
+    // front) becomes the target, or insertionProblem says why there is none.
+    void captureTarget();
+    const std::shared_ptr<MacDestination> &target() const { return m_target; }
+    // Publishes the writing choices without storing them.
+    void applyWritingChoices(const MacDictationWriting &writing);
+    // A dictation, or a voice command whose words are the instruction.
+    void startDictation(bool command);
+    // The dictation key: starts at rest, stops a listening dictation, cancels one getting
+    // ready (keeping its words), and refuses while text is being made or inserted.
+    void toggleDictation();
+    void openTransformForSelection(bool palette);
+    void resetTransformSession(MacTransformAction initialAction);
+    void clearTransformStatus();
+    std::optional<QString> trimmedTransformSource() const;
+    std::optional<QString> transformProblem(MacTransformAction action,
+                                            const std::optional<QString> &formatID) const;
+    void runTransform(MacTransformAction action, std::optional<TargetLanguage> language,
+                      const QString &instruction, const std::optional<QString> &formatID,
+                      const std::optional<QString> &title);
+    void applyTransformResult();
+    void closeTransform();
+    // Rewrites the draft with the active format.
+    void transformDraft();
+    // Puts the last result into the field focused now.
+    void startCommand();
+    void generateScreenshotReply(ReplyIntent intent, const QString &gist);
 
     // Account session.
     const std::optional<AuthSession> &session() const { return m_session; }
@@ -555,6 +628,8 @@ private:
     void loadAccountSettings();
     void storeSessionInKeychain(const AuthSession &session);
 
+    // The controller's callbacks are the model's handlers, holding the model weakly.
+    void connectOperations();
     // What an account action captured when it began; a reply applies only while both hold.
     struct AccountActionStamp
     {
@@ -566,6 +641,37 @@ private:
     QCoro::Task<> linkApple(ProxyClient::AppleWebProof proof, AccountActionStamp stamp);
     void showAppleProblem(const QString &text, const AccountActionStamp &stamp);
     void setSigningIn(bool signingIn);
+
+    std::optional<MacApplication> frontmostApplication() const;
+    static CapturedField captureLiveField(const std::optional<MacApplication> &app);
+    void clearTarget();
+    void setInsertionProblem(const std::optional<QString> &text);
+
+    // The dictation starter's steps.
+    // The instructions (none on the local route), or none at all after a refusal was shown.
+    std::optional<std::optional<QString>> dictationInstructions(bool command,
+                                                                const MacDictationWriting &writing);
+    bool onlineSpeechAllowed() const;
+    // Archives the kept words before a new dictation replaces them; false, with the words and
+    // their record kept, when the history refused them.
+    bool keepRecoveredWordsInHistory();
+    std::shared_ptr<MacSpeechSource> makeSpeechSource(std::optional<quint32> microphone);
+    void recordDictationRoute(bool command, const MacDictationWriting &writing, bool targetWanted,
+                              const std::optional<MacApplication> &front, bool appHasChoices);
+    MacOperationRequest dictationRequest(bool command, const MacDictationWriting &writing,
+                                         const std::optional<QString> &instructions,
+                                         bool targetWanted);
+
+    // Transform steps.
+    void prepareLastInsertion();
+    void cancelTransformOperation();
+    MacOperationRequest transformRequest(MacTransformAction action,
+                                         const QString &actionInstruction,
+                                         const std::optional<QString> &formatID);
+    MacWritingSnapshot currentSnapshot() const;
+    void setTransformStatus(std::optional<QString> text);
+    MacOperationRequest::Transform screenshotRewrite(const QByteArray &image, ReplyIntent intent,
+                                                     const std::optional<QString> &gist);
 
     void cancelOperation(bool quiet);
     bool operationsAtRest() const;
@@ -600,7 +706,11 @@ private:
     bool m_keepingUserDraft = false;
     int m_permissionEpoch = 0;
     int m_preparedEpoch = 0;
-    bool m_hasPreparedTarget = false;
+    // The field that holds the transform's source; none when the source is the draft.
+    std::shared_ptr<MacDestination> m_preparedTarget;
+    std::shared_ptr<MacDestination> m_target;
+    MacTransformAction m_transformInitialAction = MacTransformAction::writingChoices;
+    bool m_quickTransformAvailable = false;
     std::optional<QUuid> m_lastArchivedOperation;
     QString m_lastArchivedText;
     bool m_showingTransform = false;
@@ -649,6 +759,7 @@ private:
     std::optional<AuthSession> m_session;
     bool m_restoringRejectedSession = false;
     AccountSync *m_sync = nullptr;
+    LevelMeter *m_meter = nullptr;
     bool m_loadingAccount = false;
     bool m_signingIn = false;
     bool m_consent = false;

@@ -4,6 +4,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -200,12 +201,11 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         m_defaults->setValue(QString(insertedOnceKey), true);
 
     if (forTransform) {
-        const QString status =
-            isReviewMessage(result.message)
-                ? "preview ready. "_L1 +
-                      (m_hasPreparedTarget ? "the selection"_L1 : "your draft"_L1) +
-                      " is unchanged."_L1
-                : result.message;
+        const QString status = isReviewMessage(result.message)
+                                   ? "preview ready. "_L1 +
+                                         (m_preparedTarget ? "the selection"_L1 : "your draft"_L1) +
+                                         " is unchanged."_L1
+                                   : result.message;
         publish(m_transformStatus, status, &MacModel::transformChanged);
     } else {
         if (!result.inserted && result.message != "saved in your draft."_L1)
@@ -221,11 +221,18 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         setMessage(*historyProblem);
 }
 
+void MacModel::handleLevel(float level)
+{
+    const float fallen = m_meter->level() * 0.82f;
+    m_meter->setLevel(level <= fallen ? fallen : level);
+}
+
 void MacModel::operationStateChanged(MacOperations::Phase phase)
 {
     switch (phase) {
     case MacOperations::Phase::atRest:
         setCaptureState(CaptureState::idle);
+        m_meter->setLevel(0);
         break;
     case MacOperations::Phase::preparing:
         setCaptureState(CaptureState::preparing);

@@ -21,10 +21,10 @@ void MacModel::prepareDraftTransform()
 {
     if (!operationsAtRest() || !canReplaceDraft() || m_draft.isEmpty())
         return;
-    m_hasPreparedTarget = false;
+    m_preparedTarget.reset();
     m_transformingLastInsertion = false;
     m_preparedEpoch = m_permissionEpoch;
-    presentTransform(m_draft, std::nullopt, false);
+    openTransformSession(m_draft, std::nullopt, false);
 }
 
 } // namespace talmora

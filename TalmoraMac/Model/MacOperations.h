@@ -1,12 +1,19 @@
 #pragma once
 
+#include "Model/MacOperationRequest.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace talmora {
+
+class MacSpeechSource;
+struct MacOperationResult;
 
 // What the model needs of the operation controller: whether an operation runs, cancelling it,
 // and the result it holds. The controller implements it and calls the model's handlers
@@ -51,7 +58,19 @@ public:
         QString visibleText() const;
     };
 
+    // The model's handlers, called on the main thread: live and final words, why a new
+    // operation was refused, every result, and every change of the state.
+    struct Handlers
+    {
+        std::function<void(const QString &text)> partial;
+        std::function<void(const QString &text)> problem;
+        std::function<void(const Result &result)> result;
+        std::function<void(Phase phase)> stateChanged;
+    };
+
     virtual ~MacOperations() = default;
+
+    virtual void setHandlers(Handlers handlers) = 0;
 
     virtual Phase phase() const = 0;
     // An operation of kind dictation is running (not at rest).
@@ -61,6 +80,18 @@ public:
     virtual void cancel(bool quiet) = 0;
     // The result of the current or last operation.
     virtual std::optional<Result> currentResult() const = 0;
+
+    // What the starters and the transform session use. A start gives the operation's id, or
+    // none when it was refused (the reason goes to the problem handler).
+    virtual std::optional<QUuid> startListening(MacOperationRequest request,
+                                                std::shared_ptr<MacSpeechSource> speech) = 0;
+    virtual std::optional<QUuid> startProcessing(MacOperationRequest request) = 0;
+    virtual void stopListening() = 0;
+    virtual void insertAgain(const QUuid &id) = 0;
+    virtual QUuid operationID() const = 0;
+    virtual const std::optional<MacOperationRequest> &operationRequest() const = 0;
+    // The current result with its receipt.
+    virtual const std::optional<MacOperationResult> &operationResult() const = 0;
 
     bool isAtRest() const { return phase() == Phase::atRest; }
 };

@@ -2,9 +2,11 @@
 
 #include "HotKeys.h"
 #include "KeyMonitor.h"
+#include "Model/MacOperationController.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ClipboardLease.h"
 #include "Shell/InsertionTarget.h"
+#include "Shell/ModelAppOperations.h"
 #include "Workspace.h"
 #include "linux/UrlCallbackChannel.h"
 
@@ -71,6 +73,13 @@ AppDelegate::Environment AppDelegate::Environment::live()
 {
     Environment environment;
     environment.model = MacModel::Environment::live();
+    // The controller outlives the model that reports through it: the environment, which holds
+    // it, is the delegate's first member.
+    auto controller = std::make_shared<MacOperationController>();
+    environment.model.operations = controller.get();
+    environment.makeOperations = [controller](MacModel &model) -> std::unique_ptr<AppOperations> {
+        return std::make_unique<ModelAppOperations>(model, *controller);
+    };
     environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
         if (const std::optional<RunningApplication> app =
                 Workspace::shared().frontmostApplication())
@@ -96,6 +105,10 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 {
     if (!m_environment.workspace)
         m_environment.workspace = &Workspace::shared();
+    if (!m_environment.operations && m_environment.makeOperations) {
+        m_ownOperations = m_environment.makeOperations(*m_model);
+        m_environment.operations = m_ownOperations.get();
+    }
 }
 
 AppDelegate::~AppDelegate()
@@ -136,6 +149,7 @@ void AppDelegate::setUpAfterLaunch()
     wireGesture();
     startShortcuts();
     observeOperation();
+    qCInfo(appLog) << "launched: the shortcuts are listening";
 
     if (!m_environment.trayAvailable || !m_environment.trayAvailable())
         sayHowToReachWithoutTray();

@@ -68,8 +68,11 @@ public:
     struct Environment
     {
         MacModel::Environment model;
-        // The operation pipeline; none until the application has one.
+        // The operation pipeline; none leaves the commands that start operations disabled.
         AppOperations *operations = nullptr;
+        // Makes the pipeline on the delegate's model when operations is none; the delegate
+        // owns what it makes.
+        std::function<std::unique_ptr<AppOperations>(MacModel &)> makeOperations;
         // Installed seams when null.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
@@ -185,6 +188,7 @@ private:
 
     Environment m_environment;
     std::unique_ptr<MacModel> m_model;
+    std::unique_ptr<AppOperations> m_ownOperations;
     std::unique_ptr<MacShortcuts> m_shortcuts;
     QSystemTrayIcon *m_statusItem = nullptr;
     std::unique_ptr<QMenu> m_menu;

@@ -1,3 +1,4 @@
+#include "App/ProgramEnvironment.h"
 #include "linux/BrowserWebAuthSession.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
@@ -100,19 +101,7 @@ protected:
         }
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto &[name, folder] :
-             {std::pair(u"HOME"_s, u"home"_s), std::pair(u"XDG_CONFIG_HOME"_s, u"config"_s),
-              std::pair(u"XDG_DATA_HOME"_s, u"data"_s), std::pair(u"XDG_CACHE_HOME"_s, u"cache"_s),
-              std::pair(u"TMPDIR"_s, u"tmp"_s)}) {
-            QDir(root.path()).mkpath(folder);
-            environment.insert(name, root.filePath(folder));
-        }
-        environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true"_s);
-        return environment;
-    }
+    QProcessEnvironment environment() const { return programEnvironment(root.path()); }
 
     // The program's private temporary folder, where its sockets lie.
     QString socketFolder() const

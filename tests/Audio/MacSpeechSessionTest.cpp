@@ -586,10 +586,13 @@ TEST_F(MacSpeechSessionTest, WithoutTheNewerEngineEnglishGoesToTheOlderRecognise
     makeSession();
     ASSERT_TRUE(start());
     EXPECT_FALSE(chosen);
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        input.deliver(buffer(1024));
-        return partials.size() >= 2;
-    }));
+    // The older recogniser decodes on its own thread, which a loaded machine runs late.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            input.deliver(buffer(1024));
+            return partials.size() >= 2;
+        },
+        30000));
     EXPECT_GT(levels, 0);
 
     speech->finish();

@@ -175,33 +175,5 @@ const StartCase kStartCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SpeechCaptureStartTest, ::testing::ValuesIn(kStartCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct LevelCase
-{
-    const char *name;
-    float amplitude;
-    float expected;
-};
-
-class SpeechCaptureLevelTest : public ::testing::TestWithParam<LevelCase>
-{
-};
-
-// A constant signal's rms is its amplitude: -50 dB reads 0, -30 dB half, -10 dB and louder 1.
-TEST_P(SpeechCaptureLevelTest, ReadsOnADecibelScale)
-{
-    AudioBuffer buffer(AudioFormat{48000, 1}, 480);
-    std::ranges::fill(buffer.channel(0), GetParam().amplitude);
-
-    EXPECT_NEAR(SpeechCapture::level(buffer), GetParam().expected, 1e-3);
-}
-
-const LevelCase kLevelCases[] = {
-    {"Silence", 0.0f, 0.0f},       {"Minus50dB", 0.0031623f, 0.0f}, {"Minus30dB", 0.031623f, 0.5f},
-    {"Minus10dB", 0.31623f, 1.0f}, {"FullScale", 1.0f, 1.0f},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, SpeechCaptureLevelTest, ::testing::ValuesIn(kLevelCases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
 } // namespace
 } // namespace talmora

@@ -2,6 +2,7 @@
 
 #include "ModelTestEnvironment.h"
 
+#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
 #include <QSignalSpy>
@@ -61,6 +62,23 @@ const StoredPreferenceCase kStoredPreferences[] = {
     // A device that is not present keeps the UID chosen earlier.
     {"absentDeviceKeepsItsUID", true, qint64(9), true, 9, u"usb-old"_s},
 };
+
+// The meter rises at once, falls by at most 18 % per level, and rests at 0 with the operation.
+TEST_F(ModelStart, TheMeterRisesAtOnceFallsSlowlyAndRestsAtZero)
+{
+    MacModel &model = makeModel();
+    model.operationStateChanged(MacOperations::Phase::listening);
+
+    model.handleLevel(0.5f);
+    EXPECT_FLOAT_EQ(model.meter().level(), 0.5f);
+    model.handleLevel(0.1f);
+    EXPECT_FLOAT_EQ(model.meter().level(), 0.5f * 0.82f);
+    model.handleLevel(0.9f);
+    EXPECT_FLOAT_EQ(model.meter().level(), 0.9f);
+
+    model.operationStateChanged(MacOperations::Phase::atRest);
+    EXPECT_EQ(model.meter().level(), 0.0f);
+}
 
 class StoredPreferences : public ModelStart,
                           public testing::WithParamInterface<StoredPreferenceCase>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/MacModel.h"
+#include "Model/MacOperationResult.h"
 #include "Service/AuthSession.h"
 
 #include "Defaults.h"
@@ -44,19 +45,64 @@ public:
         }
     }
     std::optional<Result> currentResult() const override { return result; }
+    void setHandlers(Handlers given) override { handlers = std::move(given); }
+
+    std::optional<QUuid> startListening(MacOperationRequest request,
+                                        std::shared_ptr<MacSpeechSource>) override
+    {
+        if (onStart)
+            onStart();
+        listened.append(request);
+        return begin(std::move(request), Phase::preparing);
+    }
+    std::optional<QUuid> startProcessing(MacOperationRequest request) override
+    {
+        processed.append(request);
+        return begin(std::move(request), Phase::processing);
+    }
+    void stopListening() override { ++stops; }
+    void insertAgain(const QUuid &id) override { insertedAgain.append(id); }
+    QUuid operationID() const override { return m_id; }
+    const std::optional<MacOperationRequest> &operationRequest() const override
+    {
+        return m_request;
+    }
+    const std::optional<MacOperationResult> &operationResult() const override { return finished; }
 
     void setPhase(Phase phase) { m_phase = phase; }
+    // Another operation took over.
+    void renewID() { m_id = QUuid::createUuid(); }
 
     MacModel *model = nullptr;
     bool dictation = true;
     // The words of the running operation.
     QString words;
     std::optional<Result> result;
+    // What the model set as the controller's callbacks.
+    Handlers handlers;
     int cancels = 0;
     int quietCancels = 0;
+    // The requests handed over, in order; called as a speech operation starts.
+    QList<MacOperationRequest> listened;
+    QList<MacOperationRequest> processed;
+    std::function<void()> onStart;
+    // The controller's result with its receipt.
+    std::optional<MacOperationResult> finished;
+    QList<QUuid> insertedAgain;
+    int stops = 0;
 
 private:
+    std::optional<QUuid> begin(MacOperationRequest request, Phase phase)
+    {
+        m_id = QUuid::createUuid();
+        m_request = std::move(request);
+        m_phase = phase;
+        return m_id;
+    }
+
     Phase m_phase = Phase::atRest;
+    QUuid m_id = QUuid::createUuid();
+    std::optional<MacOperationRequest> m_request;
 };
 
 // Everything a model test stands on: fake folders, notify centre and keychain, a local

@@ -36,15 +36,20 @@ TEST(X11WorkspaceDesktop, FrontmostApplicationIsTheActiveWindowsProcess)
     ASSERT_TRUE(second) << second.error().toStdString();
     EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, (*second)->processId());
 
+    const qsizetype before = activated.size();
     workspace.activate(*front);
     EXPECT_TRUE((*first)->waitForFocus());
     EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, (*first)->processId());
-    // The window manager's property change arrives when it arrives: a slow run sees it late.
+    // The window manager's property change arrives when it arrives, and a late activation of
+    // the second window may follow it: look for the first's among the notices since.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return !activated.isEmpty() &&
-                   activated.last().at(0).value<RunningApplication>().processIdentifier ==
-                       (*first)->processId();
+            for (qsizetype i = before; i < activated.size(); ++i) {
+                if (activated.at(i).at(0).value<RunningApplication>().processIdentifier ==
+                    (*first)->processId())
+                    return true;
+            }
+            return false;
         },
         10000));
 

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace talmora::test {
 
@@ -156,6 +157,19 @@ bool requestActivation(unsigned long window)
                                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display.get(), False);
     return sent != 0;
+}
+
+bool sendKey(unsigned long keysym, bool isDown)
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    const KeyCode code = XKeysymToKeycode(display.get(), keysym);
+    if (code == 0)
+        return false;
+    const bool sent = XTestFakeKeyEvent(display.get(), code, isDown, CurrentTime) != 0;
+    XSync(display.get(), False);
+    return sent;
 }
 
 } // namespace talmora::test

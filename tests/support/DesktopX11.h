@@ -31,4 +31,7 @@ QImage screenImage();
 // Asks the window manager to activate the window, as a pager would.
 bool requestActivation(unsigned long window);
 
+// Presses or releases the key of a keysym through XTest, as the user's keyboard would.
+bool sendKey(unsigned long keysym, bool isDown);
+
 } // namespace talmora::test

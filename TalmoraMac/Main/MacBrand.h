@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPainterPath>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace talmora {
+
+// The windows' shared look: a warm black-and-paper palette that follows the desktop's light or
+// dark appearance, the pill's fixed colours, the card shape, the capsule button, the empty
+// state, the key cap, the ring and the styled heading.
+namespace MacBrand {
+
+// Whether a palette is dark: the desktop has no appearance setting of its own here, so the
+// window colour's lightness tells.
+bool isDark(const QPalette &palette);
+// The dark value under a dark appearance, the light value otherwise (0xRRGGBB each).
+QColor dynamicColor(quint32 dark, quint32 light, bool darkAppearance);
+
+struct Palette
+{
+    QColor canvas;
+    QColor ink;
+    QColor inkPressed;
+    QColor tint;
+    QColor surface;
+    QColor selectionFill;
+    QColor hairline;
+    QColor fieldBorder;
+    QColor faintText;
+    QColor secondaryText;
+    QColor alert;
+};
+Palette palette(bool darkAppearance);
+// The palette of the application's current appearance.
+Palette palette();
+
+// The always-dark surfaces' colours.
+QColor pillInk();
+QColor pillDark();
+
+// Cards and panels: a rounded rectangle of radius 20.
+inline constexpr double cardRadius = 20;
+QPainterPath cardShape(const QRectF &rect);
+
+// A capsule ring `lineWidth` thick inside the rectangle (fill it with the odd-even rule).
+QPainterPath pillRing(const QRectF &rect, double lineWidth);
+
+} // namespace MacBrand
+
+// A button in the kit's capsule style: accent, outline or quiet, regular or large.
+class MacButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Kind
+    {
+        accent,
+        outline,
+        quiet
+    };
+
+    MacButton(const QString &title, Kind kind, bool large = false, QWidget *parent = nullptr);
+
+    struct Look
+    {
+        QColor title;
+        std::optional<QColor> fill;
+        std::optional<QColor> border;
+    };
+    // The colours of a kind in a state.
+    static Look look(Kind kind, bool enabled, bool pressed, const MacBrand::Palette &palette);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Kind m_kind;
+    bool m_large;
+};
+
+// A shortcut glyph in a bordered cap.
+class Keycap : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Keycap(const QString &glyph, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_glyph;
+};
+
+// A heading whose last word is set in the display type: the head in the system font semibold
+// at the size, the last word in the display face at 1.08 times the size.
+class StyledText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StyledText(const QString &text, double size, QWidget *parent = nullptr);
+
+    QString head() const { return m_head; }
+    QString tail() const { return m_tail; }
+    QFont headFont() const;
+    QFont tailFont() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_head;
+    QString m_tail;
+    double m_size;
+};
+
+// An empty page: a symbol, a styled title, a detail and an optional button, over strands.
+class EmptyState : public QWidget
+{
+    Q_OBJECT
+
+public:
+    EmptyState(const QString &symbol, const QString &title, const QString &detail,
+               const std::optional<QString> &actionTitle, std::function<void()> action,
+               QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_strands = nullptr;
+};
+
+} // namespace talmora

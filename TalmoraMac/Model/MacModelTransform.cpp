@@ -1,0 +1,338 @@
+// Transforms from the model: capturing the selection, the transform session, running an
+// action as an operation, applying its result, and re-inserting the last result.
+#include "Model/MacModel.h"
+
+#include "Model/MacOperationResult.h"
+#include "Shared/SharedStore.h"
+#include "Shell/InsertionTarget.h"
+#include "Shell/MacDestination.h"
+#include "Workspace.h"
+#include "Writing/DraftPipeline.h"
+#include "Writing/PromptBuilder.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+QString punctuationText(PunctuationStyle punctuation)
+{
+    return punctuation == PunctuationStyle::minimal ? u"minimal"_s : u"standard"_s;
+}
+
+bool hasSelection(const MacDestination &field)
+{
+    const std::optional<QString> selected = field.selectedText();
+    return selected && !selected->isEmpty();
+}
+
+} // namespace
+
+MacModel::CapturedField MacModel::captureLiveField(const std::optional<MacApplication> &app)
+{
+    std::optional<RunningApplication> running;
+    if (app) {
+        // The workspace knows the application's window; a remembered one goes by its process.
+        const std::optional<RunningApplication> front = Workspace::shared().frontmostApplication();
+        running = front && front->processIdentifier == app->processID
+                      ? *front
+                      : RunningApplication{app->processID, app->bundleID.value_or(QString()),
+                                           app->localizedName, 0};
+    }
+    const std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure> captured =
+        InsertionTarget::capture(running, false);
+    if (!captured)
+        return std::unexpected(talmora::message(captured.error()));
+    return *captured;
+}
+
+void MacModel::captureTarget()
+{
+    const CapturedField captured = m_environment.captureField
+                                       ? m_environment.captureField(applicationInFront())
+                                       : captureLiveField(applicationInFront());
+    if (captured) {
+        m_target = *captured;
+        m_targetName = m_target->appName();
+        setInsertionProblem(std::nullopt);
+    } else {
+        m_target.reset();
+        m_targetName.reset();
+        setInsertionProblem(captured.error());
+    }
+}
+
+void MacModel::clearTarget()
+{
+    m_target.reset();
+    m_targetName.reset();
+    setInsertionProblem(std::nullopt);
+}
+
+void MacModel::setInsertionProblem(const std::optional<QString> &text)
+{
+    publish(m_insertionProblem, text, &MacModel::insertionProblemChanged);
+}
+
+void MacModel::openTransformForSelection(bool palette)
+{
+    if (!operationsAtRest()) {
+        reportProblem(QString(busyText));
+        return;
+    }
+    captureTarget();
+    m_preparedTarget = m_target && hasSelection(*m_target) ? m_target : nullptr;
+    m_transformingLastInsertion = false;
+    if (!m_preparedTarget && m_target)
+        prepareLastInsertion();
+    m_preparedEpoch = m_permissionEpoch;
+    if (m_preparedTarget && hasSelection(*m_preparedTarget)) {
+        openTransformSession(*m_preparedTarget->selectedText(), m_preparedTarget->appName(),
+                             !palette && m_quickTransformAvailable);
+        return;
+    }
+    reportProblem(m_insertionProblem.value_or(
+        u"select text to transform, or leave your last insertion unchanged."_s));
+}
+
+void MacModel::prepareLastInsertion()
+{
+    // Nothing selected, but the field may still hold the text just inserted into it.
+    const std::optional<MacOperationResult> &result =
+        m_environment.operations ? m_environment.operations->operationResult() : std::nullopt;
+    if (!result || !result->receipt)
+        return;
+    const std::shared_ptr<MacDestination> live = result->receipt->liveTarget();
+    if (!live || !live->isSameField(*m_target))
+        return;
+    m_preparedTarget = live;
+    m_transformingLastInsertion = true;
+}
+
+void MacModel::openTransformSession(const QString &source,
+                                    const std::optional<QString> &destinationName, bool quick)
+{
+    m_transformSource = source;
+    m_transformDestinationName = destinationName;
+    m_transformOperationID.reset();
+    m_transformStatus.reset();
+    m_transformActionTitle.reset();
+    m_transformSessionID = QUuid::createUuid();
+    m_transformQuick = quick;
+    m_transformInitialAction = MacTransformAction::writingChoices;
+    Q_EMIT transformChanged();
+    setShowingTransform(true);
+}
+
+void MacModel::resetTransformSession(MacTransformAction initialAction)
+{
+    if (!m_showingTransform || !m_transformQuick)
+        return;
+    cancelTransformOperation();
+    m_transformOperationID.reset();
+    m_transformStatus.reset();
+    m_transformActionTitle.reset();
+    m_transformInitialAction = initialAction;
+    m_transformQuick = false;
+    Q_EMIT transformChanged();
+}
+
+void MacModel::clearTransformStatus()
+{
+    if (!operationsAtRest())
+        return;
+    m_transformOperationID.reset();
+    m_transformStatus.reset();
+    m_transformActionTitle.reset();
+    Q_EMIT transformChanged();
+}
+
+void MacModel::cancelTransformOperation()
+{
+    // Only the session's own operation; another one the user started runs on.
+    if (operationsAtRest() || !m_transformOperationID ||
+        m_environment.operations->operationID() != *m_transformOperationID)
+        return;
+    cancelOperation(false);
+    setBusy(false);
+}
+
+std::optional<QString> MacModel::trimmedTransformSource() const
+{
+    if (m_transformSource.trimmed().isEmpty())
+        return talmora::message(DraftFailure::empty);
+    if (m_transformSource.size() > DraftPipeline::maxSourceLength)
+        return talmora::message(DraftFailure::sourceTooLong);
+    return std::nullopt;
+}
+
+std::optional<QString> MacModel::transformProblem(MacTransformAction,
+                                                  const std::optional<QString> &) const
+{
+    if (std::optional<QString> problem = trimmedTransformSource())
+        return problem;
+    return readinessText(accountReadiness());
+}
+
+void MacModel::runTransform(MacTransformAction action, std::optional<TargetLanguage> language,
+                            const QString &instruction, const std::optional<QString> &formatID,
+                            const std::optional<QString> &title)
+{
+    const bool draftChanged = !m_preparedTarget && m_draft != m_transformSource;
+    if (!operationsAtRest() || m_preparedEpoch != m_permissionEpoch || draftChanged) {
+        setTransformStatus(QString(sourceChangedText));
+        return;
+    }
+    if (std::optional<QString> problem = transformProblem(action, formatID)) {
+        setTransformStatus(std::move(problem));
+        return;
+    }
+    if (action == MacTransformAction::translate && !(language && language->isFixedLanguage())) {
+        setTransformStatus(u"choose a language to translate into."_s);
+        return;
+    }
+    const QString actionInstruction = action.instruction(language, instruction);
+    if (actionInstruction.isEmpty())
+        return;
+
+    MacOperationRequest request = transformRequest(action, actionInstruction, formatID);
+    m_transformStatus.reset();
+    m_transformActionTitle = title.value_or(action.title());
+    Q_EMIT transformChanged();
+    publish(m_outcome, std::nullopt, &MacModel::outcomeChanged);
+    if (m_environment.operations)
+        m_environment.operations->startProcessing(std::move(request));
+    setTransformOperationID(operationsAtRest()
+                                ? std::nullopt
+                                : std::optional<QUuid>(m_environment.operations->operationID()));
+}
+
+MacOperationRequest MacModel::transformRequest(MacTransformAction action,
+                                               const QString &actionInstruction,
+                                               const std::optional<QString> &formatID)
+{
+    MacOperationRequest request;
+    request.kind = MacOperationKind::transform;
+    request.source = m_transformSource;
+    request.target = m_preparedTarget;
+    request.targetProblem = m_insertionProblem;
+    request.external = m_preparedTarget != nullptr;
+    request.automaticallyInsert = false;
+    request.entries = m_entries;
+    request.snippets = m_snippets;
+    request.writing = currentSnapshot();
+
+    QString leading = MacTransformAction::preservationRule();
+    if (action == MacTransformAction::writingChoices) {
+        const QString format = formatID.value_or(m_shapeID);
+        const FormatWritingPreferences preferences = m_store->formatPreferences(format);
+        leading = PromptBuilder::formatChoices(
+            m_store->mode(preferences.toneID), m_spokenLanguage,
+            preferences.outputLanguageOverride.value_or(m_store->defaultOutputLanguage()),
+            m_store->shape(format), m_polish, preferences.casing, preferences.punctuation);
+        request.writing = MacWritingSnapshot{preferences.toneID,
+                                             format,
+                                             m_polish.toRaw(),
+                                             preferences.casing.toRaw(),
+                                             punctuationText(preferences.punctuation),
+                                             std::nullopt};
+    }
+    request.instructions = PromptBuilder::transform(actionInstruction, leading);
+    request.transform = serviceTransform(std::nullopt, MacOperationKind::transform);
+    request.isValid = requestValidity(request.instructions, false, MacOperationKind::transform);
+    return request;
+}
+
+MacWritingSnapshot MacModel::currentSnapshot() const
+{
+    return MacWritingSnapshot{
+        m_styleID,   m_shapeID, m_polish.toRaw(), m_casing.toRaw(), punctuationText(m_punctuation),
+        std::nullopt};
+}
+
+void MacModel::applyTransformResult()
+{
+    if (!m_environment.operations || !m_transformOperationID)
+        return;
+    MacOperations &operations = *m_environment.operations;
+    const std::optional<MacOperationResult> &result = operations.operationResult();
+    if (!result || result->id != *m_transformOperationID)
+        return;
+    if (result->uncertain || result->retryTransform || !operations.isAtRest() ||
+        operations.operationID() != result->id || !operations.operationRequest() ||
+        !operations.operationRequest()->isValid())
+        return;
+    if (m_preparedTarget) {
+        operations.insertAgain(result->id);
+        return;
+    }
+    if (m_draft != m_transformSource) {
+        setTransformStatus(u"the draft changed. copy the result or start again."_s);
+        return;
+    }
+    m_applyingOperation = true;
+    const bool placed = replaceDraftKeepingOld(result->text);
+    if (placed)
+        publish(m_undoDraft, std::optional<QString>(result->original), &MacModel::undoDraftChanged);
+    m_applyingOperation = false;
+    if (!placed)
+        return;
+    showPassingMessage(u"transform applied to your draft. the original is available below."_s);
+    closeTransform();
+}
+
+void MacModel::closeTransform()
+{
+    cancelTransformOperation();
+    setShowingTransform(false);
+    m_preparedTarget.reset();
+    m_transformOperationID.reset();
+    m_transformStatus.reset();
+    Q_EMIT transformChanged();
+}
+
+void MacModel::transformDraft()
+{
+    if (!canTransformDraft())
+        return;
+    prepareDraftTransform();
+    if (m_showingTransform && !m_preparedTarget)
+        runTransform(MacTransformAction::writingChoices, m_targetLanguage, QString(), m_shapeID,
+                     std::nullopt);
+}
+
+void MacModel::startCommand()
+{
+    if (!m_environment.operations || !operationsAtRest())
+        return;
+    const std::optional<MacOperationResult> &result = m_environment.operations->operationResult();
+    if (!result || result->text.isEmpty())
+        return;
+    const QString text = result->text;
+    captureTarget();
+    if (!m_target) {
+        reportProblem(m_insertionProblem.value_or(u"click a text field first."_s));
+        return;
+    }
+    MacOperationRequest request;
+    request.kind = MacOperationKind::transform;
+    request.source = text;
+    request.target = m_target;
+    request.targetProblem = m_insertionProblem;
+    request.external = true;
+    request.automaticallyInsert = true;
+    request.entries = m_entries;
+    request.snippets = m_snippets;
+    request.writing = currentSnapshot();
+    request.transform = serviceTransform(std::nullopt, MacOperationKind::transform);
+    request.isValid = requestValidity(std::nullopt, false, MacOperationKind::transform);
+    m_environment.operations->startProcessing(std::move(request));
+}
+
+void MacModel::setTransformStatus(std::optional<QString> text)
+{
+    publish(m_transformStatus, std::move(text), &MacModel::transformChanged);
+}
+
+} // namespace talmora

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Model/MacFeedbackCue.h"
+#include "Model/MacOperationKind.h"
+#include "Model/MacOperationRequest.h"
+#include "Model/MacOperationResult.h"
+#include "Model/MacOperationState.h"
+#include "Model/MacOperations.h"
+#include "Writing/DraftPipeline.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QLatin1StringView>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace talmora {
+
+class MacSpeechSource;
+
+// Runs the operations that turn words into text, one at a time: listening through a speech
+// source, preparing the words, the local clean-up or the AI rewrite, the result for review,
+// and the insertion into the captured field with insert again and undo. Lives on the main
+// thread. Every asynchronous step carries its operation's id and passes the gate `isCurrent`
+// after each wait, so nothing of a superseded, cancelled or invalidated operation gets out.
+class MacOperationController final : public QObject, public MacOperations
+{
+    Q_OBJECT
+    Q_PROPERTY(QString partial READ partial NOTIFY partialChanged)
+
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
+    static constexpr QLatin1StringView permissionChangedText{
+        "your account or sharing permission changed. try again."};
+    static constexpr QLatin1StringView instructionsNeededText{
+        "AI rewrite needs instructions for your selected writing choices. choose local cleanup "
+        "or review those choices."};
+    static constexpr QLatin1StringView rewriteUnavailableText{
+        "sign in and allow sending text to OpenAI to use AI rewrite. your writing choices have "
+        "not changed."};
+    static constexpr QLatin1StringView changedMidwayText{
+        "your account or privacy setting changed mid-way. here is what you said; start again "
+        "when ready."};
+    static constexpr QLatin1StringView cancelledText{
+        "cancelled. your words are saved. check the app if they were already going in."};
+    static constexpr QLatin1StringView cutShortText{
+        "the recording was cut short. check these words before inserting."};
+    static constexpr QLatin1StringView noWordsText{"no words were heard. try again."};
+    static constexpr QLatin1StringView readyText{"ready to review."};
+    static constexpr QLatin1StringView reviewText{"review, then insert or copy."};
+    static constexpr QLatin1StringView savedInDraftText{"saved in your draft."};
+    static constexpr QLatin1StringView signInToRewriteText{
+        "sign in and allow sending text to OpenAI to rewrite."};
+    static constexpr QLatin1StringView tooLongToKeepText{
+        "the result was too long to keep. your original text is safe."};
+    static constexpr QLatin1StringView noTargetText{
+        "click into a text box, then use insert again. or copy."};
+    static constexpr QLatin1StringView restoredText{"original text restored."};
+
+    // A rewrite reply longer than this, in UTF-16 units, is not kept.
+    static constexpr qsizetype maxReplyLength = 100'000;
+
+    explicit MacOperationController(QObject *parent = nullptr);
+    ~MacOperationController() override;
+
+    // Published.
+    const MacOperationState &state() const { return m_state; }
+    const std::optional<MacOperationResult> &result() const { return m_result; }
+    const QString &partial() const { return m_partial; }
+    MacOperationKind kind() const { return m_kind; }
+    // The current operation's id; every action on a result names it.
+    const QUuid &id() const { return m_id; }
+    // Kept after the operation ends, for retry, insert again and undo.
+    const std::optional<MacOperationRequest> &request() const { return m_request; }
+
+    // Set by the model; each holds the model weakly.
+    std::function<void(const MacOperationResult &)> onResult;
+    std::function<void(const QString &)> onPartial;
+    std::function<void(float)> onLevel;
+    std::function<void(const QString &)> onProblem;
+    std::function<void(MacFeedbackCue)> onFeedback;
+    // Receives every stage timing before it is logged.
+    std::function<void(const QString &stage, double milliseconds)> onTiming;
+
+    // A speech operation; the id, or none when it was refused (the reason went to onProblem).
+    std::optional<QUuid> startListening(MacOperationRequest request,
+                                        std::shared_ptr<MacSpeechSource> speech) override;
+    // An operation without speech: a transform, the insert-last action or a screenshot reply.
+    std::optional<QUuid> startProcessing(MacOperationRequest request) override;
+    // The user released the dictation key.
+    void stopListening() override;
+    // Ends the current operation; unless discarding, the words so far come back as a result.
+    void cancel(bool discardingWords) override;
+    // Runs the operation again from its words after a failed rewrite.
+    void retry(const QUuid &id);
+    // Inserts the current result into the operation's target.
+    void insertAgain(const QUuid &id) override;
+    // Puts back what the last insertion replaced.
+    void undo(const QUuid &id);
+
+    // MacOperations, for the model.
+    Phase phase() const override { return m_state.phase(); }
+    bool runsDictation() const override;
+    std::optional<Result> currentResult() const override;
+    void setHandlers(Handlers handlers) override;
+    QUuid operationID() const override { return m_id; }
+    const std::optional<MacOperationRequest> &operationRequest() const override
+    {
+        return m_request;
+    }
+    const std::optional<MacOperationResult> &operationResult() const override { return m_result; }
+
+    // Subsystem "com.kelvanor.talmora.mac", category "operations": stage timings with the
+    // operation id and milliseconds, never any text.
+    static const QLoggingCategory &logger();
+
+Q_SIGNALS:
+    void stateChanged();
+    void resultChanged();
+    void partialChanged();
+    void kindChanged();
+
+private:
+    using Task = std::function<QCoro::Task<>(std::stop_token)>;
+
+    std::optional<QUuid> begin(const MacOperationRequest &request);
+    // Holds a new task and starts it on the next turn of the event loop, so that a caller
+    // reads the operation's id and state before anything of it runs.
+    void launch(Task task);
+    void cancelTask();
+    void cancelSpeech();
+    void dropSpeech();
+    void releaseLater(std::shared_ptr<MacSpeechSource> speech);
+    bool isCurrent(const QUuid &id, std::optional<std::stop_token> cancellation);
+
+    QCoro::Task<> startSpeech(std::shared_ptr<MacSpeechSource> speech, QUuid id,
+                              std::stop_token stop);
+    void handlePartial(const QString &text, const QUuid &id);
+    void handleLevel(float level, const QUuid &id);
+    void handleFinish(const QString &text, const std::optional<QString> &notice, const QUuid &id);
+
+    QCoro::Task<> run(QString words, std::optional<QString> notice, QUuid id, std::stop_token stop);
+    // The final text, or none when the rewrite ended the run.
+    QCoro::Task<std::optional<QString>> rewrite(QString words, PreparedText prepared,
+                                                MacOperationRequest request, QUuid id,
+                                                std::stop_token stop);
+    void failRewrite(const QString &words, const PreparedText &prepared, const QString &message,
+                     const QUuid &id, const std::stop_token &stop);
+    QCoro::Task<> insertResult(QUuid id, std::stop_token stop);
+    QCoro::Task<> undoInsertion(MacOperationResult result, QUuid id, std::stop_token stop);
+
+    // The live words, else the request's source, else nothing.
+    QString heardWords() const;
+    // A result of the operation with the flags down and no receipt.
+    MacOperationResult makeResult(const QUuid &id, const QString &raw, const QString &text,
+                                  const QString &message) const;
+    // Publishes a result the operation ends on for review.
+    void endInReview(const MacOperationResult &result, std::optional<MacFeedbackCue> cue);
+
+    void setState(MacOperationState state);
+    void setResult(std::optional<MacOperationResult> result);
+    void setPartial(const QString &partial);
+    void setKind(MacOperationKind kind);
+    void report(const MacOperationResult &result);
+    void feedback(MacFeedbackCue cue);
+    void problem(const QString &text);
+
+    void logStage(QLatin1StringView stage, Clock::time_point from);
+    void logSinceStop(QLatin1StringView stage);
+
+    MacOperationState m_state;
+    std::optional<MacOperationResult> m_result;
+    QString m_partial;
+    MacOperationKind m_kind = MacOperationKind::dictation;
+    std::function<void(Phase)> m_onPhase;
+    QUuid m_id = QUuid::createUuid();
+    std::optional<MacOperationRequest> m_request;
+    std::shared_ptr<MacSpeechSource> m_speech;
+    std::optional<std::stop_source> m_task;
+    bool m_finishing = false;
+    QDateTime m_began = QDateTime::currentDateTimeUtc();
+    Clock::time_point m_stageBegan = Clock::now();
+    Clock::time_point m_clockBegan = Clock::now();
+    std::optional<Clock::time_point> m_stoppedAt;
+};
+
+} // namespace talmora

@@ -1,0 +1,112 @@
+#include "Model/MacOperationController.h"
+
+#include "Shell/MacDestination.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+bool isUncertain(const InsertError &error)
+{
+    const auto *operationError = std::get_if<MacOperationError>(&error);
+    return operationError && operationError->kind == MacOperationError::Kind::uncertain;
+}
+
+} // namespace
+
+QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop)
+{
+    const QPointer<MacOperationController> self(this);
+    if (!isCurrent(id, stop) || !m_result || m_result->id != id)
+        co_return;
+    MacOperationResult result = *m_result;
+
+    const std::shared_ptr<MacDestination> target = m_request->target;
+    if (!target) {
+        result.message = m_request->targetProblem.value_or(QString(noTargetText));
+        setResult(result);
+        setState(MacOperationState::recoverable);
+        report(result);
+        feedback(MacFeedbackCue::failure);
+        co_return;
+    }
+
+    setState(MacOperationState::inserting);
+    const Clock::time_point insertBegan = Clock::now();
+    const InsertResult inserted = co_await target->insert(result.text, stop);
+    // When the operation was superseded or cancelled meanwhile, the text may have gone in, but
+    // nothing is recorded: the cancel has already kept the words.
+    if (!self || !isCurrent(id, stop))
+        co_return;
+
+    if (inserted) {
+        logStage("insertion"_L1, insertBegan);
+        logSinceStop("stop_to_insert"_L1);
+        result.receipt = inserted->receipt;
+        result.inserted = true;
+        result.retryTransform = false;
+        result.message = (result.receipt ? "inserted"_L1 : "pasted"_L1) + " into "_L1 +
+                         target->appName() + " without sending."_L1;
+        setState(MacOperationState::completed);
+        setResult(result);
+        report(result);
+        feedback(MacFeedbackCue::success);
+        co_return;
+    }
+
+    result.message = message(inserted.error());
+    if (isUncertain(inserted.error()))
+        result.uncertain = true;
+    setState(MacOperationState::recoverable);
+    logSinceStop("stop_to_review"_L1);
+    setResult(result);
+    report(result);
+    feedback(MacFeedbackCue::failure);
+}
+
+void MacOperationController::insertAgain(const QUuid &id)
+{
+    if (id != m_id || !m_request || !m_request->isValid() || !m_result || m_result->id != id ||
+        m_state.isBusy() || m_result->inserted || m_result->uncertain || m_result->text.isEmpty())
+        return;
+    setState(MacOperationState::inserting);
+    launch([this, id](std::stop_token stop) { return insertResult(id, std::move(stop)); });
+}
+
+void MacOperationController::undo(const QUuid &id)
+{
+    if (id != m_id || !m_request || !m_request->isValid() || !m_result || m_result->id != id ||
+        !m_result->receipt || m_state.isBusy())
+        return;
+    setState(MacOperationState::inserting);
+    launch([this, result = *m_result, id](std::stop_token stop) {
+        return undoInsertion(result, id, std::move(stop));
+    });
+}
+
+QCoro::Task<> MacOperationController::undoInsertion(MacOperationResult result, QUuid id,
+                                                    std::stop_token stop)
+{
+    const QPointer<MacOperationController> self(this);
+    const std::expected<void, InsertError> undone = co_await result.receipt->undo();
+    if (!self || !isCurrent(id, stop))
+        co_return;
+    if (undone) {
+        result.receipt.reset();
+        result.inserted = false;
+        result.message = restoredText;
+        setResult(result);
+        setState(MacOperationState::completed);
+    } else {
+        result.message = message(undone.error());
+        setResult(result);
+        setState(MacOperationState::recoverable);
+    }
+    report(result);
+}
+
+} // namespace talmora

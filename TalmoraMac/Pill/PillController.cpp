@@ -1,0 +1,335 @@
+#include "Pill/PillController.h"
+
+#include "Defaults.h"
+#include "Pill/PillOperations.h"
+#include "Pill/PillPanel.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace talmora {
+
+namespace {
+
+using Kind = PillController::Phase::Kind;
+
+bool isCapturePhase(Kind kind)
+{
+    return kind == Kind::preparing || kind == Kind::listening || kind == Kind::finishing;
+}
+
+} // namespace
+
+PillController::PillController(MacModel &model, Environment environment, QObject *parent)
+    : QObject(parent), m_model(model), m_environment(std::move(environment))
+{
+    const struct
+    {
+        QTimer &timer;
+        const char *name;
+    } timers[] = {{m_hideTimer, "hideTask"},       {m_shrinkTimer, "shrinkTask"},
+                  {m_dismissTimer, "dismissTask"}, {m_orderOutTimer, "orderOutTask"},
+                  {m_copiedTimer, "copiedTask"},   {m_shortcutHintTimer, "shortcutHintTask"}};
+    for (const auto &[timer, name] : timers) {
+        timer.setParent(this);
+        timer.setObjectName(QLatin1StringView(name));
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] { setPhase(Phase::idle()); });
+    connect(&m_shrinkTimer, &QTimer::timeout, this, [this] {
+        setCanvas(canvasSize());
+        layoutPanel();
+    });
+    connect(&m_dismissTimer, &QTimer::timeout, this, &PillController::dismissExpired);
+    connect(&m_orderOutTimer, &QTimer::timeout, this, [this] {
+        if (m_panel)
+            m_panel->hide();
+    });
+    connect(&m_copiedTimer, &QTimer::timeout, this, [this] { setCopied(std::nullopt); });
+    connect(&m_shortcutHintTimer, &QTimer::timeout, this, &PillController::hideShortcutHint);
+
+    m_idleVisible = m_model.defaults().boolean(QString(idleKey)).value_or(true);
+    m_placement = placementFromRaw(m_model.defaults().text(QString(placementKey)));
+    m_layout = m_placement;
+}
+
+PillController::~PillController() = default;
+
+void PillController::bind()
+{
+    if (m_bound)
+        return;
+    m_bound = true;
+    if (PillMeeting *meeting = m_environment.meeting) {
+        connect(meeting, &PillMeeting::problemChanged, this, &PillController::meetingChanged);
+        connect(meeting, &PillMeeting::phaseChanged, this, &PillController::meetingChanged);
+        m_meetingProblem = meeting->problem();
+        m_meetingPhase = meeting->phase();
+    }
+    connect(&m_model, &MacModel::captureStateChanged, this,
+            [this] { applyCaptureState(m_model.captureState()); });
+    connect(&m_model, &MacModel::outcomeChanged, this, &PillController::outcomeChanged);
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const auto queueRelayout = [this] {
+            QMetaObject::invokeMethod(this, &PillController::relayout, Qt::QueuedConnection);
+        };
+        connect(application, &QGuiApplication::applicationStateChanged, this, queueRelayout);
+        connect(application, &QGuiApplication::primaryScreenChanged, this, queueRelayout);
+        connect(application, &QGuiApplication::screenRemoved, this, queueRelayout);
+        connect(application, &QGuiApplication::screenAdded, this,
+                [this, queueRelayout](QScreen *s) {
+                    watchScreen(s);
+                    queueRelayout();
+                });
+        for (QScreen *screen : QGuiApplication::screens())
+            watchScreen(screen);
+    }
+
+    applyCaptureState(m_model.captureState());
+    outcomeChanged();
+    relayout();
+}
+
+void PillController::watchScreen(QScreen *screen)
+{
+    const auto queueRelayout = [this] {
+        QMetaObject::invokeMethod(this, &PillController::relayout, Qt::QueuedConnection);
+    };
+    connect(screen, &QScreen::geometryChanged, this, queueRelayout);
+    connect(screen, &QScreen::availableGeometryChanged, this, queueRelayout);
+}
+
+void PillController::relayout()
+{
+    if (m_phase.kind == Kind::idle || !m_panel)
+        refreshScreen();
+    m_shrinkTimer.stop();
+    setCanvas(canvasSize());
+    layoutPanel();
+    updatePresentation();
+}
+
+void PillController::meetingChanged()
+{
+    PillMeeting *meeting = m_environment.meeting;
+    const std::optional<QString> problem = meeting->problem();
+    const PillMeeting::Phase phase = meeting->phase();
+    if (problem == m_meetingProblem && phase == m_meetingPhase)
+        return;
+    if (problem != m_meetingProblem) {
+        m_meetingProblem = problem;
+        Q_EMIT meetingProblemChanged();
+    }
+    if (phase != m_meetingPhase) {
+        m_meetingPhase = phase;
+        Q_EMIT meetingPhaseChanged();
+    }
+    // The layout follows on a later turn, once whoever changed the meeting is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            resizeCanvas();
+            updatePresentation();
+        },
+        Qt::QueuedConnection);
+}
+
+bool PillController::meetingShowing() const
+{
+    return m_meetingPhase != PillMeeting::Phase::idle || m_meetingProblem.has_value();
+}
+
+bool PillController::operationsAtRest() const
+{
+    return !m_environment.operations || m_environment.operations->state().isAtRest();
+}
+
+void PillController::applyCaptureState(MacModel::CaptureState state)
+{
+    if (m_captureState == state)
+        return;
+    m_captureState = state;
+    m_hideTimer.stop();
+    switch (state) {
+    case MacModel::CaptureState::preparing:
+        setPhase(Phase::preparing());
+        break;
+    case MacModel::CaptureState::recording:
+        m_listeningSince = QDateTime::currentDateTimeUtc();
+        Q_EMIT listeningSinceChanged();
+        setPhase(Phase::listening());
+        break;
+    case MacModel::CaptureState::finishing:
+        setPhase(Phase::finishing());
+        break;
+    case MacModel::CaptureState::idle:
+        // An outcome within the delay takes the pill straight to its card.
+        if (isCapturePhase(m_phase.kind))
+            m_hideTimer.start(hideDelay);
+        break;
+    }
+}
+
+void PillController::outcomeChanged()
+{
+    if (const std::optional<MacModel::Outcome> &outcome = m_model.outcome()) {
+        showOutcome(*outcome);
+        return;
+    }
+    m_hideTimer.stop();
+    setPhase(Phase::idle());
+}
+
+void PillController::showOutcome(const MacModel::Outcome &outcome)
+{
+    m_hideTimer.stop();
+    if (isWindowFront()) {
+        setPhase(Phase::idle());
+        return;
+    }
+    const std::optional<MacOperationResult> result =
+        m_environment.operations ? m_environment.operations->result() : std::nullopt;
+    switch (outcome.kind) {
+    case MacModel::Outcome::Kind::transcribed:
+        if (!outcome.text.isEmpty()) {
+            m_dismissTimer.stop();
+            setPhase(Phase::result(outcome.text));
+        } else {
+            showError(result ? result->message : QString(noWordsText));
+        }
+        break;
+    case MacModel::Outcome::Kind::failed:
+        // A failure while the operation still runs is not the last word.
+        if (operationsAtRest())
+            showError(outcome.text);
+        break;
+    case MacModel::Outcome::Kind::inserted:
+        setPhase(
+            Phase::done(result && result->receipt ? QString(insertedLabel) : QString(pastedLabel)));
+        scheduleDismiss(doneDismissal);
+        break;
+    }
+}
+
+void PillController::showError(const QString &message)
+{
+    setPhase(Phase::error(message));
+    // While the route cannot rewrite, the card stays so that its fixes can be chosen.
+    if (m_model.rewriteBlockedReason()) {
+        m_dismissTimer.stop();
+        return;
+    }
+    const PillRecoveryAction action = recoveryAction(message);
+    if (action == PillRecoveryAction::tryAgain || action == PillRecoveryAction::none)
+        scheduleDismiss(errorDismissal);
+    else
+        m_dismissTimer.stop();
+}
+
+void PillController::setPhase(const Phase &phase)
+{
+    if (phase == m_phase)
+        return;
+    if (phase.kind != Kind::idle) {
+        m_shortcutHintTimer.stop();
+        setShortcutHintVisible(false);
+    }
+    // Result, done and error cards: their callers restart or cancel the dismissal themselves.
+    if (phase.kind == Kind::idle || isCapturePhase(phase.kind))
+        m_dismissTimer.stop();
+    if (m_phase.kind == Kind::idle)
+        refreshScreen();
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+    resizeCanvas();
+    updatePresentation();
+}
+
+void PillController::updatePresentation()
+{
+    m_orderOutTimer.stop();
+    const bool suppressed = isWindowFront() && !meetingShowing();
+    setIsPresented(m_phase.kind != Kind::idle && !suppressed);
+    const bool wanted =
+        m_phase.kind != Kind::idle || meetingShowing() || m_idleVisible || m_shortcutHintVisible;
+    if (suppressed) {
+        if (m_panel)
+            m_panel->hide();
+    } else if (wanted) {
+        if (!m_panel)
+            makePanel();
+        layoutPanel();
+        m_panel->present();
+    } else if (m_panel && m_panel->isVisible()) {
+        m_orderOutTimer.start(orderOutDelay);
+    }
+}
+
+void PillController::scheduleDismiss(std::chrono::milliseconds delay)
+{
+    m_dismissTimer.start(delay);
+}
+
+void PillController::cancelDismissal()
+{
+    m_dismissTimer.stop();
+}
+
+void PillController::dismissExpired()
+{
+    // A card under the pointer stays; it is looked at again every 1.5 s.
+    if (m_hovering) {
+        m_dismissTimer.start(hoverDismissalRetry);
+        return;
+    }
+    setPhase(Phase::idle());
+}
+
+void PillController::showShortcutHint()
+{
+    if (m_phase.kind != Kind::idle || !operationsAtRest())
+        return;
+    m_shortcutHintTimer.stop();
+    refreshScreen();
+    setShortcutHintVisible(true);
+    resizeCanvas();
+    updatePresentation();
+    m_shortcutHintTimer.start(shortcutHintDuration);
+}
+
+void PillController::hideShortcutHint()
+{
+    m_shortcutHintTimer.stop();
+    if (!m_shortcutHintVisible)
+        return;
+    setShortcutHintVisible(false);
+    resizeCanvas();
+    updatePresentation();
+}
+
+void PillController::setIsPresented(bool presented)
+{
+    if (presented == m_isPresented)
+        return;
+    m_isPresented = presented;
+    Q_EMIT isPresentedChanged();
+}
+
+void PillController::setShortcutHintVisible(bool visible)
+{
+    if (visible == m_shortcutHintVisible)
+        return;
+    m_shortcutHintVisible = visible;
+    Q_EMIT shortcutHintVisibleChanged();
+}
+
+void PillController::setCopied(const std::optional<QUuid> &id)
+{
+    if (id == m_copied)
+        return;
+    m_copied = id;
+    Q_EMIT copiedChanged();
+}
+
+} // namespace talmora

@@ -1,0 +1,199 @@
+#include "Pill/PillIndicators.h"
+
+#include "Pill/PillKit.h"
+#include "Settings/LevelMeter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace talmora {
+
+namespace {
+
+constexpr qint64 referenceDateSeconds = 978307200;
+constexpr int frameInterval = 1000 / 30;
+
+} // namespace
+
+double indicatorTime(const QDateTime &now)
+{
+    return double(now.toMSecsSinceEpoch()) / 1000.0 - double(referenceDateSeconds);
+}
+
+WaveBars::WaveBars(LevelMeter *meter, bool active, int count, bool reduceMotion, QWidget *parent)
+    : QWidget(parent), m_meter(meter), m_active(active), m_count(std::max(count, 0)),
+      m_reduceMotion(reduceMotion)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_frameTimer.setInterval(frameInterval);
+    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    if (m_meter)
+        connect(m_meter, &LevelMeter::levelChanged, this, &WaveBars::updateTimeline);
+}
+
+double WaveBars::barHeight(int index, int count, double level, double t, bool active,
+                           bool reduceMotion)
+{
+    const double i = index;
+    const double drivenLevel = active ? level : 0.0;
+    const double wobble = reduceMotion ? 1.0 : 0.72 + 0.28 * std::sin(0.9 * i + 7 * t);
+    const double ripple = !active || reduceMotion ? 0.0 : 0.05 * (1 + std::sin(0.5 * i + 2.4 * t));
+    // A single bar is the middle of its row: dividing by count - 1 would divide by zero.
+    const double envelope = count > 1 ? std::sin(std::numbers::pi * i / double(count - 1)) : 1.0;
+    const double drive = (0.35 + 0.65 * envelope) * drivenLevel * wobble * 1.15;
+    return 3 + 19 * std::min(envelope * ripple + drive, 1.0);
+}
+
+QSize WaveBars::sizeHint() const
+{
+    return {std::max(m_count * 3 + (m_count - 1) * 3, 0), 22};
+}
+
+void WaveBars::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PillKit::ink());
+    const double level = m_meter ? m_meter->level() : 0.0;
+    const double t = indicatorTime(QDateTime::currentDateTimeUtc());
+    const double rowWidth = m_count * 3 + std::max(m_count - 1, 0) * 3;
+    double x = (width() - rowWidth) / 2;
+    const double middle = height() / 2.0;
+    for (int i = 0; i < m_count; ++i) {
+        const double h = barHeight(i, m_count, level, t, m_active, m_reduceMotion);
+        painter.drawRoundedRect(QRectF(x, middle - h / 2, 3, h), 1.5, 1.5);
+        x += 6;
+    }
+}
+
+void WaveBars::showEvent(QShowEvent *event)
+{
+    updateTimeline();
+    QWidget::showEvent(event);
+}
+
+void WaveBars::hideEvent(QHideEvent *event)
+{
+    m_frameTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+// Inactive bars over a silent meter have nothing to move.
+void WaveBars::updateTimeline()
+{
+    const bool paused = !m_active && (!m_meter || m_meter->level() < 0.02f);
+    if (isVisible() && !paused) {
+        if (!m_frameTimer.isActive())
+            m_frameTimer.start();
+    } else {
+        m_frameTimer.stop();
+        update();
+    }
+}
+
+PulseDots::PulseDots(bool reduceMotion, QWidget *parent)
+    : QWidget(parent), m_reduceMotion(reduceMotion)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_frameTimer.setInterval(frameInterval);
+    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+double PulseDots::opacity(int index, double t, bool reduceMotion)
+{
+    if (reduceMotion)
+        return 0.8;
+    return 0.35 + 0.65 * std::max(0.0, std::sin(5 * t - 0.8 * index));
+}
+
+QSize PulseDots::sizeHint() const
+{
+    return {3 * 5 + 2 * 4, 22};
+}
+
+void PulseDots::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double t = indicatorTime(QDateTime::currentDateTimeUtc());
+    double x = (width() - 23) / 2.0;
+    const double y = height() / 2.0 - 2.5;
+    for (int i = 0; i < 3; ++i) {
+        QColor colour = PillKit::ink();
+        colour.setAlphaF(float(opacity(i, t, m_reduceMotion)));
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(x, y, 5, 5));
+        x += 9;
+    }
+}
+
+void PulseDots::showEvent(QShowEvent *event)
+{
+    if (!m_reduceMotion)
+        m_frameTimer.start();
+    QWidget::showEvent(event);
+}
+
+void PulseDots::hideEvent(QHideEvent *event)
+{
+    m_frameTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+Elapsed::Elapsed(std::optional<QDateTime> since, const QFont &font, QWidget *parent)
+    : QWidget(parent), m_since(std::move(since))
+{
+    setFont(font);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_tickTimer.setInterval(1000);
+    connect(&m_tickTimer, &QTimer::timeout, this, &Elapsed::tick);
+    m_text = text(m_since, QDateTime::currentDateTimeUtc());
+    setAccessibleName(m_text);
+}
+
+QString Elapsed::text(const std::optional<QDateTime> &since, const QDateTime &now)
+{
+    const QDateTime start = since.value_or(now);
+    const qint64 seconds = std::max<qint64>(start.msecsTo(now) / 1000, 0);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QSize Elapsed::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("00:00")), fontMetrics().height()};
+}
+
+void Elapsed::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(PillKit::muted());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+void Elapsed::showEvent(QShowEvent *event)
+{
+    tick();
+    m_tickTimer.start();
+    QWidget::showEvent(event);
+}
+
+void Elapsed::hideEvent(QHideEvent *event)
+{
+    m_tickTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+void Elapsed::tick()
+{
+    m_text = text(m_since, QDateTime::currentDateTimeUtc());
+    setAccessibleName(m_text);
+    update();
+}
+
+} // namespace talmora

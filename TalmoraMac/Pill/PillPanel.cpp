@@ -1,0 +1,137 @@
+#include "Pill/PillPanel.h"
+
+#include "linux/X11Display.h"
+
+#include <QChildEvent>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// Xlib last: its macros break Qt headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace talmora {
+
+// The panel's own X connection, for the window manager hints Qt has no flag for.
+struct PillPanel::Desktop
+{
+    X11Display display;
+};
+
+PillPanel::PillPanel(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+{
+    setObjectName(u"talmora.pill"_s);
+    setAccessibleName(u"talmora dictation"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+PillPanel::~PillPanel() = default;
+
+void PillPanel::setContent(QWidget *content)
+{
+    delete m_content;
+    m_content = content;
+    if (!content)
+        return;
+    layout()->addWidget(content);
+    watchPointer(content);
+}
+
+void PillPanel::setFrame(const QRect &frame)
+{
+    if (geometry() != frame)
+        setGeometry(frame);
+}
+
+void PillPanel::present()
+{
+    if (!isVisible()) {
+        prepareForDesktop();
+        show();
+    }
+}
+
+// A window manager reads _NET_WM_DESKTOP when the window is mapped: all desktops, so the pill
+// shows on whichever one is current.
+void PillPanel::prepareForDesktop()
+{
+    if (QGuiApplication::platformName() != "xcb"_L1)
+        return;
+    const WId window = winId();
+    if (!m_desktop)
+        m_desktop = std::make_unique<Desktop>();
+    Display *display = m_desktop->display.get();
+    if (!display)
+        return;
+    X11Display::ErrorTrap trap(m_desktop->display);
+    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    const long allDesktops = 0xFFFFFFFF;
+    XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&allDesktops), 1);
+    trap.check();
+}
+
+void PillPanel::enterEvent(QEnterEvent *event)
+{
+    reportPointer(event->globalPosition().toPoint());
+    QWidget::enterEvent(event);
+}
+
+void PillPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    reportPointer(event->globalPosition().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void PillPanel::leaveEvent(QEvent *event)
+{
+    if (onMouse)
+        onMouse(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+// The content's widgets take the pointer's moves before the panel would see them.
+bool PillPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        reportPointer(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::ChildAdded:
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            watchPointer(child);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PillPanel::watchPointer(QWidget *widget)
+{
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        watchPointer(child);
+}
+
+void PillPanel::reportPointer(QPoint globalPosition)
+{
+    if (onMouse)
+        onMouse(mapFromGlobal(globalPosition));
+}
+
+} // namespace talmora

@@ -1,0 +1,195 @@
+#include "Shell/ModelAppOperations.h"
+#include "App/AppFakes.h"
+#include "FakeSpeechSource.h"
+#include "Keychain.h"
+#include "Model/MacOperationController.h"
+#include "NotifyCenter.h"
+#include "Paths.h"
+#include "Shell/AppDelegate.h"
+#include "fake/FakeHotKeys.h"
+#include "fake/FakeKeyMonitor.h"
+#include "fake/FakeKeychain.h"
+#include "fake/FakeNotifyCenter.h"
+#include "fake/FakePaths.h"
+#include "fake/FakeWorkspace.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+using Phase = MacOperations::Phase;
+using Action = MacShortcuts::Action;
+
+// The delegate with the application's own pipeline: the real controller as the model's
+// operations, reached by the shell through the adapter, with a fake speech source.
+class ModelAppOperationsTest : public ::testing::Test
+{
+protected:
+    static constexpr int timeout = 20'000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        Paths::install(&paths);
+        NotifyCenter::install(&center);
+        Keychain::install(&keychain);
+        workspace.setCurrentProcess(100);
+        workspace.setFrontmost(FakeWorkspace::application(200, u"Editor"_s));
+
+        AppDelegate::Environment environment;
+        environment.model.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
+        environment.model.processID = 100;
+        environment.model.operations = &controller;
+        // This application in front: a dictation's words go to the draft.
+        environment.model.frontmostApplication = [] {
+            return std::optional(MacApplication{u"com.kelvanor.talmora.mac"_s, u"talmora"_s, 100});
+        };
+        environment.model.makeSpeech = [this](const MacModel::SpeechSettings &) {
+            ++speechSources;
+            return std::static_pointer_cast<MacSpeechSource>(speech);
+        };
+        environment.makeOperations = [this](MacModel &model) -> std::unique_ptr<AppOperations> {
+            return std::make_unique<ModelAppOperations>(model, controller);
+        };
+        environment.workspace = &workspace;
+        environment.hotKeys = &hotKeys;
+        environment.keyMonitor = &keyMonitor;
+        environment.gestureClock = clock;
+        environment.trayAvailable = [] { return true; };
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate->setUpAfterLaunch();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        Keychain::install(nullptr);
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+
+    // A dictation into the draft, listening.
+    void listen(MacOperationKind kind = MacOperationKind::dictation)
+    {
+        MacOperationRequest request;
+        request.kind = kind;
+        ASSERT_TRUE(controller.startListening(std::move(request), speech));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller.state() == MacOperationState::listening; }, timeout));
+    }
+    bool waitForListening()
+    {
+        return QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
+                               timeout);
+    }
+    bool waitForRest()
+    {
+        return QTest::qWaitFor([&] { return controller.state().isAtRest(); }, timeout);
+    }
+
+    QTemporaryDir folder;
+    FakePaths paths{folder.path()};
+    FakeNotifyCenter center;
+    FakeKeychain keychain;
+    FakeWorkspace workspace;
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor keyMonitor;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    MacOperationController controller;
+    int speechSources = 0;
+    std::shared_ptr<FakeSpeechSource> speech = std::make_shared<FakeSpeechSource>();
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ModelAppOperationsTest, ThePipelineEnablesTheCommandsThatStartOperations)
+{
+    delegate->refreshMenu();
+
+    EXPECT_TRUE(delegate->dictateItem()->isEnabled());
+    EXPECT_TRUE(delegate->commandItem()->isEnabled());
+    EXPECT_TRUE(delegate->transformItem()->isEnabled());
+    EXPECT_FALSE(delegate->insertLastItem()->isEnabled()); // nothing to insert yet
+}
+
+TEST_F(ModelAppOperationsTest, TheShellSeesTheControllersOperation)
+{
+    listen(MacOperationKind::command);
+    delegate->refreshMenu();
+
+    EXPECT_EQ(delegate->model().captureState(), MacModel::CaptureState::recording);
+    EXPECT_EQ(delegate->dictateItem()->text(), u"stop voice command"_s);
+    EXPECT_FALSE(delegate->commandItem()->isEnabled());
+    EXPECT_FALSE(delegate->transformItem()->isEnabled());
+}
+
+TEST_F(ModelAppOperationsTest, StoppingFromTheMenuEndsInTheResultItCanInsertAgain)
+{
+    speech->finalWords = u"notes for later"_s;
+    listen(MacOperationKind::command);
+
+    delegate->command(); // the voice command's action stops a listening command
+    ASSERT_TRUE(waitForRest());
+
+    EXPECT_EQ(speech->finishes, 1);
+    ASSERT_TRUE(controller.result());
+    delegate->refreshMenu();
+    EXPECT_TRUE(delegate->insertLastItem()->isEnabled());
+}
+
+// Escape cancels keeping the words: a cancel that discarded them would leave no result.
+TEST_F(ModelAppOperationsTest, TheCancelKeyKeepsTheWordsHeardSoFar)
+{
+    listen();
+    speech->speak(u"half a sentence"_s);
+
+    delegate->handleShortcut(Action::cancel, true);
+    ASSERT_TRUE(waitForRest());
+
+    EXPECT_EQ(speech->cancels, 1);
+    ASSERT_TRUE(controller.result());
+    EXPECT_EQ(controller.result()->text, u"half a sentence"_s);
+    EXPECT_EQ(controller.result()->message, QString(MacOperationController::cancelledText));
+}
+
+// The dictation key reaches the model's dictation start, and its release the controller.
+TEST_F(ModelAppOperationsTest, HoldingTheDictationKeyDictatesIntoTheDraft)
+{
+    speech->finalWords = u"notes for later"_s;
+
+    delegate->handleShortcut(Action::dictate, true);
+    clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    ASSERT_TRUE(waitForListening());
+    EXPECT_EQ(speechSources, 1);
+    EXPECT_EQ(delegate->heldDictationID(), controller.id());
+
+    delegate->handleShortcut(Action::dictate, false);
+    ASSERT_TRUE(waitForRest());
+
+    EXPECT_EQ(speech->finishes, 1);
+    EXPECT_FALSE(delegate->model().draft().isEmpty());
+    EXPECT_TRUE(delegate->model().draft().contains(u"notes for later"_s, Qt::CaseInsensitive));
+}
+
+TEST_F(ModelAppOperationsTest, TheMenuItemStartsAndStopsADictation)
+{
+    speech->finalWords = u"notes for later"_s;
+
+    delegate->toggle();
+    ASSERT_TRUE(waitForListening());
+    delegate->refreshMenu();
+    EXPECT_EQ(delegate->dictateItem()->text(), u"stop dictation"_s);
+
+    delegate->toggle();
+    ASSERT_TRUE(waitForRest());
+    EXPECT_EQ(speech->finishes, 1);
+}
+
+} // namespace
+} // namespace talmora::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Shell/MacDestination.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace talmora::test {
+
+// A captured field of another application, as text the test reads: an insertion replaces it
+// and hands out a receipt (or pastes without one, or fails, as set); an undo through the
+// receipt puts the earlier text back. Insertions can be held until the test releases them.
+class FakeDestination final : public QObject,
+                              public MacDestination,
+                              public std::enable_shared_from_this<FakeDestination>
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome
+    {
+        confirmed,
+        pasted,
+        failed
+    };
+
+    QString appName() const override;
+    std::optional<QString> selectedText() const override { return std::nullopt; }
+    std::optional<QString> surroundingContext() const override { return context; }
+    bool isSameField(const MacDestination &other) const override { return &other == this; }
+    QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {}) override;
+
+    // Lets held insertions go on.
+    void release();
+
+    // The application's name; none gives "previous app".
+    std::optional<QString> name;
+    std::optional<QString> context;
+    QString field;
+    Outcome outcome = Outcome::confirmed;
+    // The failure of Outcome::failed.
+    InsertError failure = InsertionFailure{InsertionFailure::Kind::stale};
+    // Set: an undo through a receipt fails with it.
+    std::optional<InsertError> undoFailure;
+    bool hold = false;
+    // Every text the field was asked to take.
+    QStringList inserted;
+    int undos = 0;
+
+Q_SIGNALS:
+    void released();
+};
+
+} // namespace talmora::test

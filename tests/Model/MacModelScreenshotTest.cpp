@@ -1,0 +1,137 @@
+#include "Model/MacModel.h"
+
+#include "StarterFixture.h"
+
+#include "Model/MacOperationRequest.h"
+#include "Writing/Prompts.h"
+#include "support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using talmora::test::ScriptedReply;
+
+namespace {
+
+const QString kNotice = u"screenshot replies need a signed-in account and a chosen image. sign "
+                        "in, pick a screenshot, then generate."_s;
+
+class ScreenshotReply : public test::StarterFixture
+{
+protected:
+    // Signed in, sharing and screenshot replies allowed, a screenshot chosen on the page.
+    MacModel &pageWithScreenshot()
+    {
+        MacModel &model = readyModel();
+        model.store()->setScreenshotConsent(true);
+        model.setScreenshotData(QByteArray("jpeg-bytes"));
+        model.setShowingScreenshot(true);
+        return model;
+    }
+};
+
+struct RefusalCase
+{
+    const char *name;
+    std::function<void(MacModel &, test::FakeOperations &)> arrange;
+    QString problem;
+};
+
+const RefusalCase kRefusals[] = {
+    {"busy",
+     [](MacModel &, test::FakeOperations &operations) {
+         operations.setPhase(MacOperations::Phase::processing);
+     },
+     kNotice},
+    {"noImage",
+     [](MacModel &model, test::FakeOperations &) {
+         // The page keeps its data; only a missing one is refused.
+         model.setScreenshotData(std::nullopt);
+     },
+     kNotice},
+    {"draftTooLong",
+     [](MacModel &model, test::FakeOperations &) { model.setDraft(QString(100'001, u'a')); },
+     kNotice},
+    {"signedOut",
+     [](MacModel &model, test::FakeOperations &) {
+         // Signing out closes the page; the user opened it again.
+         model.finishSignOut(false);
+         model.setScreenshotData(QByteArray("jpeg-bytes"));
+         model.setShowingScreenshot(true);
+     },
+     kNotice},
+    {"noScreenshotConsent",
+     [](MacModel &model, test::FakeOperations &) { model.store()->setScreenshotConsent(false); },
+     u"allow AI sharing and screenshot replies before generating."_s},
+    {"accountNotActive",
+     [](MacModel &model, test::FakeOperations &) {
+         model.setSession(
+             AuthSession(u"u-1"_s, u"tok-1"_s, QString(), AccountStatus::pending, false));
+     },
+     u"your account is not active. check your account before rewriting."_s},
+};
+
+class ScreenshotRefusal : public ScreenshotReply, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ScreenshotRefusal, ShowsWhyAndKeepsThePageOpen)
+{
+    MacModel &model = pageWithScreenshot();
+    GetParam().arrange(model, operations);
+    const std::optional<QByteArray> data = model.screenshotData();
+
+    model.generateScreenshotReply(ReplyIntent::reply, u"say yes"_s);
+
+    ASSERT_TRUE(model.outcome());
+    EXPECT_EQ(model.outcome()->kind, MacModel::Outcome::Kind::failed);
+    EXPECT_EQ(model.outcome()->text, GetParam().problem);
+    EXPECT_TRUE(operations.processed.isEmpty());
+    EXPECT_TRUE(model.showingScreenshot());
+    EXPECT_EQ(model.screenshotData(), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, ScreenshotRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ScreenshotReply, StartsAReplyThatSendsTheImageAndClosesThePage)
+{
+    MacModel &model = pageWithScreenshot();
+    service.script("POST", u"/v1/transform"_s, ScriptedReply::json(200, {{"text"_L1, u"sure!"_s}}));
+
+    model.generateScreenshotReply(ReplyIntent::agree, u"say yes"_s);
+
+    ASSERT_EQ(operations.processed.size(), 1);
+    const MacOperationRequest &request = operations.processed.first();
+    EXPECT_EQ(request.kind, MacOperationKind::screenshotReply);
+    EXPECT_EQ(request.source,
+              Prompts::replyMessage(u"say yes"_s, ReplyIntent::agree, std::nullopt));
+    ASSERT_TRUE(request.instructions);
+    EXPECT_TRUE(request.external);
+    EXPECT_FALSE(request.automaticallyInsert);
+    EXPECT_FALSE(model.showingScreenshot());
+    EXPECT_FALSE(model.screenshotData());
+    ASSERT_TRUE(request.transform);
+    EXPECT_EQ(test::runTask(request.transform(request.source, *request.instructions, std::nullopt),
+                            std::chrono::seconds(20)),
+              (std::expected<QString, TransformFailure>(u"sure!"_s)));
+    ASSERT_EQ(replyInputs.size(), 1);
+    EXPECT_EQ(replyInputs.first().image, QByteArray("jpeg-bytes"));
+    EXPECT_EQ(replyInputs.first().intent, ReplyIntent::agree);
+    EXPECT_EQ(replyInputs.first().gist, u"say yes"_s);
+    EXPECT_TRUE(replyInputs.first().skipReading);
+    EXPECT_TRUE(service.requests()
+                    .first()
+                    .json()
+                    .value("image"_L1)
+                    .toString()
+                    .startsWith(u"data:image/jpeg;base64,"_s));
+
+    // Withdrawing screenshot replies while the reply is drafted ends it at the next check.
+    EXPECT_TRUE(request.isValid());
+    model.store()->setScreenshotConsent(false);
+    EXPECT_FALSE(request.isValid());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ModelTestEnvironment.h"
+#include "Shell/MacDestination.h"
+
+#include "Shared/SharedStore.h"
+
+#include <gtest/gtest.h>
+
+namespace talmora::test {
+
+// The focused field a capture finds: its application's name and its selection. The starters
+// only read it; nothing is inserted.
+class FocusedField final : public MacDestination
+{
+public:
+    QString appName() const override { return name.value_or(QStringLiteral("previous app")); }
+    std::optional<QString> selectedText() const override { return selection; }
+    std::optional<QString> surroundingContext() const override { return std::nullopt; }
+    bool isSameField(const MacDestination &other) const override { return &other == this; }
+    QCoro::Task<InsertResult> insert(QString, std::stop_token) override { co_return Inserted{}; }
+
+    std::optional<QString> name;
+    std::optional<QString> selection;
+};
+
+// A model whose starters capture the test's field (or fail with the test's text) and make
+// fake speech sources; the requests land in the fake controller.
+class StarterFixture : public testing::Test, protected ModelTestEnvironment
+{
+protected:
+    static constexpr QLatin1StringView captureProblem{"no text field is focused in Editor."};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        frontmost =
+            MacApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242};
+    }
+
+    MacModel &starterModel()
+    {
+        MacModel::Environment given = environment();
+        given.captureField =
+            [this](const std::optional<MacApplication> &app) -> MacModel::CapturedField {
+            capturedFrom.append(app);
+            if (field)
+                return field;
+            return std::unexpected(QString(captureProblem));
+        };
+        given.makeSpeech = [this](const MacModel::SpeechSettings &settings) {
+            // The fake controller never starts it.
+            speechSettings = settings;
+            return std::shared_ptr<MacSpeechSource>();
+        };
+        // Stands for the core's reply request builder, with the image always attached.
+        given.screenshotReplyRequest =
+            [this](MacScreenshotReplyRequest::Input input) -> QCoro::Task<TransformRequest> {
+            replyInputs.append(input);
+            co_return TransformRequest{QStringLiteral("reply to the chat"), input.instructions,
+                                       input.context, input.image, true};
+        };
+        model = std::make_unique<MacModel>(given);
+        operations.model = model.get();
+        return *model;
+    }
+
+    // Signed in as an active u-1 with AI sharing allowed.
+    MacModel &readyModel()
+    {
+        MacModel &ready = starterModel();
+        ready.setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
+        ready.setConsent(true);
+        return ready;
+    }
+
+    void bringThisAppToFront()
+    {
+        frontmost = MacApplication{QStringLiteral("com.kelvanor.talmora.mac"),
+                                   QStringLiteral("talmora"), ownProcess};
+    }
+
+    std::shared_ptr<FocusedField> field;
+    QList<std::optional<MacApplication>> capturedFrom;
+    std::optional<MacModel::SpeechSettings> speechSettings;
+    QList<MacScreenshotReplyRequest::Input> replyInputs;
+};
+
+} // namespace talmora::test

@@ -1,0 +1,560 @@
+#include "Main/MacBrand.h"
+#include "Pill/PillIndicators.h"
+#include "Pill/PillKit.h"
+#include "Pill/PillRootView.h"
+#include "Settings/LevelMeter.h"
+
+#include "PillTestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using Phase = PillController::Phase;
+using Step = MacOperations::Phase;
+
+namespace {
+
+// Renders the view on a light or a dark window backdrop into a PNG under the build folder.
+void renderToPng(QWidget &view, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + u"/pill-cards"_s;
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.color(QPalette::Window));
+        QPainter painter(&image);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        ASSERT_TRUE(image.save(folder + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+    }
+}
+
+QStringList texts(const QWidget *card)
+{
+    QStringList found;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        found.append(label->text());
+    return found;
+}
+
+QAbstractButton *button(const QWidget *card, const char *name)
+{
+    return card->findChild<QAbstractButton *>(QLatin1StringView(name));
+}
+
+class PillViewTest : public testing::Test, public test::PillTestEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        makePill();
+        pill->onOpen = [this] { ++opened; };
+        pill->onOpenMeeting = [this] { ++meetingOpened; };
+        pillOperations.operationID = QUuid::createUuid();
+    }
+
+    // The root view as the panel shows it, sized like the panel.
+    PillRootView &view()
+    {
+        if (!m_view) {
+            m_view = std::make_unique<PillRootView>(*pill);
+            m_view->resize(pillPanelSize(pill->canvas()));
+        }
+        m_view->resize(pillPanelSize(pill->canvas()));
+        m_view->refresh();
+        return *m_view;
+    }
+    QWidget *card() { return view().card(); }
+
+    MacOperationResult result(const QString &text)
+    {
+        MacOperationResult result;
+        result.id = pillOperations.operationID;
+        result.kind = MacOperationKind::dictation;
+        result.raw = text;
+        result.text = text;
+        result.message = u"ready to review."_s;
+        return result;
+    }
+
+    int opened = 0;
+    int meetingOpened = 0;
+    std::unique_ptr<PillRootView> m_view;
+};
+
+TEST_F(PillViewTest, TheCollapsedIdlePillShowsNoCardAndHoveringShowsTheIdleCard)
+{
+    EXPECT_FALSE(card());
+    renderToPng(view(), u"idle-collapsed"_s);
+
+    pill->applyHover(true);
+    ASSERT_TRUE(card());
+    EXPECT_EQ(card()->objectName(), u"mac.pill.idleCard");
+    ASSERT_TRUE(button(card(), "mac.pill.dictate"));
+    EXPECT_TRUE(button(card(), "mac.pill.dictate")->toolTip().startsWith(u"press and hold "_s));
+    EXPECT_TRUE(texts(card()).contains(u"double-tap to start or stop hands-free"_s));
+    ASSERT_TRUE(card()->findChild<QWidget *>(u"mac.pill.route"_s));
+    EXPECT_TRUE(texts(card()).contains(u"local cleanup · no AI rewrite wait"_s));
+    renderToPng(view(), u"idle-expanded"_s);
+
+    button(card(), "mac.pill.dictate")->click();
+    EXPECT_EQ(toggles, 1);
+    button(card(), "mac.pill.meeting.start")->click();
+    EXPECT_EQ(meeting.starts, 1);
+    EXPECT_EQ(meetingOpened, 1);
+}
+
+TEST_F(PillViewTest, GettingReadyOffersCancelThatKeepsTheWordsAndDropsTheScreenshot)
+{
+    capture(Step::preparing);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.preparingCard");
+    EXPECT_TRUE(texts(card()).contains(u"getting ready"_s));
+    renderToPng(view(), u"preparing"_s);
+
+    model->setScreenshotData(QByteArray("jpeg"));
+    button(card(), "mac.pill.cancel")->click();
+    EXPECT_EQ(pillOperations.cancels, (QList<bool>{false}));
+    EXPECT_FALSE(model->screenshotData());
+}
+
+TEST_F(PillViewTest, TheListeningCardShowsTheNewestWordsTheHintAndStop)
+{
+    pillOperations.currentState = MacOperationState::listening;
+    capture(Step::listening);
+    model->handlePartial(u"  hello there\n"_s);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.listeningCard");
+    EXPECT_EQ(card()->findChild<QWidget *>(u"mac.pill.title"_s)->accessibleName(), u"hello there");
+    auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->text().startsWith(u"double-tap "_s));
+    EXPECT_TRUE(hint->text().endsWith(u" to stop"_s));
+    EXPECT_TRUE(card()->findChild<WaveBars *>());
+    EXPECT_TRUE(card()->accessibleName().startsWith(u"listening. double-tap "_s));
+    model->meter().setLevel(0.7f);
+    renderToPng(view(), u"listening"_s);
+
+    button(card(), "mac.pill.stop")->click();
+    EXPECT_EQ(pillOperations.stops, 1);
+    QTest::mouseClick(card(), Qt::LeftButton, {}, QPoint(5, 60));
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(PillViewTest, AHeldDictationSaysReleaseToFinish)
+{
+    model->setDictationHeld(true);
+    capture(Step::listening);
+    auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->text().startsWith(u"release "_s));
+    EXPECT_TRUE(hint->text().endsWith(u" to finish"_s));
+    EXPECT_EQ(card()->findChild<QWidget *>(u"mac.pill.title"_s)->accessibleName(), u"listening");
+}
+
+struct FinishingCase
+{
+    const char *name;
+    MacOperationState state;
+    const char16_t *title;
+};
+
+class PillFinishingTitleTest : public testing::WithParamInterface<FinishingCase>,
+                               public PillViewTest
+{
+};
+
+TEST_P(PillFinishingTitleTest, TheFinishingCardNamesWhatTheOperationDoes)
+{
+    pillOperations.currentState = GetParam().state;
+    capture(Step::processing);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.finishingCard");
+    EXPECT_EQ(card()->findChild<QWidget *>(u"mac.pill.title"_s)->accessibleName(),
+              QString::fromUtf16(GetParam().title));
+    EXPECT_FALSE(button(card(), "mac.pill.stop"));
+    EXPECT_TRUE(button(card(), "mac.pill.cancel"));
+    EXPECT_TRUE(card()->findChild<PulseDots *>());
+}
+
+const FinishingCase kFinishing[] = {
+    {"Retrying", MacOperationState::processingWith(u"retrying"_s), u"retrying"},
+    {"Transcribing", MacOperationState::processingWith(u"transcribing"_s), u"transcribing"},
+    {"Inserting", MacOperationState::inserting, u"inserting"},
+    {"AnyOtherState", MacOperationState::idle, u"transcribing"},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, PillFinishingTitleTest, testing::ValuesIn(kFinishing),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PillViewTest, TheFinishingCardIsDrawn)
+{
+    pillOperations.currentState = MacOperationState::processingWith(u"rewriting with OpenAI"_s);
+    capture(Step::processing);
+    renderToPng(view(), u"finishing"_s);
+}
+
+TEST_F(PillViewTest, AnActionableResultOffersInsertCopyAndEdit)
+{
+    pillOperations.currentResult = result(u"hello world, this is the dictated text."_s);
+    pillOperations.valid = true;
+    transcribed(u"hello world, this is the dictated text."_s);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.resultCard");
+    EXPECT_EQ(card()->findChild<QLabel *>(u"mac.pill.resultText"_s)->text(),
+              u"hello world, this is the dictated text.");
+    EXPECT_EQ(card()->findChild<QLabel *>(u"mac.pill.resultText"_s)->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(texts(card()).contains(u"dictation"_s));
+    EXPECT_TRUE(button(card(), "mac.pill.insert"));
+    EXPECT_FALSE(button(card(), "mac.pill.retry"));
+    EXPECT_FALSE(button(card(), "mac.pill.undo"));
+    renderToPng(view(), u"result"_s);
+
+    pill->scheduleDismiss(std::chrono::seconds(6));
+    button(card(), "mac.pill.insert")->click();
+    EXPECT_EQ(pillOperations.insertions, (QList<QUuid>{pillOperations.operationID}));
+    EXPECT_FALSE(running("dismissTask"));
+
+    button(card(), "mac.pill.copy")->click();
+    EXPECT_EQ(copies, (QList<QUuid>{pillOperations.operationID}));
+    EXPECT_EQ(button(card(), "mac.pill.copy")->text(), u"copied");
+
+    button(card(), "mac.pill.edit")->click();
+    EXPECT_EQ(pill->phase(), Phase::idle());
+    EXPECT_EQ(opened, 1);
+}
+
+struct ResultCase
+{
+    const char *name;
+    bool valid;
+    bool sameID;
+    bool retryTransform;
+    bool inserted;
+    bool uncertain;
+    bool receipt;
+    const char *buttons;
+};
+
+class PillResultActionsTest : public testing::WithParamInterface<ResultCase>, public PillViewTest
+{
+};
+
+// The action row shows each button only when its condition holds, in the card's order.
+TEST_P(PillResultActionsTest, TheActionRowFollowsTheResult)
+{
+    const ResultCase &row = GetParam();
+    MacOperationResult current = result(u"some words"_s);
+    if (!row.sameID)
+        current.id = QUuid::createUuid();
+    current.retryTransform = row.retryTransform;
+    current.inserted = row.inserted;
+    current.uncertain = row.uncertain;
+    if (row.receipt)
+        current.receipt = std::make_shared<test::FakeReceipt>();
+    pillOperations.currentResult = current;
+    pillOperations.valid = row.valid;
+    pill->setPhase(Phase::result(u"some words"_s));
+
+    QStringList shown;
+    for (const char *name :
+         {"mac.pill.insert", "mac.pill.retry", "mac.pill.copy", "mac.pill.undo", "mac.pill.edit"}) {
+        if (QAbstractButton *found = button(card(), name))
+            shown.append(found->text());
+    }
+    EXPECT_EQ(shown.join(u','), QString::fromLatin1(row.buttons));
+}
+
+const ResultCase kResults[] = {
+    {"Reviewable", true, true, false, false, false, false, "insert,copy,edit in talmora"},
+    {"FailedRewrite", true, true, true, false, false, false,
+     "insert original,retry,copy,edit in talmora"},
+    {"InsertedWithReceipt", true, true, false, true, false, true, "copy,undo,edit in talmora"},
+    {"UncertainInsertion", true, true, false, false, true, false, "copy,edit in talmora"},
+    {"AnotherOperation", true, false, false, false, false, true, "copy,edit in talmora"},
+    {"InvalidRequest", false, true, true, false, false, true, "copy,edit in talmora"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Results, PillResultActionsTest, testing::ValuesIn(kResults),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PillViewTest, TheResultCardsButtonsCallTheOperations)
+{
+    MacOperationResult current = result(u"words"_s);
+    current.retryTransform = true;
+    current.receipt = std::make_shared<test::FakeReceipt>();
+    pillOperations.currentResult = current;
+    pillOperations.valid = true;
+    pill->setPhase(Phase::result(u"words"_s));
+
+    button(card(), "mac.pill.retry")->click();
+    EXPECT_EQ(pillOperations.retries, (QList<QUuid>{current.id}));
+    button(card(), "mac.pill.undo")->click();
+    EXPECT_EQ(pillOperations.undos, (QList<QUuid>{current.id}));
+    button(card(), "mac.pill.dismiss")->click();
+    EXPECT_EQ(pill->phase(), Phase::idle());
+}
+
+TEST_F(PillViewTest, TheDoneCardOffersUndoOnlyWithAReceipt)
+{
+    inserted(false);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.doneCard");
+    EXPECT_EQ(card()->findChild<QLabel *>(u"mac.pill.doneLabel"_s)->text(), u"pasted");
+    EXPECT_FALSE(button(card(), "mac.pill.undo"));
+    renderToPng(view(), u"done-pasted"_s);
+
+    inserted(true);
+    EXPECT_EQ(card()->findChild<QLabel *>(u"mac.pill.doneLabel"_s)->text(), u"inserted");
+    ASSERT_TRUE(button(card(), "mac.pill.undo"));
+    renderToPng(view(), u"done-inserted"_s);
+    button(card(), "mac.pill.undo")->click();
+    EXPECT_EQ(pillOperations.undos.size(), 1);
+}
+
+TEST_F(PillViewTest, AnErrorOffersTheFixItsWordsName)
+{
+    failed(u"microphone access is off. allow talmora in System Settings → Privacy & Security → "
+           u"Microphone."_s);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.errorCard");
+    QAbstractButton *fix = button(card(), "mac.pill.recovery");
+    ASSERT_TRUE(fix);
+    EXPECT_EQ(fix->text(), u"open microphone settings");
+    renderToPng(view(), u"error-recovery"_s);
+    fix->click();
+    EXPECT_EQ(soundSettingsOpened, 1);
+    EXPECT_EQ(pill->phase(), Phase::idle());
+
+    failed(u"copy failed."_s);
+    EXPECT_FALSE(button(card(), "mac.pill.recovery"));
+}
+
+TEST_F(PillViewTest, WhileTheRouteCannotRewriteTheErrorOffersTheRouteFixes)
+{
+    setProcessing(DictationProcessingMode::ai);
+    failed(u"no words were heard. try again."_s);
+    ASSERT_TRUE(button(card(), "mac.pill.useLocal"));
+    EXPECT_FALSE(button(card(), "mac.pill.recovery"));
+    ASSERT_TRUE(button(card(), "mac.pill.account"));
+    renderToPng(view(), u"error-route"_s);
+    int accountShown = 0;
+    model->showAccountSettings = [&] { ++accountShown; };
+    button(card(), "mac.pill.account")->click();
+    EXPECT_EQ(accountShown, 1);
+    EXPECT_EQ(pill->phase(), Phase::idle());
+
+    failed(u"no words were heard. try again."_s);
+    button(card(), "mac.pill.useLocal")->click();
+    EXPECT_EQ(model->processingMode(), DictationProcessingMode::local);
+    EXPECT_EQ(pill->phase(), Phase::idle());
+}
+
+TEST_F(PillViewTest, TheMeetingCardOffersItsPhasesControl)
+{
+    meeting.setPhase(PillMeeting::Phase::recording);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(card()->objectName(), u"mac.pill.meetingCard");
+    EXPECT_TRUE(texts(card()).contains(u"Meeting"_s));
+    renderToPng(view(), u"meeting-line"_s);
+
+    pill->applyHover(true);
+    view();
+    EXPECT_TRUE(texts(card()).contains(u"Microphone · no Mac audio heard yet"_s));
+    renderToPng(view(), u"meeting-controls"_s);
+    button(card(), "mac.pill.meeting.stop")->click();
+    EXPECT_EQ(meeting.stops, 1);
+    button(card(), "mac.pill.meeting.open")->click();
+    EXPECT_EQ(meetingOpened, 1);
+
+    meeting.setPhase(PillMeeting::Phase::idle);
+    meeting.setProblem(u"the meeting could not be saved."_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(texts(card()).contains(u"Meeting needs attention"_s));
+    EXPECT_TRUE(texts(card()).contains(u"Check notes · attention needed"_s));
+    button(card(), "mac.pill.meeting.dismiss")->click();
+    EXPECT_FALSE(meeting.problem());
+}
+
+TEST_F(PillViewTest, ADictationDuringAMeetingCarriesTheMeetingLine)
+{
+    meeting.setPhase(PillMeeting::Phase::recording);
+    QCoreApplication::processEvents();
+    capture(Step::listening);
+    EXPECT_TRUE(card()->findChild<QWidget *>(u"mac.pill.meetingLine"_s));
+    EXPECT_TRUE(card()->findChild<QWidget *>(u"mac.pill.listeningCard"_s));
+    renderToPng(view(), u"listening-meeting"_s);
+}
+
+struct BarCase
+{
+    const char *name;
+    int index;
+    int count;
+    double level;
+    bool reduceMotion;
+    double height;
+};
+
+class WaveBarsHeightTest : public testing::TestWithParam<BarCase>
+{
+};
+
+TEST_P(WaveBarsHeightTest, BarsFollowTheLevel)
+{
+    const BarCase &row = GetParam();
+    EXPECT_NEAR(WaveBars::barHeight(row.index, row.count, row.level, 12.5, true, row.reduceMotion),
+                row.height, 1e-6);
+}
+
+const BarCase kBars[] = {
+    {"SilentEndBar", 0, 9, 0.0, false, 3.0},
+    {"SilentStillMiddle", 4, 9, 0.0, true, 3.0},
+    {"FullMiddleBarStill", 4, 9, 1.0, true, 22.0},
+    {"FullEndBarStill", 0, 9, 1.0, true, 3 + 19 * 0.4025},
+    {"AboveFullIsCut", 4, 9, 3.0, true, 22.0},
+    {"HalfMiddleStill", 4, 9, 0.5, true, 3 + 19 * 0.575},
+    {"SingleBarIsTheMiddle", 0, 1, 1.0, true, 22.0},
+    {"SingleSilentBar", 0, 1, 0.0, true, 3.0},
+    {"TwoBarsAreEnds", 1, 2, 1.0, true, 3 + 19 * 0.4025},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, WaveBarsHeightTest, testing::ValuesIn(kBars),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WaveBarsRipple, TheSilentMiddleBarRipplesUpTo4Point9)
+{
+    double highest = 0;
+    for (int step = 0; step < 1000; ++step) {
+        const double h = WaveBars::barHeight(4, 9, 0.0, step * 0.01, true, false);
+        EXPECT_GE(h, 3.0);
+        EXPECT_LE(h, 4.9 + 1e-9);
+        highest = std::max(highest, h);
+    }
+    EXPECT_GT(highest, 4.85);
+}
+
+TEST(PulseDotsOpacity, DotsStandStillUnderReducedMotion)
+{
+    EXPECT_EQ(PulseDots::opacity(1, 3.3, true), 0.8);
+    EXPECT_NEAR(PulseDots::opacity(0, std::numbers::pi / 10, false), 1.0, 1e-9);
+    EXPECT_NEAR(PulseDots::opacity(0, std::numbers::pi / 5, false), 0.35, 1e-9);
+}
+
+struct ElapsedCase
+{
+    const char *name;
+    std::optional<qint64> secondsAgo;
+    const char *text;
+};
+
+class ElapsedTextTest : public testing::TestWithParam<ElapsedCase>
+{
+};
+
+TEST_P(ElapsedTextTest, MinutesAndSeconds)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::optional<QDateTime> since;
+    if (GetParam().secondsAgo)
+        since = now.addSecs(-*GetParam().secondsAgo).addMSecs(-400);
+    EXPECT_EQ(Elapsed::text(since, now), QString::fromLatin1(GetParam().text));
+}
+
+const ElapsedCase kElapsed[] = {
+    {"None", std::nullopt, "0:00"},
+    {"JustNow", 0, "0:00"},
+    {"NineSeconds", 9, "0:09"},
+    {"OneMinute", 60, "1:00"},
+    {"SixtyFiveMinutes", 65 * 60 + 3, "65:03"},
+    {"OverAnHour", 3600 + 60 + 5, "61:05"},
+    {"InTheFuture", -30, "0:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Durations, ElapsedTextTest, testing::ValuesIn(kElapsed),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+using talmora::MacButton;
+
+struct ButtonCase
+{
+    const char *name;
+    MacButton::Kind kind;
+    bool enabled;
+    bool pressed;
+    bool hasFill;
+    bool hasBorder;
+};
+
+class MacButtonLookTest : public testing::TestWithParam<ButtonCase>
+{
+};
+
+TEST_P(MacButtonLookTest, EachKindAndStateHasItsColours)
+{
+    const ButtonCase &row = GetParam();
+    const MacBrand::Palette palette = MacBrand::palette(false);
+    const MacButton::Look look = MacButton::look(row.kind, row.enabled, row.pressed, palette);
+    EXPECT_EQ(look.fill.has_value(), row.hasFill);
+    EXPECT_EQ(look.border.has_value(), row.hasBorder);
+    if (!row.enabled) {
+        EXPECT_EQ(look.title, palette.secondaryText);
+    }
+}
+
+const ButtonCase kButtons[] = {
+    {"Accent", MacButton::Kind::accent, true, false, true, false},
+    {"AccentDisabled", MacButton::Kind::accent, false, false, true, false},
+    {"OutlinePressedKeepsItsRing", MacButton::Kind::outline, true, true, true, true},
+    {"Outline", MacButton::Kind::outline, true, false, false, true},
+    {"QuietDisabledHasNoCapsule", MacButton::Kind::quiet, false, false, false, false},
+    {"QuietPressed", MacButton::Kind::quiet, true, true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MacButtonLookTest, testing::ValuesIn(kButtons),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MacBrand, ThePaletteFollowsTheAppearance)
+{
+    EXPECT_EQ(MacBrand::dynamicColor(0x050505, 0xF4F3EE, false), QColor(0xF4, 0xF3, 0xEE));
+    EXPECT_EQ(MacBrand::dynamicColor(0x050505, 0xF4F3EE, true), QColor(0x05, 0x05, 0x05));
+    EXPECT_EQ(MacBrand::palette(true).alert, QColor(0xFF, 0x8A, 0x7A));
+    EXPECT_EQ(MacBrand::palette(false).alert, QColor(0xB3, 0x26, 0x1E));
+}
+
+// A ring of width 1 lies wholly inside its rectangle and leaves the middle open.
+TEST(MacBrand, ThePillRingIsACapsuleRingInside)
+{
+    const QPainterPath ring = MacBrand::pillRing(QRectF(0, 0, 100, 30), 1);
+    EXPECT_TRUE(ring.contains(QPointF(50, 0.5)));
+    EXPECT_FALSE(ring.contains(QPointF(50, 15)));
+    EXPECT_TRUE(QRectF(0, 0, 100, 30).contains(ring.boundingRect()));
+}
+
+TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
+{
+    const StyledText heading(u"no saved drafts yet"_s, 22);
+    EXPECT_EQ(heading.head(), u"no saved drafts ");
+    EXPECT_EQ(heading.tail(), u"yet");
+    EXPECT_TRUE(heading.tailFont().italic());
+    EXPECT_EQ(heading.tailFont().pixelSize(), qRound(22 * 1.08));
+    const StyledText word(u"history"_s, 22);
+    EXPECT_TRUE(word.head().isEmpty());
+    EXPECT_EQ(word.tail(), u"history");
+}
+
+} // namespace
