@@ -522,10 +522,12 @@ TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnDeviceEngine)
     recognizer.words = {u"hello"_s, u"there"_s};
     makeSession();
     ASSERT_TRUE(start());
+    // The decoder skips the partial words of blocks it has already fallen behind: on a loaded
+    // machine "hello" alone may never come, so wait for the whole of what it hears.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             input.deliver(buffer());
-            return partials.size() >= 2;
+            return !partials.isEmpty() && partials.last() == u"hello there"_s;
         },
         30000)); // a loaded machine decodes slowly: wait, but fail rather than hang
     speech->finish();
@@ -544,9 +546,10 @@ TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnlineEngine)
     using namespace test::realtime;
     ownFactory = true;
     service.script("POST", tokenPath, TokenReply{u"ek_1"_s, {}, u"adm-1"_s, true}.reply());
-    scriptSocket(service, {SocketStep::on(appendType, {delta(u"a"_s, u"hello"_s)}),
-                           SocketStep::on(commitType, {committed(u"a"_s),
-                                                       completed(u"a"_s, u"hello there"_s, 1.5)})});
+    scriptSocket(service,
+                 {test::SocketStep::on(appendType, {delta(u"a"_s, u"hello"_s)}),
+                  test::SocketStep::on(
+                      commitType, {committed(u"a"_s), completed(u"a"_s, u"hello there"_s, 1.5)})});
     makeSession(true);
     const auto started = start();
     ASSERT_TRUE(started) << started.error().description().toStdString();
@@ -586,11 +589,12 @@ TEST_F(MacSpeechSessionTest, WithoutTheNewerEngineEnglishGoesToTheOlderRecognise
     makeSession();
     ASSERT_TRUE(start());
     EXPECT_FALSE(chosen);
-    // The older recogniser decodes on its own thread, which a loaded machine runs late.
+    // The older recogniser decodes on its own thread, which a loaded machine runs late, and
+    // then skips the partial words of the blocks it has fallen behind.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             input.deliver(buffer(1024));
-            return partials.size() >= 2;
+            return !partials.isEmpty() && partials.last() == u"older words"_s;
         },
         30000));
     EXPECT_GT(levels, 0);
