@@ -1,5 +1,7 @@
 #include "Views/StrandField.h"
 
+#include "Views/AccessibleDecoration.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,6 +84,7 @@ StrandField::StrandField(double progress, double level, const QColor &color, QPo
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    treatAsDecoration(staticMetaObject);
     m_clock.start();
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -172,11 +175,22 @@ void StrandField::paintFrame(QPainter &painter, QSizeF size, const StrandFrame &
     const double opacities[2] = {(0.07 * frame.progress + 0.11) * frame.intro,
                                  0.5 * frame.intro + 0.38 * frame.progress};
     const double widths[2] = {0.8, 1.15};
+    // How many device pixels a unit of the drawing covers.
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
     for (int pass = 0; pass < 2; ++pass) {
+        const double devicePixels = widths[pass] * scale;
+        // Lines of about a device pixel go through the painter's hairline path, many times
+        // faster than its stroker: one device pixel wide, the alpha carrying the width.
+        const bool hairline = devicePixels <= 1.5;
         QColor colour = m_color;
-        colour.setAlphaF(float(std::clamp(opacities[pass] * m_color.alphaF(), 0.0, 1.0)));
+        colour.setAlphaF(float(std::clamp(
+            opacities[pass] * m_color.alphaF() * (hairline ? devicePixels : 1.0), 0.0, 1.0)));
         QPen pen(colour, widths[pass], Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
+        if (hairline) {
+            pen.setWidthF(1);
+            pen.setCosmetic(true);
+        }
         painter.setPen(pen);
         painter.drawPath(passes[pass]);
     }

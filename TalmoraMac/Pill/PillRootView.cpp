@@ -1,16 +1,21 @@
 #include "Pill/PillRootView.h"
 
+#include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
+#include "Pill/PillMotion.h"
 #include "Pill/PillOperations.h"
 #include "Shell/MacShortcuts.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -20,21 +25,6 @@ namespace talmora {
 namespace {
 
 using Kind = PillController::Phase::Kind;
-
-// A card that takes a single click anywhere outside its buttons.
-class ClickableCard : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void()> onClick;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick)
-            onClick();
-    }
-};
 
 // One line of text cut at its head, so the newest words stay visible.
 class HeadElidedText : public QWidget
@@ -114,11 +104,24 @@ QString kindLabel(MacOperationKind kind)
     return u"dictation"_s;
 }
 
+// A text around a key's name; without a name the text closes up rather than showing two
+// spaces.
+QString aroundKey(const QString &before, const QString &key, const QString &after)
+{
+    return key.isEmpty() ? before.trimmed() + after : before + key + after;
+}
+
+bool fades(const std::optional<PillController::Phase::Kind> &kind)
+{
+    return kind && *kind != Kind::idle;
+}
+
 } // namespace
 
 PillRootView::PillRootView(PillController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+    : QWidget(parent), m_controller(controller), m_reducedMotion(PillKit::reducedMotion())
 {
+    installPillAccessibility();
     setObjectName(u"mac.pill.root"_s);
     setAttribute(Qt::WA_TranslucentBackground);
     const auto rebuild = [this] { refresh(); };
@@ -137,6 +140,14 @@ PillRootView::PillRootView(PillController &controller, QWidget *parent)
         connect(meeting, &PillMeeting::hearsSystemAudioChanged, this, rebuild);
         connect(meeting, &PillMeeting::problemChanged, this, rebuild);
     }
+    m_sizeAnimation.setParent(this);
+    connect(&m_sizeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) {
+                m_bodySize = value.toSize();
+                clipCard();
+                update();
+            });
+    connect(&m_sizeAnimation, &QVariantAnimation::finished, this, &PillRootView::clipCard);
     refresh();
 }
 
@@ -161,7 +172,14 @@ bool PillRootView::collapsed() const
 
 QSize PillRootView::cardSize() const
 {
-    return m_controller.canvasSize();
+    QSize size = m_controller.canvasSize();
+    const Kind kind = m_controller.phase().kind;
+    if (m_card && (kind == Kind::result || kind == Kind::error)) {
+        const int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(size.width())
+                                                       : m_card->sizeHint().height();
+        size.setHeight(std::min(size.height(), height));
+    }
+    return size;
 }
 
 QString PillRootView::shortcutLabel(bool command) const
@@ -197,10 +215,10 @@ QString PillRootView::finishingTitle() const
 QString PillRootView::gestureHint() const
 {
     if (commandRunning())
-        return u"release "_s + shortcutLabel(true) + u" to finish"_s;
+        return aroundKey(u"release "_s, shortcutLabel(true), u" to finish"_s);
     if (m_controller.model().dictationHeld())
-        return u"release "_s + shortcutLabel(false) + u" to finish"_s;
-    return u"double-tap "_s + shortcutLabel(false) + u" to stop"_s;
+        return aroundKey(u"release "_s, shortcutLabel(false), u" to finish"_s);
+    return aroundKey(u"double-tap "_s, shortcutLabel(false), u" to stop"_s);
 }
 
 QString PillRootView::routeText() const
@@ -234,19 +252,65 @@ QString PillRootView::routeAccessibilityText() const
 
 void PillRootView::refresh()
 {
+    const Kind kind = m_controller.phase().kind;
+    // Only a change of phase on screen is a transition; any other change swaps the card.
+    const bool transition = isVisible() && m_cardPhase && *m_cardPhase != kind;
+    // A card still fading in hands its opacity on to the card that replaces it.
+    double opacity = 1;
     // A card's own button may be what changed the phase: the old card goes once its signal is
     // done.
     if (m_card) {
-        m_card->hide();
-        m_card->deleteLater();
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect()))
+            opacity = effect->opacity();
+        m_card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (transition && fades(m_cardPhase)) {
+            fade(m_card, opacity, 0);
+        } else {
+            m_card->hide();
+            m_card->deleteLater();
+        }
     }
     m_card = makeCard();
+    m_cardPhase = kind;
     if (m_card) {
         m_card->setParent(this);
         placeCard();
         m_card->show();
+        if (transition && fades(kind))
+            fade(m_card, 0, 1);
+        else if (!transition && opacity < 1)
+            fade(m_card, opacity, 1);
+    } else {
+        placeCard();
     }
     update();
+}
+
+// The card's opacity follows the phase's transition; a card fading out goes at its end.
+void PillRootView::fade(QWidget *card, double from, double to)
+{
+    // A fade already running on the card gives way.
+    for (auto *running : card->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+        disconnect(running, nullptr, card, nullptr);
+        running->stop();
+    }
+    const PillMotion motion = PillMotion::forReducedMotion(m_reducedMotion);
+    auto *effect = new QGraphicsOpacityEffect(card);
+    effect->setOpacity(from);
+    card->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", card);
+    animation->setDuration(int(motion.duration.count()));
+    animation->setEasingCurve(motion.curve);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    const bool in = to > from;
+    connect(animation, &QAbstractAnimation::finished, card, [card, in] {
+        if (in)
+            card->setGraphicsEffect(nullptr);
+        else
+            card->deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget *PillRootView::makeCard()
@@ -371,11 +435,17 @@ void PillRootView::cancelOperation()
 
 QWidget *PillRootView::makeListeningCard(bool listening)
 {
-    auto *card = new ClickableCard;
+    auto *card = new PillCaptureCard;
     card->setObjectName(listening ? u"mac.pill.listeningCard"_s : u"mac.pill.finishingCard"_s);
     card->onClick = [this] {
         if (m_controller.environment().toggleDictation)
             m_controller.environment().toggleDictation();
+    };
+    // The finishing card carries the action too, but only the listening card stops.
+    card->onStop = [this, listening] {
+        if (PillOperations *operations = m_controller.environment().operations;
+            operations && listening)
+            operations->stopListening();
     };
     QVBoxLayout *layout = column(card, 0);
     auto *top = new QWidget;
@@ -736,16 +806,49 @@ QWidget *PillRootView::makeMeetingCard()
     return card;
 }
 
-QRect PillRootView::contentRect() const
-{
-    return pillContentRect(size(), cardSize(), m_controller.layoutPlacement());
-}
-
 void PillRootView::placeCard()
 {
+    const QSize target = cardSize();
     if (m_card)
-        m_card->setGeometry(contentRect());
+        m_card->setGeometry(pillContentRect(size(), target, m_controller.layoutPlacement()));
+    moveBody(target);
     update();
+}
+
+// The body moves to the card's size; off screen, or the first time, it is there at once.
+void PillRootView::moveBody(QSize target)
+{
+    const bool running = m_sizeAnimation.state() == QAbstractAnimation::Running;
+    if (running && m_sizeAnimation.endValue().toSize() == target)
+        return;
+    m_sizeAnimation.stop();
+    if (!isVisible() || !m_bodySize.isValid() || m_bodySize == target) {
+        m_bodySize = target;
+        clipCard();
+        return;
+    }
+    const PillMotion motion = PillMotion::forReducedMotion(m_reducedMotion);
+    m_sizeAnimation.setDuration(int(motion.duration.count()));
+    m_sizeAnimation.setEasingCurve(motion.curve);
+    m_sizeAnimation.setStartValue(m_bodySize);
+    m_sizeAnimation.setEndValue(target);
+    m_sizeAnimation.start();
+}
+
+// The card shows only inside the body, which may still be on its way to the card's size.
+void PillRootView::clipCard()
+{
+    if (!m_card)
+        return;
+    const QRect body = pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
+    const QRect card = m_card->geometry();
+    if (body.contains(card)) {
+        m_card->clearMask();
+        return;
+    }
+    const QRect visible = body.intersected(card).translated(-card.topLeft());
+    // An empty mask would show everything: keep one transparent corner instead.
+    m_card->setMask(visible.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(visible));
 }
 
 void PillRootView::resizeEvent(QResizeEvent *event)
@@ -758,7 +861,7 @@ void PillRootView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = contentRect();
+    const QRectF body = pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
     const double radius = std::min(22.0, body.height() * 0.5);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);

@@ -3,13 +3,18 @@
 #include "Pill/PillController.h"
 
 #include <QPointer>
+#include <QSize>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 namespace talmora {
 
 // The view the pill's panel hosts: it draws the pill's body and shows the card of the
-// controller's phase. It keeps no state of its own: every change of the controller, the model
-// or the meeting builds the card again from their values.
+// controller's phase. It keeps no state of its own beyond its transitions: every change of the
+// controller, the model or the meeting builds the card again from their values. While it is on
+// screen, a new phase's card fades in over the old one and the body moves to the new size.
 class PillRootView : public QWidget
 {
     Q_OBJECT
@@ -22,10 +27,19 @@ public:
     // Builds the card again from the current values.
     void refresh();
 
+    // Transitions ease out briefly under reduced motion and spring otherwise; the desktop's
+    // setting unless set here.
+    bool reducedMotion() const { return m_reducedMotion; }
+    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
+    // The body's size as drawn now, on its way to the card's size.
+    QSize bodySize() const { return m_bodySize; }
+    const QVariantAnimation &sizeAnimation() const { return m_sizeAnimation; }
+
     // What the cards show, derived on every build.
     bool commandRunning() const;
     bool showsDetailLine() const;
     bool collapsed() const;
+    // The phase's canvas; the result and error cards are only as high as their content.
     QSize cardSize() const;
     QString listeningTitle() const;
     QString finishingTitle() const;
@@ -53,11 +67,18 @@ private:
     void dismiss();
     void cancelOperation();
     QString shortcutLabel(bool command) const;
-    QRect contentRect() const;
     void placeCard();
+    void moveBody(QSize target);
+    void clipCard();
+    void fade(QWidget *card, double from, double to);
 
     PillController &m_controller;
     QPointer<QWidget> m_card;
+    // The phase the card on show was built for.
+    std::optional<PillController::Phase::Kind> m_cardPhase;
+    QSize m_bodySize;
+    QVariantAnimation m_sizeAnimation;
+    bool m_reducedMotion;
 };
 
 } // namespace talmora

@@ -2,6 +2,9 @@
 
 #include "Pill/PillController.h"
 #include "Pill/PillPanel.h"
+#include "Shell/MacShortcuts.h"
+#include "fake/FakeHotKeys.h"
+#include "fake/FakeKeyMonitor.h"
 
 #include "Model/ModelTestEnvironment.h"
 #include "PillFakes.h"
@@ -24,8 +27,10 @@ public:
     {
         if (!model)
             makeModel();
+        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
         PillController::Environment environment;
         environment.operations = &pillOperations;
+        environment.shortcuts = shortcuts.get();
         environment.meeting = &meeting;
         environment.screens = [this] { return screens; };
         environment.pointer = [this] { return pointer; };
@@ -93,6 +98,10 @@ public:
     void clearOutcome() { model->resetAccountState(); }
     void setProcessing(DictationProcessingMode mode) { model->setProcessingMode(mode); }
 
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor keyMonitor;
+    // The default bindings: dictation on the right Ctrl key.
+    std::unique_ptr<MacShortcuts> shortcuts;
     FakePillOperations pillOperations;
     FakePillMeeting meeting;
     QList<PillScreen> screens{laptop};

@@ -1,12 +1,15 @@
 #include "Main/MacBrand.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
+#include "Pill/PillMotion.h"
 #include "Pill/PillRootView.h"
 #include "Settings/LevelMeter.h"
 
 #include "PillTestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -142,10 +145,10 @@ TEST_F(PillViewTest, TheListeningCardShowsTheNewestWordsTheHintAndStop)
     EXPECT_EQ(card()->findChild<QWidget *>(u"mac.pill.title"_s)->accessibleName(), u"hello there");
     auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
     ASSERT_TRUE(hint);
-    EXPECT_TRUE(hint->text().startsWith(u"double-tap "_s));
-    EXPECT_TRUE(hint->text().endsWith(u" to stop"_s));
+    EXPECT_EQ(hint->text(), u"double-tap Right Ctrl to stop");
     EXPECT_TRUE(card()->findChild<WaveBars *>());
-    EXPECT_TRUE(card()->accessibleName().startsWith(u"listening. double-tap "_s));
+    EXPECT_TRUE(
+        card()->accessibleName().startsWith(u"listening. double-tap Right Ctrl to stop. "_s));
     model->meter().setLevel(0.7f);
     renderToPng(view(), u"listening"_s);
 
@@ -161,8 +164,7 @@ TEST_F(PillViewTest, AHeldDictationSaysReleaseToFinish)
     capture(Step::listening);
     auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
     ASSERT_TRUE(hint);
-    EXPECT_TRUE(hint->text().startsWith(u"release "_s));
-    EXPECT_TRUE(hint->text().endsWith(u" to finish"_s));
+    EXPECT_EQ(hint->text(), u"release Right Ctrl to finish");
     EXPECT_EQ(card()->findChild<QWidget *>(u"mac.pill.title"_s)->accessibleName(), u"listening");
 }
 
@@ -200,6 +202,47 @@ const FinishingCase kFinishing[] = {
 INSTANTIATE_TEST_SUITE_P(States, PillFinishingTitleTest, testing::ValuesIn(kFinishing),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Without a key for dictation the hint closes up around the missing name.
+TEST_F(PillViewTest, AHintWithoutAKeyHasNoDoubleSpace)
+{
+    MacShortcuts::Bindings bindings = shortcuts->bindings();
+    bindings.erase(MacShortcuts::Action::dictate);
+    shortcuts->setBindings(bindings);
+    capture(Step::listening);
+    auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), u"double-tap to stop");
+}
+
+// The bars and dots are decoration to assistive technology; the capture card offers "stop",
+// which only the listening card acts on.
+TEST_F(PillViewTest, AssistiveTechnologySkipsTheIndicatorsAndFindsStop)
+{
+    pillOperations.currentState = MacOperationState::listening;
+    capture(Step::listening);
+    QAccessibleInterface *bars =
+        QAccessible::queryAccessibleInterface(card()->findChild<WaveBars *>());
+    ASSERT_TRUE(bars);
+    EXPECT_TRUE(bars->state().invisible);
+    EXPECT_TRUE(bars->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface *listening = QAccessible::queryAccessibleInterface(card());
+    ASSERT_TRUE(listening && listening->actionInterface());
+    EXPECT_TRUE(listening->actionInterface()->actionNames().contains(u"stop"_s));
+    listening->actionInterface()->doAction(u"stop"_s);
+    EXPECT_EQ(pillOperations.stops, 1);
+
+    capture(Step::processing);
+    QAccessibleInterface *dots =
+        QAccessible::queryAccessibleInterface(card()->findChild<PulseDots *>());
+    ASSERT_TRUE(dots);
+    EXPECT_TRUE(dots->state().invisible);
+    QAccessibleInterface *finishing = QAccessible::queryAccessibleInterface(card());
+    ASSERT_TRUE(finishing && finishing->actionInterface());
+    ASSERT_TRUE(finishing->actionInterface()->actionNames().contains(u"stop"_s));
+    finishing->actionInterface()->doAction(u"stop"_s);
+    EXPECT_EQ(pillOperations.stops, 1);
+}
+
 TEST_F(PillViewTest, TheFinishingCardIsDrawn)
 {
     pillOperations.currentState = MacOperationState::processingWith(u"rewriting with OpenAI"_s);
@@ -221,6 +264,10 @@ TEST_F(PillViewTest, AnActionableResultOffersInsertCopyAndEdit)
     EXPECT_FALSE(button(card(), "mac.pill.retry"));
     EXPECT_FALSE(button(card(), "mac.pill.undo"));
     renderToPng(view(), u"result"_s);
+    // A short result leaves no empty band: the card is as high as its content.
+    EXPECT_LT(view().cardSize().height(), 204);
+    EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
+    EXPECT_EQ(card()->geometry().top(), pillScreenGap);
 
     pill->scheduleDismiss(std::chrono::seconds(6));
     button(card(), "mac.pill.insert")->click();
@@ -332,6 +379,8 @@ TEST_F(PillViewTest, AnErrorOffersTheFixItsWordsName)
     ASSERT_TRUE(fix);
     EXPECT_EQ(fix->text(), u"open microphone settings");
     renderToPng(view(), u"error-recovery"_s);
+    EXPECT_LT(view().cardSize().height(), 112);
+    EXPECT_EQ(view().bodySize(), view().cardSize());
     fix->click();
     EXPECT_EQ(soundSettingsOpened, 1);
     EXPECT_EQ(pill->phase(), Phase::idle());
@@ -555,6 +604,91 @@ TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
     const StyledText word(u"history"_s, 22);
     EXPECT_TRUE(word.head().isEmpty());
     EXPECT_EQ(word.tail(), u"history");
+}
+
+// A long result is cut at four lines and never outgrows its canvas; at the bottom the card
+// sits on the screen edge.
+TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
+{
+    pill->setPlacement(PillPlacement::bottom);
+    const QString words = QString(u"a long dictated sentence that goes on and on "_s).repeated(12);
+    pillOperations.currentResult = result(words);
+    pillOperations.valid = true;
+    transcribed(words);
+    ASSERT_EQ(card()->objectName(), u"mac.pill.resultCard");
+    EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
+    EXPECT_LE(view().cardSize().height(), 204);
+    const QLabel *text = card()->findChild<QLabel *>(u"mac.pill.resultText"_s);
+    EXPECT_LE(text->height(), 4 * text->fontMetrics().lineSpacing() + 2);
+    EXPECT_EQ(card()->geometry().bottom() + 1, view().height() - pillScreenGap);
+    renderToPng(view(), u"result-long"_s);
+}
+
+struct MotionCase
+{
+    const char *name;
+    bool reduced;
+    int milliseconds;
+    double atQuarter; // the eased progress a quarter of the way through
+};
+
+class PillMotionTest : public testing::TestWithParam<MotionCase>
+{
+};
+
+TEST_P(PillMotionTest, EasesOutOrSprings)
+{
+    const MotionCase &row = GetParam();
+    const PillMotion motion = PillMotion::forReducedMotion(row.reduced);
+    EXPECT_EQ(motion.duration.count(), row.milliseconds);
+    EXPECT_NEAR(motion.curve.valueForProgress(0.25), row.atQuarter, 0.01);
+    EXPECT_EQ(motion.curve.valueForProgress(0), 0);
+    EXPECT_EQ(motion.curve.valueForProgress(1), 1);
+}
+
+const MotionCase kMotions[] = {
+    {"ReducedMotionEasesOut", true, 120, 0.4375},
+    {"OtherwiseASpring", false, 600, 0.7577},
+};
+
+INSTANTIATE_TEST_SUITE_P(Motions, PillMotionTest, testing::ValuesIn(kMotions),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PillMotion, TheSpringOvershootsALittleAndSettles)
+{
+    double peak = 0;
+    for (int step = 0; step <= 600; ++step)
+        peak = std::max(peak, PillMotion::spring(step / 1000.0));
+    EXPECT_GT(peak, 1.01);
+    EXPECT_LT(peak, 1.03);
+    EXPECT_NEAR(PillMotion::spring(0.6), 1, 0.001);
+}
+
+// On screen, a new phase's card fades in while the old one fades out and goes, and the body
+// moves to the new size; under reduced motion in 0.12 s.
+TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
+{
+    PillRootView &root = view();
+    root.setReducedMotion(true);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    capture(Step::listening);
+    root.resize(pillPanelSize(pill->canvas()));
+    QWidget *listening = root.card();
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(root.sizeAnimation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(root.sizeAnimation().duration(), 120);
+    EXPECT_TRUE(listening->graphicsEffect());
+
+    QTRY_COMPARE_WITH_TIMEOUT(root.bodySize(), QSize(400, 114), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listening->graphicsEffect(), 10000);
+
+    const QPointer<QWidget> old(listening);
+    capture(Step::processing);
+    ASSERT_NE(root.card(), old.data());
+    EXPECT_TRUE(old);
+    QTRY_VERIFY_WITH_TIMEOUT(!old, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(root.bodySize(), QSize(400, 96), 10000);
 }
 
 } // namespace

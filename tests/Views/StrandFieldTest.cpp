@@ -1,6 +1,7 @@
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
@@ -92,6 +93,37 @@ TEST(StrandField, DrawsTheKnotUnwindingIntoLines)
         EXPECT_TRUE(marked) << progress;
         ASSERT_TRUE(
             image.save(folder + u"/strands-"_s + QString::number(int(progress * 100)) + u".png"_s));
+    }
+}
+
+// Assistive technology passes over the drawing: an invisible graphic without a name.
+TEST(StrandField, IsDecorationToAssistiveTechnology)
+{
+    StrandField field(0.5, 0, QColor(0x05, 0x05, 0x05), {0.84, 0.86}, 0.22, 24, 0.06, 0.94, true);
+    QAccessibleInterface *drawing = QAccessible::queryAccessibleInterface(&field);
+    ASSERT_TRUE(drawing);
+    EXPECT_TRUE(drawing->state().invisible);
+    EXPECT_TRUE(drawing->text(QAccessible::Name).isEmpty());
+}
+
+// The thin strands take the painter's hairline path at one device pixel and are stroked when
+// they are wider on the device: both pictures carry the strands.
+TEST(StrandField, DrawsOnDenseScreensToo)
+{
+    for (const int ratio : {1, 2, 3}) {
+        StrandField field(1.0, 0, QColor(0x05, 0x05, 0x05), {0.84, 0.86}, 0.22, 24, 0.06, 0.94,
+                          true);
+        QImage image(QSize(240, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(0xF4, 0xF3, 0xEE));
+        QPainter painter(&image);
+        field.paintFrame(painter, QSizeF(240, 150), field.nextFrame());
+        painter.end();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            marked += image.pixelColor(image.width() / 2, y) != QColor(0xF4, 0xF3, 0xEE);
+        // Each of the 24 ruled lines crosses the middle column.
+        EXPECT_GE(marked, 24) << ratio;
     }
 }
 
