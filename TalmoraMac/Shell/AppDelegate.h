@@ -167,6 +167,7 @@ public:
     // Menu actions.
     void toggle();
     void command();
+    void toggleMeeting();
     void transformSelected();
     void insertLast();
 
@@ -179,6 +180,7 @@ private:
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
+    void refreshMeetingItem();
     void cancelKeepingWords();
     void voiceCommandStart();
     void voiceCommandStop();
