@@ -49,6 +49,17 @@ QList<MacMicrophone> MacMicrophone::available(AudioInput &input)
     return microphones;
 }
 
+quint32 MacMicrophone::number(QByteArrayView id)
+{
+    // Stored choices hold this number, so the function must never change.
+    quint32 hash = 2166136261u;
+    for (const char byte : id) {
+        hash ^= static_cast<quint8>(byte);
+        hash *= 16777619u;
+    }
+    return hash == 0 ? 1 : hash;
+}
+
 AudioCapture::AudioCapture(AudioInput &input, QObject *parent) : QObject(parent), m_input(input) {}
 
 AudioCapture::~AudioCapture()

@@ -4,6 +4,7 @@
 #include "AudioInput.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,11 @@ struct MacMicrophone
     // The machine's input devices in the audio server's order; empty when they cannot be
     // listed.
     static QList<MacMicrophone> available(AudioInput &input = AudioInput::shared());
+
+    // The 32-bit number the settings keep for the device with this stable id: the same in
+    // every run and release (FNV-1a of the id's bytes), never 0, which stands for the system
+    // default input.
+    static quint32 number(QByteArrayView id);
 };
 
 // Records the microphone: measures a level, converts to the transcription format when a

@@ -24,6 +24,7 @@
 namespace talmora {
 
 class AccountDataStore;
+class MacModel;
 class Workspace;
 
 // Runs one meeting at a time, from its start until its transcript is kept on this machine and
@@ -58,8 +59,8 @@ public:
     using Recovery = MeetingRecovery;
 
     // One model request: text, instructions and an optional context; the reply, or the
-    // sentence the user sees.
-    using Transform = std::function<QCoro::Task<std::expected<QString, QString>>(
+    // sentence the user sees, or a cancellation when the request no longer applies.
+    using Transform = std::function<QCoro::Task<std::expected<QString, MeetingNotes::WriteError>>(
         QString text, QString instructions, std::optional<QString> context)>;
 
     struct Environment
@@ -86,6 +87,13 @@ public:
             writeNote;
         MeetingRecoveryRecord::WriteHook writeRecovery;
     };
+
+    // The application's collaborators, reaching the model without keeping it alive: its
+    // store, spoken language, chosen microphone, notes rewrite, sync and status line; the
+    // recorder on this machine's audio and recogniser.
+    static Environment liveEnvironment(MacModel &model);
+    // The application's session, which the model keeps.
+    static std::unique_ptr<MeetingSession> live(MacModel &model);
 
     // Restores the current account's kept meetings.
     explicit MeetingSession(Environment environment, QObject *parent = nullptr);

@@ -139,7 +139,7 @@ QCoro::Task<> MeetingSession::writeNotes(Heard meeting, AccountContext owner,
                 if (stale())
                     co_return std::unexpected(MeetingNotes::WriteError{true, {}});
                 if (!reply)
-                    co_return std::unexpected(MeetingNotes::WriteError{false, reply.error()});
+                    co_return std::unexpected(reply.error());
                 co_return *reply;
             };
             // Named before the wait: GCC 12 destroys temporaries of a co_await operand twice.

@@ -1,7 +1,9 @@
 // The model's state, initialisation, persisted preferences and status line.
 #include "Model/MacModel.h"
 
+#include "Audio/AudioCapture.h"
 #include "Defaults.h"
+#include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
 #include "Settings/LevelMeter.h"
@@ -24,7 +26,16 @@ MacModel::Environment MacModel::Environment::live()
     Environment environment;
     environment.serviceURL = ProxyClient::serviceBaseURL();
     environment.processID = QCoreApplication::applicationPid();
+    environment.inputDevices = &InputDevice::present;
     return environment;
+}
+
+QList<MacModel::InputDevice> MacModel::InputDevice::present()
+{
+    QList<InputDevice> devices;
+    for (const MacMicrophone &microphone : MacMicrophone::available())
+        devices.append({MacMicrophone::number(microphone.id), microphone.uid});
+    return devices;
 }
 
 MacModel::MacModel(QObject *parent) : MacModel(Environment::live(), parent) {}
@@ -45,6 +56,17 @@ MacModel::MacModel(Environment environment, QObject *parent)
 }
 
 MacModel::~MacModel() = default;
+
+MeetingSession &MacModel::meeting()
+{
+    if (!m_meeting) {
+        m_meeting = m_environment.makeMeeting ? m_environment.makeMeeting(*this)
+                                              : MeetingSession::live(*this);
+        if (!m_environment.meeting)
+            m_environment.meeting = m_meeting.get();
+    }
+    return *m_meeting;
+}
 
 void MacModel::initialize()
 {
@@ -158,31 +180,54 @@ void MacModel::setMicrophoneID(quint32 value)
         m_defaults->remove(QString(microphoneUIDKey));
         return;
     }
-    if (!m_environment.inputDevices)
-        return;
-    const QList<InputDevice> devices = m_environment.inputDevices();
+    const QList<InputDevice> devices = inputDevices();
     const auto device = std::ranges::find(devices, value, &InputDevice::id);
     if (device != devices.end())
         m_defaults->setValue(QString(microphoneUIDKey), device->uid);
 }
 
-std::expected<std::optional<quint32>, QString> MacModel::resolveMicrophone() const
+QList<MacModel::InputDevice> MacModel::inputDevices() const
 {
-    const QList<InputDevice> devices =
-        m_environment.inputDevices ? m_environment.inputDevices() : QList<InputDevice>();
+    return m_environment.inputDevices ? m_environment.inputDevices() : QList<InputDevice>();
+}
+
+std::expected<std::optional<MacModel::InputDevice>, QString>
+MacModel::chosenMicrophone(const QList<InputDevice> &devices) const
+{
     if (const std::optional<QString> uid = m_defaults->text(QString(microphoneUIDKey))) {
         const auto device = std::ranges::find(devices, *uid, &InputDevice::uid);
         if (device == devices.end())
             return std::unexpected(
                 u"the selected microphone is disconnected. choose an available input in settings."_s);
-        return device->id;
+        return *device;
     }
     if (m_microphoneID == 0)
         return std::nullopt;
-    if (std::ranges::find(devices, m_microphoneID, &InputDevice::id) != devices.end())
-        return m_microphoneID;
+    if (const auto device = std::ranges::find(devices, m_microphoneID, &InputDevice::id);
+        device != devices.end())
+        return *device;
     return std::unexpected(
         u"the selected microphone is unavailable. choose an input in settings."_s);
+}
+
+std::expected<std::optional<quint32>, QString> MacModel::resolveMicrophone() const
+{
+    const auto chosen = chosenMicrophone(inputDevices());
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    if (!*chosen)
+        return std::nullopt;
+    return (*chosen)->id;
+}
+
+std::expected<std::optional<QByteArray>, QString> MacModel::microphoneSource() const
+{
+    const auto chosen = chosenMicrophone(inputDevices());
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    if (!*chosen)
+        return std::nullopt;
+    return (*chosen)->uid.toUtf8();
 }
 
 void MacModel::setHintDismissed(bool value)

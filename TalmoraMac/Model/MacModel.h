@@ -50,6 +50,7 @@ class AccountSync;
 class Defaults;
 class MacDestination;
 class MacSpeechSource;
+class MeetingSession;
 class LevelMeter;
 class SharedStore;
 
@@ -248,11 +249,17 @@ public:
         QString hint;
     };
 
-    // An input device the model can choose.
+    // An input device the model can choose: the number the settings keep for it, and its
+    // stable id (the audio server's source name), which a capture records from.
     struct InputDevice
     {
         quint32 id = 0;
         QString uid;
+
+        friend bool operator==(const InputDevice &, const InputDevice &) = default;
+
+        // The machine's microphones in the audio server's order, each numbered by its id.
+        static QList<InputDevice> present();
     };
 
     // The model's collaborators; tests replace them.
@@ -264,8 +271,11 @@ public:
         QNetworkAccessManager *session = nullptr;
         // The operation controller; the model makes its own when none is given.
         MacOperations *operations = nullptr;
-        // The meeting session; none counts as a meeting without unsaved work.
+        // Stands in for the meeting session where the account and lifecycle actions ask it;
+        // none: the session once made, and until then a meeting without unsaved work.
         MacModelMeeting *meeting = nullptr;
+        // Makes the meeting session on first use; none makes the application's own.
+        std::function<std::unique_ptr<MeetingSession>(MacModel &)> makeMeeting;
         // The frontmost running application.
         std::function<std::optional<MacApplication>()> frontmostApplication;
         // This process, to tell itself apart from the application in front.
@@ -289,6 +299,11 @@ public:
     ~MacModel() override;
 
     const std::shared_ptr<SharedStore> &store() const { return m_store; }
+    // The meeting session, made on first use and kept for the model's life.
+    MeetingSession &meeting();
+    // The meeting the account and lifecycle actions and the quit guard ask; none before the
+    // session is made.
+    MacModelMeeting *accountMeeting() const { return m_environment.meeting; }
     Defaults &defaults() const { return *m_defaults; }
     AccountSync *sync() const { return m_sync; }
     // The microphone level of the running operation.
@@ -316,6 +331,8 @@ public:
     void setMicrophoneID(quint32 value);
     // The input device a recording uses: none for the system default, or the failure text.
     std::expected<std::optional<quint32>, QString> resolveMicrophone() const;
+    // The same device as a capture takes it: its stable id.
+    std::expected<std::optional<QByteArray>, QString> microphoneSource() const;
     bool hintDismissed() const { return m_hintDismissed; }
     void setHintDismissed(bool value);
     bool dictationHeld() const { return m_dictationHeld; }
@@ -610,6 +627,11 @@ Q_SIGNALS:
 private:
     void initialize();
     void applyStoredPreferences();
+    QList<InputDevice> inputDevices() const;
+    // The chosen device among the present ones: none for the system default, or the
+    // failure text.
+    std::expected<std::optional<InputDevice>, QString>
+    chosenMicrophone(const QList<InputDevice> &devices) const;
     void explainRewriteOnce();
 
     // Per-application choices: the key of an application, and its stored set.
@@ -660,7 +682,7 @@ private:
     // Archives the kept words before a new dictation replaces them; false, with the words and
     // their record kept, when the history refused them.
     bool keepRecoveredWordsInHistory();
-    std::shared_ptr<MacSpeechSource> makeSpeechSource(std::optional<quint32> microphone);
+    std::shared_ptr<MacSpeechSource> makeSpeechSource(std::optional<QByteArray> microphone);
     void recordDictationRoute(bool command, const MacDictationWriting &writing, bool targetWanted,
                               const std::optional<MacApplication> &front, bool appHasChoices);
     MacOperationRequest dictationRequest(bool command, const MacDictationWriting &writing,
@@ -785,6 +807,8 @@ private:
     QList<TextSnippet> m_snippets;
     std::optional<QString> m_undoDraft;
     QString m_draft;
+    // Last, so it goes before the store it works on.
+    std::unique_ptr<MeetingSession> m_meeting;
 };
 
 } // namespace talmora

@@ -46,7 +46,7 @@ void MacModel::startDictation(bool command)
     }
     if (!canReplaceDraft() || m_deleting)
         return;
-    const std::expected<std::optional<quint32>, QString> microphone = resolveMicrophone();
+    const std::expected<std::optional<QByteArray>, QString> microphone = microphoneSource();
     if (!microphone) {
         reportProblem(microphone.error());
         return;
@@ -158,16 +158,10 @@ bool MacModel::keepRecoveredWordsInHistory()
     return true;
 }
 
-std::shared_ptr<MacSpeechSource> MacModel::makeSpeechSource(std::optional<quint32> microphone)
+std::shared_ptr<MacSpeechSource> MacModel::makeSpeechSource(std::optional<QByteArray> microphone)
 {
-    SpeechSettings settings{m_cloudSpeech, m_spokenLanguage, std::nullopt, serviceClient(),
+    SpeechSettings settings{m_cloudSpeech, m_spokenLanguage, std::move(microphone), serviceClient(),
                             WritingPersonalization::spellingHint(m_entries)};
-    if (microphone && m_environment.inputDevices) {
-        const QList<InputDevice> devices = m_environment.inputDevices();
-        const auto device = std::ranges::find(devices, *microphone, &InputDevice::id);
-        if (device != devices.end())
-            settings.device = device->uid.toUtf8();
-    }
     if (m_environment.makeSpeech)
         return m_environment.makeSpeech(settings);
     return std::make_shared<MacSpeechSession>(settings.cloud, settings.language, settings.device,

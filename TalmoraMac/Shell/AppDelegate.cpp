@@ -286,7 +286,7 @@ AppDelegate::TerminateReply AppDelegate::confirmTermination()
             return TerminateReply::terminateCancel;
         m_environment.restoreClipboards();
     }
-    MacModelMeeting *meeting = m_environment.model.meeting;
+    MacModelMeeting *meeting = m_model->accountMeeting();
     if (!meeting || !meeting->hasUnsavedWork())
         return TerminateReply::terminateNow;
     if (m_finishingMeetingForQuit)
@@ -299,7 +299,7 @@ AppDelegate::TerminateReply AppDelegate::confirmTermination()
 QCoro::Task<> AppDelegate::finishMeetingForQuit()
 {
     QPointer<AppDelegate> self(this);
-    MacModelMeeting *meeting = m_environment.model.meeting;
+    MacModelMeeting *meeting = m_model->accountMeeting();
     const bool saved = co_await meeting->saveForExit();
     if (!self)
         co_return;

@@ -177,6 +177,7 @@ public:
     // Menu actions.
     void toggle();
     void command();
+    void toggleMeeting();
     void transformSelected();
     void insertLast();
     void toggleIdlePill();
@@ -193,6 +194,7 @@ private:
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
+    void refreshMeetingItem();
     void cancelKeepingWords();
     void voiceCommandStart();
     void voiceCommandStop();

@@ -1,6 +1,7 @@
 #include "Shell/AppDelegate.h"
 
 #include "KeyMonitor.h"
+#include "Meeting/MeetingSession.h"
 #include "Shell/AppOperations.h"
 
 #include <QAction>
@@ -141,6 +142,9 @@ void AppDelegate::buildStatusItem()
                     m_menu->popup(QCursor::pos());
             });
     m_statusItem->show();
+    // The first use of the meeting session, which makes it.
+    connect(&m_model->meeting(), &MeetingSession::phaseChanged, this,
+            &AppDelegate::updateStatusItem);
 }
 
 void AppDelegate::buildMenu()
@@ -151,8 +155,7 @@ void AppDelegate::buildMenu()
 
     m_dictateItem = m_menu->addAction(u"start dictation"_s, this, &AppDelegate::toggle);
     m_commandItem = m_menu->addAction(u"start voice command"_s, this, &AppDelegate::command);
-    // The meeting session is not part of the application yet.
-    m_meetingItem = m_menu->addAction(u"start meeting notes"_s);
+    m_meetingItem = m_menu->addAction(u"start meeting notes"_s, this, &AppDelegate::toggleMeeting);
     m_menu->addSeparator();
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
@@ -164,7 +167,7 @@ void AppDelegate::buildMenu()
     QAction *showWindow = m_menu->addAction(u"open talmora"_s);
     QAction *settings = m_menu->addAction(u"settings…"_s);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    for (QAction *item : {m_meetingItem, screenshot, importSelected, showWindow, settings})
+    for (QAction *item : {screenshot, importSelected, showWindow, settings})
         item->setEnabled(false);
 
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
@@ -186,8 +189,9 @@ void AppDelegate::updateStatusItem()
     if (!m_statusItem)
         return;
     const MacModel::CaptureState state = m_model->captureState();
-    m_statusItem->setIcon(statusIcon(statusSymbol(state, false)));
-    m_statusItem->setToolTip(statusLabel(state, false));
+    const bool meetingRecording = m_model->meeting().phase() == MeetingSession::Phase::recording;
+    m_statusItem->setIcon(statusIcon(statusSymbol(state, meetingRecording)));
+    m_statusItem->setToolTip(statusLabel(state, meetingRecording));
 }
 
 void AppDelegate::refreshMenu()
@@ -219,6 +223,7 @@ void AppDelegate::refreshMenu()
     m_transformItem->setEnabled(available && !busy);
     const std::optional<QString> result = operations ? operations->resultText() : std::nullopt;
     m_insertLastItem->setEnabled(available && !busy && result && !result->isEmpty());
+    refreshMeetingItem();
 
     m_dictateItem->setShortcut({});
     m_dictateItem->setProperty("keyEquivalent", QString());
@@ -231,6 +236,25 @@ void AppDelegate::refreshMenu()
     m_idlePillItem->setChecked(m_pill && m_pill->idleVisible());
     m_notchItem->setChecked(m_pill && m_pill->placement() == PillPlacement::notch);
     m_bottomItem->setChecked(m_pill && m_pill->placement() == PillPlacement::bottom);
+}
+
+void AppDelegate::refreshMeetingItem()
+{
+    switch (m_model->meeting().phase()) {
+    case MeetingSession::Phase::idle:
+        m_meetingItem->setText(u"start meeting notes"_s);
+        break;
+    case MeetingSession::Phase::starting:
+        m_meetingItem->setText(u"cancel meeting notes"_s);
+        break;
+    case MeetingSession::Phase::recording:
+        m_meetingItem->setText(u"stop and write meeting notes"_s);
+        break;
+    case MeetingSession::Phase::writing:
+        m_meetingItem->setText(u"writing meeting notes…"_s);
+        break;
+    }
+    m_meetingItem->setEnabled(m_model->meeting().phase() != MeetingSession::Phase::writing);
 }
 
 void AppDelegate::applyKeyEquivalent(QAction *item, MacShortcuts::Action action)
@@ -265,6 +289,24 @@ void AppDelegate::command()
         operations->stopListening();
     else
         operations->startDictation(true);
+}
+
+void AppDelegate::toggleMeeting()
+{
+    MeetingSession &meeting = m_model->meeting();
+    switch (meeting.phase()) {
+    case MeetingSession::Phase::idle:
+        meeting.start();
+        break;
+    case MeetingSession::Phase::starting:
+        meeting.cancel();
+        break;
+    case MeetingSession::Phase::recording:
+        meeting.stop();
+        break;
+    case MeetingSession::Phase::writing:
+        break;
+    }
 }
 
 void AppDelegate::transformSelected()

@@ -1,12 +1,15 @@
 #include "App/AppFakes.h"
 
 #include "Defaults.h"
+#include "FakeMeetingRecording.h"
 #include "Keychain.h"
+#include "Meeting/MeetingSession.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"
+#include "Store/AccountDataStore.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -205,9 +208,9 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
     delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-recording.png"_s);
 }
 
-// Commands whose window or meeting is not part of the application yet stay disabled; without
-// the operation pipeline the starters are disabled too; the pill's choices and quitting always
-// work.
+// Commands whose window is not part of the application yet stay disabled; without the
+// operation pipeline the starters are disabled too; meetings, the pill's choices and quitting
+// always work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -218,8 +221,9 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
             action && action->isEnabled())
             enabled.append(title.trimmed());
     EXPECT_EQ(enabled,
-              QStringList({u"dictation pill"_s, u"show when idle"_s, u"grow from the notch"_s,
-                           u"float above the Dock"_s, u"quit talmora"_s}));
+              QStringList({u"start meeting notes"_s, u"dictation pill"_s, u"show when idle"_s,
+                           u"grow from the notch"_s, u"float above the Dock"_s,
+                           u"quit talmora"_s}));
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
@@ -264,6 +268,104 @@ TEST_F(AppDelegateTest, ThePillShowsTheDictationsCard)
     EXPECT_TRUE(pill->isPresented());
     ASSERT_TRUE(pill->panel());
     EXPECT_TRUE(pill->panel()->isVisible());
+}
+
+// The model's meeting session on a recorder of the test's; the microphone access and the
+// notes wait until the test lets them go on, so every phase can be seen from the menu.
+class MeetingMenu : public AppDelegateTest
+{
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        ASSERT_TRUE(store.activate(u"https://service.example|user-a"_s));
+        accessGate.setSingleShot(true);
+        notesGate.setSingleShot(true);
+    }
+
+    MeetingSession &launchWithMeeting()
+    {
+        AppDelegate::Environment given = environment();
+        given.model.makeMeeting = [this](MacModel &) {
+            MeetingSession::Environment session;
+            session.accountData = &store;
+            session.language = [] { return SpokenLanguage::english(); };
+            session.microphone = [] {
+                return std::expected<std::optional<QByteArray>, QString>(std::nullopt);
+            };
+            session.microphoneAccess = [this]() -> QCoro::Task<bool> {
+                co_await qCoro(&accessGate, &QTimer::timeout);
+                co_return true;
+            };
+            session.makeRecorder = [this](MeetingRecording::UpdateHandler onUpdate,
+                                          MeetingRecording::EndHandler onEnded) {
+                recorder =
+                    std::make_shared<FakeMeetingRecording>(std::move(onUpdate), std::move(onEnded));
+                return std::shared_ptr<MeetingRecording>(recorder);
+            };
+            session.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
+                return [this](QString, QString, std::optional<QString>)
+                           -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
+                    co_await qCoro(&notesGate, &QTimer::timeout);
+                    co_return u"Weekly sync\n\nWe reviewed the budget."_s;
+                };
+            };
+            session.now = [] { return QDateTime::currentDateTimeUtc(); };
+            session.observeSystemEvents = false;
+            return std::make_unique<MeetingSession>(session);
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(given));
+        operations.model = &delegate->model();
+        delegate->setUpAfterLaunch();
+        return delegate->model().meeting();
+    }
+
+    void expectItem(const QString &title, bool enabled)
+    {
+        Q_EMIT delegate->menu()->aboutToShow();
+        EXPECT_EQ(delegate->meetingItem()->text(), title);
+        EXPECT_EQ(delegate->meetingItem()->isEnabled(), enabled);
+    }
+
+    QTemporaryDir storeFolder;
+    AccountDataStore store{storeFolder.filePath(u"account.sqlite"_s)};
+    QTimer accessGate;
+    QTimer notesGate;
+    std::shared_ptr<FakeMeetingRecording> recorder;
+};
+
+TEST_F(MeetingMenu, StartsCancelsAndStopsTheMeetingByItsPhase)
+{
+    MeetingSession &meeting = launchWithMeeting();
+    expectItem(u"start meeting notes"_s, true);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
+
+    delegate->meetingItem()->trigger();
+    ASSERT_EQ(meeting.phase(), MeetingSession::Phase::starting);
+    expectItem(u"cancel meeting notes"_s, true);
+    delegate->meetingItem()->trigger();
+    EXPECT_EQ(meeting.phase(), MeetingSession::Phase::idle);
+
+    delegate->meetingItem()->trigger();
+    accessGate.start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::recording, 10000);
+    expectItem(u"stop and write meeting notes"_s, true);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, listening to a meeting"_s);
+    recorder->update({{0, u"we reviewed the budget"_s}}, QString());
+    QCoreApplication::processEvents();
+
+    delegate->meetingItem()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        meeting.phase() == MeetingSession::Phase::writing && recorder->finishes == 1, 10000);
+    expectItem(u"writing meeting notes…"_s, false);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
+    delegate->toggleMeeting();
+    EXPECT_EQ(meeting.phase(), MeetingSession::Phase::writing) << "writing is left to finish";
+    EXPECT_EQ(recorder->starts, 1);
+
+    notesGate.start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::idle, 10000);
+    expectItem(u"start meeting notes"_s, true);
 }
 
 struct MenuStateCase

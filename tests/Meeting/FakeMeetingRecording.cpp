@@ -8,9 +8,11 @@ FakeMeetingRecording::FakeMeetingRecording(UpdateHandler onUpdate, EndHandler on
 }
 
 QCoro::Task<std::expected<void, MeetingFailure>>
-FakeMeetingRecording::start(SpokenLanguage, std::optional<QByteArray>)
+FakeMeetingRecording::start(SpokenLanguage spoken, std::optional<QByteArray> microphone)
 {
     ++starts;
+    language = spoken;
+    startedMicrophone = std::move(microphone);
     if (startFailure)
         co_return std::unexpected(*startFailure);
     co_return {};

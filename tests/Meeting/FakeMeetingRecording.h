@@ -35,6 +35,9 @@ public:
     // Unset: finish gives no segments, so the session keeps those it heard live.
     std::optional<QList<MeetingSegment>> finalSegments;
     bool hears = false;
+    // What the last start was given.
+    std::optional<SpokenLanguage> language;
+    std::optional<QByteArray> startedMicrophone;
     int starts = 0;
     int stops = 0;
     int cancels = 0;

@@ -49,12 +49,12 @@ protected:
             return std::shared_ptr<MeetingRecording>(recorder);
         };
         environment.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
-            return [this](QString text, QString,
-                          std::optional<QString>) -> QCoro::Task<std::expected<QString, QString>> {
+            return [this](QString text, QString, std::optional<QString>)
+                       -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                 ++m_requests;
                 m_sources.append(text);
                 if (m_transformError)
-                    co_return std::unexpected(*m_transformError);
+                    co_return std::unexpected(MeetingNotes::WriteError{false, *m_transformError});
                 co_return kReply;
             };
         };
