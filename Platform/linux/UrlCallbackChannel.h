@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace talmora {
+
+class UserLocalChannel;
 
 // Carries a URL of the application's own scheme, which the desktop hands to a new copy of
 // the program, over to the copy that is already running and waiting for it. The socket lies
@@ -43,11 +41,9 @@ Q_SIGNALS:
     void urlReceived(const QUrl &url);
 
 private:
-    void accept();
-    void read(QLocalSocket *socket, QByteArray &buffer);
+    void receive(const QByteArray &line);
 
-    const QString m_socketPath;
-    QLocalServer *m_server = nullptr;
+    UserLocalChannel *m_channel = nullptr;
 };
 
 } // namespace talmora

@@ -1,37 +1,21 @@
 #include "Shell/SingleInstance.h"
 
 #include "Paths.h"
+#include "linux/UserLocalChannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-namespace {
-
-bool someoneListens(const QString &socketPath)
-{
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    const bool connected = probe.waitForConnected(500);
-    probe.abort();
-    return connected;
-}
-
-} // namespace
-
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)), m_server(new QLocalServer(this))
+    : QObject(parent), m_socketPath(std::move(socketPath)),
+      m_channel(new UserLocalChannel(m_socketPath, maxMessageSize, this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    connect(m_channel, &UserLocalChannel::lineReceived, this, &SingleInstance::receive);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -43,24 +27,19 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::listen()
 {
-    if (m_server->isListening())
+    if (m_channel->isListening())
         return true;
     // Two copies started at once would both find no one listening and each put its own
     // socket in place; the lock lets one of them ask and listen at a time.
     QLockFile lock(m_socketPath + ".lock"_L1);
     if (!lock.tryLock(5000))
         return false;
-    // Asked first: with user-only access Qt makes the socket aside and renames it into place,
-    // which would take the path from the copy that is running.
-    if (someoneListens(m_socketPath))
-        return false;
-    QLocalServer::removeServer(m_socketPath);
-    return m_server->listen(m_socketPath);
+    return m_channel->listen();
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server->isListening();
+    return m_channel->isListening();
 }
 
 QByteArray SingleInstance::encode(const QStringList &arguments)
@@ -90,41 +69,14 @@ bool SingleInstance::handOver(const QStringList &arguments, const QString &socke
     const QByteArray message = encode(arguments);
     if (message.size() > maxMessageSize)
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(static_cast<int>(timeout.count())))
-        return false;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(static_cast<int>(timeout.count())))
-        return false;
-    // The running copy closes the connection once it has read the whole message.
-    socket.waitForDisconnected(static_cast<int>(timeout.count()));
-    return socket.state() == QLocalSocket::UnconnectedState;
+    return UserLocalChannel::send(message.chopped(1), socketPath, timeout,
+                                  UserLocalChannel::Delivery::read);
 }
 
-void SingleInstance::accept()
+// A malformed message is dropped.
+void SingleInstance::receive(const QByteArray &line)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this,
-                [this, socket, buffer] { read(socket, *buffer); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    }
-}
-
-// One message per connection, ended by a line feed; a longer or malformed one is dropped.
-void SingleInstance::read(QLocalSocket *socket, QByteArray &buffer)
-{
-    buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf('\n');
-    if (end < 0 && buffer.size() <= maxMessageSize)
-        return;
-    const std::optional<QStringList> arguments =
-        end < 0 || end > maxMessageSize ? std::nullopt : decode(buffer.left(end));
-    buffer.clear();
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->disconnectFromServer();
-    if (arguments)
+    if (const std::optional<QStringList> arguments = decode(line))
         Q_EMIT argumentsReceived(*arguments);
 }
 

@@ -7,10 +7,9 @@
 
 #include <chrono>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace talmora {
+
+class UserLocalChannel;
 
 // One running copy of the application per user. The first copy listens on a local socket in
 // the user's private temporary folder, made for its owner alone; a later start hands its
@@ -49,11 +48,10 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    void accept();
-    void read(QLocalSocket *socket, QByteArray &buffer);
+    void receive(const QByteArray &line);
 
     const QString m_socketPath;
-    QLocalServer *m_server = nullptr;
+    UserLocalChannel *m_channel = nullptr;
 };
 
 } // namespace talmora

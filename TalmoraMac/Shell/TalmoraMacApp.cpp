@@ -2,6 +2,7 @@
 
 #include "Shell/AppDelegate.h"
 #include "Shell/SingleInstance.h"
+#include "linux/TerminationSignals.h"
 #include "linux/UrlCallbackChannel.h"
 #include "linux/UrlSchemeHandler.h"
 #include "linux/X11Display.h"
@@ -85,6 +86,9 @@ int TalmoraMacApp::main(int argc, char **argv)
         std::fputs("talmora: another copy is starting and did not answer; try again.\n", stderr);
         return 1;
     }
+    // From here a request to end from outside waits for the event loop and asks the quit
+    // guard, as the menu's quit does.
+    TerminationSignals termination;
     if (std::any_of(arguments.begin(), arguments.end(), isCallbackURL))
         qCInfo(programLog) << "a sign-in callback arrived while no sign-in was waiting";
     if (!UrlSchemeHandler::install(QApplication::applicationFilePath()))
@@ -95,6 +99,7 @@ int TalmoraMacApp::main(int argc, char **argv)
                      &AppDelegate::handleArguments);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
+    QObject::connect(&termination, &TerminationSignals::received, &delegate, &AppDelegate::quit);
     QTimer::singleShot(0, &delegate, &AppDelegate::setUpAfterLaunch);
     return QApplication::exec();
 }

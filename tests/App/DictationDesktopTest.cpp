@@ -135,7 +135,16 @@ TEST_F(DictationDesktopTest, HeldKeyPutsTheSpokenSentenceIntoTheFieldAndTheHisto
     startProgram();
     ASSERT_TRUE((*target)->activate());
 
-    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s));
+    // While the key is held the pill is on screen and the field keeps the keyboard focus;
+    // TALMORA_RENDER_DIR keeps the screen as it was.
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !viewableWindows(program.processId()).empty(); },
+                                    int(std::chrono::milliseconds(timeout).count())))
+            << "no window of the program is on screen";
+        EXPECT_TRUE((*target)->hasFocus());
+        if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
+            screenImage().save(folder + u"/dictation-listening.png"_s);
+    }));
 
     const QString expected = u"Please send the report today"_s;
     EXPECT_TRUE((*target)->waitForText(expected, timeout)) << (*target)->text().toStdString();

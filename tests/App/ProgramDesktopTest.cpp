@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +214,25 @@ TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
     QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20000);
     EXPECT_EQ(*received, callback);
     EXPECT_FALSE(instanceListens());
+}
+
+// A request to end from outside goes through the quit path: the event loop ends, the program
+// takes its sockets away and exits normally, where the signal's default would kill it.
+TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        start(first, {}, environment());
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += first.readAllStandardError()).contains("launched: the shortcuts are listening"),
+            30000);
+        ASSERT_EQ(::kill(pid_t(first.processId()), signalNumber), 0);
+        ASSERT_TRUE(first.waitForFinished(20000)) << signalNumber;
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << signalNumber;
+        EXPECT_EQ(first.exitCode(), 0) << signalNumber;
+        EXPECT_FALSE(QFile::exists(socketFolder() + u"/instance"_s)) << signalNumber;
+    }
 }
 
 // Without a tray the program says once, in a notification, how to dictate; with one its icon

@@ -79,6 +79,28 @@ X11Window describe(Display *display, Window window)
     return {window, readTitle(display, window), pid ? qint64(*pid) : 0};
 }
 
+void collectViewable(Display *display, Window window, qint64 processId,
+                     std::vector<X11Window> &found)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    const std::unique_ptr<Window, int (*)(void *)> held(children, XFree);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        const auto pid = readCardinal(display, children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (pid && qint64(*pid) == processId)
+            found.push_back(describe(display, children[i]));
+        collectViewable(display, children[i], processId, found);
+    }
+}
+
 } // namespace
 
 bool x11ServerReachable()
@@ -94,6 +116,15 @@ bool x11WindowManagerRunning()
     const auto check = readCardinal(display.get(), DefaultRootWindow(display.get()),
                                     "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return check && *check != 0;
+}
+
+std::vector<X11Window> viewableWindows(qint64 processId)
+{
+    std::vector<X11Window> found;
+    const X11Display display;
+    if (display.isOpen())
+        collectViewable(display.get(), DefaultRootWindow(display.get()), processId, found);
+    return found;
 }
 
 std::optional<X11Window> activeWindow()

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace talmora::test {
 
@@ -20,6 +21,10 @@ bool x11WindowManagerRunning();
 
 // The window the window manager names in _NET_ACTIVE_WINDOW, if any.
 std::optional<X11Window> activeWindow();
+
+// The windows of a process (by _NET_WM_PID) that are mapped and viewable now, at any depth
+// below the root (a window manager puts its clients into frames of its own).
+std::vector<X11Window> viewableWindows(qint64 processId);
 
 // The owner of the CLIPBOARD selection, if any. Toolkits own it with a hidden window of
 // their own: Qt names it "Qt Selection Owner for <application>".
