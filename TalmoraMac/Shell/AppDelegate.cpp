@@ -181,8 +181,7 @@ void AppDelegate::makePill()
 {
     if (m_environment.makePillOperations)
         m_pillOperations = m_environment.makePillOperations();
-    if (auto *session = dynamic_cast<MeetingSession *>(m_environment.model.meeting))
-        m_pillMeeting = std::make_unique<SessionPillMeeting>(*session);
+    m_pillMeeting = std::make_unique<SessionPillMeeting>(m_model->meeting());
     PillController::Environment environment = m_environment.pill;
     environment.operations = m_pillOperations.get();
     environment.meeting = m_pillMeeting.get();
