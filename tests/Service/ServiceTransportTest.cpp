@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using namespace talmora;
@@ -222,6 +224,25 @@ TEST(ServiceTransport, AStopRequestInFlightIsACancel)
     const SendResult reply = sendNow(session, postRequest(service.url(u"slow")), stop.get_token());
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().kind, TransportError::Kind::cancelled);
+}
+
+// The session deletes its replies when it goes; a request still waiting then ends as a
+// cancel instead of waiting for ever with its frames.
+TEST(ServiceTransport, ARequestWhoseSessionGoesFirstEndsAsACancel)
+{
+    LocalHttpService service;
+    ScriptedReply slow = ScriptedReply::text(200, "late");
+    slow.delay = 3s;
+    service.script("POST", u"/slow"_s, slow);
+    auto session = std::make_unique<QNetworkAccessManager>();
+    QObject::connect(
+        &service, &LocalHttpService::requestReceived, &service, [&session] { session.reset(); },
+        Qt::QueuedConnection);
+
+    const SendResult reply = sendNow(*session, postRequest(service.url(u"slow")));
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().kind, TransportError::Kind::cancelled);
+    EXPECT_FALSE(session);
 }
 
 TEST(ServiceTransport, NobodyListeningIsUnreachable)
