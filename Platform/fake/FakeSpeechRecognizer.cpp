@@ -1,5 +1,8 @@
 #include "fake/FakeSpeechRecognizer.h"
 
+#include <chrono>
+#include <thread>
+
 namespace talmora {
 
 class FakeSpeechDecoder final : public SpeechDecoder
@@ -39,6 +42,14 @@ private:
     FakeSpeechRecognizer &m_owner;
     QStringList m_heard;
 };
+
+FakeSpeechRecognizer::~FakeSpeechRecognizer()
+{
+    release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (decodersAlive > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 void FakeSpeechRecognizer::hold()
 {

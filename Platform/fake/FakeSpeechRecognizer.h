@@ -35,6 +35,10 @@ public:
     std::atomic<int> blocksProcessed = 0;
     std::atomic<int> decodersAlive = 0;
 
+    // A session abandons a decoder that is still working and its thread goes on using this
+    // recogniser: the fake lets every decoder go and waits a while for them to end.
+    ~FakeSpeechRecognizer() override;
+
     // While held, a decoder waits inside process: lets a test make it fall behind.
     void hold();
     void release();

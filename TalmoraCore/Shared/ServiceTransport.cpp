@@ -1,10 +1,15 @@
 #include "Shared/ServiceTransport.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,6 +56,31 @@ public:
 
 private:
     QPointer<QNetworkReply> m_reply;
+};
+
+// Waits until the reply finishes, or until it is destroyed unfinished (its session went
+// first, taking its replies along), so the request's frames never wait for a signal that can
+// no longer come.
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
+
+    bool await_ready() const { return !m_reply || m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        const auto pending = std::make_shared<std::coroutine_handle<>>(waiter);
+        const auto resumeOnce = [pending] {
+            if (const std::coroutine_handle<> handle = std::exchange(*pending, {}))
+                handle.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resumeOnce);
+        QObject::connect(m_reply, &QObject::destroyed, resumeOnce);
+    }
+    void await_resume() const {}
+
+private:
+    QNetworkReply *m_reply;
 };
 
 int defaultPort(const QUrl &url)
@@ -176,7 +206,7 @@ sendOnce(QNetworkAccessManager &session, ServiceRequest request, std::stop_token
             QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
     });
 
-    co_await reply.get();
+    co_await ReplyEnd(reply.get());
     idle.stop();
     if (!reply.get())
         co_return std::unexpected(abandoned());

@@ -1,6 +1,8 @@
 #include "Audio/MacSpeechSession.h"
 
+#include "Audio/CloudTranscriptionSession.h"
 #include "Audio/OnDeviceTranscriptionSession.h"
+#include "Audio/RealtimeTranscriber.h"
 #include "Audio/SpeechCapture.h"
 #include "SpeechRecognizer.h"
 
@@ -96,11 +98,14 @@ MacSpeechSession::MacSpeechSession(bool cloud, SpokenLanguage language,
                                    std::optional<QByteArray> device, ProxyClient *proxy,
                                    std::shared_ptr<SharedStore> store, QString hint,
                                    Environment environment, AudioInput &input,
-                                   SpeechRecognizer *recognizer, QObject *parent)
+                                   SpeechRecognizer *recognizer, QUrl realtimeEndpoint,
+                                   QObject *parent)
     : QObject(parent), m_cloud(cloud), m_language(std::move(language)), m_device(std::move(device)),
       m_proxy(proxy), m_store(std::move(store)), m_hint(std::move(hint)),
       m_environment(std::move(environment)), m_input(input),
       m_recognizer(recognizer ? *recognizer : SpeechRecognizer::shared()),
+      m_realtimeEndpoint(realtimeEndpoint.isEmpty() ? RealtimeTranscriber::endpoint()
+                                                    : std::move(realtimeEndpoint)),
       m_capture(new AudioCapture(input, this))
 {
 }
@@ -250,6 +255,11 @@ std::shared_ptr<TranscriptionSession> MacSpeechSession::makeSession(SpeechEngine
         return std::make_shared<OnDeviceTranscriptionSession>(m_language, true, std::move(partial),
                                                               m_recognizer);
     case SpeechEngine::cloud:
+        // Strict as well: an unfinished online recognition yields no recovered words.
+        if (!m_proxy)
+            return nullptr;
+        return std::make_shared<CloudTranscriptionSession>(*m_proxy, m_language, m_hint, m_store,
+                                                           std::move(partial), m_realtimeEndpoint);
     case SpeechEngine::legacyOnDevice:
         break;
     }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -124,11 +125,13 @@ public:
     // engine factory.
     static Environment live();
 
-    // input and recognizer serve the capture, the on-device engine and the older recogniser.
+    // input and recognizer serve the capture, the on-device engine and the older recogniser;
+    // realtimeEndpoint is the online engine's socket address (empty: the provider's own).
     MacSpeechSession(bool cloud, SpokenLanguage language, std::optional<QByteArray> device,
                      ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
                      Environment environment, AudioInput &input = AudioInput::shared(),
-                     SpeechRecognizer *recognizer = nullptr, QObject *parent = nullptr);
+                     SpeechRecognizer *recognizer = nullptr, QUrl realtimeEndpoint = {},
+                     QObject *parent = nullptr);
     ~MacSpeechSession() override;
 
     QCoro::Task<std::expected<void, SpeechStartError>> start() override;
@@ -174,6 +177,7 @@ private:
     const Environment m_environment;
     AudioInput &m_input;
     SpeechRecognizer &m_recognizer;
+    const QUrl m_realtimeEndpoint;
     QPointer<SpeechCapture> m_legacy;
     AudioCapture *m_capture;
     std::shared_ptr<TranscriptionSession> m_session;

@@ -99,6 +99,8 @@ public:
     std::optional<QString> writtenNoteID() const { return m_writtenNoteID; }
     bool hearsSystemAudio() const { return m_hearsSystemAudio; }
     std::optional<QString> problem() const override { return m_problem; }
+    // The pill's and the banner's dismiss set none.
+    void setProblem(std::optional<QString> problem);
     bool canRetry() const { return m_canRetry; }
     int savedVersion() const { return m_savedVersion; }
     // Called after each transcript saved into notes.
@@ -195,7 +197,6 @@ private:
     void setPartial(const QString &partial);
     void setWrittenNoteID(std::optional<QString> id);
     void setHearsSystemAudio(bool hears);
-    void setProblem(std::optional<QString> problem);
     void setCanRetry(bool canRetry);
 
     Phase m_phase = Phase::idle;

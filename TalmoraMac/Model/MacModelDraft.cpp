@@ -4,6 +4,8 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Model/MacOperationResult.h"
+#include "Pasteboard.h"
 #include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
@@ -88,6 +90,25 @@ void MacModel::recoverUnfinishedWords()
     if (m_draft.size() > maxDraftLength)
         return;
     setRecovery(QString());
+}
+
+bool MacModel::copyResult(const std::optional<QUuid> &id)
+{
+    QString text = m_draft;
+    if (id) {
+        const std::optional<MacOperationResult> &result =
+            m_environment.operations ? m_environment.operations->operationResult()
+                                     : std::optional<MacOperationResult>();
+        if (!result || result->id != *id)
+            return false;
+        text = result->visibleText();
+    }
+    if (!Pasteboard::general().write({{{u"text/plain"_s, text.toUtf8()}}})) {
+        setMessage(QString(copyFailedText));
+        return false;
+    }
+    showPassingMessage(QString(copiedText));
+    return true;
 }
 
 void MacModel::setRecovery(const QString &text)

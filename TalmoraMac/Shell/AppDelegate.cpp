@@ -2,11 +2,14 @@
 
 #include "HotKeys.h"
 #include "KeyMonitor.h"
+#include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ClipboardLease.h"
+#include "Shell/ControllerPillOperations.h"
 #include "Shell/InsertionTarget.h"
 #include "Shell/ModelAppOperations.h"
+#include "Shell/SessionPillMeeting.h"
 #include "Workspace.h"
 #include "linux/UrlCallbackChannel.h"
 
@@ -80,6 +83,10 @@ AppDelegate::Environment AppDelegate::Environment::live()
     environment.makeOperations = [controller](MacModel &model) -> std::unique_ptr<AppOperations> {
         return std::make_unique<ModelAppOperations>(model, *controller);
     };
+    environment.pill = PillController::Environment::live();
+    environment.makePillOperations = [controller]() -> std::unique_ptr<PillOperations> {
+        return std::make_unique<ControllerPillOperations>(*controller);
+    };
     environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
         if (const std::optional<RunningApplication> app =
                 Workspace::shared().frontmostApplication())
@@ -148,6 +155,7 @@ void AppDelegate::setUpAfterLaunch()
         m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared());
     wireGesture();
     startShortcuts();
+    makePill();
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
 
@@ -166,15 +174,36 @@ void AppDelegate::startShortcuts()
     m_shortcuts->start();
 }
 
-// The settle and cancel-key subscriptions: both follow the operation's busy flag and pass on
-// changes only; the first value is passed on at launch.
+// The pill on the model, the pipeline and the meeting, with the model's dictation toggle and
+// copy. The main window and the palette are not part of the application yet: the pill's
+// callbacks that would open or ask about them keep their defaults.
+void AppDelegate::makePill()
+{
+    if (m_environment.makePillOperations)
+        m_pillOperations = m_environment.makePillOperations();
+    if (auto *session = dynamic_cast<MeetingSession *>(m_environment.model.meeting))
+        m_pillMeeting = std::make_unique<SessionPillMeeting>(*session);
+    PillController::Environment environment = m_environment.pill;
+    environment.operations = m_pillOperations.get();
+    environment.meeting = m_pillMeeting.get();
+    environment.shortcuts = m_shortcuts.get();
+    MacModel *model = m_model.get();
+    environment.toggleDictation = [model] { model->toggleDictation(); };
+    environment.copyResult = [model](const QUuid &id) { return model->copyResult(id); };
+    m_pill = std::make_unique<PillController>(*m_model, std::move(environment));
+    m_pill->bind();
+}
+
+// The settle and cancel-key subscriptions: the first follows the operation's busy flag, the
+// cancel key also the pill on screen; both pass on changes only, the first value at launch.
 void AppDelegate::observeOperation()
 {
     const auto follow = [this] {
         const bool busy = isBusy();
-        if (m_lastCancelKey != busy) {
-            m_lastCancelKey = busy;
-            m_shortcuts->setActive(busy);
+        const bool cancelKey = busy || (m_pill && m_pill->isPresented());
+        if (m_lastCancelKey != cancelKey) {
+            m_lastCancelKey = cancelKey;
+            m_shortcuts->setActive(cancelKey);
         }
         if (m_lastBusy != busy) {
             m_lastBusy = busy;
@@ -182,6 +211,7 @@ void AppDelegate::observeOperation()
         }
     };
     connect(m_model.get(), &MacModel::captureStateChanged, this, follow);
+    connect(m_pill.get(), &PillController::isPresentedChanged, this, follow);
     follow();
 }
 

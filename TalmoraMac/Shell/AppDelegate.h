@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/MacModel.h"
+#include "Pill/PillController.h"
 #include "Shell/MacDictationGesture.h"
 #include "Shell/MacShortcuts.h"
 
@@ -27,6 +28,8 @@ namespace talmora {
 class AppOperations;
 class HotKeys;
 class KeyMonitor;
+class PillMeeting;
+class PillOperations;
 class Workspace;
 struct RunningApplication;
 
@@ -73,6 +76,11 @@ public:
         // Makes the pipeline on the delegate's model when operations is none; the delegate
         // owns what it makes.
         std::function<std::unique_ptr<AppOperations>(MacModel &)> makeOperations;
+        // The pill's desktop: its screens, the pointer and the sound settings; the delegate
+        // sets the rest when it makes the pill.
+        PillController::Environment pill;
+        // Makes the pipeline as the pill reads it; none counts as an operation at rest.
+        std::function<std::unique_ptr<PillOperations>()> makePillOperations;
         // Installed seams when null.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
@@ -114,6 +122,8 @@ public:
     MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
     QMenu *menu() const { return m_menu.get(); }
+    // The dictation pill, made at launch.
+    PillController *pill() const { return m_pill.get(); }
     const std::optional<QUuid> &heldDictationID() const { return m_heldDictationID; }
     const std::optional<std::pair<MacShortcuts::Action, QUuid>> &heldCommand() const
     {
@@ -169,6 +179,9 @@ public:
     void command();
     void transformSelected();
     void insertLast();
+    void toggleIdlePill();
+    void placeAtNotch();
+    void placeAtBottom();
 
 private:
     bool isBusy() const;
@@ -176,6 +189,7 @@ private:
     void buildMenu();
     void wireGesture();
     void startShortcuts();
+    void makePill();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -207,6 +221,10 @@ private:
     // The values the settle and cancel-key subscriptions last passed on.
     std::optional<bool> m_lastBusy;
     std::optional<bool> m_lastCancelKey;
+    // The pill's views of the pipeline and the meeting outlive the pill that reads them.
+    std::unique_ptr<PillOperations> m_pillOperations;
+    std::unique_ptr<PillMeeting> m_pillMeeting;
+    std::unique_ptr<PillController> m_pill;
 };
 
 } // namespace talmora

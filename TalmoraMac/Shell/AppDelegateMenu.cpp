@@ -167,16 +167,14 @@ void AppDelegate::buildMenu()
     for (QAction *item : {m_meetingItem, screenshot, importSelected, showWindow, settings})
         item->setEnabled(false);
 
-    // The pill is not part of the application yet: its choices show, unchecked and disabled.
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
-    m_idlePillItem = pillMenu->addAction(u"show when idle"_s);
+    m_idlePillItem = pillMenu->addAction(u"show when idle"_s, this, &AppDelegate::toggleIdlePill);
     pillMenu->addSeparator();
-    m_notchItem = pillMenu->addAction(u"grow from the notch"_s);
-    m_bottomItem = pillMenu->addAction(u"float above the Dock"_s);
-    for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem}) {
+    m_notchItem = pillMenu->addAction(u"grow from the notch"_s, this, &AppDelegate::placeAtNotch);
+    m_bottomItem =
+        pillMenu->addAction(u"float above the Dock"_s, this, &AppDelegate::placeAtBottom);
+    for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem})
         item->setCheckable(true);
-        item->setEnabled(false);
-    }
 
     m_menu->addSeparator();
     QAction *quitItem = m_menu->addAction(u"quit talmora"_s, this, &AppDelegate::quit);
@@ -229,6 +227,10 @@ void AppDelegate::refreshMenu()
     applyKeyEquivalent(m_commandItem, MacShortcuts::Action::command);
     applyKeyEquivalent(m_transformItem, MacShortcuts::Action::transform);
     applyKeyEquivalent(m_insertLastItem, MacShortcuts::Action::insertLast);
+
+    m_idlePillItem->setChecked(m_pill && m_pill->idleVisible());
+    m_notchItem->setChecked(m_pill && m_pill->placement() == PillPlacement::notch);
+    m_bottomItem->setChecked(m_pill && m_pill->placement() == PillPlacement::bottom);
 }
 
 void AppDelegate::applyKeyEquivalent(QAction *item, MacShortcuts::Action action)
@@ -274,6 +276,24 @@ void AppDelegate::insertLast()
 {
     if (m_environment.operations)
         m_environment.operations->insertAgain();
+}
+
+void AppDelegate::toggleIdlePill()
+{
+    if (m_pill)
+        m_pill->setIdleVisible(!m_pill->idleVisible());
+}
+
+void AppDelegate::placeAtNotch()
+{
+    if (m_pill)
+        m_pill->setPlacement(PillPlacement::notch);
+}
+
+void AppDelegate::placeAtBottom()
+{
+    if (m_pill)
+        m_pill->setPlacement(PillPlacement::bottom);
 }
 
 // Without the quick panel the model opens the transform for the quick panel itself.
@@ -342,6 +362,8 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
         return;
     case MacDictationGesture::Intent::showHint:
         m_model->setMessage(gestureHint());
+        if (!isBusy() && m_pill)
+            m_pill->showShortcutHint();
         return;
     }
 }
@@ -397,11 +419,15 @@ void AppDelegate::voiceCommandStop()
         m_environment.operations->stopListening();
 }
 
-// Without the quick panel and the pill, cancelling is only the operation's.
+// Without the quick panel, cancelling is the operation's and then the pill's.
 void AppDelegate::cancelShortcut()
 {
     if (isBusy())
         cancelKeepingWords();
+    if (m_pill) {
+        m_pill->hideShortcutHint();
+        m_pill->setPhase(PillController::Phase::idle());
+    }
 }
 
 void AppDelegate::handleShortcutReset()

@@ -1,8 +1,10 @@
 #include "App/AppFakes.h"
 
+#include "Defaults.h"
 #include "Keychain.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
+#include "Pill/PillPanel.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"
 #include "fake/FakeHotKeys.h"
@@ -24,6 +26,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -91,6 +95,10 @@ protected:
             notifications.append(summary + u" | "_s + body);
         };
         environment.terminate = [this] { ++terminations; };
+        environment.pill.screens = [] {
+            return QList<PillScreen>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800), true}};
+        };
+        environment.pill.pointer = [] { return QPoint(640, 400); };
         return environment;
     }
 
@@ -100,6 +108,11 @@ protected:
         operations.model = &delegate->model();
         delegate->setUpAfterLaunch();
         return *delegate;
+    }
+
+    static std::shared_ptr<Defaults> localDefaults()
+    {
+        return Defaults::open(QString(MacModel::localSuite));
     }
 
     // The dictation key held past the hold threshold, as the shortcuts deliver it.
@@ -192,8 +205,9 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
     delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-recording.png"_s);
 }
 
-// Commands whose window, meeting or pill is not part of the application yet stay disabled;
-// without the operation pipeline the starters are disabled too, and quitting always works.
+// Commands whose window or meeting is not part of the application yet stay disabled; without
+// the operation pipeline the starters are disabled too; the pill's choices and quitting always
+// work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -203,9 +217,53 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled, QStringList({u"dictation pill"_s, u"quit talmora"_s}));
-    for (QAction *check : {delegate->idlePillItem(), delegate->notchItem(), delegate->bottomItem()})
-        EXPECT_FALSE(check->isChecked());
+    EXPECT_EQ(enabled,
+              QStringList({u"dictation pill"_s, u"show when idle"_s, u"grow from the notch"_s,
+                           u"float above the Dock"_s, u"quit talmora"_s}));
+}
+
+// The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
+TEST_F(AppDelegateTest, ThePillsChoicesFollowAndChangeItsSettings)
+{
+    localDefaults()->setValue(u"pill.placement"_s, u"bottom"_s);
+    launch();
+    PillController *pill = delegate->pill();
+    ASSERT_TRUE(pill);
+    const auto checks = [this] {
+        Q_EMIT delegate->menu()->aboutToShow();
+        return std::array{delegate->idlePillItem()->isChecked(), delegate->notchItem()->isChecked(),
+                          delegate->bottomItem()->isChecked()};
+    };
+    EXPECT_EQ(checks(), (std::array{true, false, true}));
+
+    delegate->notchItem()->trigger();
+    EXPECT_EQ(pill->placement(), PillPlacement::notch);
+    EXPECT_EQ(localDefaults()->text(u"pill.placement"_s), u"notch"_s);
+    delegate->idlePillItem()->trigger();
+    EXPECT_FALSE(pill->idleVisible());
+    EXPECT_EQ(localDefaults()->boolean(u"pill.idle"_s), false);
+    EXPECT_EQ(checks(), (std::array{false, true, false}));
+
+    delegate->bottomItem()->trigger();
+    delegate->idlePillItem()->trigger();
+    EXPECT_EQ(checks(), (std::array{true, false, true}));
+    EXPECT_EQ(localDefaults()->text(u"pill.placement"_s), u"bottom"_s);
+}
+
+// The pill follows the operation from launch: its card shows while a dictation runs.
+TEST_F(AppDelegateTest, ThePillShowsTheDictationsCard)
+{
+    launch();
+    PillController *pill = delegate->pill();
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->phase(), PillController::Phase::idle());
+    operations.begin(MacOperationKind::dictation, Phase::preparing);
+    EXPECT_EQ(pill->phase(), PillController::Phase::preparing());
+    operations.setPhase(Phase::listening);
+    EXPECT_EQ(pill->phase(), PillController::Phase::listening());
+    EXPECT_TRUE(pill->isPresented());
+    ASSERT_TRUE(pill->panel());
+    EXPECT_TRUE(pill->panel()->isVisible());
 }
 
 struct MenuStateCase
@@ -432,6 +490,16 @@ TEST_F(AppDelegateTest, ALoneTapShowsTheGestureHint)
     clock->advance(MacDictationGesture::secondPressWindow + 0.01);
     EXPECT_EQ(delegate->model().message(), delegate->gestureHint());
     EXPECT_TRUE(operations.calls.isEmpty());
+    EXPECT_TRUE(delegate->pill()->shortcutHintVisible());
+}
+
+TEST_F(AppDelegateTest, ALoneTapWhileBusyShowsNoPillHint)
+{
+    launch();
+    operations.begin(MacOperationKind::command, Phase::listening);
+    delegate->handleGestureIntent(Intent::showHint);
+    EXPECT_EQ(delegate->model().message(), delegate->gestureHint());
+    EXPECT_FALSE(delegate->pill()->shortcutHintVisible());
 }
 
 TEST_F(AppDelegateTest, ADoublePressTogglesHandsFree)
@@ -486,6 +554,24 @@ TEST_F(AppDelegateTest, TheCancelKeyIsRegisteredOnlyWhileBusy)
     ASSERT_TRUE(hotKeys.send(53, 0, true));
     EXPECT_EQ(operations.calls, QStringList({u"cancel"_s}));
     EXPECT_FALSE(delegate->model().screenshotData());
+    EXPECT_FALSE(escapeRegistered());
+    EXPECT_EQ(delegate->pill()->phase(), PillController::Phase::idle());
+}
+
+// A card the pill shows at rest also holds the cancel key, which only takes the card away.
+TEST_F(AppDelegateTest, TheCancelKeyIsRegisteredWhileThePillShowsACard)
+{
+    launch();
+    const auto escapeRegistered = [this] { return hotKeys.isRegistered(53, 0); };
+    PillController *pill = delegate->pill();
+    pill->setPhase(PillController::Phase::error(u"no words were heard. try again."_s));
+    ASSERT_TRUE(pill->isPresented());
+    EXPECT_TRUE(escapeRegistered());
+
+    ASSERT_TRUE(hotKeys.send(53, 0, true));
+    EXPECT_TRUE(operations.calls.isEmpty());
+    EXPECT_EQ(pill->phase(), PillController::Phase::idle());
+    EXPECT_FALSE(pill->isPresented());
     EXPECT_FALSE(escapeRegistered());
 }
 

@@ -1,18 +1,12 @@
-#include "App/ProgramEnvironment.h"
-#include "Model/MacModel.h"
-#include "Paths.h"
-#include "Shared/SharedStore.h"
+#include "App/DictationProgram.h"
 #include "support/DesktopAudio.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/TargetWindow.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,27 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora::test {
 namespace {
-
-// The program's folders as its own XDG paths name them, for reading its store afterwards.
-class ProgramPaths final : public Paths
-{
-public:
-    explicit ProgramPaths(QString root) : m_root(std::move(root)) {}
-
-    QString applicationSupport() const override { return m_root + u"/data"_s; }
-    std::optional<QString> appGroupContainer(const QString &identifier) const override
-    {
-        const QString container = applicationSupport() + u'/' + identifier;
-        if (!QDir().mkpath(container))
-            return std::nullopt;
-        return container;
-    }
-    QString preferences() const override { return m_root + u"/config"_s; }
-    QString temporaryDirectory() const override { return m_root + u"/tmp"_s; }
-
-private:
-    QString m_root;
-};
 
 // The whole dictation as the user lives it: the built program runs with folders of its own
 // and a grammar of the test's sentences, another application's field has the focus, the
@@ -66,7 +39,7 @@ protected:
     void TearDown() override
     {
         sendKey(XK_Control_R, false);
-        stopProgram();
+        program.stop();
     }
 
     bool writeGrammar() const
@@ -82,48 +55,28 @@ protected:
     }
     QString grammarPath() const { return root.filePath(u"sentences.gram"_s); }
 
-    // Starts the program and waits until its shortcuts listen.
-    void startProgram()
+    // Starts the program and waits until its shortcuts listen. Without the grammar the
+    // recogniser uses its full model, as the released program does.
+    void startProgram(bool withGrammar = true)
     {
-        QProcessEnvironment environment = programEnvironment(root.path());
-        environment.insert(u"TALMORA_SPEECH_GRAMMAR"_s, grammarPath());
-        environment.insert(u"QT_LOGGING_RULES"_s,
-                           u"com.kelvanor.talmora.mac.app.info=true\n"
-                           "com.kelvanor.talmora.mac.operations.info=true"_s);
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        program.start(QStringLiteral(TALMORA_PROGRAM), {});
-        ASSERT_TRUE(program.waitForStarted(20'000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                log += program.readAllStandardError();
-                return log.contains("launched: the shortcuts are listening");
-            },
-            int(std::chrono::milliseconds(timeout).count())))
-            << log.toStdString();
+        const auto started =
+            program.start(withGrammar ? std::optional(grammarPath()) : std::nullopt, timeout);
+        ASSERT_TRUE(started) << started.error().toStdString();
     }
 
-    void stopProgram()
+    bool waitUntilRecording()
     {
-        if (program.state() == QProcess::NotRunning)
-            return;
-        program.terminate();
-        if (!program.waitForFinished(10'000)) {
-            program.kill();
-            program.waitForFinished(10'000);
-        }
+        return QTest::qWaitFor([&] { return program.records(); },
+                               int(std::chrono::milliseconds(timeout).count()));
     }
 
-    // Whether the program records from the microphone now, as the audio server lists it.
-    bool programRecords() const
+    bool waitUntilRecordingEnds()
     {
-        QProcess pactl;
-        pactl.start(u"pactl"_s, {u"list"_s, u"source-outputs"_s});
-        if (!pactl.waitForFinished(5000))
-            return false;
-        const QString listing = QString::fromUtf8(pactl.readAllStandardOutput());
-        return listing.contains(u"application.process.id = \"%1\""_s.arg(program.processId()));
+        return QTest::qWaitFor([&] { return !program.records(); },
+                               int(std::chrono::milliseconds(timeout).count()));
     }
+
+    bool waitForStage(const QByteArray &stage) { return program.waitForStage(stage, timeout); }
 
     QString speech(const QString &sentence)
     {
@@ -133,16 +86,18 @@ protected:
         return path;
     }
 
-    // Holds the dictation key while the sentence plays into the microphone, then lets go.
-    void dictateHolding(const QString &sentence)
+    // Holds the dictation key while the sentence plays into the microphone; `beforeRelease`
+    // runs after the speech, with the key still held; then the key goes up.
+    void dictateHolding(const QString &sentence, const std::function<void()> &beforeRelease = {})
     {
         const QString clip = speech(sentence);
         ASSERT_TRUE(sendKey(XK_Control_R, true));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return programRecords(); },
-                                    int(std::chrono::milliseconds(timeout).count())))
-            << "the program did not start recording";
+        ASSERT_TRUE(waitUntilRecording()) << "the program did not start recording";
         const auto played = playWav(clip, AudioSink::Microphone);
         ASSERT_TRUE(played) << played.error().toStdString();
+        if (beforeRelease) {
+            ASSERT_NO_FATAL_FAILURE(beforeRelease());
+        }
         ASSERT_TRUE(sendKey(XK_Control_R, false));
     }
 
@@ -155,51 +110,20 @@ protected:
 
     // Starts the other application's window with its field focused, then the program.
     std::unique_ptr<TargetWindow>
-    focusedField(TargetWindow::Field field = TargetWindow::Field::Plain)
+    focusedField(TargetWindow::Field field = TargetWindow::Field::Plain, bool withGrammar = true)
     {
         auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s, {},
                                           std::chrono::seconds(20), field);
         EXPECT_TRUE(target) << target.error().toStdString();
         if (!target)
             return nullptr;
-        startProgram();
+        startProgram(withGrammar);
         EXPECT_TRUE((*target)->activate());
         return std::move(*target);
     }
 
-    // Waits for the operation's stage line, which it logs with the time since the key's release.
-    bool waitForStage(const QByteArray &stage)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                log += program.readAllStandardError();
-                return log.contains("stage=" + stage + " ");
-            },
-            int(std::chrono::milliseconds(timeout).count()));
-    }
-
-    bool waitUntilRecordingEnds()
-    {
-        return QTest::qWaitFor([&] { return !programRecords(); },
-                               int(std::chrono::milliseconds(timeout).count()));
-    }
-
-    // The history the program stored, read once it has ended.
-    QList<DictationResult> storedHistory()
-    {
-        stopProgram();
-        ProgramPaths paths(root.path());
-        Paths::install(&paths);
-        const std::shared_ptr<SharedStore> store =
-            SharedStore::create(QString(MacModel::localSuite));
-        QList<DictationResult> history = store ? store->history() : QList<DictationResult>();
-        Paths::install(nullptr);
-        return history;
-    }
-
     QTemporaryDir root;
-    QProcess program;
-    QByteArray log;
+    DictationProgram program{root.path()};
     int clips = 0;
 };
 
@@ -211,13 +135,13 @@ TEST_F(DictationDesktopTest, HeldKeyPutsTheSpokenSentenceIntoTheFieldAndTheHisto
     startProgram();
     ASSERT_TRUE((*target)->activate());
 
-    dictateHolding(u"please send the report today"_s);
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s));
 
     const QString expected = u"Please send the report today"_s;
     EXPECT_TRUE((*target)->waitForText(expected, timeout)) << (*target)->text().toStdString();
     EXPECT_TRUE((*target)->hasFocus());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"the user's own clipboard"_s);
-    const QList<DictationResult> history = storedHistory();
+    const QList<DictationResult> history = program.storedHistory();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().text.toStdString(), expected.toStdString());
 }
@@ -229,36 +153,36 @@ TEST_F(DictationDesktopTest, DoublePressDictatesHandsFreeUntilTheNextDoublePress
     const QString clip = speech(u"the meeting moved to thursday afternoon"_s);
 
     ASSERT_TRUE(doublePress());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programRecords(); },
-                                int(std::chrono::milliseconds(timeout).count())));
+    ASSERT_TRUE(waitUntilRecording());
     const auto played = playWav(clip, AudioSink::Microphone);
     ASSERT_TRUE(played) << played.error().toStdString();
     ASSERT_TRUE(doublePress());
 
     const QString expected = u"The meeting moved to thursday afternoon"_s;
     EXPECT_TRUE(target->waitForText(expected, timeout)) << target->text().toStdString();
-    const QList<DictationResult> history = storedHistory();
+    const QList<DictationResult> history = program.storedHistory();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().text.toStdString(), expected.toStdString());
 }
 
-TEST_F(DictationDesktopTest, EscapeCancelsAndInsertsNothing)
+// The words heard until Escape are kept for review: the history holds them as heard (no
+// clean-up ran), at most the whole sentence, since the last of it may not have been decoded.
+TEST_F(DictationDesktopTest, EscapeCancelsInsertsNothingAndKeepsTheWordsHeard)
 {
     const std::unique_ptr<TargetWindow> target = focusedField();
     ASSERT_TRUE(target);
-    const QString clip = speech(u"please send the report today"_s);
 
-    ASSERT_TRUE(sendKey(XK_Control_R, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programRecords(); },
-                                int(std::chrono::milliseconds(timeout).count())));
-    const auto played = playWav(clip, AudioSink::Microphone);
-    ASSERT_TRUE(played) << played.error().toStdString();
-    ASSERT_TRUE(sendKey(XK_Escape, true) && sendKey(XK_Escape, false));
-    ASSERT_TRUE(waitUntilRecordingEnds());
-    ASSERT_TRUE(sendKey(XK_Control_R, false));
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s, [&] {
+        ASSERT_TRUE(sendKey(XK_Escape, true) && sendKey(XK_Escape, false));
+        ASSERT_TRUE(waitUntilRecordingEnds());
+    }));
 
-    stopProgram();
+    const QList<DictationResult> history = program.storedHistory();
     EXPECT_EQ(target->text().toStdString(), "");
+    ASSERT_EQ(history.size(), 1);
+    const QString kept = history.front().text;
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(u"please send the report today"_s.startsWith(kept)) << kept.toStdString();
 }
 
 TEST_F(DictationDesktopTest, APasswordFieldIsRefusedAndNothingIsTyped)
@@ -266,11 +190,11 @@ TEST_F(DictationDesktopTest, APasswordFieldIsRefusedAndNothingIsTyped)
     const std::unique_ptr<TargetWindow> target = focusedField(TargetWindow::Field::Password);
     ASSERT_TRUE(target);
 
-    dictateHolding(u"please send the report today"_s);
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s));
     // Without a field the words are kept in the draft.
-    ASSERT_TRUE(waitForStage("recovery_save")) << log.toStdString();
+    ASSERT_TRUE(waitForStage("recovery_save")) << program.log().toStdString();
 
-    const QList<DictationResult> history = storedHistory();
+    const QList<DictationResult> history = program.storedHistory();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().text.toStdString(), "Please send the report today");
     EXPECT_EQ(target->text().toStdString(), "");
@@ -282,22 +206,55 @@ TEST_F(DictationDesktopTest, FocusMovedToAnotherApplicationBeforeReleaseInsertsN
     ASSERT_TRUE(other) << other.error().toStdString();
     const std::unique_ptr<TargetWindow> target = focusedField();
     ASSERT_TRUE(target);
-    const QString clip = speech(u"please send the report today"_s);
 
-    ASSERT_TRUE(sendKey(XK_Control_R, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programRecords(); },
-                                int(std::chrono::milliseconds(timeout).count())));
-    const auto played = playWav(clip, AudioSink::Microphone);
-    ASSERT_TRUE(played) << played.error().toStdString();
-    ASSERT_TRUE((*other)->activate());
-    ASSERT_TRUE(sendKey(XK_Control_R, false));
-    ASSERT_TRUE(waitForStage("stop_to_review")) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s,
+                                           [&] { ASSERT_TRUE((*other)->activate()); }));
+    ASSERT_TRUE(waitForStage("stop_to_review")) << program.log().toStdString();
 
-    const QList<DictationResult> history = storedHistory(); // the words are kept
+    const QList<DictationResult> history = program.storedHistory(); // the words are kept
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().text.toStdString(), "Please send the report today");
     EXPECT_EQ(target->text().toStdString(), "");
     EXPECT_EQ((*other)->text().toStdString(), "");
+}
+
+// The captured field had a caret and nothing selected, so the text follows the focus to the
+// caret of the application's other field.
+TEST_F(DictationDesktopTest, FocusMovedToAnotherFieldOfTheSameApplicationInsertsThere)
+{
+    const std::unique_ptr<TargetWindow> target = focusedField(TargetWindow::Field::Two);
+    ASSERT_TRUE(target);
+
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s,
+                                           [&] { ASSERT_TRUE(target->focusSecondField()); }));
+
+    const QString expected = u"Please send the report today"_s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target->secondText() == expected; },
+                                int(std::chrono::milliseconds(timeout).count())))
+        << target->secondText().toStdString();
+    EXPECT_EQ(target->text().toStdString(), "");
+    const QList<DictationResult> history = program.storedHistory();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.front().text.toStdString(), expected.toStdString());
+}
+
+// The released program's recogniser: its words for espeak-ng's speech are not exact, so the
+// test asks only that some arrived and that the field and the history hold the same.
+TEST_F(DictationDesktopTest, TheFullModelPutsTheSameTextIntoTheFieldAndTheHistory)
+{
+    const std::unique_ptr<TargetWindow> target =
+        focusedField(TargetWindow::Field::Plain, /*withGrammar=*/false);
+    ASSERT_TRUE(target);
+
+    ASSERT_NO_FATAL_FAILURE(dictateHolding(u"please send the report today"_s));
+
+    ASSERT_TRUE(waitForStage("stop_to_insert")) << program.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target->text().isEmpty(); },
+                                int(std::chrono::milliseconds(timeout).count())));
+    const QString inserted = target->text();
+    const QList<DictationResult> history = program.storedHistory();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.front().text.toStdString(), inserted.toStdString());
 }
 
 } // namespace

@@ -5,19 +5,32 @@
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
+#include "Pill/PillPanel.h"
+#include "Pill/PillRootView.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/ControllerPillOperations.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
 #include "fake/FakeNotifyCenter.h"
+#include "fake/FakePasteboard.h"
 #include "fake/FakePaths.h"
 #include "fake/FakeWorkspace.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
+#include "support/TargetWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+// Xlib last: its macros break Qt headers.
+#include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +71,10 @@ protected:
         environment.makeOperations = [this](MacModel &model) -> std::unique_ptr<AppOperations> {
             return std::make_unique<ModelAppOperations>(model, controller);
         };
+        environment.makePillOperations = [this]() -> std::unique_ptr<PillOperations> {
+            return std::make_unique<ControllerPillOperations>(controller);
+        };
+        environment.pill = PillController::Environment::live();
         environment.workspace = &workspace;
         environment.hotKeys = &hotKeys;
         environment.keyMonitor = &keyMonitor;
@@ -70,6 +87,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        Pasteboard::install(nullptr);
         Keychain::install(nullptr);
         NotifyCenter::install(nullptr);
         Paths::install(nullptr);
@@ -92,6 +110,15 @@ protected:
     bool waitForRest()
     {
         return QTest::qWaitFor([&] { return controller.state().isAtRest(); }, timeout);
+    }
+
+    // A button of the card the pill shows now.
+    QAbstractButton *pillButton(const QString &name) const
+    {
+        PillPanel *panel = delegate->pill()->panel();
+        auto *root = panel ? qobject_cast<PillRootView *>(panel->content()) : nullptr;
+        QWidget *card = root ? root->card() : nullptr;
+        return card ? card->findChild<QAbstractButton *>(name) : nullptr;
     }
 
     QTemporaryDir folder;
@@ -189,6 +216,73 @@ TEST_F(ModelAppOperationsTest, TheMenuItemStartsAndStopsADictation)
     delegate->toggle();
     ASSERT_TRUE(waitForRest());
     EXPECT_EQ(speech->finishes, 1);
+}
+
+// The pill reads and drives the application's own controller: its card follows the
+// dictation, its stop reaches the controller, its result offers the words, and its copy puts
+// them on the clipboard through the model.
+TEST_F(ModelAppOperationsTest, ThePillDrivesTheControllersDictation)
+{
+    FakePasteboard board;
+    Pasteboard::install(&board);
+    speech->finalWords = u"notes for later"_s;
+    PillController *pill = delegate->pill();
+    ASSERT_TRUE(pill);
+
+    delegate->model().startDictation(false);
+    ASSERT_TRUE(waitForListening());
+    EXPECT_EQ(pill->phase(), PillController::Phase::listening());
+    QAbstractButton *stop = pillButton(u"mac.pill.stop"_s);
+    ASSERT_TRUE(stop);
+    stop->click();
+    ASSERT_TRUE(waitForRest());
+    EXPECT_EQ(speech->finishes, 1);
+
+    ASSERT_TRUE(controller.result());
+    const QUuid id = controller.result()->id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pillButton(u"mac.pill.copy"_s); }, timeout))
+        << "phase " << int(pill->phase().kind);
+    pillButton(u"mac.pill.copy"_s)->click();
+    EXPECT_EQ(board.plainText(), controller.result()->visibleText());
+    EXPECT_EQ(pill->copied(), id);
+}
+
+// On the desktop: a dictation started through the model puts the pill on screen, and the
+// application the user was typing in keeps the keyboard all along.
+TEST_F(ModelAppOperationsTest, ThePillShowsDuringADictationWithoutTakingTheFocus)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    const auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Typing here"_s);
+    ASSERT_TRUE(target) << target.error().toStdString();
+    const std::optional<X11Window> before = activeWindow();
+    ASSERT_TRUE(before);
+
+    speech->finalWords = u"notes for later"_s;
+    delegate->model().startDictation(false);
+    ASSERT_TRUE(waitForListening());
+    speech->speak(u"notes for later"_s);
+    PillPanel *panel = delegate->pill()->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return panel->isVisible() && panel->windowHandle() &&
+                   panel->windowHandle()->isExposed();
+        },
+        timeout));
+    QTest::qWait(300); // let the window manager act on the new window, if it would
+    EXPECT_TRUE((*target)->hasFocus());
+    const std::optional<X11Window> after = activeWindow();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->id, before->id);
+
+    ASSERT_TRUE(sendKey(XK_h, true) && sendKey(XK_h, false));
+    EXPECT_TRUE((*target)->waitForText(u"h"_s));
+
+    const QString folder = QCoreApplication::applicationDirPath() + u"/pill-screens"_s;
+    QDir().mkpath(folder);
+    screenImage().save(folder + u"/application-listening.png"_s);
+    controller.stopListening();
+    ASSERT_TRUE(waitForRest());
 }
 
 } // namespace

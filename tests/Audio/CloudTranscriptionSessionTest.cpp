@@ -8,6 +8,7 @@
 #include "fake/FakeAudioInput.h"
 #include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
+#include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
@@ -32,56 +33,12 @@ using talmora::test::SocketStep;
 
 namespace {
 
+using namespace talmora::test::realtime;
+
 using StartResult = std::expected<void, TranscriptionError>;
 using FinishResult = std::expected<TranscriptFinish, TranscriptionError>;
 
-const QString tokenPath = u"/v1/realtime/token"_s;
-const QString admitPath = u"/v1/realtime/admit"_s;
-const QString realtimePath = u"/v1/realtime"_s;
-const QString appendType = u"input_audio_buffer.append"_s;
-const QString commitType = u"input_audio_buffer.commit"_s;
 constexpr AudioFormat captureFormat{24000, 1};
-
-QJsonObject event(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert("type"_L1, type);
-    return fields;
-}
-
-QJsonObject committed(const QString &item)
-{
-    return event("input_audio_buffer.committed"_L1, {{"item_id"_L1, item}});
-}
-
-QJsonObject completed(const QString &item, const QString &transcript, double seconds)
-{
-    return event("conversation.item.input_audio_transcription.completed"_L1,
-                 {{"item_id"_L1, item},
-                  {"transcript"_L1, transcript},
-                  {"usage"_L1, QJsonObject{{"type"_L1, "duration"_L1}, {"seconds"_L1, seconds}}}});
-}
-
-// What the service's credential call answers with.
-struct TokenReply
-{
-    QString value = u"ek_session_1"_s;
-    std::optional<QString> leaseId;
-    std::optional<QString> admissionId;
-    std::optional<bool> fresh;
-
-    ScriptedReply reply() const
-    {
-        QJsonObject body{{"value"_L1, value},
-                         {"expires_at"_L1, QDateTime::currentSecsSinceEpoch() + 600.0}};
-        if (leaseId)
-            body.insert("leaseId"_L1, *leaseId);
-        if (admissionId)
-            body.insert("admissionId"_L1, *admissionId);
-        if (fresh)
-            body.insert("fresh"_L1, *fresh);
-        return ScriptedReply::json(200, body);
-    }
-};
 
 // A buffer of one constant level, so the order of the chunks shows in what the service gets.
 SharedAudioBuffer levelBuffer(float level)
@@ -123,11 +80,9 @@ protected:
             RealtimeTranscriber::endpoint(service.socketUrl()));
     }
 
-    // The service greets every connection, then plays the steps.
     void scriptSocket(QList<SocketStep> steps)
     {
-        steps.prepend(SocketStep::atOnce({event("transcription_session.created"_L1)}));
-        service.scriptSocket(realtimePath, steps);
+        test::realtime::scriptSocket(service, std::move(steps));
     }
 
     static StartResult start(CloudTranscriptionSession &session)
@@ -210,7 +165,7 @@ TEST_F(CloudSession, StreamsTheCaptureInOrderAndFinishesWithTheCommittedWords)
     ASSERT_EQ(tokens.size(), 1);
     EXPECT_EQ(tokens.first().json().value("languages"_L1).toArray(), QJsonArray{u"en"_s});
     EXPECT_EQ(tokens.first().json().value("prompt"_L1).toString(), u"Talmora"_s);
-    EXPECT_EQ(requestsTo(realtimePath).first().header("Authorization"),
+    EXPECT_EQ(requestsTo(socketPath).first().header("Authorization"),
               QByteArray("Bearer ek_session_1"));
 }
 
@@ -326,7 +281,7 @@ TEST_P(Refusals, GiveTheServiceClientsMessageAndOpenNoSocket)
     const StartResult result = start(*session);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().description, row.message);
-    EXPECT_TRUE(requestsTo(realtimePath).isEmpty());
+    EXPECT_TRUE(requestsTo(socketPath).isEmpty());
     test::runTask(session->cancel());
 }
 
@@ -346,7 +301,7 @@ TEST_F(CloudSession, WithoutConsentNothingIsRequested)
 TEST_F(CloudSession, AServiceErrorWhileWaitingFailsTheStart)
 {
     service.script("POST", tokenPath, TokenReply{}.reply());
-    service.scriptSocket(realtimePath,
+    service.scriptSocket(socketPath,
                          {SocketStep::atOnce({event(
                              "error"_L1, {{"error"_L1, QJsonObject{{"code"_L1, u"invalid"_s},
                                                                    {"message"_L1, u"no"_s}}}})})});

@@ -1,5 +1,6 @@
 #include "Audio/MacSpeechSession.h"
 
+#include "Audio/RealtimeTranscriber.h"
 #include "FakeTranscriptionSession.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
@@ -9,10 +10,12 @@
 #include "fake/FakeDefaults.h"
 #include "fake/FakeSpeechRecognizer.h"
 #include "fake/FakeWorkspace.h"
+#include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QTest>
 #include <QThread>
 
@@ -96,9 +99,9 @@ protected:
 
     void makeSession(bool cloud = false, SpokenLanguage language = SpokenLanguage::english())
     {
-        speech = std::make_unique<MacSpeechSession>(cloud, std::move(language), std::nullopt,
-                                                    proxy.get(), store, u"hint"_s, environment(),
-                                                    input, &recognizer);
+        speech = std::make_unique<MacSpeechSession>(
+            cloud, std::move(language), std::nullopt, proxy.get(), store, u"hint"_s, environment(),
+            input, &recognizer, RealtimeTranscriber::endpoint(service.socketUrl()));
         speech->onPartial = [this](const QString &text) {
             partials.append(text);
             partialsOnMainThread &= QThread::currentThread() == qApp->thread();
@@ -519,10 +522,12 @@ TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnDeviceEngine)
     recognizer.words = {u"hello"_s, u"there"_s};
     makeSession();
     ASSERT_TRUE(start());
+    // The decoder skips the partial words of blocks it has already fallen behind: on a loaded
+    // machine "hello" alone may never come, so wait for the whole of what it hears.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             input.deliver(buffer());
-            return partials.size() >= 2;
+            return !partials.isEmpty() && partials.last() == u"hello there"_s;
         },
         30000)); // a loaded machine decodes slowly: wait, but fail rather than hang
     speech->finish();
@@ -531,6 +536,47 @@ TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnDeviceEngine)
     EXPECT_EQ(deliveries[0].notice, std::nullopt);
     ASSERT_TRUE(waitForUsageReport());
     EXPECT_EQ(service.requests().last().json()["sttEngine"_L1].toString(), u"on-device"_s);
+}
+
+// The session's own factory runs the online engine: its credential carries the language and
+// the dictionary hint, the capture's audio streams to the provider, and the words and the
+// provider's figures reach the caller and the usage report.
+TEST_F(MacSpeechSessionTest, TheOwnFactoryRunsTheOnlineEngine)
+{
+    using namespace test::realtime;
+    ownFactory = true;
+    service.script("POST", tokenPath, TokenReply{u"ek_1"_s, {}, u"adm-1"_s, true}.reply());
+    scriptSocket(service,
+                 {test::SocketStep::on(appendType, {delta(u"a"_s, u"hello"_s)}),
+                  test::SocketStep::on(
+                      commitType, {committed(u"a"_s), completed(u"a"_s, u"hello there"_s, 1.5)})});
+    makeSession(true);
+    const auto started = start();
+    ASSERT_TRUE(started) << started.error().description().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            input.deliver(buffer());
+            return !partials.isEmpty();
+        },
+        30000));
+    EXPECT_EQ(partials.first(), u"hello"_s);
+
+    speech->finish();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !deliveries.isEmpty(); }, 20000));
+    EXPECT_EQ(deliveries[0].text, u"hello there"_s);
+    EXPECT_EQ(deliveries[0].notice, std::nullopt);
+
+    const auto token =
+        std::ranges::find(service.requests(), tokenPath, &test::RecordedRequest::path);
+    ASSERT_NE(token, service.requests().end());
+    EXPECT_EQ(token->json()["languages"_L1].toArray(), QJsonArray{u"en"_s});
+    EXPECT_EQ(token->json()["prompt"_L1].toString(), u"hint"_s);
+    ASSERT_TRUE(waitForUsageReport());
+    const QJsonObject report =
+        std::ranges::find(service.requests(), usagePath, &test::RecordedRequest::path)->json();
+    EXPECT_EQ(report["sttEngine"_L1].toString(), u"cloud"_s);
+    EXPECT_EQ(report["admissionId"_L1].toString(), u"adm-1"_s);
+    EXPECT_EQ(report["providerAudioSeconds"_L1].toDouble(), 1.5);
 }
 
 // Without the newer engine, English on the device goes to the older recogniser, which records
@@ -543,11 +589,12 @@ TEST_F(MacSpeechSessionTest, WithoutTheNewerEngineEnglishGoesToTheOlderRecognise
     makeSession();
     ASSERT_TRUE(start());
     EXPECT_FALSE(chosen);
-    // The older recogniser decodes on its own thread, which a loaded machine runs late.
+    // The older recogniser decodes on its own thread, which a loaded machine runs late, and
+    // then skips the partial words of the blocks it has fallen behind.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             input.deliver(buffer(1024));
-            return partials.size() >= 2;
+            return !partials.isEmpty() && partials.last() == u"older words"_s;
         },
         30000));
     EXPECT_GT(levels, 0);

@@ -4,6 +4,7 @@
 
 #include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
+#include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
@@ -43,48 +44,10 @@ using talmora::test::SocketStep;
 
 namespace {
 
+using namespace talmora::test::realtime;
+
 using ReadyResult = std::expected<void, TranscriberFailure>;
 using FinishResult = std::expected<TranscriptFinish, TranscriberFailure>;
-
-const QString realtimePath = u"/v1/realtime"_s;
-const QString appendType = u"input_audio_buffer.append"_s;
-const QString commitType = u"input_audio_buffer.commit"_s;
-
-QJsonObject event(QLatin1StringView type, QJsonObject fields = {})
-{
-    fields.insert("type"_L1, type);
-    return fields;
-}
-
-QJsonObject created()
-{
-    return event("transcription_session.created"_L1);
-}
-
-QJsonObject committed(const QString &item)
-{
-    return event("input_audio_buffer.committed"_L1, {{"item_id"_L1, item}});
-}
-
-QJsonObject delta(const QString &item, const QString &text)
-{
-    return event("conversation.item.input_audio_transcription.delta"_L1,
-                 {{"item_id"_L1, item}, {"delta"_L1, text}});
-}
-
-QJsonObject completed(const QString &item, const QString &transcript, double seconds = 0)
-{
-    QJsonObject fields{{"item_id"_L1, item}, {"transcript"_L1, transcript}};
-    if (seconds > 0)
-        fields.insert("usage"_L1, QJsonObject{{"type"_L1, "duration"_L1}, {"seconds"_L1, seconds}});
-    return event("conversation.item.input_audio_transcription.completed"_L1, fields);
-}
-
-QJsonObject serviceError(const QString &code, const QString &message)
-{
-    return event("error"_L1,
-                 {{"error"_L1, QJsonObject{{"code"_L1, code}, {"message"_L1, message}}}});
-}
 
 QJsonObject append(qsizetype audioBytes)
 {
@@ -114,8 +77,7 @@ protected:
     // The service greets the client, then plays the steps.
     void open(QList<SocketStep> steps, const QString &token = u"token-1"_s)
     {
-        steps.prepend(SocketStep::atOnce({created()}));
-        service.scriptSocket(realtimePath, steps);
+        test::realtime::scriptSocket(service, std::move(steps));
         ASSERT_TRUE(transcriber->connect(token));
         const std::optional<ReadyResult> ready = test::runTask(transcriber->waitUntilReady(5s));
         ASSERT_TRUE(ready && *ready);
@@ -155,7 +117,7 @@ TEST_F(Transcriber, OpensTheRealtimeAddressWithTheTokenAsBearer)
     ASSERT_EQ(service.requests().size(), 1);
     const test::RecordedRequest &handshake = service.requests().first();
     EXPECT_EQ(handshake.method, "GET");
-    EXPECT_EQ(handshake.path, realtimePath);
+    EXPECT_EQ(handshake.path, socketPath);
     EXPECT_EQ(handshake.query, u"intent=transcription"_s);
     EXPECT_EQ(handshake.header("Authorization"), QByteArray("Bearer short-lived-7"));
     EXPECT_TRUE(transcriber->isOpen());
@@ -164,7 +126,7 @@ TEST_F(Transcriber, OpensTheRealtimeAddressWithTheTokenAsBearer)
 TEST_F(Transcriber, WithoutConsentNothingConnects)
 {
     store->setAISharingConsent(false);
-    service.scriptSocket(realtimePath, {});
+    service.scriptSocket(socketPath, {});
     const std::expected<void, AIConsentError> connected = transcriber->connect(u"token-1"_s);
     ASSERT_FALSE(connected);
     EXPECT_EQ(connected.error().kind, AIConsentError::Kind::sharingRequired);
@@ -304,7 +266,7 @@ TEST_F(Transcriber, TheOwnerMayDropTheClientAsTheFinishReturns)
 
 TEST_F(Transcriber, NoAnswerBeforeTheReadyTimeOutFailsToStart)
 {
-    service.scriptSocket(realtimePath, {});
+    service.scriptSocket(socketPath, {});
     ASSERT_TRUE(transcriber->connect(u"token-1"_s));
 
     const ReadyResult result = ready(200ms);
@@ -320,7 +282,7 @@ TEST_F(Transcriber, NoAnswerBeforeTheReadyTimeOutFailsToStart)
 
 TEST_F(Transcriber, ACancelledReadyWaitRecordsNoFailure)
 {
-    service.scriptSocket(realtimePath, {});
+    service.scriptSocket(socketPath, {});
     ASSERT_TRUE(transcriber->connect(u"token-1"_s));
     std::stop_source stop;
     QTimer::singleShot(50ms, [&stop] { stop.request_stop(); });

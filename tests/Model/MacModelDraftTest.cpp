@@ -3,6 +3,7 @@
 #include "ModelTestEnvironment.h"
 
 #include "Shared/SharedStore.h"
+#include "fake/FakePasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -223,5 +224,88 @@ TEST_F(Draft, AssigningTheDraftFromAResultCancelsNothing)
     EXPECT_EQ(operations.cancels, 0);
     EXPECT_EQ(model->draft(), u"done"_s);
 }
+
+// Copying the draft, or the controller's current result by its id, to the clipboard.
+struct CopyCase
+{
+    const char *name;
+    // The controller's finished result: none, or its kind, text and words.
+    std::optional<MacOperationKind> resultKind;
+    const char *resultText;
+    // Ask by the result's id, by another id, or for the draft.
+    enum class Ask
+    {
+        draft,
+        resultID,
+        otherID
+    } ask;
+    bool writeFails;
+    bool copied;
+    std::optional<const char *> board; // what the clipboard holds afterwards
+    std::optional<const char *> message;
+};
+
+class Copy : public Draft, public testing::WithParamInterface<CopyCase>
+{
+protected:
+    void SetUp() override
+    {
+        Draft::SetUp();
+        Pasteboard::install(&board);
+    }
+    void TearDown() override { Pasteboard::install(nullptr); }
+
+    FakePasteboard board;
+};
+
+constexpr const char *copiedMessage = "copied.";
+constexpr const char *failedMessage = "copy failed. select the draft text and copy it manually.";
+
+const CopyCase copyCases[] = {
+    {"TheDraftWithoutAnID", std::nullopt, "", CopyCase::Ask::draft, false, true, "the draft",
+     copiedMessage},
+    {"TheCurrentResultByItsID", MacOperationKind::dictation, "the result", CopyCase::Ask::resultID,
+     false, true, "the result", copiedMessage},
+    {"ACommandWithoutTextGivesItsWords", MacOperationKind::command, "", CopyCase::Ask::resultID,
+     false, true, "open the mail", copiedMessage},
+    {"AnotherResultsIDCopiesNothing", MacOperationKind::dictation, "the result",
+     CopyCase::Ask::otherID, false, false, std::nullopt, std::nullopt},
+    {"AnIDWithoutAResultCopiesNothing", std::nullopt, "", CopyCase::Ask::otherID, false, false,
+     std::nullopt, std::nullopt},
+    {"AFailedWriteSaysSo", MacOperationKind::dictation, "the result", CopyCase::Ask::resultID, true,
+     false, std::nullopt, failedMessage},
+};
+
+TEST_P(Copy, PutsTheTextOnTheClipboard)
+{
+    const CopyCase &row = GetParam();
+    model->setDraft(u"the draft"_s);
+    model->setMessage(std::nullopt);
+    const QUuid id = QUuid::createUuid();
+    if (row.resultKind) {
+        MacOperationResult finished;
+        finished.id = id;
+        finished.kind = *row.resultKind;
+        finished.raw = u"open the mail"_s;
+        finished.text = QString::fromUtf8(row.resultText);
+        operations.finished = finished;
+    }
+    board.setWriteFails(row.writeFails);
+
+    std::optional<QUuid> asked;
+    if (row.ask == CopyCase::Ask::resultID)
+        asked = id;
+    else if (row.ask == CopyCase::Ask::otherID)
+        asked = QUuid::createUuid();
+    EXPECT_EQ(model->copyResult(asked), row.copied);
+
+    EXPECT_EQ(board.plainText(),
+              row.board ? std::optional(QString::fromUtf8(*row.board)) : std::optional<QString>());
+    EXPECT_EQ(model->message(), row.message ? std::optional(QString::fromUtf8(*row.message))
+                                            : std::optional<QString>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Draft, Copy, testing::ValuesIn(copyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

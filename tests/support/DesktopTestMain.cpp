@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "support/LeftEvents.h"
+
 #include <gtest/gtest.h>
 
 // The main of the tests that use the real desktop: the clipboard, the keyboard focus and
@@ -10,5 +12,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    talmora::test::installLeftEvents();
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,14 @@
 // A Qt window with one text field, the target of the desktop tests (see TargetWindow.h). Usage:
-// talmora_qt_text_target TITLE [TEXT [password|readonly]]. Reports on standard output, a line each:
-// "focused" / "unfocused" when the field gains or loses the keyboard focus, and "text <Base64 of
-// the UTF-8 text>" whenever its text changes.
+// talmora_qt_text_target TITLE [TEXT [password|readonly|two]]. Reports on standard output, a line
+// each: "focused" / "unfocused" when the field gains or loses the keyboard focus, and "text <Base64
+// of the UTF-8 text>" whenever its text changes. With "two" a second plain field sits below the
+// first; it reports "focused 2", "unfocused 2" and "text2 ..." and takes the focus when the line
+// "focus 2" arrives on standard input.
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,17 +26,20 @@ void report(const QByteArray &line)
 class FocusReporter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit FocusReporter(QByteArray suffix = {}) : m_suffix(std::move(suffix)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FocusIn)
-            report("focused");
+            report("focused" + m_suffix);
         else if (event->type() == QEvent::FocusOut)
-            report("unfocused");
+            report("unfocused" + m_suffix);
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QByteArray m_suffix;
 };
 
 } // namespace
@@ -46,7 +53,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fputs("usage: talmora_qt_text_target TITLE [TEXT [password|readonly]]\n", stderr);
+        std::fputs("usage: talmora_qt_text_target TITLE [TEXT [password|readonly|two]]\n", stderr);
         return 2;
     }
 
@@ -65,6 +72,30 @@ int main(int argc, char **argv)
     const auto reportText = [](const QString &text) { report("text " + text.toUtf8().toBase64()); };
     QObject::connect(field, &QLineEdit::textChanged, reportText);
     reportText(field->text());
+
+    FocusReporter secondReporter(" 2");
+    QFile input;
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    commands.setEnabled(false);
+    if (arguments.size() > 3 && arguments.at(3) == u"two") {
+        auto *second = new QLineEdit(&window);
+        layout->addWidget(second);
+        second->installEventFilter(&secondReporter);
+        const auto reportSecond = [](const QString &text) {
+            report("text2 " + text.toUtf8().toBase64());
+        };
+        QObject::connect(second, &QLineEdit::textChanged, reportSecond);
+        reportSecond(second->text());
+        input.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QObject::connect(&commands, &QSocketNotifier::activated, [&input, &commands, second] {
+            const QByteArray line = input.readLine();
+            if (line.isEmpty())
+                commands.setEnabled(false);
+            else if (line == "focus 2\n")
+                second->setFocus();
+        });
+        commands.setEnabled(true);
+    }
 
     field->setFocus();
     window.show();

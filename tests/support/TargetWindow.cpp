@@ -41,6 +41,8 @@ TargetWindow::start(Toolkit toolkit, const QString &title, const QString &text,
         arguments.append(u"password"_s);
     else if (field == Field::ReadOnly)
         arguments.append(u"readonly"_s);
+    else if (field == Field::Two)
+        arguments.append(u"two"_s);
     window->m_process.start(program, arguments);
     if (!window->m_process.waitForStarted(5000))
         return std::unexpected(program + u" did not start: "_s + window->m_process.errorString());
@@ -83,6 +85,24 @@ bool TargetWindow::waitForText(const QString &expected, std::chrono::millisecond
     return QTest::qWaitFor([&] { return text() == expected; }, int(timeout.count()));
 }
 
+bool TargetWindow::focusSecondField(std::chrono::milliseconds timeout)
+{
+    m_process.write("focus 2\n");
+    return QTest::qWaitFor(
+        [&] {
+            readReports();
+            const auto active = activeWindow();
+            return m_secondFocused && active && active->processId == processId();
+        },
+        int(timeout.count()));
+}
+
+QString TargetWindow::secondText()
+{
+    readReports();
+    return m_secondText;
+}
+
 void TargetWindow::readReports()
 {
     m_pending += m_process.readAllStandardOutput();
@@ -94,8 +114,14 @@ void TargetWindow::readReports()
             m_fieldFocused = true;
         else if (line == "unfocused")
             m_fieldFocused = false;
+        else if (line == "focused 2")
+            m_secondFocused = true;
+        else if (line == "unfocused 2")
+            m_secondFocused = false;
         else if (line.startsWith("text "))
             m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+        else if (line.startsWith("text2 "))
+            m_secondText = QString::fromUtf8(QByteArray::fromBase64(line.mid(6)));
     }
 }
 

@@ -27,6 +27,8 @@ public:
         Plain,
         Password,
         ReadOnly,
+        // Two plain fields, the first one focused; see focusSecondField.
+        Two,
     };
 
     // Starts the window and returns once it is the active window and its field has the
@@ -55,6 +57,11 @@ public:
     bool waitForText(const QString &expected,
                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // With Field::Two: moves the keyboard focus to the second field, within the window, and
+    // waits until it has it.
+    bool focusSecondField(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    QString secondText();
+
 private:
     TargetWindow(Toolkit toolkit, const QString &title);
     void readReports();
@@ -64,7 +71,9 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     bool m_fieldFocused = false;
+    bool m_secondFocused = false;
     QString m_text;
+    QString m_secondText;
     unsigned long m_windowId = 0;
 };
 

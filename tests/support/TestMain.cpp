@@ -1,5 +1,7 @@
 #include <QCoreApplication>
 
+#include "support/LeftEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,5 +11,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
+    talmora::test::installLeftEvents();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,249 @@
+// From the release of the dictation key to the text in another application's field, on the
+// desktop session: the built program as scripts/run starts it, a GTK field focused, the key
+// held with XTest while espeak-ng speaks into the virtual microphone. Each iteration's time
+// is split, from the program's own stage lines, into the recogniser's finish (key release to
+// the final words) and our own work after it (preparation, local clean-up, history, insertion);
+// both are printed beside each other, with the release-to-text time the benchmark saw itself.
+// Once with the full model, as the released program runs, and once with a grammar of the
+// sentence (a development setting), whose recogniser finishes sooner.
+// Needs the desktop session that scripts/session-tests starts (X server with a window manager,
+// accessibility bus, audio server with the virtual microphone): run it inside one.
+
+#include "Accessibility.h"
+#include "App/DictationProgram.h"
+#include "support/DesktopAudio.h"
+#include "support/DesktopX11.h"
+#include "support/TargetWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/keysym.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto timeout = 30s;
+const QString sentence = u"please send the report today"_s;
+
+// Milliseconds of one dictation, as the program logged them and as the benchmark saw them.
+struct Split
+{
+    double recogniser = 0;
+    double ownWork = 0;
+    double releaseToText = 0;
+    std::map<std::string, double> ownStages;
+};
+
+// The stages of our own work after the final words, in the order they run.
+const std::vector<QByteArray> ownStages{"preparation", "local_cleanup", "recovery_save",
+                                        "insertion"};
+
+std::map<std::string, std::vector<Split>> splits;
+
+class Session
+{
+public:
+    std::expected<void, QString> start(bool withGrammar)
+    {
+        if (!m_root.isValid())
+            return std::unexpected(u"no temporary folder"_s);
+        std::optional<QString> grammar;
+        if (withGrammar) {
+            grammar = m_root.filePath(u"sentence.gram"_s);
+            QFile file(*grammar);
+            if (!file.open(QIODevice::WriteOnly))
+                return std::unexpected(u"the grammar cannot be written"_s);
+            file.write("#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = " + sentence.toUtf8() +
+                       ";\n");
+        }
+        m_clip = m_root.filePath(u"speech.wav"_s);
+        if (const auto spoken = test::speakToWav(sentence, 16'000, m_clip); !spoken)
+            return std::unexpected(spoken.error());
+        auto target = test::TargetWindow::start(test::TargetWindow::Toolkit::Gtk, u"Notes"_s);
+        if (!target)
+            return std::unexpected(target.error());
+        m_target = std::move(*target);
+        if (const auto started = m_program.start(grammar, timeout); !started)
+            return started;
+        if (!m_target->activate())
+            return std::unexpected(u"the field did not get the focus back"_s);
+        for (int attempt = 0; attempt < 200 && !m_field; ++attempt) {
+            m_field = Accessibility::shared().focusedElement(m_target->processId());
+            if (!m_field)
+                QTest::qWait(10);
+        }
+        if (!m_field)
+            return std::unexpected(u"the field is not on the accessibility bus"_s);
+        return {};
+    }
+
+    // One held dictation into an empty field.
+    std::expected<Split, QString> dictate()
+    {
+        if (!clearField())
+            return std::unexpected(u"the field could not be emptied"_s);
+        const qsizetype from = m_program.log().size();
+        if (!test::sendKey(XK_Control_R, true))
+            return std::unexpected(u"no key press"_s);
+        if (!QTest::qWaitFor([&] { return m_program.records(); }, int(ms(timeout))))
+            return release(u"the program did not start recording"_s);
+        if (const auto played = test::playWav(m_clip, test::AudioSink::Microphone); !played)
+            return release(played.error());
+        const auto released = std::chrono::steady_clock::now();
+        if (!test::sendKey(XK_Control_R, false))
+            return std::unexpected(u"no key release"_s);
+        if (!QTest::qWaitFor([&] { return !m_target->text().isEmpty(); }, int(ms(timeout))))
+            return std::unexpected(u"nothing arrived in the field"_s);
+        const auto arrived = std::chrono::steady_clock::now();
+        if (!m_program.waitForStage("stop_to_insert", timeout, from))
+            return std::unexpected(u"the program logged no insertion"_s);
+
+        const std::optional<int> finalWords = m_program.stageMilliseconds("final_transcript", from);
+        const std::optional<int> inserted = m_program.stageMilliseconds("stop_to_insert", from);
+        if (!finalWords || !inserted)
+            return std::unexpected(u"the program's stage lines are missing"_s);
+        Split split;
+        split.recogniser = *finalWords;
+        split.ownWork = *inserted - *finalWords;
+        split.releaseToText = std::chrono::duration<double, std::milli>(arrived - released).count();
+        for (const QByteArray &stage : ownStages)
+            split.ownStages[stage.toStdString()] =
+                m_program.stageMilliseconds(stage, from).value_or(0);
+        return split;
+    }
+
+    void stop()
+    {
+        test::sendKey(XK_Control_R, false);
+        m_program.stop();
+        m_target.reset();
+    }
+
+private:
+    static int ms(std::chrono::milliseconds duration) { return int(duration.count()); }
+
+    std::unexpected<QString> release(const QString &problem)
+    {
+        test::sendKey(XK_Control_R, false);
+        return std::unexpected(problem);
+    }
+
+    bool clearField()
+    {
+        Accessibility &ax = Accessibility::shared();
+        const qsizetype length = ax.value(*m_field).value_or(QString()).size();
+        if (length > 0) {
+            ax.setSelectedRange(*m_field, {0, length});
+            ax.setSelectedText(*m_field, QString());
+        }
+        return QTest::qWaitFor([&] { return m_target->text().isEmpty(); }, 5000);
+    }
+
+    QTemporaryDir m_root;
+    test::DictationProgram m_program{m_root.path()};
+    std::unique_ptr<test::TargetWindow> m_target;
+    std::optional<Accessibility::Element> m_field;
+    QString m_clip;
+};
+
+void releaseToText(benchmark::State &state, bool withGrammar)
+{
+    Session session;
+    if (const auto started = session.start(withGrammar); !started) {
+        state.SkipWithError(qPrintable(started.error()));
+        return;
+    }
+    // The first dictation loads the recogniser's model; it is not measured.
+    if (const auto warm = session.dictate(); !warm) {
+        state.SkipWithError(qPrintable(warm.error()));
+        return;
+    }
+    std::vector<Split> &runs =
+        splits[withGrammar ? "with a grammar of the sentence" : "with the full model"];
+    for (auto _ : state) {
+        const auto split = session.dictate();
+        if (!split) {
+            state.SkipWithError(qPrintable(split.error()));
+            break;
+        }
+        state.SetIterationTime(split->releaseToText / 1e3);
+        runs.push_back(*split);
+    }
+    session.stop();
+}
+
+double mean(const std::vector<Split> &runs, double Split::*field)
+{
+    double sum = 0;
+    for (const Split &split : runs)
+        sum += split.*field;
+    return runs.empty() ? 0 : sum / double(runs.size());
+}
+
+// Our own work beside the recogniser's finish it follows, per iteration and on average.
+void printSplits()
+{
+    for (const auto &[name, runs] : splits) {
+        if (runs.empty())
+            continue;
+        std::printf("\n%s (milliseconds after the key release)\n", name.c_str());
+        std::printf("%10s %18s %14s %16s %14s\n", "iteration", "recogniser finish", "our own work",
+                    "x recogniser", "release->text");
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            std::printf("%10zu %18.0f %14.0f %16.3f %14.1f\n", i + 1, runs[i].recogniser,
+                        runs[i].ownWork,
+                        runs[i].recogniser > 0 ? runs[i].ownWork / runs[i].recogniser : 0.0,
+                        runs[i].releaseToText);
+        const double recogniser = mean(runs, &Split::recogniser);
+        const double own = mean(runs, &Split::ownWork);
+        std::printf("%10s %18.1f %14.1f %16.3f %14.1f\n", "mean", recogniser, own,
+                    recogniser > 0 ? own / recogniser : 0.0, mean(runs, &Split::releaseToText));
+        std::printf("our own work by stage (mean):");
+        for (const QByteArray &stage : ownStages) {
+            double sum = 0;
+            for (const Split &split : runs)
+                sum += split.ownStages.at(stage.toStdString());
+            std::printf(" %s %.1f", stage.constData(), sum / double(runs.size()));
+        }
+        std::printf("\naim: our own work under 20 ms: %s\n", own < 20 ? "met" : "not met");
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(releaseToText, fullModel, false)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(releaseToText, grammar, true)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printSplits();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include "App/DictationProgram.h"
+
+#include "App/ProgramEnvironment.h"
+#include "Model/MacModel.h"
+#include "Paths.h"
+#include "Shared/SharedStore.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+
+namespace {
+
+// The program's folders as its own XDG paths name them, for reading its store afterwards.
+class ProgramPaths final : public Paths
+{
+public:
+    explicit ProgramPaths(QString root) : m_root(std::move(root)) {}
+
+    QString applicationSupport() const override { return m_root + u"/data"_s; }
+    std::optional<QString> appGroupContainer(const QString &identifier) const override
+    {
+        const QString container = applicationSupport() + u'/' + identifier;
+        if (!QDir().mkpath(container))
+            return std::nullopt;
+        return container;
+    }
+    QString preferences() const override { return m_root + u"/config"_s; }
+    QString temporaryDirectory() const override { return m_root + u"/tmp"_s; }
+
+private:
+    QString m_root;
+};
+
+} // namespace
+
+DictationProgram::DictationProgram(QString root) : m_root(std::move(root)) {}
+
+DictationProgram::~DictationProgram()
+{
+    stop();
+}
+
+std::expected<void, QString> DictationProgram::start(const std::optional<QString> &grammarPath,
+                                                     std::chrono::milliseconds timeout)
+{
+    QProcessEnvironment environment = programEnvironment(m_root);
+    if (grammarPath)
+        environment.insert(u"TALMORA_SPEECH_GRAMMAR"_s, *grammarPath);
+    environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true\n"
+                                              "com.kelvanor.talmora.mac.operations.info=true"_s);
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_process.start(QStringLiteral(TALMORA_PROGRAM), {});
+    if (!m_process.waitForStarted(20'000))
+        return std::unexpected(u"the program did not start: "_s + m_process.errorString());
+    if (!QTest::qWaitFor([&] { return log().contains("launched: the shortcuts are listening"); },
+                         int(timeout.count())))
+        return std::unexpected(u"the program's shortcuts did not listen:\n"_s +
+                               QString::fromUtf8(log()));
+    return {};
+}
+
+void DictationProgram::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10'000)) {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
+    log();
+}
+
+bool DictationProgram::records() const
+{
+    QProcess pactl;
+    pactl.start(u"pactl"_s, {u"list"_s, u"source-outputs"_s});
+    if (!pactl.waitForFinished(5000))
+        return false;
+    const QString listing = QString::fromUtf8(pactl.readAllStandardOutput());
+    return listing.contains(u"application.process.id = \"%1\""_s.arg(m_process.processId()));
+}
+
+const QByteArray &DictationProgram::log()
+{
+    m_log += m_process.readAllStandardError();
+    return m_log;
+}
+
+bool DictationProgram::waitForStage(const QByteArray &stage, std::chrono::milliseconds timeout,
+                                    qsizetype from)
+{
+    return QTest::qWaitFor([&] { return log().indexOf("stage=" + stage + " ", from) >= 0; },
+                           int(timeout.count()));
+}
+
+std::optional<int> DictationProgram::stageMilliseconds(const QByteArray &stage, qsizetype from)
+{
+    static const QRegularExpression duration(u"^duration_ms=(\\d+)"_s);
+    const QByteArray marker = "stage=" + stage + " ";
+    const qsizetype at = log().indexOf(marker, from);
+    if (at < 0)
+        return std::nullopt;
+    const QRegularExpressionMatch match =
+        duration.match(QString::fromUtf8(m_log.mid(at + marker.size(), 32)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+QList<DictationResult> DictationProgram::storedHistory()
+{
+    stop();
+    ProgramPaths paths(m_root);
+    Paths::install(&paths);
+    const std::shared_ptr<SharedStore> store = SharedStore::create(QString(MacModel::localSuite));
+    QList<DictationResult> history = store ? store->history() : QList<DictationResult>();
+    Paths::install(nullptr);
+    return history;
+}
+
+} // namespace talmora::test
