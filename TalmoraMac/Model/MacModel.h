@@ -664,6 +664,10 @@ private:
         std::optional<QString> token;
     };
     bool accountActionStillApplies(const AccountActionStamp &stamp) const;
+    // Puts a new sign-in's session in force, without AI-sharing consent, and stores it in the
+    // Keychain; the confirmation, or the warning when the Keychain did not keep it.
+    void installSignedInSession(const AuthSession &session, QLatin1StringView savedText,
+                                QLatin1StringView unsavedText);
     QCoro::Task<> completeAppleSignIn(ProxyClient::AppleWebProof proof, AccountActionStamp stamp);
     QCoro::Task<> linkApple(ProxyClient::AppleWebProof proof, AccountActionStamp stamp);
     void showAppleProblem(const QString &text, const AccountActionStamp &stamp);
@@ -695,6 +699,10 @@ private:
     MacOperationRequest transformRequest(MacTransformAction action,
                                          const QString &actionInstruction,
                                          const std::optional<QString> &formatID);
+    // A request on the field: the model's entries and snippets, its writing choices now.
+    MacOperationRequest fieldRequest(MacOperationKind kind, const QString &source,
+                                     const std::shared_ptr<MacDestination> &target, bool external,
+                                     bool automaticallyInsert) const;
     MacWritingSnapshot currentSnapshot() const;
     void setTransformStatus(std::optional<QString> text);
     MacOperationRequest::Transform screenshotRewrite(const QByteArray &image, ReplyIntent intent,

@@ -56,12 +56,16 @@ QCoro::Task<> MacModel::performSignIn(QString email, QString password)
         co_return;
     }
 
-    const AuthSession &session = *signedIn;
+    installSignedInSession(*signedIn, signedInText, signedInUnsavedText);
+    publish(m_signingIn, false, &MacModel::signingInChanged);
+}
+
+void MacModel::installSignedInSession(const AuthSession &session, QLatin1StringView savedText,
+                                      QLatin1StringView unsavedText)
+{
     setSession(session);
-    if (m_session != session) {
-        publish(m_signingIn, false, &MacModel::signingInChanged);
-        co_return;
-    }
+    if (m_session != session)
+        return;
     // A new sign-in starts without AI-sharing consent. Withdrawn once the new account is in
     // force, so that the audio consent it also withdraws is that account's, not the previous
     // one's.
@@ -70,12 +74,11 @@ QCoro::Task<> MacModel::performSignIn(QString email, QString password)
     const bool saved = AuthSessionStore::loadStoredSession() == session;
     m_defaults->setValue(QString(signedOutKey), !saved);
     if (saved) {
-        confirm(QString(signedInText));
+        confirm(QString(savedText));
     } else {
-        setAccountWarning(QString(signedInUnsavedText));
+        setAccountWarning(QString(unsavedText));
         setMessage(m_accountWarning);
     }
-    publish(m_signingIn, false, &MacModel::signingInChanged);
 }
 
 void MacModel::setConsent(bool allowed)

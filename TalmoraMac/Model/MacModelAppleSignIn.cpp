@@ -3,7 +3,6 @@
 // the service client's; here are the guards, the checks after every wait and the texts.
 #include "Model/MacModel.h"
 
-#include "Defaults.h"
 #include "Service/MacAppleWebSignIn.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
@@ -86,22 +85,7 @@ QCoro::Task<> MacModel::completeAppleSignIn(ProxyClient::AppleWebProof proof,
     if (!self || !mayChange || !accountActionStillApplies(stamp))
         co_return;
 
-    const AuthSession &session = *signedIn;
-    setSession(session);
-    if (m_session != session)
-        co_return;
-    // The new account starts without AI-sharing consent. Withdrawn once its session is in
-    // force, so that the audio consent it also withdraws is the new account's.
-    setConsent(false);
-    AuthSessionStore::storeSession(session);
-    const bool saved = AuthSessionStore::loadStoredSession() == session;
-    m_defaults->setValue(QString(signedOutKey), !saved);
-    if (saved) {
-        confirm(QString(appleSignedInText));
-    } else {
-        setAccountWarning(QString(appleSignedInUnsavedText));
-        setMessage(m_accountWarning);
-    }
+    installSignedInSession(*signedIn, appleSignedInText, appleSignedInUnsavedText);
 }
 
 QCoro::Task<> MacModel::linkApple(ProxyClient::AppleWebProof proof, AccountActionStamp stamp)

@@ -14,11 +14,6 @@ namespace talmora {
 
 namespace {
 
-QString punctuationText(PunctuationStyle punctuation)
-{
-    return punctuation == PunctuationStyle::minimal ? u"minimal"_s : u"standard"_s;
-}
-
 // Puts the user's own choices back when the start ends, whichever way it ends.
 class WritingRestorer
 {
@@ -196,25 +191,15 @@ MacOperationRequest MacModel::dictationRequest(bool command, const MacDictationW
                                                bool targetWanted)
 {
     const MacOperationKind kind = command ? MacOperationKind::command : MacOperationKind::dictation;
-    MacOperationRequest request;
-    request.kind = kind;
+    QString source;
     if (command) {
         const std::optional<QString> selected = m_target ? m_target->selectedText() : std::nullopt;
-        request.source = targetWanted ? selected.value_or(QString()) : m_draft;
+        source = targetWanted ? selected.value_or(QString()) : m_draft;
     }
+    MacOperationRequest request =
+        fieldRequest(kind, source, m_target, targetWanted, command || m_automaticInsertion);
     request.instructions = instructions;
-    request.target = m_target;
-    request.targetProblem = m_insertionProblem;
-    request.external = targetWanted;
-    request.automaticallyInsert = command || m_automaticInsertion;
-    request.entries = m_entries;
-    request.snippets = m_snippets;
-    request.writing = MacWritingSnapshot{m_styleID,
-                                         m_shapeID,
-                                         m_polish.toRaw(),
-                                         m_casing.toRaw(),
-                                         punctuationText(m_punctuation),
-                                         m_cloudSpeech ? u"cloud"_s : u"on-device"_s};
+    request.writing.engine = m_cloudSpeech ? u"cloud"_s : u"on-device"_s;
     if (!command)
         request.dictationWriting = writing;
     request.transform = serviceTransform(std::nullopt, kind);

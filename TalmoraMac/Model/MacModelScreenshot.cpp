@@ -56,17 +56,10 @@ void MacModel::generateScreenshotReply(ReplyIntent intent, const QString &gist)
         m_store->shape(m_shapeID), m_polish, m_casing, m_punctuation);
     const std::optional<QString> wanted =
         gist.isEmpty() ? std::nullopt : std::optional<QString>(gist);
-    MacOperationRequest request;
-    request.kind = MacOperationKind::screenshotReply;
-    request.source = Prompts::replyMessage(wanted, intent, std::nullopt);
+    MacOperationRequest request =
+        fieldRequest(MacOperationKind::screenshotReply,
+                     Prompts::replyMessage(wanted, intent, std::nullopt), m_target, true, false);
     request.instructions = instructions;
-    request.target = m_target;
-    request.targetProblem = m_insertionProblem;
-    request.external = true;
-    request.automaticallyInsert = false;
-    request.entries = m_entries;
-    request.snippets = m_snippets;
-    request.writing = currentSnapshot();
     request.transform = screenshotRewrite(*m_screenshotData, intent, wanted);
     request.isValid = requestValidity(instructions, false, MacOperationKind::screenshotReply);
 

@@ -212,17 +212,9 @@ MacOperationRequest MacModel::transformRequest(MacTransformAction action,
                                                const QString &actionInstruction,
                                                const std::optional<QString> &formatID)
 {
-    MacOperationRequest request;
-    request.kind = MacOperationKind::transform;
-    request.source = m_transformSource;
-    request.target = m_preparedTarget;
-    request.targetProblem = m_insertionProblem;
-    request.external = m_preparedTarget != nullptr;
-    request.automaticallyInsert = false;
-    request.entries = m_entries;
-    request.snippets = m_snippets;
-    request.writing = currentSnapshot();
-
+    MacOperationRequest request =
+        fieldRequest(MacOperationKind::transform, m_transformSource, m_preparedTarget,
+                     m_preparedTarget != nullptr, false);
     QString leading = MacTransformAction::preservationRule();
     if (action == MacTransformAction::writingChoices) {
         const QString format = formatID.value_or(m_shapeID);
@@ -241,6 +233,23 @@ MacOperationRequest MacModel::transformRequest(MacTransformAction action,
     request.instructions = PromptBuilder::transform(actionInstruction, leading);
     request.transform = serviceTransform(std::nullopt, MacOperationKind::transform);
     request.isValid = requestValidity(request.instructions, false, MacOperationKind::transform);
+    return request;
+}
+
+MacOperationRequest MacModel::fieldRequest(MacOperationKind kind, const QString &source,
+                                           const std::shared_ptr<MacDestination> &target,
+                                           bool external, bool automaticallyInsert) const
+{
+    MacOperationRequest request;
+    request.kind = kind;
+    request.source = source;
+    request.target = target;
+    request.targetProblem = m_insertionProblem;
+    request.external = external;
+    request.automaticallyInsert = automaticallyInsert;
+    request.entries = m_entries;
+    request.snippets = m_snippets;
+    request.writing = currentSnapshot();
     return request;
 }
 
@@ -315,16 +324,8 @@ void MacModel::startCommand()
         reportProblem(m_insertionProblem.value_or(u"click a text field first."_s));
         return;
     }
-    MacOperationRequest request;
-    request.kind = MacOperationKind::transform;
-    request.source = text;
-    request.target = m_target;
-    request.targetProblem = m_insertionProblem;
-    request.external = true;
-    request.automaticallyInsert = true;
-    request.entries = m_entries;
-    request.snippets = m_snippets;
-    request.writing = currentSnapshot();
+    MacOperationRequest request =
+        fieldRequest(MacOperationKind::transform, text, m_target, true, true);
     request.transform = serviceTransform(std::nullopt, MacOperationKind::transform);
     request.isValid = requestValidity(std::nullopt, false, MacOperationKind::transform);
     m_environment.operations->startProcessing(std::move(request));

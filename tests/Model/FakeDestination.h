@@ -11,9 +11,10 @@
 
 namespace talmora::test {
 
-// A captured field of another application, as text the test reads: an insertion replaces it
-// and hands out a receipt (or pastes without one, or fails, as set); an undo through the
-// receipt puts the earlier text back. Insertions can be held until the test releases them.
+// A captured field of another application, as text the test reads, with the selection a capture
+// finds in it: an insertion replaces the text and hands out a receipt (or pastes without one, or
+// fails, as set); an undo through the receipt puts the earlier text back. Insertions can be held
+// until the test releases them.
 class FakeDestination final : public QObject,
                               public MacDestination,
                               public std::enable_shared_from_this<FakeDestination>
@@ -29,7 +30,7 @@ public:
     };
 
     QString appName() const override;
-    std::optional<QString> selectedText() const override { return std::nullopt; }
+    std::optional<QString> selectedText() const override { return selection; }
     std::optional<QString> surroundingContext() const override { return context; }
     bool isSameField(const MacDestination &other) const override { return &other == this; }
     QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {}) override;
@@ -40,6 +41,7 @@ public:
     // The application's name; none gives "previous app".
     std::optional<QString> name;
     std::optional<QString> context;
+    std::optional<QString> selection;
     QString field;
     Outcome outcome = Outcome::confirmed;
     // The failure of Outcome::failed.

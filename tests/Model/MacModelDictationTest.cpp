@@ -78,7 +78,7 @@ TEST_F(Dictation, AnAppsSavedChoicesGoIntoTheRequestAndTheUsersOwnComeBackUnwrit
 {
     MacModel &model = readyModel();
     saveEditorChoices();
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     field->name = u"Editor"_s;
     const MacDictationWriting own = model.currentWriting();
     const StoredChoices stored = StoredChoices::of(*model.store());
@@ -254,7 +254,7 @@ TEST_F(Dictation, KeptWordsTheHistoryRefusesStayAndNothingStarts)
 TEST_F(Dictation, AVoiceCommandWorksOnTheSelectionOrTheDraft)
 {
     MacModel &model = readyModel();
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     model.startDictation(true);
     ASSERT_EQ(operations.listened.size(), 1);
     EXPECT_EQ(operations.listened.last().kind, MacOperationKind::command);

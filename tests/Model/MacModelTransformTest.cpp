@@ -222,7 +222,7 @@ TEST_F(Transform, ASelectionOpensTheSessionOnItsText)
 {
     MacModel &model = readyModel();
     model.setQuickTransformAvailable(true);
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     field->name = u"Editor"_s;
     field->selection = u"selected words"_s;
 
@@ -249,7 +249,7 @@ TEST_F(Transform, ASelectionOpensTheSessionOnItsText)
 TEST_F(Transform, NothingSelectedRightAfterAnInsertionTransformsTheInsertedText)
 {
     MacModel &model = readyModel();
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     MacOperationResult inserted;
     inserted.id = operations.operationID();
     inserted.text = u"just inserted"_s;
@@ -269,7 +269,7 @@ TEST_F(Transform, NothingSelectedRightAfterAnInsertionTransformsTheInsertedText)
 TEST_F(Transform, NothingSelectedElsewhereSaysSo)
 {
     MacModel &model = readyModel();
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     model.openTransformForSelection(false);
     EXPECT_FALSE(model.showingTransform());
     EXPECT_EQ(model.outcome()->text,
@@ -310,7 +310,7 @@ TEST_F(Transform, InsertLastPutsTheLastResultIntoTheFocusedField)
     EXPECT_TRUE(operations.processed.isEmpty());
     EXPECT_EQ(model.outcome()->text, QString(captureProblem));
 
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     model.startCommand();
     ASSERT_EQ(operations.processed.size(), 1);
     const MacOperationRequest &request = operations.processed.first();
@@ -325,7 +325,7 @@ TEST_F(Transform, InsertLastPutsTheLastResultIntoTheFocusedField)
 TEST_F(Transform, InsertLastWithAnEmptyResultDoesNothing)
 {
     MacModel &model = starterModel();
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     finish(QString(), u"words"_s);
 
     model.startCommand();

@@ -1,28 +1,13 @@
 #pragma once
 
+#include "FakeDestination.h"
 #include "ModelTestEnvironment.h"
-#include "Shell/MacDestination.h"
 
 #include "Shared/SharedStore.h"
 
 #include <gtest/gtest.h>
 
 namespace talmora::test {
-
-// The focused field a capture finds: its application's name and its selection. The starters
-// only read it; nothing is inserted.
-class FocusedField final : public MacDestination
-{
-public:
-    QString appName() const override { return name.value_or(QStringLiteral("previous app")); }
-    std::optional<QString> selectedText() const override { return selection; }
-    std::optional<QString> surroundingContext() const override { return std::nullopt; }
-    bool isSameField(const MacDestination &other) const override { return &other == this; }
-    QCoro::Task<InsertResult> insert(QString, std::stop_token) override { co_return Inserted{}; }
-
-    std::optional<QString> name;
-    std::optional<QString> selection;
-};
 
 // A model whose starters capture the test's field (or fail with the test's text) and make
 // fake speech sources; the requests land in the fake controller.
@@ -81,7 +66,7 @@ protected:
                                    QStringLiteral("talmora"), ownProcess};
     }
 
-    std::shared_ptr<FocusedField> field;
+    std::shared_ptr<FakeDestination> field;
     QList<std::optional<MacApplication>> capturedFrom;
     std::optional<MacModel::SpeechSettings> speechSettings;
     QList<MacScreenshotReplyRequest::Input> replyInputs;

@@ -1,12 +1,13 @@
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
-// For tests that draw text or images: fonts need the GUI application object.
+// The main of the tests that draw: text and images need the GUI application object, windows and
+// painted views the widget one. On the offscreen platform.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
