@@ -83,7 +83,9 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint64 window)
     const bool hasClass = XGetClassHint(display, window, &hint) != 0;
     std::unique_ptr<char, XFreeDeleter> instanceName(hasClass ? hint.res_name : nullptr);
     std::unique_ptr<char, XFreeDeleter> className(hasClass ? hint.res_class : nullptr);
-    if (trap.check() || !pid)
+    const bool failed = trap.check() || !pid;
+    readQueuedEventsLater();
+    if (failed)
         return std::nullopt;
     RunningApplication application;
     application.processIdentifier = qint64(*pid);
@@ -103,9 +105,19 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     X11Display::ErrorTrap trap(m_display);
     const auto window = cardinalProperty(display, DefaultRootWindow(display),
                                          atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-    if (trap.check() || !window)
+    if (trap.check() || !window) {
+        readQueuedEventsLater();
         return std::nullopt;
+    }
     return applicationOf(*window);
+}
+
+// A reply read by a call of ours also moves the events that came before it from the socket
+// into Xlib's queue, where the socket notifier never sees them: read them on the next turn.
+void X11Workspace::readQueuedEventsLater()
+{
+    if (XEventsQueued(m_display.get(), QueuedAlready) > 0)
+        QMetaObject::invokeMethod(this, &X11Workspace::readEvents, Qt::QueuedConnection);
 }
 
 void X11Workspace::activate(const RunningApplication &application)

@@ -34,6 +34,7 @@ private Q_SLOTS:
 
 private:
     void readEvents();
+    void readQueuedEventsLater();
     unsigned long atom(const char *name);
 
     X11Display m_display;
