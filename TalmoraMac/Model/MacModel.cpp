@@ -314,6 +314,10 @@ void MacModel::connectOperations()
         if (self)
             self->handlePartial(text);
     };
+    handlers.level = [self](float level) {
+        if (self)
+            self->handleLevel(level);
+    };
     handlers.problem = [self](const QString &text) {
         if (self)
             self->handleProblem(text);

@@ -112,6 +112,16 @@ public:
     static constexpr QLatin1StringView recoveryValueName{"recovery"};
 
     static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
+    static constexpr QLatin1StringView selectionImportedText{
+        "selected text imported. nothing has been sent."};
+    static constexpr QLatin1StringView noSelectionText{
+        "select text in the other app, or import clipboard text."};
+    static constexpr QLatin1StringView clipboardImportedText{
+        "clipboard text imported. nothing has been sent."};
+    static constexpr QLatin1StringView emptyClipboardText{"the clipboard has no text."};
+    static constexpr QLatin1StringView copiedText{"copied."};
+    static constexpr QLatin1StringView copyFailedText{
+        "copy failed. select the draft text and copy it manually."};
     static constexpr QLatin1StringView draftTooLongToReplaceText{
         "this draft is too long to save in history. copy it and shorten it before replacing or "
         "clearing it."};
@@ -408,6 +418,13 @@ public:
     QString liveText() const { return m_liveText; }
     QString recovery() const { return m_recovery; }
     bool canReplaceDraft();
+    // The selected text of the application in front, or the clipboard's text, becomes the
+    // draft; the old draft goes to the history.
+    void importSelection();
+    void importClipboard();
+    // Copies the draft (no id) or the visible text of the controller's result with that id;
+    // false when there is no such result or the clipboard refused the text.
+    bool copyResult(const std::optional<QUuid> &id = std::nullopt);
     // Keeps the draft in history and puts the text in its place; a draft whose history write
     // failed stays, and false is returned.
     bool replaceDraftSavingHistory(const QString &text);
@@ -485,6 +502,12 @@ public:
     void prepareDraftTransform();
     int permissionEpoch() const { return m_permissionEpoch; }
     int preparedEpoch() const { return m_preparedEpoch; }
+    // Whether the draft can go into the field captured last: one is captured, the draft has
+    // text, no operation runs and the transform panel is closed.
+    bool canInsertDraft() const;
+    // Inserts the draft there: the controller's own result again when it still is the draft,
+    // else a new operation over the draft's text.
+    void insertDraft();
     // Whether a transform started from selected text prepared a target to write back to.
     bool hasPreparedTarget() const { return m_preparedTarget != nullptr; }
 
@@ -648,6 +671,9 @@ private:
     bool replaceDraftKeepingOld(const QString &text);
     void revalidateStoredChoices();
     void reloadHistory();
+    // The first plain text on the clipboard.
+    static std::optional<QString> clipboardText();
+    MacOperationRequest draftInsertionRequest();
 
     // Session handlers.
     void sessionWillChange(const std::optional<AuthSession> &newValue);

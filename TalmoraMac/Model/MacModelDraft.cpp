@@ -8,6 +8,8 @@
 #include "Pasteboard.h"
 #include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
+#include "Shell/ClipboardLease.h"
+#include "Shell/MacDestination.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,6 +83,70 @@ bool MacModel::replaceDraftSavingHistory(const QString &text)
 void MacModel::archiveAndClearDraft()
 {
     replaceDraftSavingHistory(QString());
+}
+
+void MacModel::importSelection()
+{
+    if (!operationsAtRest() || !canReplaceDraft())
+        return;
+    captureTarget();
+    const std::optional<QString> selected = m_target ? m_target->selectedText() : std::nullopt;
+    if (!selected || selected->isEmpty()) {
+        setMessage(m_insertionProblem.value_or(QString(noSelectionText)));
+        return;
+    }
+    if (replaceDraftKeepingOld(*selected))
+        showPassingMessage(QString(selectionImportedText));
+}
+
+void MacModel::importClipboard()
+{
+    if (!operationsAtRest() || !canReplaceDraft())
+        return;
+    const std::optional<QString> text = clipboardText();
+    if (!text || text->isEmpty()) {
+        setMessage(QString(emptyClipboardText));
+        return;
+    }
+    if (!replaceDraftKeepingOld(*text))
+        return;
+    m_target.reset();
+    m_targetName.reset();
+    showPassingMessage(QString(clipboardImportedText));
+}
+
+std::optional<QString> MacModel::clipboardText()
+{
+    Pasteboard &pasteboard = Pasteboard::general();
+    const QList<QStringList> types = pasteboard.types();
+    for (qsizetype item = 0; item < types.size(); ++item) {
+        if (!types[item].contains(ClipboardLease::plainTextType))
+            continue;
+        if (const std::optional<QByteArray> data =
+                pasteboard.data(item, QString(ClipboardLease::plainTextType)))
+            return QString::fromUtf8(*data);
+    }
+    return std::nullopt;
+}
+
+bool MacModel::copyResult(const std::optional<QUuid> &id)
+{
+    QString text = m_draft;
+    if (id) {
+        const std::optional<MacOperationResult> &result =
+            m_environment.operations ? m_environment.operations->operationResult() : std::nullopt;
+        if (!result || result->id != *id)
+            return false;
+        text = result->visibleText();
+    }
+    Pasteboard &pasteboard = Pasteboard::general();
+    pasteboard.clear();
+    if (!pasteboard.write({{{QString(ClipboardLease::plainTextType), text.toUtf8()}}})) {
+        setMessage(QString(copyFailedText));
+        return false;
+    }
+    showPassingMessage(QString(copiedText));
+    return true;
 }
 
 void MacModel::recoverUnfinishedWords()

@@ -395,6 +395,7 @@ std::optional<MacOperations::Result> MacOperationController::currentResult() con
 void MacOperationController::setHandlers(Handlers handlers)
 {
     onPartial = handlers.partial;
+    onLevel = handlers.level;
     onProblem = handlers.problem;
     if (handlers.result) {
         onResult = [handle = handlers.result](const MacOperationResult &result) {

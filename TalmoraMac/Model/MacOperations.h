@@ -58,11 +58,12 @@ public:
         QString visibleText() const;
     };
 
-    // The model's handlers, called on the main thread: live and final words, why a new
-    // operation was refused, every result, and every change of the state.
+    // The model's handlers, called on the main thread: live and final words, the microphone
+    // level, why a new operation was refused, every result, and every change of the state.
     struct Handlers
     {
         std::function<void(const QString &text)> partial;
+        std::function<void(float level)> level;
         std::function<void(const QString &text)> problem;
         std::function<void(const Result &result)> result;
         std::function<void(Phase phase)> stateChanged;
