@@ -128,9 +128,6 @@ public:
     static constexpr QLatin1StringView draftOverLimitText{
         "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
         "shorten it to save."};
-    static constexpr QLatin1StringView copiedText{"copied."};
-    static constexpr QLatin1StringView copyFailedText{
-        "copy failed. select the draft text and copy it manually."};
     static constexpr QLatin1StringView accountChangeFailedText{
         "account change failed. your previous sign-in is unchanged. free device storage and try "
         "again."};
@@ -430,9 +427,6 @@ public:
     bool replaceDraftSavingHistory(const QString &text);
     void archiveAndClearDraft();
     void recoverUnfinishedWords();
-    // Copies the draft (no id) or the visible text of the controller's current result with
-    // that id to the clipboard; false when there is no such result or the copy failed.
-    bool copyResult(const std::optional<QUuid> &id);
     void reloadAccountData(bool force);
 
     // Operation mirror and the controller's callbacks.

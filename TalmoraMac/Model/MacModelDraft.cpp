@@ -129,26 +129,6 @@ std::optional<QString> MacModel::clipboardText()
     return std::nullopt;
 }
 
-bool MacModel::copyResult(const std::optional<QUuid> &id)
-{
-    QString text = m_draft;
-    if (id) {
-        const std::optional<MacOperationResult> &result =
-            m_environment.operations ? m_environment.operations->operationResult() : std::nullopt;
-        if (!result || result->id != *id)
-            return false;
-        text = result->visibleText();
-    }
-    Pasteboard &pasteboard = Pasteboard::general();
-    pasteboard.clear();
-    if (!pasteboard.write({{{QString(ClipboardLease::plainTextType), text.toUtf8()}}})) {
-        setMessage(QString(copyFailedText));
-        return false;
-    }
-    showPassingMessage(QString(copiedText));
-    return true;
-}
-
 void MacModel::recoverUnfinishedWords()
 {
     if (!replaceDraftSavingHistory(m_recovery))

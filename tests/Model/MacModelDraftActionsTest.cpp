@@ -77,7 +77,7 @@ TEST_P(ClipboardImport, ReplacesTheDraftKeepingTheOldOne)
     const ClipboardCase &row = GetParam();
     MacModel &model = starterModel();
     model.setDraft(u"old draft"_s);
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     model.captureTarget();
     clipboard.copy(row.items);
 
@@ -118,7 +118,7 @@ TEST_F(DraftActions, ImportingTheSelection)
 {
     MacModel &model = starterModel();
     model.setDraft(u"old draft"_s);
-    field = std::make_shared<test::FocusedField>();
+    field = std::make_shared<test::FakeDestination>();
     field->selection = u"the chosen words"_s;
 
     model.importSelection();
@@ -193,7 +193,7 @@ TEST_P(DraftInsertable, OnlyWithAFieldADraftAndNothingRunning)
     const InsertableCase &row = GetParam();
     MacModel &model = starterModel();
     if (row.target) {
-        field = std::make_shared<test::FocusedField>();
+        field = std::make_shared<test::FakeDestination>();
         model.captureTarget();
     }
     model.setDraft(row.draft);
@@ -215,7 +215,7 @@ protected:
     MacModel &afterDictation(const QString &text)
     {
         MacModel &model = readyModel();
-        field = std::make_shared<test::FocusedField>();
+        field = std::make_shared<test::FakeDestination>();
         model.startDictation(false);
         EXPECT_EQ(operations.listened.size(), 1);
         operations.setPhase(Phase::atRest);
