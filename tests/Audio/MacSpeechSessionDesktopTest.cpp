@@ -73,7 +73,7 @@ TEST(MacSpeechSessionDesktop, ADictationFromStartToFinishOnTheRealMicrophone)
     speech.onLevel = [&loudest](float level) { loudest = std::max(loudest, level); };
     speech.onFinish = [&](const QString &text, const std::optional<QString> &notice) {
         finished.emplace(text, notice);
-        finishedOnMainThread = QThread::currentThread() == qApp->thread();
+        finishedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     };
 
     const auto started = test::runTask(speech.start());

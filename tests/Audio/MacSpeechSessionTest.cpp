@@ -104,10 +104,12 @@ protected:
             input, &recognizer, RealtimeTranscriber::endpoint(service.socketUrl()));
         speech->onPartial = [this](const QString &text) {
             partials.append(text);
-            partialsOnMainThread &= QThread::currentThread() == qApp->thread();
+            partialsOnMainThread &=
+                QThread::currentThread() == QCoreApplication::instance()->thread();
         };
         speech->onFinish = [this](const QString &text, const std::optional<QString> &notice) {
-            deliveries.append({text, notice, QThread::currentThread() == qApp->thread()});
+            deliveries.append(
+                {text, notice, QThread::currentThread() == QCoreApplication::instance()->thread()});
         };
         speech->onLevel = [this](float) { ++levels; };
     }
