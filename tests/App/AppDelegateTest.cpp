@@ -26,6 +26,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -279,8 +280,6 @@ protected:
     {
         AppDelegateTest::SetUp();
         ASSERT_TRUE(store.activate(u"https://service.example|user-a"_s));
-        accessGate.setSingleShot(true);
-        notesGate.setSingleShot(true);
     }
 
     MeetingSession &launchWithMeeting()
@@ -294,7 +293,7 @@ protected:
                 return std::expected<std::optional<QByteArray>, QString>(std::nullopt);
             };
             session.microphoneAccess = [this]() -> QCoro::Task<bool> {
-                co_await qCoro(&accessGate, &QTimer::timeout);
+                co_await qCoro(&accessGate, &test::Gate::opened);
                 co_return true;
             };
             session.makeRecorder = [this](MeetingRecording::UpdateHandler onUpdate,
@@ -306,7 +305,7 @@ protected:
             session.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
                 return [this](QString, QString, std::optional<QString>)
                            -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
-                    co_await qCoro(&notesGate, &QTimer::timeout);
+                    co_await qCoro(&notesGate, &test::Gate::opened);
                     co_return u"Weekly sync\n\nWe reviewed the budget."_s;
                 };
             };
@@ -329,8 +328,8 @@ protected:
 
     QTemporaryDir storeFolder;
     AccountDataStore store{storeFolder.filePath(u"account.sqlite"_s)};
-    QTimer accessGate;
-    QTimer notesGate;
+    test::Gate accessGate;
+    test::Gate notesGate;
     std::shared_ptr<FakeMeetingRecording> recorder;
 };
 
@@ -347,7 +346,7 @@ TEST_F(MeetingMenu, StartsCancelsAndStopsTheMeetingByItsPhase)
     EXPECT_EQ(meeting.phase(), MeetingSession::Phase::idle);
 
     delegate->meetingItem()->trigger();
-    accessGate.start(0);
+    accessGate.open();
     QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::recording, 10000);
     expectItem(u"stop and write meeting notes"_s, true);
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, listening to a meeting"_s);
@@ -363,7 +362,7 @@ TEST_F(MeetingMenu, StartsCancelsAndStopsTheMeetingByItsPhase)
     EXPECT_EQ(meeting.phase(), MeetingSession::Phase::writing) << "writing is left to finish";
     EXPECT_EQ(recorder->starts, 1);
 
-    notesGate.start(0);
+    notesGate.open();
     QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::idle, 10000);
     expectItem(u"start meeting notes"_s, true);
 }

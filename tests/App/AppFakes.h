@@ -4,9 +4,9 @@
 #include "Model/MacModelMeeting.h"
 #include "Shell/AppOperations.h"
 #include "Shell/MacDictationGesture.h"
+#include "support/Gate.h"
 
 #include <QStringList>
-#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -87,7 +87,7 @@ public:
     QCoro::Task<bool> saveForExit() override
     {
         ++saves;
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await qCoro(&release, &Gate::opened);
         if (saveSucceeds)
             unsavedWork = false;
         co_return saveSucceeds;
@@ -95,16 +95,14 @@ public:
     std::optional<QString> problem() const override { return problemText; }
 
     // Lets a waiting save finish.
-    void finishSave() { release.start(0); }
+    void finishSave() { release.open(); }
 
     bool unsavedWork = false;
     bool saveSucceeds = true;
     std::optional<QString> problemText;
     int saves = 0;
     int closes = 0;
-    QTimer release{};
-
-    FakeMeeting() { release.setSingleShot(true); }
+    Gate release;
 };
 
 // The gesture's clock, moved by hand.
