@@ -272,10 +272,10 @@ bool LocalHttpService::upgrade(QTcpSocket *socket)
     const std::optional<QByteArray> upgradeTo = request->header("Upgrade");
     if (!upgradeTo || upgradeTo->compare("websocket", Qt::CaseInsensitive) != 0)
         return false;
-    // The WebSocket server owns the connection from here on.
+    // The WebSocket server runs the connection from here on. It stays this service's child: a
+    // connection still open when the service goes is otherwise never freed.
     disconnect(socket, nullptr, this, nullptr);
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->setParent(nullptr);
     m_requests.append(*request);
     Q_EMIT requestReceived(*request);
     m_sockets->handleConnection(socket);
