@@ -90,6 +90,12 @@ private:
 TesseractTextRecognizer::TesseractTextRecognizer() = default;
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
+void TesseractTextRecognizer::releaseEngines()
+{
+    const std::lock_guard lock(m_lock);
+    m_idle.clear();
+}
+
 QString TesseractTextRecognizer::dataName(const QString &language)
 {
     const QString code = language.section(u'-', 0, 0).section(u'_', 0, 0);

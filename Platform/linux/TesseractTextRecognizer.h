@@ -25,6 +25,9 @@ public:
     detectTextRegions(const QImage &image) override;
     QStringList supportedRecognitionLanguages() const override;
 
+    // Frees the loaded languages; the next call loads its language again.
+    void releaseEngines();
+
     // Tesseract's name for the language data of a BCP-47 language ("en" is "eng").
     static QString dataName(const QString &language);
 
