@@ -845,6 +845,9 @@ TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
     // The next quit tries again.
     delegate->quit();
     EXPECT_EQ(meeting.saves, 2);
+    meeting.finishSave();
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 2u, 10000);
+    EXPECT_EQ(terminations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppDelegate, FailedMeetingSave, ::testing::ValuesIn(failedSaveCases),
