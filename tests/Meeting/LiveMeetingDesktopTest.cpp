@@ -101,7 +101,8 @@ TEST_F(LiveMeetingDesktopTest, TheChosenMicrophoneIsHeardAndItsTranscriptSaved)
 
     const auto played = test::playWav(wav, test::AudioSink::Microphone);
     ASSERT_TRUE(played) << played.error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !meeting.lines().isEmpty(); }, 30000));
+    // The full model under the sanitizers on a busy machine takes most of a minute.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !meeting.lines().isEmpty(); }, 90000));
     EXPECT_EQ(meeting.lines().front().text, kSentence);
 
     meeting.stop();
