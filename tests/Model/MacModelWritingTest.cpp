@@ -223,8 +223,9 @@ TEST_P(Resolve, NamesTheChoicesThatCannotBeHonoured)
 
     EXPECT_EQ(writing.unavailableChoices, GetParam().unavailable);
     EXPECT_EQ(writing.polish, PolishLevel::light);
-    if (GetParam().saved.isEmpty())
+    if (GetParam().saved.isEmpty()) {
         EXPECT_EQ(writing, base);
+    }
     if (!GetParam().unavailable.isEmpty()) {
         EXPECT_EQ(writing.conflict(),
                   "The saved app's "_L1 + GetParam().unavailable.join(", "_L1) +

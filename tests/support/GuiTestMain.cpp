@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "support/LeftEvents.h"
+
 #include <gtest/gtest.h>
 
 // The main of the tests that draw: text and images need the GUI application object, windows and
@@ -9,5 +11,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    talmora::test::installLeftEvents();
     return RUN_ALL_TESTS();
 }
