@@ -3,10 +3,13 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QTimer>
 #include <QtEndian>
 
+#include <chrono>
 #include <optional>
 
 namespace talmora {
@@ -49,35 +52,84 @@ std::optional<Pcm> decodeWav(const QByteArray &wav)
     return pcm;
 }
 
+// Qt's PulseAudio sink needs care on four points. Restarted, it asks the server for the
+// latency it was given last time, which shrinks with every start until nothing can be written
+// and the sound stays silent: each play gets a sink of its own. It reports idle once it has
+// handed all samples to the server, long before they are heard: stopping it then cuts the cue
+// off, so it is stopped once the server has played them. Its destructor runs the event loop,
+// where a feed it queued finds the stream gone and aborts inside libpulse unless the sink was
+// stopped first; and that loop would run other objects' events in the middle of their owner's
+// destruction, so a sink done with is stopped and left to the event loop to delete.
 class SinkSound final : public Sounds::Sound
 {
 public:
-    SinkSound(const QAudioDevice &device, Pcm pcm) : m_sink(device, pcm.format)
+    SinkSound(const QAudioDevice &device, Pcm pcm)
+        : m_device(device), m_format(pcm.format), m_samples(std::move(pcm.samples)),
+          m_duration(m_format.durationForBytes(qint32(m_samples.size())))
     {
-        m_buffer.setData(pcm.samples);
-        QObject::connect(&m_sink, &QAudioSink::stateChanged, [this](QAudio::State state) {
-            if (state == QAudio::IdleState)
-                m_sink.stop();
-            if (m_sink.error() != QAudio::NoError && m_sink.error() != QAudio::UnderrunError)
-                qCWarning(soundsLog) << "sound output failed, error" << m_sink.error();
-        });
+        m_finishing.setInterval(finishingCheck);
+        QObject::connect(&m_finishing, &QTimer::timeout, [this] { finishIfPlayed(); });
     }
 
     void play() override
     {
-        m_sink.stop();
-        m_buffer.close();
-        m_buffer.open(QIODevice::ReadOnly);
-        m_sink.start(&m_buffer);
+        stop();
+        m_sink.reset(new QAudioSink(m_device, m_format));
+        auto *buffer = new QBuffer(m_sink.get());
+        buffer->setData(m_samples);
+        buffer->open(QIODevice::ReadOnly);
+        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
+                         [this](QAudio::State state) { stateChanged(state); });
+        m_started.start();
+        m_sink->start(buffer);
     }
 
-    void stop() override { m_sink.stop(); }
+    void stop() override
+    {
+        m_finishing.stop();
+        m_sink.reset();
+    }
 
-    bool isPlaying() const override { return m_sink.state() == QAudio::ActiveState; }
+    bool isPlaying() const override { return m_sink && m_sink->state() != QAudio::StoppedState; }
 
 private:
-    QBuffer m_buffer;
-    QAudioSink m_sink;
+    static constexpr std::chrono::milliseconds finishingCheck{10};
+    // Beyond the sound's own length: the server's latency, however long its timing lags.
+    static constexpr qint64 finishingGraceUSecs = 1'000'000;
+
+    struct LaterDeletion
+    {
+        void operator()(QAudioSink *sink) const
+        {
+            sink->disconnect();
+            sink->stop();
+            sink->deleteLater();
+        }
+    };
+
+    void stateChanged(QAudio::State state)
+    {
+        if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError)
+            qCWarning(soundsLog) << "sound output failed, error" << m_sink->error();
+        if (state == QAudio::IdleState && !m_finishing.isActive())
+            m_finishing.start();
+    }
+
+    void finishIfPlayed()
+    {
+        const bool played = m_sink->processedUSecs() >= m_duration;
+        if (played || m_started.nsecsElapsed() / 1000 > m_duration + finishingGraceUSecs)
+            stop();
+    }
+
+    QAudioDevice m_device;
+    QAudioFormat m_format;
+    QByteArray m_samples;
+    qint64 m_duration;
+    QTimer m_finishing;
+    QElapsedTimer m_started;
+    // Last, so that it goes before the timer that checks it.
+    std::unique_ptr<QAudioSink, LaterDeletion> m_sink;
 };
 
 } // namespace

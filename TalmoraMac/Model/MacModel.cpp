@@ -8,6 +8,8 @@
 #include "Service/ProxyClient.h"
 #include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
+#include "Shell/MacFeedback.h"
+#include "Sounds.h"
 #include "Sync/AccountSync.h"
 
 #include <QCoreApplication>
@@ -41,7 +43,9 @@ QList<MacModel::InputDevice> MacModel::InputDevice::present()
 MacModel::MacModel(QObject *parent) : MacModel(Environment::live(), parent) {}
 
 MacModel::MacModel(Environment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_meter(new LevelMeter(this))
+    : QObject(parent), m_environment(std::move(environment)), m_meter(new LevelMeter(this)),
+      m_feedback(std::make_unique<MacFeedback>(m_environment.sounds ? *m_environment.sounds
+                                                                    : Sounds::shared()))
 {
     if (m_environment.session) {
         m_httpSession = m_environment.session;
@@ -147,6 +151,8 @@ void MacModel::setSounds(bool value)
 {
     publish(m_sounds, value, &MacModel::soundsChanged);
     m_defaults->setValue(QString(soundsKey), value);
+    if (!value)
+        m_feedback->stopAll();
 }
 
 void MacModel::setCleanup(bool value)
@@ -264,6 +270,8 @@ void MacModel::reportProblem(const QString &text)
 {
     setMessage(text);
     setOutcome(Outcome::Kind::failed, text);
+    if (m_sounds)
+        m_feedback->play(MacFeedbackCue::failure);
 }
 
 void MacModel::setOutcome(Outcome::Kind kind, const QString &text)
@@ -325,6 +333,11 @@ void MacModel::connectOperations()
     handlers.result = [self](const MacOperations::Result &result) {
         if (self)
             self->handleResult(result);
+    };
+    m_feedback->prepareSounds();
+    handlers.feedback = [self](MacFeedbackCue cue) {
+        if (self)
+            self->handleFeedback(cue);
     };
     handlers.stateChanged = [self](MacOperations::Phase phase) {
         if (self)

@@ -52,7 +52,9 @@ class MacDestination;
 class MacSpeechSource;
 class MeetingSession;
 class LevelMeter;
+class MacFeedback;
 class SharedStore;
+class Sounds;
 
 // The application's one model: preferences, writing choices, the draft and the history, the
 // status line, the mirror of the running operation, and the account session with its
@@ -296,6 +298,8 @@ public:
         std::function<std::shared_ptr<MacSpeechSource>(const SpeechSettings &)> makeSpeech;
         // Builds a screenshot reply's rewrite request; none uses the core's.
         MacScreenshotReplyRequest::Builder screenshotReplyRequest;
+        // Plays the sound cues; none plays them on the desktop's audio output.
+        Sounds *sounds = nullptr;
 
         // The live collaborators of the application.
         static Environment live();
@@ -438,6 +442,8 @@ public:
     void handleResult(const MacOperations::Result &result);
     // The meter falls by at most 18 % per level and rises at once.
     void handleLevel(float level);
+    // Plays the cue while sounds are on.
+    void handleFeedback(MacFeedbackCue cue);
     void archiveResult(const MacOperations::Result &result);
     void operationStateChanged(MacOperations::Phase phase);
     std::optional<MacOperations::Result> currentTransformResult() const;
@@ -815,6 +821,7 @@ private:
     bool m_restoringRejectedSession = false;
     AccountSync *m_sync = nullptr;
     LevelMeter *m_meter = nullptr;
+    std::unique_ptr<MacFeedback> m_feedback;
     bool m_loadingAccount = false;
     bool m_signingIn = false;
     bool m_consent = false;

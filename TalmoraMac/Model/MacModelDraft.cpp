@@ -10,6 +10,7 @@
 #include "Shared/SharedStore.h"
 #include "Shell/ClipboardLease.h"
 #include "Shell/MacDestination.h"
+#include "Shell/MacFeedback.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -292,6 +293,12 @@ void MacModel::handleLevel(float level)
 {
     const float fallen = m_meter->level() * 0.82f;
     m_meter->setLevel(level <= fallen ? fallen : level);
+}
+
+void MacModel::handleFeedback(MacFeedbackCue cue)
+{
+    if (m_sounds)
+        m_feedback->play(cue);
 }
 
 void MacModel::operationStateChanged(MacOperations::Phase phase)

@@ -396,6 +396,7 @@ void MacOperationController::setHandlers(Handlers handlers)
 {
     onPartial = handlers.partial;
     onLevel = handlers.level;
+    onFeedback = handlers.feedback;
     onProblem = handlers.problem;
     if (handlers.result) {
         onResult = [handle = handlers.result](const MacOperationResult &result) {

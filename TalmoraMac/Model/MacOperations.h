@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/MacFeedbackCue.h"
 #include "Model/MacOperationRequest.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ struct MacOperationResult;
 
 // What the model needs of the operation controller: whether an operation runs, cancelling it,
 // and the result it holds. The controller implements it and calls the model's handlers
-// (handlePartial, handleProblem, handleResult, operationStateChanged) on the main thread.
+// (Handlers below) on the main thread.
 class MacOperations
 {
 public:
@@ -59,11 +60,13 @@ public:
     };
 
     // The model's handlers, called on the main thread: live and final words, the microphone
-    // level, why a new operation was refused, every result, and every change of the state.
+    // level, the sound cue of a moment of the operation, why a new operation was refused, every
+    // result, and every change of the state.
     struct Handlers
     {
         std::function<void(const QString &text)> partial;
         std::function<void(float level)> level;
+        std::function<void(MacFeedbackCue cue)> feedback;
         std::function<void(const QString &text)> problem;
         std::function<void(const Result &result)> result;
         std::function<void(Phase phase)> stateChanged;

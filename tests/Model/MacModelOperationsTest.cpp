@@ -1,6 +1,8 @@
 #include "ModelTestEnvironment.h"
 
+#include "FakeSpeechSource.h"
 #include "Model/MacOperationController.h"
+#include "Shell/MacFeedback.h"
 
 #include <QTest>
 
@@ -59,6 +61,24 @@ TEST_F(MacModelOperationsTest, ARefusalIsTheModelsProblem)
     EXPECT_FALSE(controller.startProcessing(draftRequest(u"second"_s)));
 
     EXPECT_EQ(wired.message(), QString(MacOperationController::busyText));
+}
+
+// The controller's cue for a dictation that began listening reaches the model's sounds.
+TEST_F(MacModelOperationsTest, TheControllersCueSounds)
+{
+    makeWiredModel();
+    MacOperationRequest request;
+    request.kind = MacOperationKind::dictation;
+    ASSERT_TRUE(
+        controller.startListening(std::move(request), std::make_shared<FakeSpeechSource>()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
+                                20'000));
+
+    ASSERT_EQ(sounds.made.size(), allFeedbackCues.size());
+    EXPECT_EQ(sounds.made[0]->wav, MacFeedback::wavData(MacFeedbackCue::start));
+    EXPECT_EQ(sounds.made[0]->plays, 1);
+    controller.cancel(true);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Defaults.h"
 #include "Keychain.h"
 #include "fake/FakeKeychain.h"
+#include "fake/FakeSounds.h"
 #include "support/ServiceTestEnvironment.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ protected:
         environment.processID = ownProcess;
         environment.frontmostApplication = [this] { return frontmost; };
         environment.inputDevices = [this] { return devices; };
+        environment.sounds = &sounds;
         return environment;
     }
 
@@ -183,6 +185,8 @@ protected:
     // None: no meeting session.
     MacModelMeeting *meeting = nullptr;
     QList<MacModel::InputDevice> devices;
+    // The cue sounds, in memory.
+    FakeSounds sounds;
     std::unique_ptr<MacModel> model;
 };
 
