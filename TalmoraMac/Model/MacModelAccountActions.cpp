@@ -12,15 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-namespace {
-
-std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
-{
-    return session ? std::optional<QString>(session->token) : std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<> MacModel::performSignIn(QString email, QString password)
 {
     QPointer<MacModel> self(this);

@@ -15,11 +15,6 @@ namespace talmora {
 
 namespace {
 
-std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
-{
-    return session ? std::optional<QString>(session->token) : std::nullopt;
-}
-
 template <typename... Errors> bool isCancellation(const std::variant<Errors...> &failure)
 {
     return std::holds_alternative<CancellationError>(failure);

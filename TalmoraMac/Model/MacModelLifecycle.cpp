@@ -12,15 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-namespace {
-
-std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
-{
-    return session ? std::optional<QString>(session->token) : std::nullopt;
-}
-
-} // namespace
-
 void MacModel::signOut()
 {
     if (m_deleting || m_signingOut)

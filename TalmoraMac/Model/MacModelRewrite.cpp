@@ -14,11 +14,6 @@ namespace {
 
 using RewriteResult = std::expected<QString, TransformFailure>;
 
-std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
-{
-    return session ? std::optional<QString>(session->token) : std::nullopt;
-}
-
 QCoro::Task<RewriteResult> sendRewrite(TransformClient client, TransformRequest request)
 {
     co_return co_await client.transform(std::move(request));

@@ -90,6 +90,12 @@ struct AuthSession
     friend bool operator==(const AuthSession &, const AuthSession &) = default;
 };
 
+// The token of the session, none without one: what a reply's staleness is judged by.
+inline std::optional<QString> tokenOf(const std::optional<AuthSession> &session)
+{
+    return session ? std::optional<QString>(session->token) : std::nullopt;
+}
+
 // The keychain item that keeps the session across restarts: one generic password of this
 // application. Keychain failures are silent: reads give nothing, writes leave no item or the
 // old one behind.
