@@ -84,7 +84,8 @@ void PulseSourceWatch::check()
 {
     if (m_lost || m_stopped)
         return;
-    auto *round = new Check{this, 2, true, false, std::nullopt};
+    Check *round =
+        m_rounds.emplace_back(new Check{this, 2, true, false, std::nullopt}).get();
     pa_operation *source = pa_context_get_source_info_by_name(
         m_connection->context(), m_sourceName.constData(),
         [](pa_context *, const pa_source_info *info, int last, void *data) {
@@ -120,9 +121,12 @@ void PulseSourceWatch::finish(Check *round, bool answered)
     round->answered = round->answered && answered;
     if (--round->pending > 0)
         return;
-    if (round->answered)
-        compare(round->present, round->defaultSource);
-    delete round;
+    const bool allAnswered = round->answered;
+    const bool present = round->present;
+    const std::optional<QByteArray> defaultSource = std::move(round->defaultSource);
+    std::erase_if(m_rounds, [round](const auto &owned) { return owned.get() == round; });
+    if (allAnswered)
+        compare(present, defaultSource);
 }
 
 void PulseSourceWatch::compare(bool present, const std::optional<QByteArray> &defaultSource)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace talmora {
 
@@ -34,6 +35,8 @@ private:
     QByteArray m_sourceName;
     bool m_followsDefault;
     std::function<void()> m_onLoss;
+    // The rounds still asking: the server never answers those in flight when the watch stops.
+    std::vector<std::unique_ptr<Check>> m_rounds;
     bool m_stopped = false;
     bool m_lost = false;
 };
