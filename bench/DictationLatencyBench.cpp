@@ -13,12 +13,12 @@
 #include "App/DictationProgram.h"
 #include "support/DesktopAudio.h"
 #include "support/DesktopX11.h"
+#include "support/SentenceGrammar.h"
 #include "support/TargetWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,11 +65,8 @@ public:
         std::optional<QString> grammar;
         if (withGrammar) {
             grammar = m_root.filePath(u"sentence.gram"_s);
-            QFile file(*grammar);
-            if (!file.open(QIODevice::WriteOnly))
-                return std::unexpected(u"the grammar cannot be written"_s);
-            file.write("#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = " + sentence.toUtf8() +
-                       ";\n");
+            if (const auto written = test::writeSentenceGrammar(*grammar, {sentence}); !written)
+                return written;
         }
         m_clip = m_root.filePath(u"speech.wav"_s);
         if (const auto spoken = test::speakToWav(sentence, 16'000, m_clip); !spoken)

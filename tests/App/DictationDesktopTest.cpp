@@ -2,10 +2,10 @@
 #include "support/DesktopAudio.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/SentenceGrammar.h"
 #include "support/TargetWindow.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +33,10 @@ protected:
         TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
                                 DesktopService::AccessibilityBus, DesktopService::AudioServer);
         ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(writeGrammar());
+        const auto written =
+            writeSentenceGrammar(grammarPath(), {u"please send the report today"_s,
+                                                 u"the meeting moved to thursday afternoon"_s});
+        ASSERT_TRUE(written) << written.error().toStdString();
     }
 
     void TearDown() override
@@ -42,17 +45,6 @@ protected:
         program.stop();
     }
 
-    bool writeGrammar() const
-    {
-        QFile file(grammarPath());
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("#JSGF V1.0;\n"
-                   "grammar sentences;\n"
-                   "public <sentence> = please send the report today\n"
-                   "                  | the meeting moved to thursday afternoon;\n");
-        return true;
-    }
     QString grammarPath() const { return root.filePath(u"sentences.gram"_s); }
 
     // Starts the program and waits until its shortcuts listen. Without the grammar the

@@ -2,9 +2,9 @@
 #include "linux/PocketSphinxRecognizer.h"
 #include "support/DesktopAudio.h"
 #include "support/RunTask.h"
+#include "support/SentenceGrammar.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace talmora {
 namespace {
-
-const QString modelFolder = u"/usr/share/pocketsphinx/model/en-us/"_s;
 
 const char *const kSentences[] = {
     "please send the report by friday",
@@ -72,31 +70,24 @@ class GrammarSessionTest : public ::testing::TestWithParam<const char *>
 protected:
     static void SetUpTestSuite()
     {
-        grammarFolder = new QTemporaryDir;
-        QFile grammar(grammarFolder->filePath(u"sentences.gram"_s));
-        ASSERT_TRUE(grammar.open(QIODevice::WriteOnly));
-        QByteArray text = "#JSGF V1.0;\ngrammar sentences;\npublic <sentence> = ";
-        for (size_t index = 0; index < std::size(kSentences); ++index)
-            text += (index ? " | (" : "(") + QByteArray(kSentences[index]) + ")";
-        grammar.write(text + ";\n");
-        grammar.close();
-        recognizer =
-            new PocketSphinxRecognizer({{.locale = u"en-US"_s,
-                                         .acousticModel = modelFolder + u"en-us"_s,
-                                         .dictionary = modelFolder + u"cmudict-en-us.dict"_s,
-                                         .languageModel = {},
-                                         .grammar = grammar.fileName(),
-                                         .package = u"pocketsphinx-en-us"_s}});
+        grammarFolder = std::make_unique<QTemporaryDir>();
+        const QString grammar = grammarFolder->filePath(u"sentences.gram"_s);
+        QStringList sentences;
+        for (const char *sentence : kSentences)
+            sentences.append(QString::fromLatin1(sentence));
+        const auto written = test::writeSentenceGrammar(grammar, sentences);
+        ASSERT_TRUE(written) << written.error().toStdString();
+        recognizer = test::grammarRecognizer(grammar);
     }
 
     static void TearDownTestSuite()
     {
-        delete recognizer;
-        delete grammarFolder;
+        recognizer.reset();
+        grammarFolder.reset();
     }
 
-    static inline QTemporaryDir *grammarFolder = nullptr;
-    static inline PocketSphinxRecognizer *recognizer = nullptr;
+    static inline std::unique_ptr<QTemporaryDir> grammarFolder;
+    static inline std::unique_ptr<PocketSphinxRecognizer> recognizer;
 };
 
 // 48 kHz stereo, as a desktop microphone delivers it, goes through the session's converter.

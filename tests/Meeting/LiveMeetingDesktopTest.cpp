@@ -13,8 +13,8 @@
 #include "linux/PocketSphinxRecognizer.h"
 #include "support/DesktopAudio.h"
 #include "support/DesktopSession.h"
+#include "support/SentenceGrammar.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 namespace {
 
-const QString kModelFolder = u"/usr/share/pocketsphinx/model/en-us/"_s;
 const QString kSentence = u"please send the report by friday"_s;
 
 // The application's own meeting: the model makes it with the machine's audio server, its
@@ -41,19 +40,10 @@ protected:
         Paths::install(&m_paths);
         NotifyCenter::install(&m_center);
         Keychain::install(&m_keychain);
-        QFile grammar(m_folder.filePath(u"meeting.gram"_s));
-        ASSERT_TRUE(grammar.open(QIODevice::WriteOnly));
-        grammar.write("#JSGF V1.0;\ngrammar meeting;\npublic <sentence> = " + kSentence.toUtf8() +
-                      ";\n");
-        grammar.close();
-        m_recognizer =
-            std::make_unique<PocketSphinxRecognizer>(QList<PocketSphinxRecognizer::Model>{
-                {.locale = u"en-US"_s,
-                 .acousticModel = kModelFolder + u"en-us"_s,
-                 .dictionary = kModelFolder + u"cmudict-en-us.dict"_s,
-                 .languageModel = {},
-                 .grammar = grammar.fileName(),
-                 .package = u"pocketsphinx-en-us"_s}});
+        const QString grammar = m_folder.filePath(u"meeting.gram"_s);
+        const auto written = test::writeSentenceGrammar(grammar, {kSentence});
+        ASSERT_TRUE(written) << written.error().toStdString();
+        m_recognizer = test::grammarRecognizer(grammar);
         SpeechRecognizer::install(m_recognizer.get());
     }
 

@@ -4,8 +4,8 @@
 #include "support/DesktopAudio.h"
 #include "support/DesktopSession.h"
 #include "support/RunTask.h"
+#include "support/SentenceGrammar.h"
 
-#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 namespace talmora {
 namespace {
 
-const QString kModelFolder = u"/usr/share/pocketsphinx/model/en-us/"_s;
 const QString kIntoMicrophone = u"please send the report by friday"_s;
 const QString kToSpeakers = u"the meeting starts at nine tomorrow"_s;
 
@@ -34,19 +33,10 @@ protected:
     {
         TALMORA_REQUIRE_DESKTOP(DesktopService::AudioServer);
         ASSERT_TRUE(m_folder.isValid());
-        QFile grammar(m_folder.filePath(u"meeting.gram"_s));
-        ASSERT_TRUE(grammar.open(QIODevice::WriteOnly));
-        grammar.write("#JSGF V1.0;\ngrammar meeting;\npublic <sentence> = (" +
-                      kIntoMicrophone.toUtf8() + ") | (" + kToSpeakers.toUtf8() + ");\n");
-        grammar.close();
-        m_recognizer =
-            std::make_unique<PocketSphinxRecognizer>(QList<PocketSphinxRecognizer::Model>{
-                {.locale = u"en-US"_s,
-                 .acousticModel = kModelFolder + u"en-us"_s,
-                 .dictionary = kModelFolder + u"cmudict-en-us.dict"_s,
-                 .languageModel = {},
-                 .grammar = grammar.fileName(),
-                 .package = u"pocketsphinx-en-us"_s}});
+        const QString grammar = m_folder.filePath(u"meeting.gram"_s);
+        const auto written = test::writeSentenceGrammar(grammar, {kIntoMicrophone, kToSpeakers});
+        ASSERT_TRUE(written) << written.error().toStdString();
+        m_recognizer = test::grammarRecognizer(grammar);
     }
 
     QString speech(const QString &sentence)
