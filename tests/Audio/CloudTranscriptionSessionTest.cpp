@@ -8,15 +8,13 @@
 #include "fake/FakeAudioInput.h"
 #include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
+#include "support/LogCapture.h"
 #include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QMutex>
-#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 
@@ -352,19 +350,7 @@ TEST_F(CloudSession, AStallAfterTheCommitEndsAtTheDeadline)
 // Qt's own categories included.
 TEST_F(CloudSession, TheTokenNeverAppearsInALogLine)
 {
-    static QMutex linesMutex;
-    static QStringList lines;
-    lines.clear();
-    QLoggingCategory::setFilterRules(u"*.debug=true"_s);
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            const QMutexLocker lock(&linesMutex);
-            lines.append(QString::fromUtf8(context.category) + u' ' + text);
-        });
-    const auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    });
+    const test::LogCapture log(u"*.debug=true"_s);
 
     const QString token = u"ek_live_0c9b8a7d6e"_s;
     service.script("POST", tokenPath, TokenReply{token, {}, {}, {}}.reply());
@@ -376,7 +362,7 @@ TEST_F(CloudSession, TheTokenNeverAppearsInALogLine)
     EXPECT_FALSE(finish(*session));
     test::runTask(session->cancel());
 
-    const QMutexLocker lock(&linesMutex);
+    const QStringList lines = log.lines();
     EXPECT_FALSE(
         lines.filter(QString::fromLatin1(RealtimeTranscriber::logger().categoryName())).isEmpty())
         << "the client logged nothing to check";

@@ -4,14 +4,12 @@
 
 #include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
+#include "support/LogCapture.h"
 #include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
 #include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QMutex>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -376,19 +374,7 @@ INSTANTIATE_TEST_SUITE_P(RealtimeTranscriber, ByteLimit, testing::ValuesIn(kLimi
 // Every log line of a whole recognition, Qt's own included, is searched for the token.
 TEST_F(Transcriber, TheTokenNeverAppearsInALogLine)
 {
-    static QMutex linesMutex;
-    static QStringList lines;
-    lines.clear();
-    QLoggingCategory::setFilterRules(u"*.debug=true"_s);
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            const QMutexLocker lock(&linesMutex);
-            lines.append(QString::fromUtf8(context.category) + u' ' + text);
-        });
-    const auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    });
+    const test::LogCapture log(u"*.debug=true"_s);
 
     const QString token = u"ek_live_5f1d2c3b4a"_s;
     open({SocketStep::on(commitType, {serviceError(u"server_error"_s, u"overloaded"_s)})}, token);
@@ -396,7 +382,7 @@ TEST_F(Transcriber, TheTokenNeverAppearsInALogLine)
     EXPECT_FALSE(finish(2s));
     transcriber->close();
 
-    const QMutexLocker lock(&linesMutex);
+    const QStringList lines = log.lines();
     EXPECT_GE(
         lines.filter(QString::fromLatin1(RealtimeTranscriber::logger().categoryName())).size(), 2)
         << "the client logged nothing to check";

@@ -1,8 +1,8 @@
 #include "OperationControllerFixture.h"
 
 #include "Audio/CaptureError.h"
+#include "support/LogCapture.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -345,40 +345,25 @@ TEST_F(OperationControllerTest, AnAccountChangeWhileListeningEndsWithTheWordsKep
 
 TEST_F(OperationControllerTest, NoLogLineHoldsTheWords)
 {
-    struct Captured
-    {
-        QStringList lines;
-        QtMessageHandler previous = nullptr;
-    };
-    static Captured captured;
-    captured = {};
-    QLoggingCategory::setFilterRules(u"com.kelvanor.talmora.mac.operations.info=true"_s);
-    captured.previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (QLatin1StringView(context.category) == "com.kelvanor.talmora.mac.operations"_L1)
-                captured.lines.append(text);
-        });
-    const auto restore = qScopeGuard([] {
-        qInstallMessageHandler(captured.previous);
-        QLoggingCategory::setFilterRules(QString());
-    });
+    const LogCapture log(u"com.kelvanor.talmora.mac.operations.info=true"_s);
 
     MacOperationRequest given = request();
     given.target = destination;
     given.external = true;
     given.automaticallyInsert = true;
     const QUuid id = dictate(given, u"secret plans for tuesday"_s);
+    const QStringList lines = log.texts("com.kelvanor.talmora.mac.operations"_L1);
 
-    ASSERT_EQ(captured.lines.size(), stages.size());
+    ASSERT_EQ(lines.size(), stages.size());
     const QRegularExpression format(
         u"^operation=([0-9a-f-]{36}) stage=([a-z_]+) duration_ms=\\d+$"_s);
-    for (qsizetype i = 0; i < captured.lines.size(); ++i) {
-        const QRegularExpressionMatch match = format.match(captured.lines[i]);
-        ASSERT_TRUE(match.hasMatch()) << captured.lines[i].toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = format.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
         EXPECT_EQ(match.captured(1), id.toString(QUuid::WithoutBraces));
         EXPECT_EQ(match.captured(2), stages[i]);
         for (const QString &word : {u"secret"_s, u"plans"_s, u"tuesday"_s})
-            EXPECT_FALSE(captured.lines[i].contains(word));
+            EXPECT_FALSE(lines[i].contains(word));
     }
     EXPECT_TRUE(stages.contains(u"stop_to_insert"_s));
 }

@@ -7,6 +7,7 @@
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
+#include "support/LogCapture.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
 
@@ -216,25 +217,6 @@ TEST_P(RequestBodies, CarryTheTextUntrimmedAndOnlyWhatIsThere)
 INSTANTIATE_TEST_SUITE_P(TransformClient, RequestBodies, testing::ValuesIn(kBodyCases),
                          [](const auto &info) { return info.param.name; });
 
-// Every log line of the process while the fixture lives.
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { s_lines.clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &context, const QString &text)
-    {
-        s_lines.append(QString::fromUtf8(context.category) + u": "_s + text);
-    }
-
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-
 class Transforms : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
@@ -277,7 +259,7 @@ TEST_F(Transforms, ARewriteComesBackTrimmedAndOnlyItsTimingsAreLogged)
     TransformRequest request = textRequest();
     request.jpeg = QByteArray("JPEGDATA");
     store->setScreenshotConsent(true);
-    LogCapture log;
+    const test::LogCapture log;
 
     const Result result = run(request);
     ASSERT_TRUE(result);
