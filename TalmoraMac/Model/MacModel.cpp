@@ -270,8 +270,7 @@ void MacModel::reportProblem(const QString &text)
 {
     setMessage(text);
     setOutcome(Outcome::Kind::failed, text);
-    if (m_sounds)
-        m_feedback->play(MacFeedbackCue::failure);
+    handleFeedback(MacFeedbackCue::failure);
 }
 
 void MacModel::setOutcome(Outcome::Kind kind, const QString &text)
@@ -334,7 +333,6 @@ void MacModel::connectOperations()
         if (self)
             self->handleResult(result);
     };
-    m_feedback->prepareSounds();
     handlers.feedback = [self](MacFeedbackCue cue) {
         if (self)
             self->handleFeedback(cue);
@@ -344,6 +342,7 @@ void MacModel::connectOperations()
             self->operationStateChanged(phase);
     };
     m_environment.operations->setHandlers(std::move(handlers));
+    m_feedback->prepareSounds();
 }
 
 void MacModel::cancelOperation(bool quiet)
