@@ -24,14 +24,10 @@ std::expected<void, QString> writeSentenceGrammar(const QString &path, const QSt
 
 std::unique_ptr<PocketSphinxRecognizer> grammarRecognizer(const QString &grammarPath)
 {
-    const QString models = u"/usr/share/pocketsphinx/model/en-us/"_s;
-    return std::make_unique<PocketSphinxRecognizer>(
-        QList<PocketSphinxRecognizer::Model>{{.locale = u"en-US"_s,
-                                              .acousticModel = models + u"en-us"_s,
-                                              .dictionary = models + u"cmudict-en-us.dict"_s,
-                                              .languageModel = {},
-                                              .grammar = grammarPath,
-                                              .package = u"pocketsphinx-en-us"_s}});
+    PocketSphinxRecognizer::Model model = PocketSphinxRecognizer::systemModels().constFirst();
+    model.languageModel.clear();
+    model.grammar = grammarPath;
+    return std::make_unique<PocketSphinxRecognizer>(QList{model});
 }
 
 } // namespace talmora::test
