@@ -5,8 +5,8 @@
 // it inside one, e.g. under `dbus-run-session` with Xvfb and openbox started.
 
 #include "Accessibility.h"
-#include "Shell/ClipboardLease.h"
-#include "Shell/InsertionTarget.h"
+#include "Desktop/ClipboardLease.h"
+#include "Desktop/InsertionTarget.h"
 #include "Workspace.h"
 #include "support/TargetWindow.h"
 

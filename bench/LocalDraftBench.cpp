@@ -3,11 +3,11 @@
 // baselines over the same text measured in the same run: one ICU regular-expression pass, and
 // a plain copy with lower-casing. After the run each figure is printed with its ratio to both.
 
-#include "Shared/Casing.h"
+#include "Vocabulary/Casing.h"
 #include "Writing/DraftPipeline.h"
 #include "Writing/LocalDraft.h"
-#include "Writing/PunctuationStyle.h"
-#include "Writing/TextPattern.h"
+#include "WritingChoices/PunctuationStyle.h"
+#include "WritingChoices/TextPattern.h"
 
 #include "BaselineReporter.h"
 

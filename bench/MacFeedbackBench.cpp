@@ -3,7 +3,7 @@
 // vector. After the run each cue's figure is printed with its ratio to the baseline and to the
 // cue's own playing time.
 #include "BaselineReporter.h"
-#include "Shell/MacFeedback.h"
+#include "Desktop/MacFeedback.h"
 
 #include <benchmark/benchmark.h>
 

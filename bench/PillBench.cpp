@@ -3,12 +3,12 @@
 #include "BaselineReporter.h"
 
 #include "Keychain.h"
+#include "Meter/LevelMeter.h"
 #include "Model/MacModel.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillController.h"
 #include "Pill/PillRootView.h"
-#include "Settings/LevelMeter.h"
 #include "Views/StrandField.h"
 #include "fake/FakeKeychain.h"
 #include "fake/FakeNotifyCenter.h"

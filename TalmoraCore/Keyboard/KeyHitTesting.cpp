@@ -1,6 +1,6 @@
 #include "Keyboard/KeyHitTesting.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Keyboard/LastInsertion.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,7 +1,7 @@
 #include "Keyboard/NextWords.h"
 
 #include "Codec/JsonCodec.h"
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Keyboard/SwipeDecoder.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <QLineF>
 

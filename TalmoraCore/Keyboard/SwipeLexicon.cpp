@@ -1,6 +1,6 @@
 #include "Keyboard/SwipeLexicon.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Keyboard/WordContext.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 namespace talmora {
 

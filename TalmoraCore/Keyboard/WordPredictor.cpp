@@ -1,7 +1,7 @@
 #include "Keyboard/WordPredictor.h"
 
 #include "Keyboard/SwipeDecoder.h"
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <algorithm>
 #include <cmath>

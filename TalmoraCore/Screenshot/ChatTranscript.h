@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Writing/ReplyIntent.h"
+#include "WritingChoices/ReplyIntent.h"
 
 #include <QList>
 #include <QRectF>

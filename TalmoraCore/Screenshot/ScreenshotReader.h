@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Screenshot/ChatTranscript.h"
-#include "Shared/SpokenLanguage.h"
 #include "TextRecognizer.h"
-#include "Writing/ReplyIntent.h"
+#include "Vocabulary/SpokenLanguage.h"
+#include "WritingChoices/ReplyIntent.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "Shared/AppRoute.h"
 
-#include "Shared/RawValue.h"
 #include "Shared/TalmoraConstants.h"
-#include "Writing/WritingMode.h"
+#include "Vocabulary/RawValue.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <QUrl>
 

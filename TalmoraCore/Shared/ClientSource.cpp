@@ -1,7 +1,7 @@
 #include "Shared/ClientSource.h"
 
 #include "Installation.h"
-#include "Shared/RawValue.h"
+#include "Vocabulary/RawValue.h"
 
 #include <QNetworkRequest>
 

@@ -1,8 +1,8 @@
 #include "Shared/DictationResult.h"
 
 #include "Codec/JsonCodec.h"
-#include "Shared/RawValue.h"
-#include "Writing/WritingMode.h"
+#include "Vocabulary/RawValue.h"
+#include "WritingChoices/WritingMode.h"
 
 using namespace Qt::Literals::StringLiterals;
 

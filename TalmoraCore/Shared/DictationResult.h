@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Shared/Casing.h"
-#include "Shared/DictationContext.h"
-#include "Writing/DictationProcessingMode.h"
-#include "Writing/DictationWritingSnapshot.h"
-#include "Writing/PunctuationStyle.h"
-#include "Writing/ReplyIntent.h"
+#include "Vocabulary/Casing.h"
+#include "Vocabulary/DictationContext.h"
+#include "WritingChoices/DictationProcessingMode.h"
+#include "WritingChoices/DictationWritingSnapshot.h"
+#include "WritingChoices/PunctuationStyle.h"
+#include "WritingChoices/ReplyIntent.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "Shared/DraftOutcomeTracker.h"
 
 #include "Codec/JsonCodec.h"
-#include "Shared/RawValue.h"
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/RawValue.h"
+#include "Vocabulary/TextCharacters.h"
 
 using namespace Qt::Literals::StringLiterals;
 

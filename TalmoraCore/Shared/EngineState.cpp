@@ -1,7 +1,7 @@
 #include "Shared/EngineState.h"
 
 #include "Codec/JsonCodec.h"
-#include "Shared/RawValue.h"
+#include "Vocabulary/RawValue.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Writing/DictationProcessingMode.h"
-#include "Writing/DictationWritingSnapshot.h"
+#include "WritingChoices/DictationProcessingMode.h"
+#include "WritingChoices/DictationWritingSnapshot.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "Shared/KeyboardCapitalization.h"
 
-#include "Shared/RawValue.h"
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/RawValue.h"
+#include "Vocabulary/TextCharacters.h"
 
 using namespace Qt::Literals::StringLiterals;
 

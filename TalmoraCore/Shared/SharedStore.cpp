@@ -3,8 +3,8 @@
 #include "Codec/JsonCodec.h"
 #include "Paths.h"
 #include "Shared/CommandSlot.h"
-#include "Shared/DarwinBus.h"
 #include "Shared/TalmoraConstants.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include <chrono>
 

@@ -2,8 +2,8 @@
 // one-time migration of unowned keys, and the local deletion of one account's data.
 #include "Shared/SharedStore.h"
 
-#include "Shared/DarwinBus.h"
 #include "Shared/EngineState.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include <array>
 

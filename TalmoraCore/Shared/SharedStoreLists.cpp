@@ -4,8 +4,8 @@
 #include "Shared/SharedStore.h"
 
 #include "Codec/JsonCodec.h"
-#include "Shared/DarwinBus.h"
-#include "Writing/WritingPersonalization.h"
+#include "Vocabulary/DarwinBus.h"
+#include "WritingChoices/WritingPersonalization.h"
 
 #include <QJsonArray>
 

@@ -3,8 +3,8 @@
 // and the snapshot of the choices in force.
 #include "Shared/SharedStore.h"
 
-#include "Writing/DictationWritingSnapshot.h"
-#include "Writing/Prompts.h"
+#include "WritingChoices/DictationWritingSnapshot.h"
+#include "WritingChoices/Prompts.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #include "Shared/UsageMetrics.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // history limit, list order, device-local values, and the change queue they fill.
 #include "Store/AccountDataStore.h"
 
-#include "Shared/DarwinBus.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include "Codec/JsonCodec.h"
 

@@ -2,7 +2,7 @@
 // answers, and the merge of pulled snapshots with local changes.
 #include "Store/AccountDataStore.h"
 
-#include "Shared/DarwinBus.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include "Codec/JsonCodec.h"
 

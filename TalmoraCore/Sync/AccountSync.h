@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Shared/DarwinBus.h"
 #include "Shared/ServiceTransport.h"
 #include "Store/AccountContext.h"
 #include "Store/SyncRecords.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include <QByteArray>
 #include <QJsonObject>

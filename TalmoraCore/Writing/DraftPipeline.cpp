@@ -1,7 +1,7 @@
 #include "Writing/DraftPipeline.h"
 
 #include "Writing/VerbatimLiterals.h"
-#include "Writing/WritingPersonalization.h"
+#include "WritingChoices/WritingPersonalization.h"
 
 using namespace Qt::Literals::StringLiterals;
 

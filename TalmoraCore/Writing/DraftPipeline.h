@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Writing/DictionaryEntry.h"
-#include "Writing/TextSnippet.h"
 #include "Writing/VoiceRecovery.h"
+#include "WritingChoices/DictionaryEntry.h"
+#include "WritingChoices/TextSnippet.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "Writing/LocalDraft.h"
 
-#include "Shared/TextCharacters.h"
-#include "Writing/Prompts.h"
-#include "Writing/TextPattern.h"
+#include "Vocabulary/TextCharacters.h"
 #include "Writing/VerbatimLiterals.h"
+#include "WritingChoices/Prompts.h"
+#include "WritingChoices/TextPattern.h"
 
 using namespace Qt::Literals::StringLiterals;
 

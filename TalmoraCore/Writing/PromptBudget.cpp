@@ -1,11 +1,11 @@
 #include "Writing/PromptBudget.h"
 
-#include "Shared/Casing.h"
-#include "Shared/SpokenLanguage.h"
-#include "Writing/OutputShape.h"
+#include "Vocabulary/Casing.h"
+#include "Vocabulary/SpokenLanguage.h"
 #include "Writing/PromptBuilder.h"
-#include "Writing/Prompts.h"
-#include "Writing/WritingMode.h"
+#include "WritingChoices/OutputShape.h"
+#include "WritingChoices/Prompts.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <QStringBuilder>
 

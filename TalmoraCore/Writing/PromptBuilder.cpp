@@ -1,8 +1,8 @@
 #include "Writing/PromptBuilder.h"
 
-#include "Writing/OutputShape.h"
-#include "Writing/Prompts.h"
-#include "Writing/WritingMode.h"
+#include "WritingChoices/OutputShape.h"
+#include "WritingChoices/Prompts.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <QStringBuilder>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Shared/Casing.h"
-#include "Shared/SpokenLanguage.h"
-#include "Writing/PolishLevel.h"
-#include "Writing/PunctuationStyle.h"
-#include "Writing/ReplyIntent.h"
+#include "Vocabulary/Casing.h"
+#include "Vocabulary/SpokenLanguage.h"
+#include "WritingChoices/PolishLevel.h"
+#include "WritingChoices/PunctuationStyle.h"
+#include "WritingChoices/ReplyIntent.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Writing/ScreenshotReplyDraft.h"
 
 #include "Screenshot/ScreenshotReader.h"
-#include "Writing/Prompts.h"
+#include "WritingChoices/Prompts.h"
 
 namespace talmora::ScreenshotReplyDraft {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Shared/SpokenLanguage.h"
-#include "Writing/ReplyIntent.h"
+#include "Vocabulary/SpokenLanguage.h"
 #include "Writing/TransformClient.h"
+#include "WritingChoices/ReplyIntent.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

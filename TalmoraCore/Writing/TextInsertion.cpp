@@ -1,6 +1,6 @@
 #include "Writing/TextInsertion.h"
 
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 
 namespace talmora::TextInsertion {
 

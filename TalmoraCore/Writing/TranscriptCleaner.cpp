@@ -1,7 +1,7 @@
 #include "Writing/TranscriptCleaner.h"
 
-#include "Shared/TextCharacters.h"
-#include "Writing/TextPattern.h"
+#include "Vocabulary/TextCharacters.h"
+#include "WritingChoices/TextPattern.h"
 
 #include <QStringList>
 

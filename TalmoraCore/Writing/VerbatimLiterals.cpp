@@ -1,9 +1,9 @@
 #include "Writing/VerbatimLiterals.h"
 
+#include "Vocabulary/TextCharacters.h"
 #include "Writing/LocalDraft.h"
-#include "Shared/TextCharacters.h"
-#include "Writing/TextPattern.h"
 #include "Writing/TranscriptCleaner.h"
+#include "WritingChoices/TextPattern.h"
 
 #include <QList>
 

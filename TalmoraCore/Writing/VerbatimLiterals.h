@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Casing.h"
-#include "Writing/PunctuationStyle.h"
+#include "Vocabulary/Casing.h"
+#include "WritingChoices/PunctuationStyle.h"
 
 #include <QString>
 

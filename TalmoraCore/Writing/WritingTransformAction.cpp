@@ -1,6 +1,6 @@
 #include "Writing/WritingTransformAction.h"
 
-#include "Shared/RawValue.h"
+#include "Vocabulary/RawValue.h"
 
 #include <QStringBuilder>
 

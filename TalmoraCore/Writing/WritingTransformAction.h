@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QList>
 #include <QString>

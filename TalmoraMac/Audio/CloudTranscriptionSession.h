@@ -3,7 +3,7 @@
 #include "Audio/RealtimeTranscriber.h"
 #include "Audio/TranscriptionSession.h"
 #include "Shared/OrderedPump.h"
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QByteArray>
 #include <QPointer>

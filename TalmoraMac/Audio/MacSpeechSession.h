@@ -5,8 +5,8 @@
 #include "Audio/TranscriptionSession.h"
 #include "Shared/AISharingConsent.h"
 #include "Shared/ServiceTransport.h"
-#include "Shared/SpeechEngine.h"
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpeechEngine.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioCapture.h"
 #include "Audio/Resampler.h"
-#include "Shared/SpeechEngine.h"
+#include "Vocabulary/SpeechEngine.h"
 #include "Writing/VoiceRecovery.h"
 
 #include <QFuture>

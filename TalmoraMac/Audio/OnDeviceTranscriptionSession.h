@@ -2,8 +2,8 @@
 
 #include "Audio/TranscriptionSession.h"
 #include "AudioBuffer.h"
-#include "Shared/SpokenLanguage.h"
 #include "SpeechRecognizer.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Audio/OnDeviceTranscriptionSession.h"
 
-#include "Shared/SpeechEngine.h"
+#include "Vocabulary/SpeechEngine.h"
 
 #include <QLocale>
 #include <QRegularExpression>

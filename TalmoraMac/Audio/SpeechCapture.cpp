@@ -1,7 +1,7 @@
 #include "Audio/SpeechCapture.h"
 
 #include "Audio/OnDeviceTranscriptionSession.h"
-#include "Settings/LevelMeter.h"
+#include "Meter/LevelMeter.h"
 
 #include <QPointer>
 

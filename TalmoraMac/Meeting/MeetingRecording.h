@@ -2,7 +2,7 @@
 
 #include "Meeting/MeetingFailure.h"
 #include "Notes/MeetingSegment.h"
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Meeting/MacModelMeeting.h"
 #include "Meeting/MeetingHeard.h"
 #include "Meeting/MeetingRecording.h"
 #include "Meeting/MeetingRecoveryRecord.h"
 #include "Meeting/MeetingStageLine.h"
-#include "Model/MacModelMeeting.h"
 #include "Notes/MeetingNotes.h"
-#include "Shared/SpokenLanguage.h"
 #include "Store/SyncRecords.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,7 +24,6 @@
 namespace talmora {
 
 class AccountDataStore;
-class MacModel;
 class Workspace;
 
 // Runs one meeting at a time, from its start until its transcript is kept on this machine and
@@ -87,13 +86,6 @@ public:
             writeNote;
         MeetingRecoveryRecord::WriteHook writeRecovery;
     };
-
-    // The application's collaborators, reaching the model without keeping it alive: its
-    // store, spoken language, chosen microphone, notes rewrite, sync and status line; the
-    // recorder on this machine's audio and recogniser.
-    static Environment liveEnvironment(MacModel &model);
-    // The application's session, which the model keeps.
-    static std::unique_ptr<MeetingSession> live(MacModel &model);
 
     // Restores the current account's kept meetings.
     explicit MeetingSession(Environment environment, QObject *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "Model/MacDictationWriting.h"
 
-#include "Writing/DictationRoute.h"
+#include "WritingChoices/DictationRoute.h"
 
 #include <algorithm>
 

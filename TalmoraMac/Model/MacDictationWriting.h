@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Shared/Casing.h"
-#include "Shared/SpokenLanguage.h"
-#include "Writing/DictationProcessingMode.h"
-#include "Writing/OutputShape.h"
-#include "Writing/PolishLevel.h"
-#include "Writing/PunctuationStyle.h"
-#include "Writing/WritingMode.h"
+#include "Vocabulary/Casing.h"
+#include "Vocabulary/SpokenLanguage.h"
+#include "WritingChoices/DictationProcessingMode.h"
+#include "WritingChoices/OutputShape.h"
+#include "WritingChoices/PolishLevel.h"
+#include "WritingChoices/PunctuationStyle.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <QList>
 #include <QMap>

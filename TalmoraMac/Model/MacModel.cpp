@@ -3,12 +3,13 @@
 
 #include "Audio/AudioCapture.h"
 #include "Defaults.h"
+#include "Desktop/MacFeedback.h"
 #include "Meeting/MeetingSession.h"
+#include "Meter/LevelMeter.h"
+#include "Model/LiveMeetingSession.h"
 #include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
-#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
-#include "Shell/MacFeedback.h"
 #include "Sounds.h"
 #include "Sync/AccountSync.h"
 
@@ -65,7 +66,7 @@ MeetingSession &MacModel::meeting()
 {
     if (!m_meeting) {
         m_meeting = m_environment.makeMeeting ? m_environment.makeMeeting(*this)
-                                              : MeetingSession::live(*this);
+                                              : LiveMeetingSession::make(*this);
         if (!m_environment.meeting)
             m_environment.meeting = m_meeting.get();
     }

@@ -4,9 +4,9 @@
 #include "Model/MacModel.h"
 
 #include "Audio/MacSpeechSession.h"
+#include "Desktop/MacDestination.h"
 #include "Shared/SharedStore.h"
-#include "Shell/MacDestination.h"
-#include "Writing/WritingPersonalization.h"
+#include "WritingChoices/WritingPersonalization.h"
 
 using namespace Qt::Literals::StringLiterals;
 

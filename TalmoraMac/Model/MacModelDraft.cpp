@@ -4,13 +4,13 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Desktop/ClipboardLease.h"
+#include "Desktop/MacDestination.h"
+#include "Desktop/MacFeedback.h"
+#include "Meter/LevelMeter.h"
 #include "Model/MacOperationResult.h"
 #include "Pasteboard.h"
-#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
-#include "Shell/ClipboardLease.h"
-#include "Shell/MacDestination.h"
-#include "Shell/MacFeedback.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -4,8 +4,8 @@
 
 #include "Shared/SharedStore.h"
 #include "Writing/PromptBuilder.h"
-#include "Writing/Prompts.h"
 #include "Writing/ScreenshotReplyDraft.h"
+#include "WritingChoices/Prompts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

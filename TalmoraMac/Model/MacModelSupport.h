@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Shared/DictationResult.h"
-#include "Writing/OutputShape.h"
-#include "Writing/WritingMode.h"
+#include "WritingChoices/OutputShape.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <QList>
 #include <QString>

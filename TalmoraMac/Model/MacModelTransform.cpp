@@ -2,10 +2,10 @@
 // action as an operation, applying its result, and re-inserting the last result.
 #include "Model/MacModel.h"
 
+#include "Desktop/InsertionTarget.h"
+#include "Desktop/MacDestination.h"
 #include "Model/MacOperationResult.h"
 #include "Shared/SharedStore.h"
-#include "Shell/InsertionTarget.h"
-#include "Shell/MacDestination.h"
 #include "Workspace.h"
 #include "Writing/DraftPipeline.h"
 #include "Writing/PromptBuilder.h"

@@ -1,7 +1,7 @@
 #include "Model/MacOperationController.h"
 
 #include "Audio/MacSpeechSession.h"
-#include "Writing/DictationRoute.h"
+#include "WritingChoices/DictationRoute.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Model/MacOperationController.h"
 
-#include "Shell/MacDestination.h"
+#include "Desktop/MacDestination.h"
 
 #include <QPointer>
 

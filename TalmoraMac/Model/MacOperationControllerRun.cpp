@@ -1,7 +1,7 @@
 #include "Model/MacOperationController.h"
 
-#include "Model/MacOperationError.h"
-#include "Shell/MacDestination.h"
+#include "Desktop/MacDestination.h"
+#include "Desktop/MacOperationError.h"
 #include "Writing/LocalDraft.h"
 #include "Writing/PromptBuilder.h"
 #include "Writing/VoiceRecovery.h"

@@ -3,9 +3,9 @@
 #include "Model/MacDictationWriting.h"
 #include "Model/MacOperationKind.h"
 #include "Model/MacWritingSnapshot.h"
-#include "Writing/DictionaryEntry.h"
-#include "Writing/TextSnippet.h"
 #include "Writing/TransformClient.h"
+#include "WritingChoices/DictionaryEntry.h"
+#include "WritingChoices/TextSnippet.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

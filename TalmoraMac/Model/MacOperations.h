@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/MacFeedbackCue.h"
+#include "Desktop/MacFeedbackCue.h"
 #include "Model/MacOperationRequest.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Pill/PillIndicators.h"
 
+#include "Meter/LevelMeter.h"
 #include "Pill/PillKit.h"
-#include "Settings/LevelMeter.h"
 
 #include <QPainter>
 #include <QPainterPath>

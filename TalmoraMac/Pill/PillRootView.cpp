@@ -1,11 +1,11 @@
 #include "Pill/PillRootView.h"
 
+#include "Desktop/MacShortcuts.h"
 #include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
 #include "Pill/PillMotion.h"
 #include "Pill/PillOperations.h"
-#include "Shell/MacShortcuts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Keychain.h"
-#include "Shared/RawValue.h"
+#include "Vocabulary/RawValue.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Service/ProxyClient.h"
 
-#include "Shared/SpokenLanguage.h"
-#include "Writing/WritingPersonalization.h"
+#include "Vocabulary/SpokenLanguage.h"
+#include "WritingChoices/WritingPersonalization.h"
 
 #include <QCoro/QCoroSignal>
 

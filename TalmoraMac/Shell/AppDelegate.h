@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Desktop/MacDictationGesture.h"
+#include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
 #include "Pill/PillController.h"
-#include "Shell/MacDictationGesture.h"
-#include "Shell/MacShortcuts.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Desktop/MacDictationGesture.h"
+#include "Meeting/MacModelMeeting.h"
 #include "Model/MacModel.h"
-#include "Model/MacModelMeeting.h"
 #include "Shell/AppOperations.h"
-#include "Shell/MacDictationGesture.h"
 #include "support/Gate.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include "fake/FakeAudioInput.h"
 #include "fake/FakeDefaults.h"

@@ -1,6 +1,6 @@
 #include "Audio/OnDeviceTranscriptionSession.h"
 #include "Audio/AudioCapture.h"
-#include "Shared/SpeechEngine.h"
+#include "Vocabulary/SpeechEngine.h"
 #include "Writing/VoiceRecovery.h"
 #include "fake/FakeAudioInput.h"
 #include "fake/FakeSpeechRecognizer.h"

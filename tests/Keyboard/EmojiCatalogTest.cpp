@@ -1,5 +1,5 @@
 #include "Keyboard/EmojiCatalog.h"
-#include "Shared/TextCharacters.h"
+#include "Vocabulary/TextCharacters.h"
 #include "Writing/QtPrinters.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/MacDestination.h"
+#include "Desktop/MacDestination.h"
 
 #include <QObject>
 #include <QString>

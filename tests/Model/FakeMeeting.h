@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/MacModelMeeting.h"
+#include "Meeting/MacModelMeeting.h"
 
 #include <functional>
 

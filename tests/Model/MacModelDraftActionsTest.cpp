@@ -2,9 +2,9 @@
 
 #include "StarterFixture.h"
 
+#include "Meter/LevelMeter.h"
 #include "Model/MacOperationResult.h"
 #include "Pasteboard.h"
-#include "Settings/LevelMeter.h"
 #include "Shared/SharedStore.h"
 #include "fake/FakePasteboard.h"
 

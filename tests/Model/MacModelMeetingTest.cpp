@@ -5,6 +5,7 @@
 #include "Audio/AudioCapture.h"
 #include "FakeMeetingRecording.h"
 #include "Meeting/MeetingSession.h"
+#include "Model/LiveMeetingSession.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"
 #include "fake/FakeAudioInput.h"
@@ -50,7 +51,7 @@ protected:
         MacModel::Environment given = environment();
         given.inputDevices = &MacModel::InputDevice::present;
         given.makeMeeting = [this](MacModel &owner) {
-            MeetingSession::Environment live = MeetingSession::liveEnvironment(owner);
+            MeetingSession::Environment live = LiveMeetingSession::environment(owner);
             live.makeRecorder = [this](MeetingRecording::UpdateHandler onUpdate,
                                        MeetingRecording::EndHandler onEnded) {
                 auto recorder =
@@ -176,7 +177,7 @@ TEST_F(LiveMeeting, AMicrophoneUnpluggedSinceItWasChosenStopsTheStart)
 TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
 {
     MacModel &model = signedInModel(true);
-    const MeetingSession::Environment live = MeetingSession::liveEnvironment(model);
+    const MeetingSession::Environment live = LiveMeetingSession::environment(model);
     ScriptedReply late = ScriptedReply::json(200, {{"text"_L1, kNotes}});
     late.delay = std::chrono::milliseconds(300);
     service.script("POST", u"/v1/transform"_s, late);
@@ -206,7 +207,7 @@ TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
 TEST_F(LiveMeeting, SignedOutTheNotesRewriteIsRefusedWithItsReason)
 {
     MacModel &model = meetingModel();
-    const auto transform = MeetingSession::liveEnvironment(model).makeTransform();
+    const auto transform = LiveMeetingSession::environment(model).makeTransform();
     ASSERT_FALSE(transform);
     EXPECT_EQ(transform.error(), u"sign in to have notes written from it."_s);
 }

@@ -1,8 +1,8 @@
 #include "ModelTestEnvironment.h"
 
+#include "Desktop/MacFeedback.h"
 #include "FakeSpeechSource.h"
 #include "Model/MacOperationController.h"
-#include "Shell/MacFeedback.h"
 
 #include <QTest>
 

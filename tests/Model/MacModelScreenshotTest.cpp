@@ -3,7 +3,7 @@
 #include "StarterFixture.h"
 
 #include "Model/MacOperationRequest.h"
-#include "Writing/Prompts.h"
+#include "WritingChoices/Prompts.h"
 #include "support/RunTask.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // sounding.
 #include "ModelTestEnvironment.h"
 
-#include "Shell/MacFeedback.h"
+#include "Desktop/MacFeedback.h"
 
 #include <gtest/gtest.h>
 

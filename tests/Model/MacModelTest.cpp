@@ -2,7 +2,7 @@
 
 #include "ModelTestEnvironment.h"
 
-#include "Settings/LevelMeter.h"
+#include "Meter/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
 #include <QSignalSpy>

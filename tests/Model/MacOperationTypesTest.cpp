@@ -1,5 +1,5 @@
-#include "Model/MacFeedbackCue.h"
-#include "Model/MacOperationError.h"
+#include "Desktop/MacFeedbackCue.h"
+#include "Desktop/MacOperationError.h"
 #include "Model/MacOperationKind.h"
 #include "Model/MacOperationRequest.h"
 #include "Model/MacOperationResult.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Desktop/MacDestination.h"
 #include "Pill/PillMeeting.h"
 #include "Pill/PillOperations.h"
-#include "Shell/MacDestination.h"
 
 #include <optional>
 

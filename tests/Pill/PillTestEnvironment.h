@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Desktop/MacShortcuts.h"
 #include "Pill/PillController.h"
 #include "Pill/PillPanel.h"
-#include "Shell/MacShortcuts.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 

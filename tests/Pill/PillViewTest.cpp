@@ -1,9 +1,9 @@
-#include "Main/MacBrand.h"
+#include "Brand/MacBrand.h"
+#include "Meter/LevelMeter.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
 #include "Pill/PillMotion.h"
 #include "Pill/PillRootView.h"
-#include "Settings/LevelMeter.h"
 
 #include "PillTestEnvironment.h"
 

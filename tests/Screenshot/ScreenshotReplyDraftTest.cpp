@@ -1,6 +1,6 @@
 #include "Writing/ScreenshotReplyDraft.h"
 #include "Screenshot/ChatPicture.h"
-#include "Writing/Prompts.h"
+#include "WritingChoices/Prompts.h"
 #include "fake/FakeTextRecognizer.h"
 #include "support/RunTask.h"
 

@@ -2,7 +2,7 @@
 #include "Service/UsageSessionReport.h"
 
 #include "Shared/SharedStore.h"
-#include "Shared/SpokenLanguage.h"
+#include "Vocabulary/SpokenLanguage.h"
 
 #include "fake/FakeDefaults.h"
 #include "fake/FakeNotifyCenter.h"
@@ -61,10 +61,7 @@ protected:
                                                store);
     }
 
-    void TearDown() override
-    {
-        client.reset();
-    }
+    void TearDown() override { client.reset(); }
 
     TokenResult token(const RealtimeTokenKey &key, const QString &attemptId = u"attempt-1"_s,
                       std::stop_token cancel = {})

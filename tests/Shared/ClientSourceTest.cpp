@@ -1,6 +1,6 @@
 #include "Shared/ClientSource.h"
-#include "Shared/Casing.h"
 #include "Shared/TalmoraConstants.h"
+#include "Vocabulary/Casing.h"
 #include "fake/FakeInstallation.h"
 
 #include <QNetworkRequest>

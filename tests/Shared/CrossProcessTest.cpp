@@ -1,5 +1,5 @@
-#include "Shared/DarwinBus.h"
 #include "Shared/SharedStore.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include "NotifyCenter.h"
 #include "fake/FakePaths.h"

@@ -1,8 +1,8 @@
 // The second process of the cross-process test: it opens the desktop suite through the user's
 // XDG folders, prints the partial text on start and again on every "state" note, answers with
 // a "result" note once it sees a text, and then quits.
-#include "Shared/DarwinBus.h"
 #include "Shared/SharedStore.h"
+#include "Vocabulary/DarwinBus.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #include "Shared/StoreFixture.h"
 
-#include "Writing/DictationWritingSnapshot.h"
+#include "WritingChoices/DictationWritingSnapshot.h"
 
 #include <QJsonObject>
 

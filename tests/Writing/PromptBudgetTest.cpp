@@ -1,9 +1,9 @@
 #include "Writing/PromptBudget.h"
-#include "Writing/OutputShape.h"
 #include "Writing/PromptBuilder.h"
-#include "Writing/Prompts.h"
 #include "Writing/QtPrinters.h"
-#include "Writing/WritingMode.h"
+#include "WritingChoices/OutputShape.h"
+#include "WritingChoices/Prompts.h"
+#include "WritingChoices/WritingMode.h"
 
 #include <gtest/gtest.h>
 

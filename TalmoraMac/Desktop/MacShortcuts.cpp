@@ -1,0 +1,642 @@
+#include "Desktop/MacShortcuts.h"
+
+#include "Codec/JsonCodec.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+namespace talmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(shortcutsLog, "com.kelvanor.talmora.mac.shortcuts")
+
+using Action = MacShortcuts::Action;
+using Binding = MacShortcuts::Binding;
+
+const QString shortcutsKey = QStringLiteral("mac.shortcuts");
+const QString versionKey = QStringLiteral("mac.shortcuts.gestureVersion");
+const QString requestedKey = QStringLiteral("mac.shortcuts.requestedInputMonitoring");
+
+constexpr quint32 actionSignature = HotKeys::Id::fourCharacterCode("TLMH");
+constexpr quint32 claimedSignature = HotKeys::Id::fourCharacterCode("TLMK");
+constexpr quint16 escapeKey = 53;
+constexpr quint16 spaceKey = 49;
+
+const Binding controlOptionSpace{spaceKey, KeyEvent::control | KeyEvent::option,
+                                 QStringLiteral("Space")};
+const Binding controlShiftSpace{spaceKey, KeyEvent::control | KeyEvent::shift,
+                                QStringLiteral("Space")};
+
+struct RoleKey
+{
+    quint16 key;
+    quint64 flag;
+    const char *name;
+};
+
+// The right-hand modifier keys that can take the Fn role, each with the flag it holds itself.
+constexpr RoleKey roleKeys[] = {
+    {62, KeyEvent::control, "Right Ctrl"},
+    {61, KeyEvent::option, "Right Alt"},
+    {60, KeyEvent::shift, "Right Shift"},
+    {54, KeyEvent::command, "Right Super"},
+};
+
+quint64 ownFlag(quint16 key)
+{
+    for (const RoleKey &role : roleKeys) {
+        if (role.key == key)
+            return role.flag;
+    }
+    return 0;
+}
+
+quint32 hotKeyModifiers(quint64 flags)
+{
+    quint32 modifiers = 0;
+    if (flags & KeyEvent::command)
+        modifiers |= HotKeys::command;
+    if (flags & KeyEvent::shift)
+        modifiers |= HotKeys::shift;
+    if (flags & KeyEvent::option)
+        modifiers |= HotKeys::option;
+    if (flags & KeyEvent::control)
+        modifiers |= HotKeys::control;
+    return modifiers;
+}
+
+int indexOf(Action action)
+{
+    return int(action);
+}
+
+// A binding stored with the Fn key, which Linux never reports, takes the Fn role's key instead.
+void replaceFnKey(MacShortcuts::Bindings &bindings)
+{
+    for (auto &[_, binding] : bindings) {
+        if (binding.key == MacShortcuts::fnKey)
+            binding = MacShortcuts::fnRoleBinding();
+    }
+}
+
+} // namespace
+
+QString MacShortcuts::toRaw(Action action)
+{
+    switch (action) {
+    case Action::dictate:
+        return QStringLiteral("dictate");
+    case Action::hold:
+        return QStringLiteral("hold");
+    case Action::transform:
+        return QStringLiteral("transform");
+    case Action::command:
+        return QStringLiteral("command");
+    case Action::insertLast:
+        return QStringLiteral("insertLast");
+    case Action::cancel:
+        return QStringLiteral("cancel");
+    }
+    return {};
+}
+
+std::optional<Action> MacShortcuts::fromRaw(QStringView raw)
+{
+    for (const Action action : allActions) {
+        if (toRaw(action) == raw)
+            return action;
+    }
+    return std::nullopt;
+}
+
+QString MacShortcuts::title(Action action)
+{
+    switch (action) {
+    case Action::dictate:
+        return QStringLiteral("hold to talk · double-press for hands-free");
+    case Action::hold:
+        return QStringLiteral("hold to talk");
+    case Action::transform:
+        return QStringLiteral("rewrite selected text");
+    case Action::command:
+        return QStringLiteral("hold for a voice command");
+    case Action::insertLast:
+        return QStringLiteral("insert again");
+    case Action::cancel:
+        return QStringLiteral("cancel");
+    }
+    return {};
+}
+
+bool MacShortcuts::isConfigurable(Action action)
+{
+    return action != Action::hold;
+}
+
+MacShortcuts::Bindings MacShortcuts::defaultBindings()
+{
+    const quint64 controlOption = KeyEvent::control | KeyEvent::option;
+    return {
+        {Action::dictate, fnRoleBinding()},
+        {Action::transform, {17, controlOption, QStringLiteral("T")}},
+        {Action::command, {8, controlOption, QStringLiteral("C")}},
+        {Action::insertLast, {9, controlOption, QStringLiteral("V")}},
+        {Action::cancel, {escapeKey, 0, QStringLiteral("Esc")}},
+    };
+}
+
+MacShortcuts::Binding MacShortcuts::fnRoleBinding()
+{
+    return {rightControlKey, 0, QStringLiteral("Right Ctrl")};
+}
+
+std::optional<QString> MacShortcuts::fnRoleKeyName(quint16 key)
+{
+    for (const RoleKey &role : roleKeys) {
+        if (role.key == key)
+            return QString::fromLatin1(role.name);
+    }
+    return std::nullopt;
+}
+
+bool MacShortcuts::usesFnRole(const Binding &binding)
+{
+    return fnRoleKeyName(binding.key).has_value();
+}
+
+QByteArray MacShortcuts::encodeBindings(const Bindings &bindings)
+{
+    QJsonArray array;
+    for (const auto &[action, binding] : bindings) {
+        array.append(toRaw(action));
+        array.append(QJsonObject{
+            {QStringLiteral("key"), int(binding.key)},
+            {QStringLiteral("modifiers"), qint64(binding.modifiers)},
+            {QStringLiteral("character"), binding.character},
+        });
+    }
+    return json::encode(QJsonValue(array));
+}
+
+std::optional<MacShortcuts::Bindings> MacShortcuts::decodeBindings(QByteArrayView data)
+{
+    const std::optional<QJsonValue> value = json::decode(data);
+    if (!value || !value->isArray())
+        return std::nullopt;
+    const QJsonArray array = value->toArray();
+    if (array.size() % 2 != 0)
+        return std::nullopt;
+    Bindings bindings;
+    for (qsizetype i = 0; i < array.size(); i += 2) {
+        if (!array[i].isString() || !array[i + 1].isObject())
+            return std::nullopt;
+        const std::optional<Action> action = fromRaw(array[i].toString());
+        json::ObjectReader reader(array[i + 1].toObject());
+        const qint64 key = reader.integer(QLatin1StringView("key"));
+        const qint64 modifiers = reader.integer(QLatin1StringView("modifiers"));
+        const QString character = reader.string(QLatin1StringView("character"));
+        if (!action || !reader.ok() || key < 0 || key > 0xFFFF || modifiers < 0)
+            return std::nullopt;
+        bindings[*action] = Binding{quint16(key), quint64(modifiers), character};
+    }
+    return bindings;
+}
+
+QString MacShortcuts::displayText(quint64 modifiers, const QString &character)
+{
+    QString text;
+    if (modifiers & KeyEvent::control)
+        text += QStringLiteral("⌃");
+    if (modifiers & KeyEvent::option)
+        text += QStringLiteral("⌥");
+    if (modifiers & KeyEvent::shift)
+        text += QStringLiteral("⇧");
+    if (modifiers & KeyEvent::command)
+        text += QStringLiteral("⌘");
+    return text + character;
+}
+
+MacShortcuts::MacShortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys,
+                           KeyMonitor &keyMonitor, QObject *parent)
+    : QObject(parent), m_defaults(std::move(defaults)), m_hotKeys(hotKeys), m_keyMonitor(keyMonitor)
+{
+    load();
+}
+
+MacShortcuts::~MacShortcuts()
+{
+    // Nobody listens any more: stopping only gives the keys and monitors back.
+    onAction = nullptr;
+    onReset = nullptr;
+    onClaimedKey = nullptr;
+    stop();
+}
+
+void MacShortcuts::load()
+{
+    Bindings stored;
+    if (const std::optional<QByteArray> data = m_defaults->data(shortcutsKey)) {
+        if (std::optional<Bindings> decoded = decodeBindings(*data))
+            stored = std::move(*decoded);
+    }
+    replaceFnKey(stored);
+    Bindings bindings = defaultBindings();
+    for (const auto &[action, binding] : stored)
+        bindings[action] = binding;
+
+    const qint64 version = m_defaults->integer(versionKey).value_or(0);
+    if (version < 1) {
+        // Bindings from before the hold and double-press gesture.
+        const auto storedDictate = stored.find(Action::dictate);
+        const auto storedHold = stored.find(Action::hold);
+        if (storedDictate != stored.end() && storedDictate->second != controlOptionSpace)
+            bindings[Action::dictate] = storedDictate->second;
+        else if (storedHold != stored.end() && storedHold->second != controlShiftSpace)
+            bindings[Action::dictate] = storedHold->second;
+        else if (usesFnRole(bindings[Action::command]))
+            bindings[Action::dictate] = controlShiftSpace;
+        else
+            bindings[Action::dictate] = fnRoleBinding();
+    }
+    bindings.erase(Action::hold);
+    if (version == 1 && bindings[Action::dictate] == controlShiftSpace &&
+        !usesFnRole(bindings[Action::command]))
+        bindings[Action::dictate] = fnRoleBinding();
+
+    m_bindings = std::move(bindings);
+    storeBindings();
+}
+
+void MacShortcuts::storeBindings()
+{
+    m_defaults->setValue(shortcutsKey, encodeBindings(m_bindings));
+    m_defaults->setValue(versionKey, qint64(gestureVersion));
+}
+
+void MacShortcuts::setBindings(Bindings bindings)
+{
+    if (bindings == m_bindings)
+        return;
+    m_bindings = std::move(bindings);
+    Q_EMIT bindingsChanged();
+}
+
+void MacShortcuts::setProblem(std::optional<QString> problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = std::move(problem);
+    Q_EMIT problemChanged();
+}
+
+void MacShortcuts::setRecording(std::optional<Action> action)
+{
+    if (action == m_recording)
+        return;
+    if (action)
+        reset();
+    m_recordingRoleKey.reset();
+    m_recording = action;
+    Q_EMIT recordingChanged();
+}
+
+void MacShortcuts::start()
+{
+    if (m_handler)
+        return;
+    if (usesFn() && !m_keyMonitor.canListen() &&
+        !m_defaults->boolean(requestedKey).value_or(false)) {
+        m_defaults->setValue(requestedKey, true);
+        m_keyMonitor.requestListenAccess();
+    }
+    m_handler = connect(&m_hotKeys, &HotKeys::hotKeyEvent, this, &MacShortcuts::handleHotKeyEvent);
+    registerHotKeys(true);
+    m_global = m_keyMonitor.addGlobalMonitor(
+        KeyMonitor::flagsChanged, [this](const KeyEvent &event) { handleFlagsChanged(event); });
+    if (!m_global)
+        qCWarning(shortcutsLog) << "the desktop's keys cannot be watched";
+    m_local = m_keyMonitor.addLocalMonitor(
+        KeyMonitor::flagsChanged | KeyMonitor::keyDown,
+        [this](const KeyEvent &event) { return handleLocalEvent(event); });
+}
+
+void MacShortcuts::stop()
+{
+    reset();
+    releaseClaimed();
+    unregisterAllHotKeys();
+    if (m_handler) {
+        disconnect(m_handler);
+        m_handler = {};
+    }
+    for (std::optional<KeyMonitor::Token> *monitor : {&m_global, &m_local}) {
+        if (*monitor)
+            m_keyMonitor.removeMonitor(**monitor);
+        monitor->reset();
+    }
+}
+
+void MacShortcuts::reset()
+{
+    if (onReset)
+        onReset();
+    removeFnChordMonitor();
+    m_pressed.clear();
+    m_fnDown = false;
+}
+
+void MacShortcuts::registerHotKeys(bool withReset)
+{
+    if (withReset)
+        reset();
+    unregisterAllHotKeys();
+    for (const Action action : configurableActions)
+        registerHotKey(action);
+}
+
+void MacShortcuts::registerHotKey(Action action)
+{
+    if (action == Action::cancel && !m_active)
+        return;
+    const auto found = m_bindings.find(action);
+    if (found == m_bindings.end() || usesFnRole(found->second))
+        return;
+    const Binding &binding = found->second;
+    const HotKeys::Id id{actionSignature, quint32(indexOf(action) + 1)};
+    const auto ref = m_hotKeys.registerHotKey(binding.key, hotKeyModifiers(binding.modifiers), id);
+    if (ref) {
+        m_keys[action] = *ref;
+        return;
+    }
+    qCWarning(shortcutsLog) << "hot key of" << toRaw(action) << "not registered, error"
+                            << int(ref.error());
+    setProblem(displayText(binding.modifiers, binding.character) +
+               QStringLiteral(" is in use. choose another shortcut for ") + title(action) +
+               QStringLiteral(", or use the menu."));
+}
+
+void MacShortcuts::unregisterHotKey(Action action)
+{
+    if (const auto found = m_keys.find(action); found != m_keys.end()) {
+        m_hotKeys.unregisterHotKey(found->second);
+        m_keys.erase(found);
+    }
+}
+
+void MacShortcuts::unregisterAllHotKeys()
+{
+    for (const auto &[_, ref] : m_keys)
+        m_hotKeys.unregisterHotKey(ref);
+    m_keys.clear();
+}
+
+void MacShortcuts::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    unregisterHotKey(Action::cancel);
+    m_pressed.erase(Action::cancel);
+    if (active)
+        registerHotKey(Action::cancel);
+}
+
+void MacShortcuts::claim(const QList<quint16> &keys)
+{
+    releaseClaimed();
+    if (!isStarted())
+        return;
+    for (const quint16 key : keys) {
+        const auto ref = m_hotKeys.registerHotKey(key, 0, {claimedSignature, quint32(key) + 1});
+        if (ref)
+            m_claimed.append(*ref);
+    }
+}
+
+void MacShortcuts::releaseClaimed()
+{
+    for (const HotKeys::Ref ref : std::as_const(m_claimed))
+        m_hotKeys.unregisterHotKey(ref);
+    m_claimed.clear();
+}
+
+void MacShortcuts::handleHotKeyEvent(HotKeys::Id id, bool pressed)
+{
+    if (id.signature == claimedSignature) {
+        if (pressed && onClaimedKey)
+            onClaimedKey(quint16(id.id - 1));
+        return;
+    }
+    const qint64 index = qint64(id.id) - 1;
+    if (index < 0 || index >= qint64(allActions.size()) || m_recording)
+        return;
+    deliver(allActions[index], pressed);
+}
+
+void MacShortcuts::deliver(Action action, bool isDown)
+{
+    if (!isConfigurable(action) || m_recording)
+        return;
+    if (isDown) {
+        if (!m_pressed.insert(action).second)
+            return;
+    } else if (m_pressed.erase(action) == 0) {
+        return;
+    }
+    if (onAction)
+        onAction(action, isDown);
+}
+
+std::optional<Action> MacShortcuts::fnRoleAction(quint16 key) const
+{
+    for (const auto &[action, binding] : m_bindings) {
+        if (binding.key == key && usesFnRole(binding))
+            return action;
+    }
+    return std::nullopt;
+}
+
+void MacShortcuts::handleFlagsChanged(const KeyEvent &event)
+{
+    if (m_recording)
+        return;
+    const std::optional<Action> roleAction =
+        event.type == KeyEvent::Type::flagsChanged ? fnRoleAction(event.keyCode) : std::nullopt;
+    if (roleAction) {
+        if (event.isDown == m_fnDown)
+            return;
+        m_fnDown = event.isDown;
+        if (!m_fnDown)
+            removeFnChordMonitor();
+        // The key's own modifier does not count: only another one makes a chord.
+        const quint64 others = event.modifierFlags & chordModifierMask & ~ownFlag(event.keyCode);
+        if (m_fnDown && others != 0)
+            return;
+        if (m_fnDown && *roleAction == Action::dictate && m_handler && !m_fnChordMonitor)
+            m_fnChordMonitor = m_keyMonitor.addGlobalMonitor(
+                KeyMonitor::keyDown, [this](const KeyEvent &chord) { handleFlagsChanged(chord); });
+        deliver(*roleAction, m_fnDown);
+        return;
+    }
+    if (!m_fnDown)
+        return;
+    const auto dictate = m_bindings.find(Action::dictate);
+    const quint64 held = event.modifierFlags & chordModifierMask;
+    const quint64 roleFlag = dictate != m_bindings.end() ? ownFlag(dictate->second.key) : 0;
+    if (event.type != KeyEvent::Type::keyDown && (held & ~roleFlag) == 0)
+        return;
+    // Typing a key or adding a modifier while the Fn role is held withdraws the dictation press.
+    if (dictate != m_bindings.end() && usesFnRole(dictate->second) &&
+        m_pressed.erase(Action::dictate) > 0) {
+        removeFnChordMonitor();
+        if (onReset)
+            onReset();
+    }
+}
+
+bool MacShortcuts::handleLocalEvent(const KeyEvent &event)
+{
+    if (!m_recording) {
+        handleFlagsChanged(event);
+        return false;
+    }
+    const Action action = *m_recording;
+    if (event.type == KeyEvent::Type::keyDown && event.keyCode == escapeKey) {
+        setRecording(std::nullopt);
+        return true;
+    }
+    recordEvent(action, event);
+    return true;
+}
+
+void MacShortcuts::recordEvent(Action action, const KeyEvent &event)
+{
+    if (event.type == KeyEvent::Type::flagsChanged) {
+        // A right-hand modifier takes the Fn role when it is pressed and released alone, so
+        // that it can still start a chord while recording.
+        const std::optional<QString> roleName = fnRoleKeyName(event.keyCode);
+        const quint64 others = event.modifierFlags & chordModifierMask & ~ownFlag(event.keyCode);
+        if (roleName && event.isDown && others == 0) {
+            m_recordingRoleKey = event.keyCode;
+        } else if (roleName && !event.isDown && m_recordingRoleKey == event.keyCode) {
+            m_recordingRoleKey.reset();
+            validateBinding(action, {event.keyCode, 0, *roleName});
+        } else {
+            m_recordingRoleKey.reset();
+        }
+        return;
+    }
+    m_recordingRoleKey.reset();
+    QString character;
+    if (event.keyCode == spaceKey)
+        character = QStringLiteral("Space");
+    else if (!event.characters.isEmpty())
+        character = event.characters.toUpper();
+    else
+        character = QStringLiteral("KEY %1").arg(event.keyCode);
+    validateBinding(action, {event.keyCode, event.modifierFlags & chordModifierMask, character});
+}
+
+std::optional<QString> MacShortcuts::refusal(Action action, const Binding &binding)
+{
+    const bool role = usesFnRole(binding) && binding.modifiers == 0;
+    const quint64 modifiers = binding.modifiers & chordModifierMask;
+    if (!isConfigurable(action))
+        return QStringLiteral("hold and hands-free use the dictation shortcut.");
+    if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
+        return QStringLiteral(
+            "include control, option, or command. press Escape to stop recording.");
+    static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49};
+    if (!role && modifiers == KeyEvent::command &&
+        std::ranges::find(editingKeys, binding.key) != std::end(editingKeys))
+        return QStringLiteral("that one belongs to copy, paste and friends. pick another.");
+    if (role && action != Action::dictate && action != Action::command)
+        return QStringLiteral("Fn works for dictation or a voice command.");
+    for (const auto &[other, otherBinding] : m_bindings) {
+        if (other != action && otherBinding.key == binding.key &&
+            otherBinding.modifiers == binding.modifiers)
+            return QStringLiteral("another talmora shortcut already uses that.");
+    }
+    if (role && !m_keyMonitor.canListen() && !m_keyMonitor.requestListenAccess())
+        return QStringLiteral("Fn needs Input Monitoring: allow it, then try again. if macOS "
+                              "dictation also starts, turn off its Fn shortcut.");
+    return std::nullopt;
+}
+
+void MacShortcuts::validateBinding(Action action, const Binding &binding)
+{
+    if (std::optional<QString> message = refusal(action, binding)) {
+        setProblem(std::move(message));
+        return;
+    }
+    reset();
+    m_bindings[action] = binding;
+    Q_EMIT bindingsChanged();
+    setRecording(std::nullopt);
+    setProblem(std::nullopt);
+    storeBindings();
+    registerHotKeys(false);
+}
+
+void MacShortcuts::removeFnChordMonitor()
+{
+    if (m_fnChordMonitor)
+        m_keyMonitor.removeMonitor(*m_fnChordMonitor);
+    m_fnChordMonitor.reset();
+}
+
+QString MacShortcuts::label(Action action) const
+{
+    const auto found = m_bindings.find(action);
+    if (found == m_bindings.end())
+        return {};
+    return displayText(found->second.modifiers, found->second.character);
+}
+
+QStringList MacShortcuts::keyCaps(Action action) const
+{
+    const auto found = m_bindings.find(action);
+    if (found == m_bindings.end())
+        return {};
+    const quint64 modifiers = found->second.modifiers;
+    QStringList caps;
+    if (modifiers & KeyEvent::control)
+        caps.append(QStringLiteral("⌃"));
+    if (modifiers & KeyEvent::option)
+        caps.append(QStringLiteral("⌥"));
+    if (modifiers & KeyEvent::shift)
+        caps.append(QStringLiteral("⇧"));
+    if (modifiers & KeyEvent::command)
+        caps.append(QStringLiteral("⌘"));
+    const QString &character = found->second.character;
+    caps.append(character.size() > 1 ? character.toLower() : character);
+    return caps;
+}
+
+QString MacShortcuts::spokenKeyCaps(Action action) const
+{
+    QStringList words;
+    for (const QString &cap : keyCaps(action)) {
+        if (cap == QStringLiteral("⌃"))
+            words.append(QStringLiteral("control"));
+        else if (cap == QStringLiteral("⌥"))
+            words.append(QStringLiteral("option"));
+        else if (cap == QStringLiteral("⇧"))
+            words.append(QStringLiteral("shift"));
+        else if (cap == QStringLiteral("⌘"))
+            words.append(QStringLiteral("command"));
+        else
+            words.append(cap);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+bool MacShortcuts::usesFn() const
+{
+    return std::ranges::any_of(m_bindings,
+                               [](const auto &entry) { return usesFnRole(entry.second); });
+}
+
+} // namespace talmora

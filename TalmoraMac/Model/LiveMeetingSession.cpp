@@ -1,0 +1,83 @@
+#include "Model/LiveMeetingSession.h"
+
+#include "Meeting/MeetingRecorder.h"
+#include "Model/MacModel.h"
+#include "Shared/SharedStore.h"
+#include "Sync/AccountSync.h"
+#include "Workspace.h"
+#include "Writing/VoiceRecovery.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+// The model's notes rewrite, with its failures as the notes writer reads them: a request
+// that no longer applies is a cancellation, anything else the sentence the user sees.
+MeetingSession::Transform notesTransform(MacOperationRequest::Transform rewrite)
+{
+    return [rewrite = std::move(rewrite)](QString text, QString instructions,
+                                          std::optional<QString> context)
+               -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
+        const std::expected<QString, TransformFailure> reply =
+            co_await rewrite(std::move(text), std::move(instructions), std::move(context));
+        if (reply)
+            co_return *reply;
+        const bool cancelled = std::holds_alternative<CancellationError>(reply.error());
+        co_return std::unexpected(MeetingNotes::WriteError{
+            cancelled, cancelled ? QString() : VoiceRecovery::describe(reply.error())});
+    };
+}
+
+} // namespace
+
+MeetingSession::Environment LiveMeetingSession::environment(MacModel &model)
+{
+    const QPointer<MacModel> owner(&model);
+    Environment environment;
+    environment.accountData = &model.store()->accountData();
+    environment.language = [owner] {
+        return owner ? owner->spokenLanguage() : SpokenLanguage::english();
+    };
+    environment.microphone = [owner]() -> std::expected<std::optional<QByteArray>, QString> {
+        if (!owner)
+            return std::nullopt;
+        return owner->microphoneSource();
+    };
+    // The desktop asks no permission for the microphone.
+    environment.microphoneAccess = []() -> QCoro::Task<bool> { co_return true; };
+    environment.makeRecorder = [](MeetingRecording::UpdateHandler onUpdate,
+                                  MeetingRecording::EndHandler onEnded) {
+        return std::shared_ptr<MeetingRecording>(MeetingRecorder::make(
+            MeetingRecorder::Environment::live(), std::move(onUpdate), std::move(onEnded)));
+    };
+    environment.makeTransform = [owner]() -> std::expected<Transform, QString> {
+        if (!owner)
+            return std::unexpected(u"sign in to have notes written from it."_s);
+        auto rewrite = owner->meetingNotesClient();
+        if (!rewrite)
+            return std::unexpected(rewrite.error().description());
+        return notesTransform(std::move(*rewrite));
+    };
+    environment.requestSync = [owner] {
+        if (owner && owner->sync())
+            owner->sync()->syncNow();
+    };
+    environment.confirm = [owner](const QString &text) {
+        if (owner)
+            owner->showPassingMessage(text);
+    };
+    environment.now = [] { return QDateTime::currentDateTime(); };
+    environment.workspace = &Workspace::shared();
+    return environment;
+}
+
+std::unique_ptr<MeetingSession> LiveMeetingSession::make(MacModel &model)
+{
+    return std::make_unique<MeetingSession>(environment(model));
+}
+
+} // namespace talmora
