@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace talmora {
+
+// The main window's sections, in the order of the sidebar rows and the menu shortcuts. The raw
+// values are their stored and exchanged form; the notes section is labelled "meetings".
+class MacSection
+{
+public:
+    enum Value
+    {
+        draft,
+        history,
+        notes
+    };
+
+    MacSection() = default;
+    constexpr MacSection(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    QString toRaw() const;
+    // Case-sensitive: any other text is no section.
+    static std::optional<MacSection> fromRaw(QStringView text);
+
+    // The sidebar's and the menu's label.
+    QString label() const;
+    // The symbol's freedesktop icon name.
+    QString iconName() const;
+    // 1 to 3: Ctrl plus this number shows the section.
+    int shortcutNumber() const { return int(m_value) + 1; }
+
+private:
+    Value m_value = draft;
+};
+
+inline constexpr std::array allMacSections{
+    MacSection(MacSection::draft), MacSection(MacSection::history), MacSection(MacSection::notes)};
+
+inline size_t qHash(MacSection section, size_t seed = 0)
+{
+    return qHash(section.toRaw(), seed);
+}
+
+} // namespace talmora
