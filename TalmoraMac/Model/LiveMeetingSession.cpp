@@ -37,24 +37,24 @@ MeetingSession::Transform notesTransform(MacOperationRequest::Transform rewrite)
 MeetingSession::Environment LiveMeetingSession::environment(MacModel &model)
 {
     const QPointer<MacModel> owner(&model);
-    Environment environment;
-    environment.accountData = &model.store()->accountData();
-    environment.language = [owner] {
+    MeetingSession::Environment live;
+    live.accountData = &model.store()->accountData();
+    live.language = [owner] {
         return owner ? owner->spokenLanguage() : SpokenLanguage::english();
     };
-    environment.microphone = [owner]() -> std::expected<std::optional<QByteArray>, QString> {
+    live.microphone = [owner]() -> std::expected<std::optional<QByteArray>, QString> {
         if (!owner)
             return std::nullopt;
         return owner->microphoneSource();
     };
     // The desktop asks no permission for the microphone.
-    environment.microphoneAccess = []() -> QCoro::Task<bool> { co_return true; };
-    environment.makeRecorder = [](MeetingRecording::UpdateHandler onUpdate,
+    live.microphoneAccess = []() -> QCoro::Task<bool> { co_return true; };
+    live.makeRecorder = [](MeetingRecording::UpdateHandler onUpdate,
                                   MeetingRecording::EndHandler onEnded) {
         return std::shared_ptr<MeetingRecording>(MeetingRecorder::make(
             MeetingRecorder::Environment::live(), std::move(onUpdate), std::move(onEnded)));
     };
-    environment.makeTransform = [owner]() -> std::expected<Transform, QString> {
+    live.makeTransform = [owner]() -> std::expected<MeetingSession::Transform, QString> {
         if (!owner)
             return std::unexpected(u"sign in to have notes written from it."_s);
         auto rewrite = owner->meetingNotesClient();
@@ -62,17 +62,17 @@ MeetingSession::Environment LiveMeetingSession::environment(MacModel &model)
             return std::unexpected(rewrite.error().description());
         return notesTransform(std::move(*rewrite));
     };
-    environment.requestSync = [owner] {
+    live.requestSync = [owner] {
         if (owner && owner->sync())
             owner->sync()->syncNow();
     };
-    environment.confirm = [owner](const QString &text) {
+    live.confirm = [owner](const QString &text) {
         if (owner)
             owner->showPassingMessage(text);
     };
-    environment.now = [] { return QDateTime::currentDateTime(); };
-    environment.workspace = &Workspace::shared();
-    return environment;
+    live.now = [] { return QDateTime::currentDateTime(); };
+    live.workspace = &Workspace::shared();
+    return live;
 }
 
 std::unique_ptr<MeetingSession> LiveMeetingSession::make(MacModel &model)
