@@ -537,7 +537,9 @@ INSTANTIATE_TEST_SUITE_P(Durations, ElapsedTextTest, testing::ValuesIn(kElapsed)
 
 namespace {
 
+using talmora::EmptyState;
 using talmora::MacButton;
+using talmora::SymbolView;
 
 struct ButtonCase
 {
@@ -605,6 +607,65 @@ TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
     EXPECT_TRUE(word.head().isEmpty());
     EXPECT_EQ(word.tail(), u"history");
 }
+
+struct EmptySymbolCase
+{
+    const char *name;
+    const char *symbol;
+    bool drawn;
+};
+
+class EmptyStateSymbolTest : public testing::TestWithParam<EmptySymbolCase>
+{
+};
+
+// The symbol is drawn in the secondary text colour, never written out as its name; a name the
+// kit does not know leaves the place empty. The picture is passed over by assistive technology.
+TEST_P(EmptyStateSymbolTest, TheSymbolIsDrawnNotNamed)
+{
+    const EmptySymbolCase &row = GetParam();
+    const QString symbol = QString::fromLatin1(row.symbol);
+    EmptyState empty(symbol, u"no saved drafts yet"_s, u"dictation appears here."_s, std::nullopt,
+                     {});
+    empty.resize(480, 360);
+    for (const QLabel *label : empty.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(symbol)) << label->text().toStdString();
+    auto *view = empty.findChild<SymbolView *>(u"emptyState.symbol"_s);
+    ASSERT_TRUE(view);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+
+    const QColor colour = MacBrand::palette().secondaryText;
+    const QImage drawn = SymbolView::image(symbol, 26, colour);
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            ++inked;
+            EXPECT_EQ(pixel.rgb(), colour.rgb());
+        }
+    }
+    if (row.drawn)
+        EXPECT_GT(inked, 20);
+    else
+        EXPECT_EQ(inked, 0);
+    renderToPng(empty, u"empty-"_s + symbol);
+}
+
+const EmptySymbolCase kEmptySymbols[] = {
+    {"Clock", "clock", true},
+    {"MagnifyingGlass", "magnifyingglass", true},
+    {"ClosedBook", "text.book.closed", true},
+    {"Quote", "text.quote", true},
+    {"UnknownSymbol", "person.crop.circle", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Symbols, EmptyStateSymbolTest, testing::ValuesIn(kEmptySymbols),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A long result is cut at four lines and never outgrows its canvas; at the bottom the card
 // sits on the screen edge.
