@@ -73,8 +73,8 @@ public:
 
     static constexpr QLatin1StringView idleKey{"pill.idle"};
     static constexpr QLatin1StringView placementKey{"pill.placement"};
-    // Posted by the settings page after it wrote one of the two keys; answered by
-    // reloadDefaults.
+    // Posted on the default notification centre by the settings page after it wrote one of the
+    // two keys; answered by reloadDefaults.
     static constexpr QLatin1StringView preferencesNotification{"talmora.mac.pillPreferences"};
     static constexpr QLatin1StringView noWordsText{"no words were heard. try again."};
     static constexpr QLatin1StringView copyFailedText{"copy failed."};

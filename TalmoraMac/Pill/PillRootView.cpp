@@ -763,11 +763,11 @@ QWidget *PillRootView::makeMeetingCard()
     if (m_controller.hovering() && meeting) {
         auto *controls = new QWidget;
         QHBoxLayout *controlRow = row(controls, 12, {16, 0, 16, 0});
-        QString status = u"Microphone · no Mac audio heard yet"_s;
+        QString status = u"Microphone · no computer audio heard yet"_s;
         if (meeting->problem())
             status = u"Check notes · attention needed"_s;
         else if (meeting->hearsSystemAudio())
-            status = u"Microphone + Mac audio"_s;
+            status = u"Microphone + computer audio"_s;
         QLabel *statusLabel = PillKit::label(status, PillKit::font(11), PillKit::muted());
         statusLabel->setObjectName(u"mac.pill.meetingStatus"_s);
         controlRow->addWidget(statusLabel);

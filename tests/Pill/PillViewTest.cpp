@@ -419,7 +419,7 @@ TEST_F(PillViewTest, TheMeetingCardOffersItsPhasesControl)
 
     pill->applyHover(true);
     view();
-    EXPECT_TRUE(texts(card()).contains(u"Microphone · no Mac audio heard yet"_s));
+    EXPECT_TRUE(texts(card()).contains(u"Microphone · no computer audio heard yet"_s));
     renderToPng(view(), u"meeting-controls"_s);
     button(card(), "mac.pill.meeting.stop")->click();
     EXPECT_EQ(meeting.stops, 1);
