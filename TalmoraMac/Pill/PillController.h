@@ -165,6 +165,9 @@ public:
     void resizeCanvas();
     void layoutPanel();
     void makePanel();
+    // Where the pointer counts as on the pill, in the panel's coordinates: the body as drawn
+    // now (the card, or the collapsed bar and 10 around it while idle).
+    QRect hitRect() const;
     // The pointer in the panel's coordinates, or none when it left the panel.
     void pointerMoved(const std::optional<QPoint> &point);
     void setHoverIntent(bool inside);

@@ -456,7 +456,7 @@ TEST_F(PillControllerTest, TheSettingsAreReadAtStartAndReloadedOnNotice)
     makePill();
     EXPECT_EQ(pill->placement(), PillPlacement::bottom);
     EXPECT_TRUE(pill->idleVisible());
-    EXPECT_EQ(pill->panel()->geometry(), QRect(684, 868, 72, 32));
+    EXPECT_EQ(pill->panel()->geometry(), QRect(684, 868, 72, 38));
 
     // As the settings page writes a setting and then posts the notice; another notice is not
     // for the pill.
@@ -491,7 +491,7 @@ TEST_F(PillControllerTest, APlacementChangeWaitsUntilTheCardIsGone)
 
     pill->setPhase(Phase::idle());
     pill->setPlacement(PillPlacement::bottom);
-    EXPECT_EQ(pill->panel()->geometry(), QRect(2364, 1008, 72, 32));
+    EXPECT_EQ(pill->panel()->geometry(), QRect(2364, 1008, 72, 38));
 }
 
 // Leaving idle picks the screen under the pointer again; a card stays on its screen.

@@ -77,9 +77,9 @@ protected:
     {
         if (!m_view) {
             m_view = std::make_unique<PillRootView>(*pill);
-            m_view->resize(pillPanelSize(pill->canvas()));
+            m_view->resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
         }
-        m_view->resize(pillPanelSize(pill->canvas()));
+        m_view->resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
         m_view->refresh();
         return *m_view;
     }
@@ -267,7 +267,7 @@ TEST_F(PillViewTest, AnActionableResultOffersInsertCopyAndEdit)
     // A short result leaves no empty band: the card is as high as its content.
     EXPECT_LT(view().cardSize().height(), 204);
     EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
-    EXPECT_EQ(card()->geometry().top(), pillScreenGap);
+    EXPECT_EQ(card()->mapTo(&view(), QPoint()).y(), pillScreenGap);
 
     pill->scheduleDismiss(std::chrono::seconds(6));
     button(card(), "mac.pill.insert")->click();
@@ -539,6 +539,7 @@ namespace {
 
 using talmora::EmptyState;
 using talmora::MacButton;
+using talmora::PillClampedText;
 using talmora::SymbolView;
 
 struct ButtonCase
@@ -646,7 +647,10 @@ TEST_P(EmptyStateSymbolTest, TheSymbolIsDrawnNotNamed)
             if (pixel.alpha() < 200)
                 continue;
             ++inked;
-            EXPECT_EQ(pixel.rgb(), colour.rgb());
+            // Only rounding of the blended edges may differ from the one colour.
+            EXPECT_NEAR(pixel.red(), colour.red(), 3);
+            EXPECT_NEAR(pixel.green(), colour.green(), 3);
+            EXPECT_NEAR(pixel.blue(), colour.blue(), 3);
         }
     }
     if (row.drawn)
@@ -679,10 +683,88 @@ TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
     ASSERT_EQ(card()->objectName(), u"mac.pill.resultCard");
     EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
     EXPECT_LE(view().cardSize().height(), 204);
-    const QLabel *text = card()->findChild<QLabel *>(u"mac.pill.resultText"_s);
-    EXPECT_LE(text->height(), 4 * text->fontMetrics().lineSpacing() + 2);
-    EXPECT_EQ(card()->geometry().bottom() + 1, view().height() - pillScreenGap);
     renderToPng(view(), u"result-long"_s);
+    // Laid out as on screen: four whole lines, descenders included, the fourth ending in an
+    // ellipsis.
+    PillRootView &root = view();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    const auto *text = root.card()->findChild<PillClampedText *>(u"mac.pill.resultText"_s);
+    ASSERT_TRUE(text);
+    const QStringList lines = text->lines(text->contentsRect().width());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(u'…')) << lines.last().toStdString();
+    EXPECT_FALSE(lines.first().endsWith(u'…'));
+    EXPECT_EQ(text->height(), 4 * text->fontMetrics().lineSpacing());
+    EXPECT_EQ(root.card()->mapTo(&root, QPoint(0, root.card()->height())).y(),
+              root.height() - pillShadowRoom);
+
+    // A message of three lines' worth is cut at the error card's third, with an ellipsis too.
+    failed(QString(u"the service could not finish the rewrite because "_s).repeated(5));
+    root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
+    QCoreApplication::processEvents();
+    renderToPng(root, u"error-long"_s);
+    const auto *message = root.card()->findChild<PillClampedText *>(u"mac.pill.errorMessage"_s);
+    ASSERT_TRUE(message);
+    const QStringList messageLines = message->lines(message->contentsRect().width());
+    ASSERT_EQ(messageLines.size(), 3);
+    EXPECT_TRUE(messageLines.last().endsWith(u'…'));
+    EXPECT_EQ(message->height(), 3 * message->fontMetrics().lineSpacing());
+}
+
+// A short text is shown whole, without an ellipsis.
+TEST(PillClampedText, AShortTextIsShownWhole)
+{
+    const PillClampedText text(u"hello there"_s, PillKit::font(13), PillKit::ink(), 4);
+    EXPECT_EQ(text.lines(400), QStringList{u"hello there"_s});
+    EXPECT_EQ(text.heightForWidth(400), text.fontMetrics().lineSpacing());
+}
+
+// Below the body there is room for the whole shadow, which darkens smoothly and is gone before
+// the panel's edge.
+TEST_F(PillViewTest, TheShadowIsSoftAndEndsInsideThePanel)
+{
+    pill->setPlacement(PillPlacement::bottom);
+    inserted(false);
+    PillRootView &root = view();
+    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    root.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QRect body = root.bodyRect();
+    const int x = body.center().x();
+    int previous = 255;
+    int largestStep = 0;
+    for (int y = body.bottom() + 1; y < image.height(); ++y) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        EXPECT_LE(alpha, previous) << "row " << y;
+        largestStep = std::max(largestStep, previous == 255 ? 0 : previous - alpha);
+        previous = alpha;
+    }
+    EXPECT_GT(qAlpha(image.pixel(x, body.bottom() + 3)), 20);
+    EXPECT_LE(largestStep, 12);
+    EXPECT_EQ(qAlpha(image.pixel(x, image.height() - 1)), 0);
+    image.save(QCoreApplication::applicationDirPath() + u"/pill-cards/shadow.png"_s);
+}
+
+// The pointer counts as on the card only where the card is drawn: a result card shorter than
+// its canvas leaves the space below it to the windows underneath.
+TEST_F(PillViewTest, HoverCountsOnlyOnTheCardDrawn)
+{
+    pillOperations.currentResult = result(u"short words"_s);
+    transcribed(u"short words"_s);
+    auto *root = qobject_cast<PillRootView *>(pill->panel()->content());
+    ASSERT_TRUE(root);
+    QTRY_COMPARE_WITH_TIMEOUT(root->bodySize(), root->cardSize(), 10000);
+    const QRect body = root->bodyRect();
+    const QRect canvas =
+        pillContentRect(pill->panel()->size(), pill->canvas(), PillPlacement::notch);
+    ASSERT_LT(body.bottom() + 20, canvas.bottom());
+
+    pill->pointerMoved(QPoint(body.center().x(), body.bottom() + 20));
+    EXPECT_FALSE(pill->hovering());
+    pill->pointerMoved(body.center());
+    EXPECT_TRUE(pill->hovering());
+    EXPECT_EQ(pill->panel()->inputRegion(), body);
 }
 
 struct MotionCase
@@ -734,7 +816,7 @@ TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
     capture(Step::listening);
-    root.resize(pillPanelSize(pill->canvas()));
+    root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
     QWidget *listening = root.card();
     ASSERT_TRUE(listening);
     EXPECT_EQ(root.sizeAnimation().state(), QAbstractAnimation::Running);
