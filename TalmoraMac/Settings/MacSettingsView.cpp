@@ -130,7 +130,8 @@ QWidget *MacSettingsView::page(SettingsTab tab) const
     return m_tabs->widget(int(tab));
 }
 
-// A new generation makes every page new; the tab shown stays the navigation's.
+// A new generation makes every page new; the tab shown stays the navigation's. The tab bar
+// reads "&" as a mnemonic, hence doubled.
 void MacSettingsView::rebuildPages()
 {
     m_generation = m_model.store()->accountData().currentContext().generation;
@@ -138,7 +139,7 @@ void MacSettingsView::rebuildPages()
     tabs->setObjectName(u"mac.settings.tabs"_s);
     tabs->setDocumentMode(true);
     for (const SettingsTab tab : allSettingsTabs)
-        tabs->addTab(makePage(tab), icon(tab), title(tab));
+        tabs->addTab(makePage(tab), icon(tab), QString(title(tab)).replace(u'&', u"&&"_s));
     tabs->setCurrentIndex(int(m_nav.settingsTab()));
     connect(tabs, &QTabWidget::currentChanged, this,
             [this](int index) { m_nav.setSettingsTab(allSettingsTabs.at(std::size_t(index))); });

@@ -1,10 +1,12 @@
 #include "Settings/SettingsKit.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -129,10 +131,18 @@ RoundedField::RoundedField(QWidget *control, int horizontalMargin, int verticalM
     layout->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
     control->setParent(this);
     control->setFont(SettingsKit::body());
-    // The field draws the fill and the border; the control only its text.
-    control->setAttribute(Qt::WA_TranslucentBackground);
+    // The field draws the fill and the border; the control only its text, in the colours it
+    // inherits from the window.
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    control->setPalette(palette);
     control->setAutoFillBackground(false);
-    control->setStyleSheet(u"background: transparent; border: none;"_s);
+    if (auto *line = qobject_cast<QLineEdit *>(control))
+        line->setFrame(false);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(control)) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->viewport()->setAutoFillBackground(false);
+    }
     layout->addWidget(control);
     control->installEventFilter(this);
     setFocusProxy(control);

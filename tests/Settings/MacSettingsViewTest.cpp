@@ -48,10 +48,11 @@ TEST_F(SettingsWindow, ShowsTheFourPagesInOrderAtItsFixedSize)
 {
     QTabWidget &tabs = *view().tabs();
     ASSERT_EQ(tabs.count(), 4);
+    // Shown with the "&" itself, not as a mnemonic.
     EXPECT_EQ(tabs.tabText(0), u"general"_s);
-    EXPECT_EQ(tabs.tabText(1), u"words & snippets"_s);
-    EXPECT_EQ(tabs.tabText(2), u"formats & tones"_s);
-    EXPECT_EQ(tabs.tabText(3), u"account & privacy"_s);
+    EXPECT_EQ(tabs.tabText(1), u"words && snippets"_s);
+    EXPECT_EQ(tabs.tabText(2), u"formats && tones"_s);
+    EXPECT_EQ(tabs.tabText(3), u"account && privacy"_s);
     for (int index = 0; index < 4; ++index)
         EXPECT_FALSE(tabs.tabIcon(index).isNull()) << index;
     EXPECT_NE(qobject_cast<PersonalizationView *>(view().page(SettingsTab::words)), nullptr);

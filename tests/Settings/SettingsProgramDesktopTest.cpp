@@ -123,6 +123,20 @@ QString nameOf(AtspiAccessible *accessible)
     return QString::fromUtf8(name.get());
 }
 
+// The showing objects' roles and names, depth first, to tell what was there instead.
+void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
+{
+    lines.append(QString(depth * 2, u' ') +
+                 QString::number(atspi_accessible_get_role(accessible, nullptr)) + u' ' +
+                 nameOf(accessible));
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        if (child && hasState(child.get(), ATSPI_STATE_SHOWING))
+            describe(child.get(), depth + 1, lines);
+    }
+}
+
 // The first showing object of that role and name, depth first.
 AccessibleHandle findShowing(AtspiAccessible *accessible, AtspiRole role, const QString &name)
 {
@@ -224,6 +238,13 @@ protected:
                 return found != nullptr;
             },
             20000);
+        if (!appeared) {
+            QStringList lines;
+            if (const AccessibleHandle application = applicationOf(program.processId()))
+                describe(application.get(), 0, lines);
+            ADD_FAILURE() << "no " << int(role) << " named " << name.toStdString() << " in:\n"
+                          << lines.join(u'\n').toStdString();
+        }
         return appeared ? std::move(found) : AccessibleHandle();
     }
 
