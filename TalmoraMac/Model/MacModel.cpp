@@ -352,6 +352,14 @@ void MacModel::cancelOperation(bool quiet)
         m_environment.operations->cancel(quiet);
 }
 
+void MacModel::cancelRunningOperation()
+{
+    if (operationsAtRest())
+        return;
+    cancelOperation(false);
+    setBusy(false);
+}
+
 bool MacModel::operationsAtRest() const
 {
     return !m_environment.operations || m_environment.operations->isAtRest();

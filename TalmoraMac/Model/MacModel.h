@@ -416,6 +416,9 @@ public:
     const QList<DictationResult> &history() const { return m_history; }
     const QList<DictionaryEntry> &entries() const { return m_entries; }
     const QList<TextSnippet> &snippets() const { return m_snippets; }
+    // The words and snippets page hands in what the store returned after its write.
+    void setEntries(const QList<DictionaryEntry> &entries);
+    void setSnippets(const QList<TextSnippet> &snippets);
     QString liveText() const { return m_liveText; }
     QString recovery() const { return m_recovery; }
     bool canReplaceDraft();
@@ -436,6 +439,9 @@ public:
     // Operation mirror and the controller's callbacks.
     CaptureState captureState() const { return m_captureState; }
     bool busy() const { return m_busy; }
+    // Stops an operation that is running, keeping its words, and leaves busy false; a result
+    // at rest waiting for review stays.
+    void cancelRunningOperation();
     const std::optional<QDateTime> &recordingSince() const { return m_recordingSince; }
     void handlePartial(const QString &text);
     void handleProblem(const QString &text);

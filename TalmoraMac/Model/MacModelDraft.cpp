@@ -171,6 +171,16 @@ void MacModel::reloadHistory()
     publish(m_history, m_store->history(), &MacModel::historyChanged);
 }
 
+void MacModel::setEntries(const QList<DictionaryEntry> &entries)
+{
+    publish(m_entries, entries, &MacModel::entriesChanged);
+}
+
+void MacModel::setSnippets(const QList<TextSnippet> &snippets)
+{
+    publish(m_snippets, snippets, &MacModel::snippetsChanged);
+}
+
 void MacModel::reloadAccountData(bool force)
 {
     m_loadingAccount = true;

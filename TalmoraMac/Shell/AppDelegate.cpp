@@ -6,6 +6,7 @@
 #include "KeyMonitor.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
+#include "Settings/MacSettingsView.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ControllerPillOperations.h"
 #include "Shell/ModelAppOperations.h"
@@ -148,6 +149,7 @@ void AppDelegate::setUpAfterLaunch()
     buildStatusItem();
     connect(m_model.get(), &MacModel::captureStateChanged, this, &AppDelegate::updateStatusItem);
     updateStatusItem();
+    installSettingsCallbacks();
 
     m_shortcuts = std::make_unique<MacShortcuts>(
         Defaults::open(QString(MacModel::localSuite)),

@@ -3,6 +3,7 @@
 #include "Desktop/MacDictationGesture.h"
 #include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
 #include "Pill/PillController.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ namespace talmora {
 class AppOperations;
 class HotKeys;
 class KeyMonitor;
+class MacSettingsView;
 class PillMeeting;
 class PillOperations;
 class Workspace;
@@ -118,6 +120,7 @@ public:
     ~AppDelegate() override;
 
     MacModel &model() const { return *m_model; }
+    MacNav &nav() const { return *m_nav; }
     MacShortcuts &shortcuts() const { return *m_shortcuts; }
     MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
@@ -174,7 +177,15 @@ public:
     void operationSettled(bool busy);
     void toggleQuickTransform();
 
+    // The settings window, made on first use and kept when closed; none before.
+    MacSettingsView *settingsWindow() const { return m_settingsWindow.get(); }
+    // Selects the tab first when one is given, then brings the window to the front.
+    void showSettingsWindow(std::optional<SettingsTab> tab = std::nullopt);
+    // Ctrl+, opens settings while the window is active.
+    void addSettingsShortcut(QWidget &window);
+
     // Menu actions.
+    void openSettingsWindow();
     void toggle();
     void command();
     void toggleMeeting();
@@ -191,6 +202,8 @@ private:
     void wireGesture();
     void startShortcuts();
     void makePill();
+    void installSettingsCallbacks();
+    void makeSettingsWindow();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -204,6 +217,7 @@ private:
 
     Environment m_environment;
     std::unique_ptr<MacModel> m_model;
+    std::unique_ptr<MacNav> m_nav = std::make_unique<MacNav>();
     std::unique_ptr<AppOperations> m_ownOperations;
     std::unique_ptr<MacShortcuts> m_shortcuts;
     QSystemTrayIcon *m_statusItem = nullptr;
@@ -220,6 +234,7 @@ private:
     QAction *m_idlePillItem = nullptr;
     QAction *m_notchItem = nullptr;
     QAction *m_bottomItem = nullptr;
+    QAction *m_settingsItem = nullptr;
     // The values the settle and cancel-key subscriptions last passed on.
     std::optional<bool> m_lastBusy;
     std::optional<bool> m_lastCancelKey;
@@ -227,6 +242,8 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    // Last: it shows the model and the navigation until it goes.
+    std::unique_ptr<MacSettingsView> m_settingsWindow;
 };
 
 } // namespace talmora

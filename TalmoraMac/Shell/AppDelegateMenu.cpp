@@ -160,15 +160,17 @@ void AppDelegate::buildMenu()
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
     m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
-    // These open the main and settings windows, which are not part of the application yet.
+    // These open the main window, which is not part of the application yet.
     QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
     QAction *importSelected = m_menu->addAction(u"bring in selected text"_s);
     m_menu->addSeparator();
     QAction *showWindow = m_menu->addAction(u"open talmora"_s);
-    QAction *settings = m_menu->addAction(u"settings…"_s);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    for (QAction *item : {screenshot, importSelected, showWindow, settings})
+    for (QAction *item : {screenshot, importSelected, showWindow})
         item->setEnabled(false);
+    m_settingsItem = m_menu->addAction(u"settings…"_s, this, &AppDelegate::openSettingsWindow);
+    m_settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // The windows that carry the item answer Ctrl+, while any of them is active.
+    m_settingsItem->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
     m_idlePillItem = pillMenu->addAction(u"show when idle"_s, this, &AppDelegate::toggleIdlePill);

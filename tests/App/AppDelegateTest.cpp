@@ -211,8 +211,8 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
 }
 
 // Commands whose window is not part of the application yet stay disabled; without the
-// operation pipeline the starters are disabled too; meetings, the pill's choices and quitting
-// always work.
+// operation pipeline the starters are disabled too; meetings, settings, the pill's choices and
+// quitting always work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -222,7 +222,7 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"dictation pill"_s,
+    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"settings…"_s, u"dictation pill"_s,
                                     u"show when idle"_s, u"grow from the top of the screen"_s,
                                     u"float above the bottom of the screen"_s, u"quit talmora"_s}));
 }
