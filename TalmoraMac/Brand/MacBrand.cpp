@@ -1,9 +1,12 @@
 #include "Brand/MacBrand.h"
 
+#include "Brand/MacSymbol.h"
+
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -209,11 +212,12 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(10);
     layout->addStretch();
-    auto *symbolLabel = new QLabel(this);
-    symbolLabel->setTextFormat(Qt::PlainText);
-    symbolLabel->setText(symbol);
-    symbolLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(symbolLabel);
+    // The symbol drawn, not its name.
+    if (const std::optional<MacSymbol> drawn = macSymbolNamed(symbol)) {
+        auto *symbolView = new SymbolView(*drawn, 26, 26, this);
+        symbolView->setColour(colours.secondaryText);
+        layout->addWidget(symbolView, 0, Qt::AlignHCenter);
+    }
     auto *heading = new StyledText(title, 22, this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     auto *detailLabel = new QLabel(this);
@@ -225,7 +229,13 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     QPalette detailPalette = detailLabel->palette();
     detailPalette.setColor(QPalette::WindowText, colours.secondaryText);
     detailLabel->setPalette(detailPalette);
-    layout->addWidget(detailLabel, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, which would cut the wrapped lines
+    // to a single line's height.
+    auto *detailRow = new QHBoxLayout;
+    detailRow->addStretch();
+    detailRow->addWidget(detailLabel, 1);
+    detailRow->addStretch();
+    layout->addLayout(detailRow);
     if (actionTitle && action) {
         layout->addSpacing(4);
         auto *button = new MacButton(*actionTitle, MacButton::Kind::outline, false, this);
