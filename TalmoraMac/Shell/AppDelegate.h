@@ -3,6 +3,7 @@
 #include "Desktop/MacDictationGesture.h"
 #include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
 #include "Pill/PillController.h"
 
 #include <QObject>
@@ -27,6 +28,7 @@ namespace talmora {
 
 class AppOperations;
 class HotKeys;
+class MainWindow;
 class KeyMonitor;
 class PillMeeting;
 class PillOperations;
@@ -118,6 +120,10 @@ public:
     ~AppDelegate() override;
 
     MacModel &model() const { return *m_model; }
+    // Which section the main window shows and which tab the settings window shows.
+    MacNav &nav() { return m_nav; }
+    // The main window, made on first show and kept.
+    MainWindow *window() const { return m_window.get(); }
     MacShortcuts &shortcuts() const { return *m_shortcuts; }
     MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
@@ -174,7 +180,19 @@ public:
     void operationSettled(bool busy);
     void toggleQuickTransform();
 
+    // The main window: made once and brought to the front.
+    void showMainWindow();
+    // Selects the tab, when given, and shows the settings window.
+    void showSettingsWindow(std::optional<SettingsTab> tab);
+    void openDraftSection();
+    void openMeetingsSection();
+    // A section command (Ctrl+1 to Ctrl+3): the user's choice of section, then the window.
+    void showSection(MacSection section);
+    // The application is active and its main window is the active window.
+    bool isWindowFront() const;
+
     // Menu actions.
+    void importSelected();
     void toggle();
     void command();
     void toggleMeeting();
@@ -201,9 +219,14 @@ private:
     void cancelShortcut();
     QCoro::Task<> finishMeetingForQuit();
     QIcon statusIcon(const QString &symbol) const;
+    void makeMainWindow();
+    void addSectionCommands();
+    void mainWindowClosed();
+    void presentSettingsWindow();
 
     Environment m_environment;
     std::unique_ptr<MacModel> m_model;
+    MacNav m_nav;
     std::unique_ptr<AppOperations> m_ownOperations;
     std::unique_ptr<MacShortcuts> m_shortcuts;
     QSystemTrayIcon *m_statusItem = nullptr;
@@ -227,6 +250,8 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    // A top-level window of its own; last, so it goes before the model it shows.
+    std::unique_ptr<MainWindow> m_window;
 };
 
 } // namespace talmora

@@ -160,14 +160,14 @@ void AppDelegate::buildMenu()
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
     m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
-    // These open the main and settings windows, which are not part of the application yet.
+    // The screenshot reply and the settings window are not part of the application yet.
     QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
-    QAction *importSelected = m_menu->addAction(u"bring in selected text"_s);
+    m_menu->addAction(u"bring in selected text"_s, this, &AppDelegate::importSelected);
     m_menu->addSeparator();
-    QAction *showWindow = m_menu->addAction(u"open talmora"_s);
+    m_menu->addAction(u"open talmora"_s, this, &AppDelegate::showMainWindow);
     QAction *settings = m_menu->addAction(u"settings…"_s);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    for (QAction *item : {screenshot, importSelected, showWindow, settings})
+    for (QAction *item : {screenshot, settings})
         item->setEnabled(false);
 
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
