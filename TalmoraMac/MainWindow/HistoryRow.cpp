@@ -18,7 +18,7 @@ namespace talmora {
 namespace {
 
 // Three lines of the widest window never hold more.
-constexpr qsizetype headLength = 4000;
+constexpr qsizetype headLength = 1500;
 
 QFont timeFont()
 {
@@ -73,10 +73,13 @@ LimitedText::LimitedText(const QString &text, int maxLines, QWidget *parent)
     setSizePolicy(policy);
 }
 
-QStringList LimitedText::lines(int width) const
+const QStringList &LimitedText::lines(int width) const
 {
+    if (width == m_linesWidth)
+        return m_lines;
     QStringList result;
-    QTextLayout layout(m_head, font());
+    QTextLayout layout;
+    layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -103,7 +106,9 @@ QStringList LimitedText::lines(int width) const
     }
     for (QString &line : result)
         line.remove(QChar::LineSeparator);
-    return result;
+    m_linesWidth = width;
+    m_lines = std::move(result);
+    return m_lines;
 }
 
 int LimitedText::heightForWidth(int width) const

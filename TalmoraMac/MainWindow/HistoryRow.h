@@ -53,10 +53,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The lines that fit the width, each with its text.
-    QStringList lines(int width) const;
+    // The lines that fit the width, each with its text; kept for the last width asked, since a
+    // layout asks the same width many times.
+    const QStringList &lines(int width) const;
 
     QString m_text;
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
     // The part that can reach the lines: more than any width shows in them.
     QString m_head;
     int m_maxLines;
