@@ -310,6 +310,8 @@ public:
     ~MacModel() override;
 
     const std::shared_ptr<SharedStore> &store() const { return m_store; }
+    // The one operation controller.
+    MacOperations *operations() const { return m_environment.operations; }
     // The meeting session, made on first use and kept for the model's life.
     MeetingSession &meeting();
     // The meeting the account and lifecycle actions and the quit guard ask; none before the
@@ -353,6 +355,8 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(const std::optional<QString> &message);
     void showPassingMessage(const QString &text);
+    // The text of the last passing message while it still shows.
+    const std::optional<QString> &passingMessage() const { return m_passingMessage; }
     void reportProblem(const QString &text);
     void messageDidChange();
     const std::optional<Outcome> &outcome() const { return m_outcome; }
@@ -435,6 +439,8 @@ public:
     void archiveAndClearDraft();
     void recoverUnfinishedWords();
     void reloadAccountData(bool force);
+    // The history as the store holds it now.
+    void reloadHistory();
 
     // Operation mirror and the controller's callbacks.
     CaptureState captureState() const { return m_captureState; }
@@ -676,7 +682,6 @@ private:
     // left as it was, when the history write failed.
     bool replaceDraftKeepingOld(const QString &text);
     void revalidateStoredChoices();
-    void reloadHistory();
     // The first plain text on the clipboard.
     static std::optional<QString> clipboardText();
     MacOperationRequest draftInsertionRequest();

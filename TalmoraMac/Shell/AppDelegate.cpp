@@ -4,6 +4,7 @@
 #include "Desktop/InsertionTarget.h"
 #include "HotKeys.h"
 #include "KeyMonitor.h"
+#include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
 #include "Settings/MacSettingsView.h"
@@ -150,6 +151,10 @@ void AppDelegate::setUpAfterLaunch()
     connect(m_model.get(), &MacModel::captureStateChanged, this, &AppDelegate::updateStatusItem);
     updateStatusItem();
     installSettingsCallbacks();
+    m_model->meeting().setOnSaved([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->openMeetingsSection();
+    });
 
     m_shortcuts = std::make_unique<MacShortcuts>(
         Defaults::open(QString(MacModel::localSuite)),
@@ -163,6 +168,7 @@ void AppDelegate::setUpAfterLaunch()
 
     if (!m_environment.trayAvailable || !m_environment.trayAvailable())
         sayHowToReachWithoutTray();
+    showMainWindow();
 }
 
 void AppDelegate::startShortcuts()
@@ -177,8 +183,7 @@ void AppDelegate::startShortcuts()
 }
 
 // The pill on the model, the pipeline and the meeting, with the model's dictation toggle and
-// copy. The main window and the palette are not part of the application yet: the pill's
-// callbacks that would open or ask about them keep their defaults.
+// copy; its cards open the main window on the draft or the meetings.
 void AppDelegate::makePill()
 {
     if (m_environment.makePillOperations)
@@ -192,6 +197,16 @@ void AppDelegate::makePill()
     environment.toggleDictation = [model] { model->toggleDictation(); };
     environment.copyResult = [model](const QUuid &id) { return model->copyResult(id); };
     m_pill = std::make_unique<PillController>(*m_model, std::move(environment));
+    QPointer<AppDelegate> self(this);
+    m_pill->onOpen = [self] {
+        if (self)
+            self->openDraftSection();
+    };
+    m_pill->onOpenMeeting = [self] {
+        if (self)
+            self->openMeetingsSection();
+    };
+    m_pill->isWindowFront = [self] { return self && self->isWindowFront(); };
     m_pill->bind();
 }
 

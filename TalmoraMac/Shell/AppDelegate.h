@@ -28,6 +28,7 @@ namespace talmora {
 
 class AppOperations;
 class HotKeys;
+class MainWindow;
 class KeyMonitor;
 class MacSettingsView;
 class PillMeeting;
@@ -121,6 +122,8 @@ public:
 
     MacModel &model() const { return *m_model; }
     MacNav &nav() const { return *m_nav; }
+    // The main window, made on first show and kept.
+    MainWindow *window() const { return m_window.get(); }
     MacShortcuts &shortcuts() const { return *m_shortcuts; }
     MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
@@ -186,6 +189,16 @@ public:
 
     // Menu actions.
     void openSettingsWindow();
+    // The main window: made once and brought to the front.
+    void showMainWindow();
+    void openDraftSection();
+    void openMeetingsSection();
+    // A section command (Ctrl+1 to Ctrl+3): the user's choice of section, then the window.
+    void showSection(MacSection section);
+    // The application is active and its main window is the active window.
+    bool isWindowFront() const;
+
+    void importSelected();
     void toggle();
     void command();
     void toggleMeeting();
@@ -214,6 +227,9 @@ private:
     void cancelShortcut();
     QCoro::Task<> finishMeetingForQuit();
     QIcon statusIcon(const QString &symbol) const;
+    void makeMainWindow();
+    void addSectionCommands();
+    void mainWindowClosed();
 
     Environment m_environment;
     std::unique_ptr<MacModel> m_model;
@@ -242,6 +258,8 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    // A top-level window of its own; last, so it goes before the model it shows.
+    std::unique_ptr<MainWindow> m_window;
     // Last: it shows the model and the navigation until it goes.
     std::unique_ptr<MacSettingsView> m_settingsWindow;
 };

@@ -160,13 +160,12 @@ void AppDelegate::buildMenu()
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
     m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
-    // These open the main window, which is not part of the application yet.
+    // The screenshot reply is not part of the application yet.
     QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
-    QAction *importSelected = m_menu->addAction(u"bring in selected text"_s);
+    screenshot->setEnabled(false);
+    m_menu->addAction(u"bring in selected text"_s, this, &AppDelegate::importSelected);
     m_menu->addSeparator();
-    QAction *showWindow = m_menu->addAction(u"open talmora"_s);
-    for (QAction *item : {screenshot, importSelected, showWindow})
-        item->setEnabled(false);
+    m_menu->addAction(u"open talmora"_s, this, &AppDelegate::showMainWindow);
     m_settingsItem = m_menu->addAction(u"settings…"_s, this, &AppDelegate::openSettingsWindow);
     m_settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // The windows that carry the item answer Ctrl+, while any of them is active.

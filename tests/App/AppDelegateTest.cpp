@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "FakeMeetingRecording.h"
 #include "Keychain.h"
+#include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,8 +213,8 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
 }
 
 // Commands whose window is not part of the application yet stay disabled; without the
-// operation pipeline the starters are disabled too; meetings, settings, the pill's choices and
-// quitting always work.
+// operation pipeline the starters are disabled too; meetings, the main window, settings, the
+// pill's choices and quitting always work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -222,9 +224,79 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"settings…"_s, u"dictation pill"_s,
-                                    u"show when idle"_s, u"grow from the top of the screen"_s,
-                                    u"float above the bottom of the screen"_s, u"quit talmora"_s}));
+    EXPECT_EQ(enabled,
+              QStringList({u"start meeting notes"_s, u"bring in selected text"_s, u"open talmora"_s,
+                           u"settings…"_s, u"dictation pill"_s, u"show when idle"_s,
+                           u"grow from the top of the screen"_s,
+                           u"float above the bottom of the screen"_s, u"quit talmora"_s}));
+}
+
+// The main window is made and shown at launch and kept: closing only hides it, so its
+// reactions run from launch, and the menu's command shows the same window again.
+TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
+{
+    launch();
+    QPointer<MainWindow> window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), u"talmora"_s);
+    EXPECT_EQ(window->minimumSize(), QSize(780, 620));
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+
+    item(*delegate->menu(), u"open talmora"_s)->trigger();
+    EXPECT_EQ(delegate->window(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
+    window->close();
+    EXPECT_FALSE(delegate->isWindowFront());
+}
+
+TEST_F(AppDelegateTest, EachSectionCommandShowsItsSection)
+{
+    launch();
+    MainWindow *window = delegate->window();
+    for (const MacSection section : {MacSection::history, MacSection::notes, MacSection::draft}) {
+        window->close();
+        const QKeySequence key(
+            QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
+        QAction *command = nullptr;
+        for (QAction *action : window->actions())
+            if (action->shortcut() == key)
+                command = action;
+        ASSERT_NE(command, nullptr) << section.toRaw().toStdString();
+        EXPECT_EQ(command->text(), section.label());
+        command->trigger();
+        EXPECT_EQ(delegate->nav().section(), section);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// The pill's "edit in talmora" and "Open notes", and bringing in selected text, open the window
+// on their sections.
+TEST_F(AppDelegateTest, ThePillAndTheMenuOpenTheWindowOnTheirSection)
+{
+    launch();
+    MainWindow *window = delegate->window();
+    window->close();
+    delegate->pill()->onOpenMeeting();
+    EXPECT_EQ(delegate->nav().section(), MacSection::notes);
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();
+    delegate->pill()->onOpen();
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_TRUE(window->isVisible());
+
+    delegate->nav().setSection(MacSection::history);
+    window->close();
+    item(*delegate->menu(), u"bring in selected text"_s)->trigger();
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_TRUE(window->isVisible());
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
