@@ -221,10 +221,9 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled,
-              QStringList({u"start meeting notes"_s, u"dictation pill"_s, u"show when idle"_s,
-                           u"grow from the notch"_s, u"float above the Dock"_s,
-                           u"quit talmora"_s}));
+    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"dictation pill"_s,
+                                    u"show when idle"_s, u"grow from the notch"_s,
+                                    u"float above the Dock"_s, u"quit talmora"_s}));
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
@@ -303,7 +302,7 @@ protected:
                 return std::shared_ptr<MeetingRecording>(recorder);
             };
             session.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
-                return [this](QString, QString, std::optional<QString>)
+                return [this](QString, QString, std::optional<QString>, std::stop_token)
                            -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                     co_await qCoro(&notesGate, &test::Gate::opened);
                     co_return u"Weekly sync\n\nWe reviewed the budget."_s;
