@@ -148,7 +148,7 @@ private:
     std::optional<SpeechStartError> stillRunning(QUuid runEpoch) const;
     void handlePartial(const QString &text, QUuid runEpoch);
     void endWith(const QString &text, const std::optional<QString> &notice);
-    void interrupt();
+    void interrupt(QUuid runEpoch);
     void addObservers();
     void removeObservers();
     std::optional<qint64> elapsedMs() const;

@@ -177,7 +177,7 @@ QCoro::Task<QList<MeetingSegment>> MeetingRecorder::finish()
     if (const std::shared_ptr<MeetingAnalyzer> analyzer = stopAndTake()) {
         analyzer->finalizeAndFinishThroughEndOfInput();
         const QFuture<void> results = analyzer->resultsEnded();
-        if (co_await timedOut(results, finishTimeout))
+        if (co_await timedOut(results, m_environment.finishBound))
             co_await analyzer->cancelAndFinishNow();
     }
     QList<MeetingSegment> answer;

@@ -58,6 +58,9 @@ MeetingSession::Result MeetingSession::ensureCurrent(const QUuid &run,
 void MeetingSession::cancelSummary()
 {
     m_summaryGeneration = QUuid::createUuid();
+    // A long meeting's request would run on for minutes after its reply stopped mattering.
+    m_summaryStop.request_stop();
+    m_summaryStop = std::stop_source();
 }
 
 bool MeetingSession::keepHeard()

@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -112,6 +113,9 @@ public:
     static constexpr QLatin1StringView insertedOnceKey{"mac.insertedOnce"};
     // The device-local value of the account store that keeps unfinished words.
     static constexpr QLatin1StringView recoveryValueName{"recovery"};
+    // The device-local value of the account store that keeps a draft too long for the
+    // synced draft while another account is signed in.
+    static constexpr QLatin1StringView longDraftValueName{"longDraft"};
 
     static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
     static constexpr QLatin1StringView selectionImportedText{
@@ -124,9 +128,7 @@ public:
     static constexpr QLatin1StringView copiedText{"copied."};
     static constexpr QLatin1StringView copyFailedText{
         "copy failed. select the draft text and copy it manually."};
-    static constexpr QLatin1StringView draftTooLongToReplaceText{
-        "this draft is too long to save in history. copy it and shorten it before replacing or "
-        "clearing it."};
+    static constexpr QLatin1StringView draftTooLongToReplaceText = tooLongForHistoryText;
     static constexpr QLatin1StringView draftOverLimitText{
         "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
         "shorten it to save."};
@@ -438,7 +440,7 @@ public:
     bool replaceDraftSavingHistory(const QString &text);
     void archiveAndClearDraft();
     void recoverUnfinishedWords();
-    void reloadAccountData(bool force);
+    void reloadAccountData(bool replaceDraft);
     // The history as the store holds it now.
     void reloadHistory();
 
@@ -505,8 +507,11 @@ public:
                                                     MacOperationKind kind);
     std::optional<QString> meetingNotesProblem() const;
     // The rewrite the meeting session writes notes with; it ends with a cancellation when
-    // the account, consent or permissions change around its request.
-    std::expected<MacOperationRequest::Transform, CaptureError> meetingNotesClient();
+    // the account, consent or permissions change around its request, and a stop request
+    // aborts the request itself.
+    using NotesRewrite = std::function<QCoro::Task<std::expected<QString, TransformFailure>>(
+        QString text, QString instructions, std::optional<QString> context, std::stop_token stop)>;
+    std::expected<NotesRewrite, CaptureError> meetingNotesClient();
 
     // Draft transform preparation.
     RewriteReadiness draftTransformBlocker() const;
@@ -677,6 +682,9 @@ private:
 
     // Draft rules.
     void draftDidChange(const QString &oldValue);
+    void saveDraft();
+    void keepLongDraftWithAccount();
+    std::optional<QString> accountLongDraft();
     void setRecovery(const QString &text);
     // Keeps the draft in history, then puts the text in its place; false, with the draft
     // left as it was, when the history write failed.
@@ -826,8 +834,14 @@ private:
     bool m_signingOut = false;
     std::optional<QString> m_message;
     std::optional<QString> m_passingMessage;
+    // The operation whose result set the lasting status line, with that line: its own later
+    // result may replace it.
+    std::optional<std::pair<QUuid, QString>> m_resultMessage;
     QString m_liveText;
     QString m_recovery;
+    // The draft as the account store last held it: a reload replaces only a draft that equals
+    // it, so nothing typed and not yet stored is lost.
+    QString m_storedDraft;
     std::optional<AuthSession> m_session;
     bool m_restoringRejectedSession = false;
     AccountSync *m_sync = nullptr;

@@ -375,7 +375,7 @@ protected:
                 return std::shared_ptr<MeetingRecording>(recorder);
             };
             session.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
-                return [this](QString, QString, std::optional<QString>)
+                return [this](QString, QString, std::optional<QString>, std::stop_token)
                            -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                     co_await qCoro(&notesGate, &test::Gate::opened);
                     co_return u"Weekly sync\n\nWe reviewed the budget."_s;

@@ -3,9 +3,12 @@
 #include "fake/FakeSpeechRecognizer.h"
 #include "support/RunTask.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -54,6 +57,21 @@ protected:
     QList<float> levels;
     QList<Finish> finishes;
 };
+
+// The recording's loss comes on the audio server's thread; it used to call an empty handler
+// there and end the process.
+TEST_F(SpeechCaptureTest, ALostDeviceIsReportedOnItsOwnThread)
+{
+    startCapture();
+    QSignalSpy lost(&capture, &SpeechCapture::deviceLost);
+
+    bool reported = false;
+    std::thread([&] { reported = input.loseDevice(); }).join();
+
+    ASSERT_TRUE(reported);
+    ASSERT_TRUE(lost.wait(5000));
+    EXPECT_EQ(lost.size(), 1);
+}
 
 TEST_F(SpeechCaptureTest, FinishDeliversTheFinalWordsOnce)
 {
