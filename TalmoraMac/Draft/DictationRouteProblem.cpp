@@ -44,6 +44,7 @@ DictationRouteProblem::DictationRouteProblem(MacModel &model, bool destinationAw
     column->addLayout(buttons);
 
     watchModel(model, this, [this] { refresh(); });
+    watchDraftEmptiness(model, this, [this] { refresh(); });
     refresh();
 }
 

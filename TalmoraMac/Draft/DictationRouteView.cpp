@@ -69,8 +69,8 @@ DictationRoute DictationRouteView::route(MacModel &model, bool destinationAware)
 
 QString DictationRouteView::waitText(const DictationRoute &route)
 {
-    return route.processing == DictationProcessingMode::ai ? QString(aiWaitText)
-                                                           : QString(localWaitText);
+    return route.processing == DictationProcessingMode::ai ? aiWaitText.toString()
+                                                           : localWaitText.toString();
 }
 
 void DictationRouteView::refresh()
@@ -91,8 +91,8 @@ void DictationRouteView::refresh()
     if (m_destinationAware)
         m_speech->setText(m_model.speechRouteSummary());
     else
-        m_speech->setText(m_model.cloudSpeech() ? QString(onlineSpeechText)
-                                                : QString(localSpeechText));
+        m_speech->setText(m_model.cloudSpeech() ? onlineSpeechText.toString()
+                                                : localSpeechText.toString());
     m_text->setText(waitText(shown));
     m_detail->setVisible(m_showDetail);
     if (m_showDetail)

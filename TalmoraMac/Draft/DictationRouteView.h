@@ -25,12 +25,10 @@ public:
     bool destinationAware() const { return m_destinationAware; }
     void setDestinationAware(bool destinationAware);
 
-    static constexpr QLatin1StringView onlineSpeechText{
-        "Speech: OpenAI · audio uploaded · network wait"};
-    static constexpr QLatin1StringView localSpeechText{
-        "Speech: on this computer · no network wait"};
-    static constexpr QLatin1StringView aiWaitText{"AI rewrite · adds network wait"};
-    static constexpr QLatin1StringView localWaitText{"local cleanup · no AI rewrite wait"};
+    static constexpr QStringView onlineSpeechText{u"Speech: OpenAI · audio uploaded · network wait"};
+    static constexpr QStringView localSpeechText{u"Speech: on this computer · no network wait"};
+    static constexpr QStringView aiWaitText{u"AI rewrite · adds network wait"};
+    static constexpr QStringView localWaitText{u"local cleanup · no AI rewrite wait"};
 
     // The route the view speaks of.
     static DictationRoute route(MacModel &model, bool destinationAware);

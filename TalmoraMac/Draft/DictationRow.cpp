@@ -127,8 +127,8 @@ QString DictationRow::buttonHelp() const
     return u"click to start or stop. press and hold "_s + dictateLabel() +
            u" to talk, or double-tap it to start or stop hands-free. "_s +
            DictationRouteView::waitText(route) + u". "_s +
-           (m_model.cloudSpeech() ? QString(DictationRouteView::onlineSpeechText)
-                                  : QString(DictationRouteView::localSpeechText));
+           (m_model.cloudSpeech() ? DictationRouteView::onlineSpeechText.toString()
+                                  : DictationRouteView::localSpeechText.toString());
 }
 
 QString DictationRow::gestureHint() const

@@ -42,6 +42,7 @@ DraftCommands::DraftCommands(MacModel &model, QObject *parent) : QObject(parent)
     connect(m_insertDraft, &QAction::triggered, this, [this] { m_model.insertDraft(); });
 
     watchModel(model, this, [this] { refresh(); });
+    watchDraftEmptiness(model, this, [this] { refresh(); });
     refresh();
 }
 

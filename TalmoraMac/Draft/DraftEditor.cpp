@@ -134,6 +134,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     footer->addWidget(m_clear);
 
     watchModel(model, this, [this] { refresh(); });
+    connect(&model, &MacModel::draftChanged, this, [this] { refresh(); });
     connect(&model, &MacModel::liveTextChanged, this, [this] { refresh(); });
     if (environment.shortcuts)
         connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this, [this] {
@@ -146,7 +147,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
 QString DraftEditor::countText(const QString &draft)
 {
     if (draft.size() > maxDraftLength)
-        return QString(tooLongText);
+        return tooLongText.toString();
     return QLocale().toString(graphemeCount(draft)) + u" characters"_s;
 }
 

@@ -25,7 +25,7 @@ class DraftEditor : public QWidget
 public:
     DraftEditor(MacModel &model, DraftEnvironment environment, QWidget *parent = nullptr);
 
-    static constexpr QLatin1StringView tooLongText{"too long to save · copy before closing"};
+    static constexpr QStringView tooLongText{u"too long to save · copy before closing"};
 
     // The count of user-perceived characters, in the locale's grouping, and " characters"; or
     // the too-long text over the storage limit.

@@ -85,6 +85,7 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
     placeInsertButton(false);
 
     watchModel(model, this, [this] { refresh(); });
+    watchDraftEmptiness(model, this, [this] { refresh(); });
     refresh();
 }
 

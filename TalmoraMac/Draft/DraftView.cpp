@@ -92,6 +92,7 @@ DraftView::DraftView(MacModel &model, DraftEnvironment environment, QWidget *par
                     checkTrust();
             });
     watchModel(model, this, [this] { refresh(); });
+    watchDraftEmptiness(model, this, [this] { refresh(); });
     connect(&model, &MacModel::liveTextChanged, this, [this] { refresh(); });
     refresh();
 }

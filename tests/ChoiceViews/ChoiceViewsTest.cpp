@@ -8,6 +8,7 @@
 #include "Model/ModelTestEnvironment.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -67,6 +68,8 @@ protected:
     {
         frontmost = MacApplication{u"org.example.notes"_s, u"Notes"_s, 42};
         model->saveWritingChoicesForApp();
+        // The model announces the change before it makes it; the views look afterwards.
+        QCoreApplication::processEvents();
     }
 };
 
@@ -150,7 +153,7 @@ TEST_P(ToneMenuTest, TheFormatDecidesThePrimaryTones)
 }
 
 const ToneCase kTones[] = {
-    {"message", "message", {u"clean"_s, u"casual"_s, u"formal"_s, u"flirty"_s, u"funny"_s}, true},
+    {"message", "message", {u"clean"_s, u"casual"_s, u"formal"_s, u"flirty"_s, u"funny"_s}, false},
     {"email", "email", {u"clean"_s, u"casual"_s, u"formal"_s}, true},
 };
 

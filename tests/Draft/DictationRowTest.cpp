@@ -172,20 +172,24 @@ TEST_F(DictationRowTest, TheBringInMenuImportsOrAsksForAScreenshot)
 
 TEST_F(DictationRowTest, ANarrowRowFallsBackToTheShortHint)
 {
-    ShortcutHint hint(shortcuts->keyCaps(MacShortcuts::Action::dictate),
-                      shortcuts->label(MacShortcuts::Action::dictate),
-                      shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate));
-    hint.resize(hint.sizeHint());
-    hint.show();
-    EXPECT_TRUE(hint.showsLongForm());
-    hint.resize(hint.minimumSizeHint());
-    EXPECT_FALSE(hint.showsLongForm());
-    hint.resize(hint.sizeHint());
-    EXPECT_TRUE(hint.showsLongForm());
-    EXPECT_EQ(hint.accessibleName(), u"press and hold "_s +
-                                         shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate) +
-                                         u" to talk. double-tap the same shortcut to start or "
-                                         "stop hands-free."_s);
+    // Inside a row, as the section shows it.
+    QWidget row;
+    auto *hint = new ShortcutHint(shortcuts->keyCaps(MacShortcuts::Action::dictate),
+                                  shortcuts->label(MacShortcuts::Action::dictate),
+                                  shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate), &row);
+    row.resize(800, 80);
+    row.show();
+    const int height = hint->sizeHint().height();
+    hint->setGeometry(0, 0, hint->sizeHint().width(), height);
+    EXPECT_TRUE(hint->showsLongForm());
+    hint->setGeometry(0, 0, 40, height);
+    EXPECT_FALSE(hint->showsLongForm());
+    hint->setGeometry(0, 0, hint->sizeHint().width(), height);
+    EXPECT_TRUE(hint->showsLongForm());
+    EXPECT_EQ(hint->accessibleName(), u"press and hold "_s +
+                                          shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate) +
+                                          u" to talk. double-tap the same shortcut to start or "
+                                          "stop hands-free."_s);
 }
 
 } // namespace

@@ -111,7 +111,10 @@ TEST_F(DraftActions, TheBlockersOfferTheWayToTheAccount)
     action->click();
     EXPECT_EQ(accountOpened, 1);
 
+    // A new account brings its own draft: the draft comes after it.
     model->setSession(account(u"u-1"_s, u"tok-1"_s));
+    model->setConsent(false);
+    model->setDraft(u"the words"_s);
     EXPECT_EQ(blocker(), u"allow sharing with OpenAI to rewrite."_s);
     EXPECT_EQ(action->text(), u"privacy"_s);
     action->click();
@@ -164,7 +167,9 @@ TEST_F(DraftActions, InsertGoesIntoTheFieldOfTheLastDictation)
 
     field = std::make_shared<test::FakeDestination>();
     field->name = u"Notes"_s;
+    // A dictation captures the field and ends at rest.
     model->captureTarget();
+    step(Step::atRest);
     insert = find(toolbar(), "mac.insert");
     ASSERT_TRUE(insert->isEnabled());
     EXPECT_EQ(insert->toolTip(), u"insert into Notes Ctrl+Return"_s);
@@ -275,6 +280,7 @@ TEST_F(DraftCommandKeys, EachKeyRunsItsCommandOnlyWhileItCan)
     EXPECT_FALSE(commands->insertDraft()->isEnabled());
     field = std::make_shared<test::FakeDestination>();
     model->captureTarget();
+    step(Step::atRest);
     ASSERT_TRUE(commands->insertDraft()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_FALSE(operations.processed.isEmpty());

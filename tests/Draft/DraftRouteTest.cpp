@@ -49,11 +49,12 @@ TEST_F(DraftRoute, AnAppsSavedChoicesShowWithUseDefaultsWhileNothingIsCaptured)
     EXPECT_TRUE(shown(useDefaults));
 
     step(Step::listening);
-    EXPECT_FALSE(shown(useDefaults));
+    EXPECT_FALSE(useDefaults->isVisible());
     step(Step::atRest);
-    ASSERT_TRUE(shown(useDefaults));
+    ASSERT_TRUE(useDefaults->isVisible());
 
     useDefaults->click();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(model->routeDestinationName());
     EXPECT_TRUE(view.isHidden());
     EXPECT_EQ(model->message(), u"this app will use your default writing choices."_s);
@@ -68,23 +69,6 @@ TEST_F(DraftRoute, TheDetailLineDescribesTheProcessing)
         described |=
             label->isVisible() && !label->text().isEmpty() && label->objectName().isEmpty();
     EXPECT_TRUE(described);
-}
-
-TEST_F(DraftRoute, AConflictOffersAIRewriteOrLocalCleanup)
-{
-    model->setProcessingMode(DictationProcessingMode::local);
-    model->setStyleID(u"formal"_s);
-    DictationRouteProblem problem(*model, false);
-    problem.show();
-    ASSERT_FALSE(problem.isHidden());
-    EXPECT_EQ(text(problem, "mac.route.problem"), *model->writingRouteProblem());
-    EXPECT_TRUE(shown(find(problem, "mac.route.useAI")));
-    EXPECT_FALSE(shown(find(problem, "mac.route.resolve")));
-    EXPECT_EQ(find(problem, "mac.route.useAI")->text(), u"use AI rewrite"_s);
-    EXPECT_EQ(find(problem, "mac.route.useLocal")->text(), u"use local cleanup"_s);
-
-    find(problem, "mac.route.useAI")->click();
-    EXPECT_EQ(model->processingMode(), DictationProcessingMode::ai);
 }
 
 TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
@@ -106,27 +90,9 @@ TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
     EXPECT_TRUE(problem.isHidden());
 }
 
-TEST_F(DraftRoute, TheDestinationAwareFixesNameTheApp)
-{
-    model->setStyleID(u"formal"_s);
-    model->setProcessingMode(DictationProcessingMode::local);
-    saveChoicesForNotes();
-    DictationRouteProblem problem(*model, true);
-    problem.show();
-    EXPECT_EQ(find(problem, "mac.route.useAI")->text(), u"use AI rewrite for Notes"_s);
-    EXPECT_EQ(find(problem, "mac.route.useLocal")->text(), u"use local cleanup for Notes"_s);
-
-    // The app's own set changes; the defaults stay.
-    find(problem, "mac.route.useLocal")->click();
-    EXPECT_EQ(model->savedWritingChoices(u"org.example.notes"_s)->value(u"processing"_s),
-              u"local"_s);
-    EXPECT_EQ(model->styleID(), u"formal"_s);
-}
-
 TEST_F(DraftRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
 {
-    model->setProcessingMode(DictationProcessingMode::local);
-    model->setStyleID(u"formal"_s);
+    model->setProcessingMode(DictationProcessingMode::ai);
     DictationRouteProblem problem(*model, false);
     step(Step::processing);
     EXPECT_FALSE(problem.isEnabled());

@@ -42,6 +42,7 @@ protected:
     {
         ASSERT_TRUE(environmentReady());
         Pasteboard::install(&clipboard);
+        accessibility.setTrusted(false);
         Accessibility::install(&accessibility);
         MacModel::Environment given = environment();
         given.captureField =
@@ -78,6 +79,8 @@ protected:
         frontmost =
             MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
         model->saveWritingChoicesForApp();
+        // The model announces the change before it makes it; the views look afterwards.
+        QCoreApplication::processEvents();
     }
 
     // The model's side of an operation, as the controller reports it; the fake controller is

@@ -210,6 +210,7 @@ TEST_F(DraftViewTest, TheAppRouteLineShowsAnAppsOwnChoicesWhileIdle)
     EXPECT_FALSE(shown(line));
     step(Step::atRest);
     find(view(), "mac.draft.useDefaults")->click();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown(line));
 
     // An app without an id has no choices to drop.
