@@ -125,6 +125,8 @@ protected:
     {
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/draft");
         QDir().mkpath(folder);
+        // What the window shows once the event loop has laid it out.
+        QCoreApplication::processEvents();
         QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(QApplication::palette().color(QPalette::Window));
