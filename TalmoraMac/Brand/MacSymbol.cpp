@@ -190,7 +190,7 @@ void MacSymbolView::paintEvent(QPaintEvent *)
     paintMacSymbol(painter, m_symbol, QRectF(rect()), m_colour);
 }
 
-SymbolButton::SymbolButton(MacSymbol symbol, int size, int frame, const QString &accessibleName,
+MacSymbolButton::MacSymbolButton(MacSymbol symbol, int size, int frame, const QString &accessibleName,
                            QWidget *parent)
     : QAbstractButton(parent), m_symbol(symbol), m_size(size), m_frame(frame)
 {
@@ -199,18 +199,18 @@ SymbolButton::SymbolButton(MacSymbol symbol, int size, int frame, const QString 
     setFixedSize(m_frame, m_frame);
 }
 
-void SymbolButton::setColour(const QColor &colour)
+void MacSymbolButton::setColour(const QColor &colour)
 {
     m_colour = colour;
     update();
 }
 
-QSize SymbolButton::sizeHint() const
+QSize MacSymbolButton::sizeHint() const
 {
     return {m_frame, m_frame};
 }
 
-void SymbolButton::paintEvent(QPaintEvent *)
+void MacSymbolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF glyph(QPointF(0, 0), QSizeF(m_size, m_size));

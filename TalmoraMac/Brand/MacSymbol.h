@@ -55,12 +55,12 @@ private:
 };
 
 // A plain button whose label is a symbol alone; its accessible name says what it does.
-class SymbolButton : public QAbstractButton
+class MacSymbolButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    SymbolButton(MacSymbol symbol, int size, int frame, const QString &accessibleName,
+    MacSymbolButton(MacSymbol symbol, int size, int frame, const QString &accessibleName,
                  QWidget *parent = nullptr);
 
     void setColour(const QColor &colour);

@@ -127,7 +127,7 @@ QWidget *HistorySection::makeSearchField()
     m_searchEdit->setPalette(editPalette);
     row->addWidget(m_searchEdit, 1);
     m_clearSearch =
-        new SymbolButton(MacSymbol::xmarkCircleFill, 13, 18, u"clear search"_s, m_searchField);
+        new MacSymbolButton(MacSymbol::xmarkCircleFill, 13, 18, u"clear search"_s, m_searchField);
     m_clearSearch->setColour(MacBrand::palette().secondaryText);
     row->addWidget(m_clearSearch);
     connect(m_searchEdit, &QLineEdit::textEdited, this, [this](const QString &text) {

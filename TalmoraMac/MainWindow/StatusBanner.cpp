@@ -34,7 +34,7 @@ StatusBanner::StatusBanner(MacModel &model, QWidget *parent) : QWidget(parent), 
     m_text->setPalette(textPalette);
     row->addWidget(m_text, 1, Qt::AlignTop);
     row->addSpacing(8);
-    m_dismiss = new SymbolButton(MacSymbol::xmark, 10, 20, u"dismiss status"_s, this);
+    m_dismiss = new MacSymbolButton(MacSymbol::xmark, 10, 20, u"dismiss status"_s, this);
     m_dismiss->setColour(MacBrand::palette().secondaryText);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QAbstractButton::clicked, this,

@@ -7,7 +7,7 @@ class QLabel;
 namespace talmora {
 
 class MacModel;
-class SymbolButton;
+class MacSymbolButton;
 
 // The inset along the bottom of the detail area that shows the model's status message, with a
 // button that dismisses it; hidden while there is no message.
@@ -19,7 +19,7 @@ public:
     explicit StatusBanner(MacModel &model, QWidget *parent = nullptr);
 
     QLabel *text() const { return m_text; }
-    SymbolButton *dismissButton() const { return m_dismiss; }
+    MacSymbolButton *dismissButton() const { return m_dismiss; }
 
     void refresh();
 
@@ -29,7 +29,7 @@ protected:
 private:
     MacModel &m_model;
     QLabel *m_text = nullptr;
-    SymbolButton *m_dismiss = nullptr;
+    MacSymbolButton *m_dismiss = nullptr;
 };
 
 } // namespace talmora
