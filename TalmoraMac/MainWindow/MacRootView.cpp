@@ -1,6 +1,7 @@
 #include "MainWindow/MacRootView.h"
 
 #include "Brand/MacBrand.h"
+#include "Draft/DraftView.h"
 #include "MainWindow/AccountBlock.h"
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/SectionRow.h"
@@ -51,8 +52,10 @@ private:
 } // namespace
 
 MacRootView::MacRootView(MacModel &model, MacNav &nav,
-                         std::function<void(SettingsTab)> openSettings, QWidget *parent)
-    : QWidget(parent), m_model(model), m_nav(nav), m_openSettings(std::move(openSettings))
+                         std::function<void(SettingsTab)> openSettings,
+                         DraftEnvironment draftEnvironment, QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_openSettings(std::move(openSettings)),
+      m_draftEnvironment(draftEnvironment)
 {
     setObjectName(u"mac.root"_s);
     // The kit's tint for every control of the window.
@@ -185,7 +188,7 @@ QWidget *MacRootView::makeSection(MacSection section)
 
 QWidget *MacRootView::makeDraftSection()
 {
-    return placeholder(MacSection::draft);
+    return new DraftView(m_model, m_draftEnvironment);
 }
 
 QWidget *MacRootView::makeMeetingsSection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Draft/DraftEnvironment.h"
 #include "Navigation/MacSection.h"
 #include "Navigation/SettingsTab.h"
 
@@ -42,7 +43,7 @@ public:
     static constexpr QLatin1StringView deleteHistoryButton{"delete history"};
 
     MacRootView(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
-                QWidget *parent = nullptr);
+                DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
     ~MacRootView() override;
 
     MacModel &model() const { return m_model; }
@@ -94,6 +95,7 @@ private:
     MacModel &m_model;
     MacNav &m_nav;
     std::function<void(SettingsTab)> m_openSettings;
+    DraftEnvironment m_draftEnvironment;
     QString m_historySearch;
     bool m_clearHistory = false;
     QPointer<QMessageBox> m_confirmation;

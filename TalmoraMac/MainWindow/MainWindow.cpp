@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 
 MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
-                       QWidget *parent)
+                       DraftEnvironment draftEnvironment, QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(u"mac.mainWindow"_s);
@@ -21,7 +21,7 @@ MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(Settings
     setPalette(background);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_root = new MacRootView(model, nav, std::move(openSettings), this);
+    m_root = new MacRootView(model, nav, std::move(openSettings), draftEnvironment, this);
     layout->addWidget(m_root);
     setMinimumSize(minimumContentSize);
     resize(initialSize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Draft/DraftEnvironment.h"
 #include "Navigation/SettingsTab.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ public:
     static constexpr QSize minimumContentSize{780, 620};
 
     MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
-               QWidget *parent = nullptr);
+               DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
 
     MacRootView &rootView() const { return *m_root; }
 

@@ -1,6 +1,7 @@
 // The delegate's windows: the main window, its section commands and the settings window.
 #include "Shell/AppDelegate.h"
 
+#include "Draft/DraftCommands.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "Shell/AppOperations.h"
@@ -23,13 +24,18 @@ void AppDelegate::showMainWindow()
 void AppDelegate::makeMainWindow()
 {
     QPointer<AppDelegate> self(this);
-    m_window = std::make_unique<MainWindow>(*m_model, *m_nav, [self](SettingsTab tab) {
+    const auto openSettings = [self](SettingsTab tab) {
         if (self)
             self->showSettingsWindow(tab);
-    });
+    };
+    m_window = std::make_unique<MainWindow>(
+        *m_model, *m_nav, openSettings,
+        DraftEnvironment::live(m_shortcuts.get(), m_pillOperations.get()));
     connect(m_window.get(), &MainWindow::closed, this, &AppDelegate::mainWindowClosed);
     addSectionCommands();
     addSettingsShortcut(*m_window);
+    // The draft menu's commands answer their keys while the main window is active.
+    (new DraftCommands(*m_model, m_window.get()))->addTo(*m_window);
 }
 
 void AppDelegate::addSectionCommands()
