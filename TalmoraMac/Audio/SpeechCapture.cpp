@@ -11,7 +11,7 @@ namespace talmora {
 
 namespace {
 
-const QString unavailableHere = u"English speech recognition is unavailable on this Mac. install "
+const QString unavailableHere = u"English speech recognition is unavailable on this computer. install "
                                 u"Apple's English speech resources or use typed text. audio was "
                                 u"not sent to cloud speech."_s;
 const QString unavailableNow =

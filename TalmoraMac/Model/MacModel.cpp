@@ -122,7 +122,7 @@ void MacModel::explainRewriteOnce()
             writing.processing == DictationProcessingMode::ai || writing.conflict().has_value();
         setMessage(rewrites ? u"talmora types where your cursor is. rewriting uses your chosen "
                               "style when you are signed in and sharing is on."_s
-                            : u"clean dictation finishes on this Mac. choose a tone, format or "
+                            : u"clean dictation finishes on this computer. choose a tone, format or "
                               "translation when you want a rewrite."_s);
     }
     m_defaults->setValue(QString(rewriteExplainedKey), true);

@@ -173,9 +173,9 @@ void AppDelegate::buildMenu()
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
     m_idlePillItem = pillMenu->addAction(u"show when idle"_s, this, &AppDelegate::toggleIdlePill);
     pillMenu->addSeparator();
-    m_notchItem = pillMenu->addAction(u"grow from the notch"_s, this, &AppDelegate::placeAtNotch);
+    m_notchItem = pillMenu->addAction(u"grow from the top of the screen"_s, this, &AppDelegate::placeAtNotch);
     m_bottomItem =
-        pillMenu->addAction(u"float above the Dock"_s, this, &AppDelegate::placeAtBottom);
+        pillMenu->addAction(u"float above the bottom of the screen"_s, this, &AppDelegate::placeAtBottom);
     for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem})
         item->setCheckable(true);
 

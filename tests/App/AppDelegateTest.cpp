@@ -174,13 +174,14 @@ QAction *item(const QMenu &menu, const QString &title)
 TEST_F(AppDelegateTest, TheMenuListsItsEntriesInOrder)
 {
     launch();
-    EXPECT_EQ(entries(*delegate->menu()),
-              QStringList({u"start dictation"_s, u"start voice command"_s, u"start meeting notes"_s,
-                           u"-"_s, u"rewrite selected text"_s, u"insert again"_s,
-                           u"reply to a screenshot…"_s, u"bring in selected text"_s, u"-"_s,
-                           u"open talmora"_s, u"settings…"_s, u"dictation pill"_s,
-                           u"  show when idle"_s, u"  -"_s, u"  grow from the notch"_s,
-                           u"  float above the Dock"_s, u"-"_s, u"quit talmora"_s}));
+    EXPECT_EQ(
+        entries(*delegate->menu()),
+        QStringList({u"start dictation"_s, u"start voice command"_s, u"start meeting notes"_s,
+                     u"-"_s, u"rewrite selected text"_s, u"insert again"_s,
+                     u"reply to a screenshot…"_s, u"bring in selected text"_s, u"-"_s,
+                     u"open talmora"_s, u"settings…"_s, u"dictation pill"_s, u"  show when idle"_s,
+                     u"  -"_s, u"  grow from the top of the screen"_s,
+                     u"  float above the bottom of the screen"_s, u"-"_s, u"quit talmora"_s}));
     EXPECT_EQ(item(*delegate->menu(), u"quit talmora"_s)->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(item(*delegate->menu(), u"settings…"_s)->shortcut(),
@@ -221,10 +222,9 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled,
-              QStringList({u"start meeting notes"_s, u"dictation pill"_s, u"show when idle"_s,
-                           u"grow from the notch"_s, u"float above the Dock"_s,
-                           u"quit talmora"_s}));
+    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"dictation pill"_s,
+                                    u"show when idle"_s, u"grow from the top of the screen"_s,
+                                    u"float above the bottom of the screen"_s, u"quit talmora"_s}));
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
