@@ -11,9 +11,10 @@ namespace talmora {
 
 namespace {
 
-const QString unavailableHere = u"English speech recognition is unavailable on this Mac. install "
-                                u"Apple's English speech resources or use typed text. audio was "
-                                u"not sent to cloud speech."_s;
+const QString unavailableHere =
+    u"English speech recognition is unavailable on this computer. install "
+    u"Apple's English speech resources or use typed text. audio was "
+    u"not sent to cloud speech."_s;
 const QString unavailableNow =
     u"English speech recognition is unavailable right now. try again, or type your draft."_s;
 const QString microphoneUnavailable =

@@ -144,10 +144,11 @@ public:
         "in again after quitting."};
     static constexpr QLatin1StringView signedOutText{"signed out."};
     static constexpr QLatin1StringView signedOutKeychainText{
-        "signed out. Keychain could not remove the stored token, so this Mac will ignore it. "
-        "remove talmora Mac's auth.session item in Keychain Access to erase it."};
+        "signed out. Keychain could not remove the stored token, so this computer will ignore it. "
+        "remove talmora Mac's auth.session item in your desktop's password manager (Passwords and "
+        "Keys) to erase it."};
     static constexpr QLatin1StringView accountDeletedText{
-        "account deleted. its data is removed from this Mac and from talmora's service."};
+        "account deleted. its data is removed from this computer and from talmora's service."};
     static constexpr QLatin1StringView resetSentText{
         "if that email has a talmora account, a reset link is on its way."};
     static constexpr QLatin1StringView meetingNotSavedText{

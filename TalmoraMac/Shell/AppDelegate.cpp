@@ -1,5 +1,6 @@
 #include "Shell/AppDelegate.h"
 
+#include "Accessibility.h"
 #include "Desktop/ClipboardLease.h"
 #include "Desktop/InsertionTarget.h"
 #include "HotKeys.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -96,6 +98,7 @@ AppDelegate::Environment AppDelegate::Environment::live()
         return std::nullopt;
     };
     environment.exposeAccessibility = &InsertionTarget::enableManualAccessibility;
+    environment.endAccessibility = [] { Accessibility::shared().endManualAccessibility(); };
     environment.pasteHoldsClipboard = &ClipboardLease::ownsCurrentChange;
     environment.restoreClipboards = &ClipboardLease::restoreAll;
     environment.runAlert = &runModalAlert;
@@ -109,8 +112,9 @@ AppDelegate::Environment AppDelegate::Environment::live()
 AppDelegate::AppDelegate(Environment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)),
       m_model(std::make_unique<MacModel>(m_environment.model)),
-      m_dictationGesture(m_environment.gestureClock ? m_environment.gestureClock
-                                                    : MacDictationGesture::Clock::system())
+      m_clock(m_environment.gestureClock ? m_environment.gestureClock
+                                         : MacDictationGesture::Clock::system()),
+      m_dictationGesture(m_clock)
 {
     if (!m_environment.workspace)
         m_environment.workspace = &Workspace::shared();
@@ -122,6 +126,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    dropPendingHold();
     if (m_shortcuts)
         m_shortcuts->stop();
 }
@@ -158,8 +163,7 @@ void AppDelegate::setUpAfterLaunch()
 
     m_shortcuts = std::make_unique<MacShortcuts>(
         Defaults::open(QString(MacModel::localSuite)),
-        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(),
-        m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared());
+        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
     wireGesture();
     startShortcuts();
     makePill();
@@ -180,6 +184,9 @@ void AppDelegate::startShortcuts()
             self->handleShortcut(action, isDown);
     };
     m_shortcuts->start();
+    // The settings page shows the problem once it is open; until then only this says it.
+    if (m_shortcuts->problem() && m_environment.notify)
+        m_environment.notify(u"talmora could not set a shortcut"_s, *m_shortcuts->problem());
 }
 
 // The pill on the model, the pipeline and the meeting, with the model's dictation toggle and
@@ -291,13 +298,23 @@ void AppDelegate::cancelKeepingWords()
     m_model->setScreenshotData(std::nullopt);
 }
 
+int AppDelegate::runQuitAlert(const Alert &alert)
+{
+    m_quitAlertOpen = true;
+    const auto closed = qScopeGuard([this] { m_quitAlertOpen = false; });
+    return m_environment.runAlert(alert);
+}
+
 AppDelegate::TerminateReply AppDelegate::confirmTermination()
 {
+    // A request that arrives while the guard's alert is open (a second signal, delivered by the
+    // alert's own event loop) leaves the answer to that alert.
+    if (m_quitAlertOpen)
+        return TerminateReply::terminateLater;
     if (m_environment.pasteHoldsClipboard && m_environment.pasteHoldsClipboard()) {
-        const int answer =
-            m_environment.runAlert({QString(pendingPasteMessage),
-                                    QString(pendingPasteText),
-                                    {QString(keepOpenButton), QString(restoreAndQuitButton)}});
+        const int answer = runQuitAlert({QString(pendingPasteMessage),
+                                         QString(pendingPasteText),
+                                         {QString(keepOpenButton), QString(restoreAndQuitButton)}});
         if (answer != 1)
             return TerminateReply::terminateCancel;
         m_environment.restoreClipboards();
@@ -324,9 +341,9 @@ QCoro::Task<> AppDelegate::finishMeetingForQuit()
         m_environment.terminate();
         co_return;
     }
-    m_environment.runAlert({QString(meetingNotSavedMessage),
-                            meeting->problem().value_or(QString(meetingStaysOpenText)),
-                            {QString(keepOpenButton)}});
+    runQuitAlert({QString(meetingNotSavedMessage),
+                  meeting->problem().value_or(QString(meetingStaysOpenText)),
+                  {QString(keepOpenButton)}});
 }
 
 void AppDelegate::quit()
@@ -340,6 +357,8 @@ void AppDelegate::applicationWillTerminate()
     m_model->prepareForTermination();
     if (m_shortcuts)
         m_shortcuts->stop();
+    if (m_environment.endAccessibility)
+        m_environment.endAccessibility();
 }
 
 } // namespace talmora

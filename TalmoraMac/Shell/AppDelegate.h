@@ -91,6 +91,8 @@ public:
         std::shared_ptr<MacDictationGesture::Clock> gestureClock;
         // Asks another application to expose its accessibility tree.
         std::function<void(const RunningApplication &)> exposeAccessibility;
+        // Gives back at the end what those requests changed on the desktop.
+        std::function<void()> endAccessibility;
         // Whether a paste still holds the user's clipboard, and putting every held one back.
         std::function<bool()> pasteHoldsClipboard;
         std::function<void()> restoreClipboards;
@@ -141,6 +143,12 @@ public:
     void setUpAfterLaunch();
     // A later start of the program handed its arguments to this one.
     void handleArguments(const QStringList &arguments);
+
+    // A dictation key that is also a modifier of the other applications (Right Ctrl) starts a
+    // held dictation only once it has been held alone this long, so that the right hand's
+    // Ctrl+C, Ctrl+click or Ctrl+scroll never starts one.
+    static constexpr double heldAloneDelay = 0.3;
+    bool holdPending() const { return m_pendingHold != nullptr; }
 
     // The quit guard; a later reply comes through terminate() once the meeting is saved.
     TerminateReply confirmTermination();
@@ -226,6 +234,11 @@ private:
     void voiceCommandStop();
     void cancelShortcut();
     QCoro::Task<> finishMeetingForQuit();
+    KeyMonitor &keyMonitor() const;
+    bool dictationKeyIsShared() const;
+    void beginHeldDictation();
+    void dropPendingHold();
+    int runQuitAlert(const Alert &alert);
     QIcon statusIcon(const QString &symbol) const;
     void makeMainWindow();
     void addSectionCommands();
@@ -239,7 +252,14 @@ private:
     QSystemTrayIcon *m_statusItem = nullptr;
     std::unique_ptr<QMenu> m_menu;
     bool m_finishingMeetingForQuit = false;
+    bool m_quitAlertOpen = false;
+    std::shared_ptr<MacDictationGesture::Clock> m_clock;
     MacDictationGesture m_dictationGesture;
+    // When the dictation key last went down, and a held dictation waiting for it to have been
+    // held alone, with the watch on the pointer's buttons meanwhile.
+    std::optional<double> m_dictateDownAt;
+    std::unique_ptr<MacDictationGesture::Clock::Task> m_pendingHold;
+    std::optional<KeyMonitor::Token> m_pointerWatch;
     std::optional<QUuid> m_heldDictationID;
     std::optional<std::pair<MacShortcuts::Action, QUuid>> m_heldCommand;
     QAction *m_dictateItem = nullptr;

@@ -13,7 +13,10 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -382,16 +385,32 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
 {
     AppOperations *operations = m_environment.operations;
     switch (intent) {
-    case MacDictationGesture::Intent::beginHold:
+    case MacDictationGesture::Intent::beginHold: {
         if (!operations || isBusy())
             return;
-        operations->startDictation(false);
-        if (isBusy()) {
-            m_heldDictationID = operations->id();
-            m_model->setDictationHeld(true);
+        if (!dictationKeyIsShared() || !m_dictateDownAt) {
+            beginHeldDictation();
+            return;
         }
+        // Held alone until then, or ended silently by another key, a button or the wheel.
+        const double wait = std::max(0.0, *m_dictateDownAt + heldAloneDelay - m_clock->uptime());
+        QPointer<AppDelegate> self(this);
+        m_pendingHold = m_clock->start(wait, [self] {
+            if (self)
+                self->beginHeldDictation();
+        });
+        m_pointerWatch =
+            keyMonitor().addGlobalMonitor(KeyMonitor::buttonDown, [self](const KeyEvent &) {
+                if (self)
+                    self->dropPendingHold();
+            });
         return;
+    }
     case MacDictationGesture::Intent::endHold: {
+        if (holdPending()) {
+            dropPendingHold();
+            return;
+        }
         const std::optional<QUuid> taken = std::exchange(m_heldDictationID, std::nullopt);
         m_model->setDictationHeld(false);
         if (taken && isBusy() && operations->id() == taken)
@@ -399,6 +418,7 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
         return;
     }
     case MacDictationGesture::Intent::toggleHandsFree:
+        dropPendingHold();
         m_heldDictationID.reset();
         m_model->setDictationHeld(false);
         if (operations)
@@ -412,10 +432,47 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
     }
 }
 
+KeyMonitor &AppDelegate::keyMonitor() const
+{
+    return m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared();
+}
+
+// A bare modifier key watched rather than grabbed: the focused application sees it too.
+bool AppDelegate::dictationKeyIsShared() const
+{
+    if (!m_shortcuts)
+        return false;
+    const auto found = m_shortcuts->bindings().find(MacShortcuts::Action::dictate);
+    return found != m_shortcuts->bindings().end() && MacShortcuts::usesFnRole(found->second);
+}
+
+void AppDelegate::beginHeldDictation()
+{
+    dropPendingHold();
+    AppOperations *operations = m_environment.operations;
+    if (!operations || isBusy())
+        return;
+    operations->startDictation(false);
+    if (isBusy()) {
+        m_heldDictationID = operations->id();
+        m_model->setDictationHeld(true);
+    }
+}
+
+void AppDelegate::dropPendingHold()
+{
+    m_pendingHold.reset();
+    if (m_pointerWatch)
+        keyMonitor().removeMonitor(*m_pointerWatch);
+    m_pointerWatch.reset();
+}
+
 void AppDelegate::handleShortcut(MacShortcuts::Action action, bool isDown)
 {
     switch (action) {
     case MacShortcuts::Action::dictate:
+        if (isDown)
+            m_dictateDownAt = m_clock->uptime();
         m_dictationGesture.handle(isDown);
         return;
     case MacShortcuts::Action::hold:
@@ -476,6 +533,7 @@ void AppDelegate::cancelShortcut()
 
 void AppDelegate::handleShortcutReset()
 {
+    dropPendingHold();
     const std::optional<QUuid> taken = m_heldDictationID;
     m_dictationGesture.reset();
     m_heldDictationID.reset();

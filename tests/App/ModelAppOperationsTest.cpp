@@ -190,8 +190,9 @@ TEST_F(ModelAppOperationsTest, HoldingTheDictationKeyDictatesIntoTheDraft)
 {
     speech->finalWords = u"notes for later"_s;
 
+    // Right Ctrl, held alone long enough to start.
     delegate->handleShortcut(Action::dictate, true);
-    clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    clock->advance(AppDelegate::heldAloneDelay + 0.01);
     ASSERT_TRUE(waitForListening());
     EXPECT_EQ(speechSources, 1);
     EXPECT_EQ(delegate->heldDictationID(), controller.id());

@@ -533,16 +533,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StartRefusalCase{"MicrophoneDenied", false, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::denyMicrophone,
-                         QString(MacSpeechSession::microphoneDeniedText)},
+                         u"allow microphone access in your desktop's sound settings."_s},
         StartRefusalCase{"OnDeviceHindi",
                          false,
                          SpokenLanguage::hindi(),
                          {},
-                         u"this Mac mode supports English. choose cloud speech explicitly for "
+                         u"this computer mode supports English. choose cloud speech explicitly for "
                          u"this language."_s},
         StartRefusalCase{"NoEngine", true, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::noEngine,
-                         u"speech is unavailable on this Mac."_s},
+                         u"speech is unavailable on this computer."_s},
         StartRefusalCase{"AssetsFail", false, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::assetsFail, u"assets failed."_s},
         StartRefusalCase{"NoInput", false, SpokenLanguage::english(),

@@ -175,7 +175,7 @@ TEST_P(SpeechCaptureStartTest, FailsWithTheUsersSentence)
 
 const StartCase kStartCases[] = {
     {"NoEnglishModel", false, true, std::nullopt,
-     u"English speech recognition is unavailable on this Mac. install Apple's English speech "
+     u"English speech recognition is unavailable on this computer. install Apple's English speech "
      u"resources or use typed text. audio was not sent to cloud speech."_s},
     {"RecognizerUnavailableNow", true, false, std::nullopt,
      u"English speech recognition is unavailable right now. try again, or type your draft."_s},

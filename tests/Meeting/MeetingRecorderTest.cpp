@@ -192,7 +192,7 @@ TEST_F(MeetingRecorderTest, ALanguageWithoutAnOnDeviceRecogniserIsNamed)
     const auto started = start(*recorder, SpokenLanguage::hindi());
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error(),
-              MeetingFailure::failure(u"meeting notes use this Mac's own speech recognition, "
+              MeetingFailure::failure(u"meeting notes use this computer's own speech recognition, "
                                       u"which it does not have for Hindi."_s));
     EXPECT_EQ(m_recognizer.decodersMade, 0);
 }

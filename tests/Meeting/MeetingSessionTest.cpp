@@ -398,7 +398,8 @@ TEST_F(MeetingSessionTest, CancellingKeepsAMeetingWithWords)
     report({{0, u"keep me"_s}}, {});
     session->cancel();
     EXPECT_EQ(session->phase(), MeetingSession::Phase::idle);
-    EXPECT_EQ(session->problem(), u"the transcript is kept on this Mac. write notes to save it."_s);
+    EXPECT_EQ(session->problem(),
+              u"the transcript is kept on this computer. write notes to save it."_s);
     EXPECT_TRUE(session->canRetry());
     EXPECT_TRUE(session->hasUnsavedWork());
     EXPECT_EQ(recorder().cancels, 1);
