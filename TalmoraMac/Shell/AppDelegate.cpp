@@ -155,6 +155,8 @@ void AppDelegate::setUpAfterLaunch()
         m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared());
     wireGesture();
     startShortcuts();
+    makeQuickTransform();
+    followTransform();
     makePill();
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
@@ -199,7 +201,8 @@ void AppDelegate::observeOperation()
 {
     const auto follow = [this] {
         const bool busy = isBusy();
-        const bool cancelKey = busy || (m_pill && m_pill->isPresented());
+        const bool cancelKey =
+            busy || (m_pill && m_pill->isPresented()) || (m_quick && m_quick->holdsEscape());
         if (m_lastCancelKey != cancelKey) {
             m_lastCancelKey = cancelKey;
             m_shortcuts->setActive(cancelKey);
@@ -211,6 +214,7 @@ void AppDelegate::observeOperation()
     };
     connect(m_model.get(), &MacModel::captureStateChanged, this, follow);
     connect(m_pill.get(), &PillController::isPresentedChanged, this, follow);
+    connect(m_quick.get(), &QuickTransformController::holdsEscapeChanged, this, follow);
     follow();
 }
 

@@ -4,6 +4,7 @@
 #include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
 #include "Pill/PillController.h"
+#include "QuickPanel/QuickTransformController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,6 +82,8 @@ public:
         PillController::Environment pill;
         // Makes the pipeline as the pill reads it; none counts as an operation at rest.
         std::function<std::unique_ptr<PillOperations>()> makePillOperations;
+        // The quick panel's desktop: its screens and clicks; the delegate sets the rest.
+        QuickTransformController::Environment quick;
         // Installed seams when null.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
@@ -124,6 +127,8 @@ public:
     QMenu *menu() const { return m_menu.get(); }
     // The dictation pill, made at launch.
     PillController *pill() const { return m_pill.get(); }
+    // The quick panel's controller, made at launch.
+    QuickTransformController *quick() const { return m_quick.get(); }
     const std::optional<QUuid> &heldDictationID() const { return m_heldDictationID; }
     const std::optional<std::pair<MacShortcuts::Action, QUuid>> &heldCommand() const
     {
@@ -173,6 +178,8 @@ public:
     void handleShortcutReset();
     void operationSettled(bool busy);
     void toggleQuickTransform();
+    // Shows the transform in the quick panel, or hides it.
+    void syncTransformPanels(bool showing, bool quick);
 
     // Menu actions.
     void toggle();
@@ -191,6 +198,8 @@ private:
     void wireGesture();
     void startShortcuts();
     void makePill();
+    void makeQuickTransform();
+    void followTransform();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -227,6 +236,9 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    std::unique_ptr<QuickTransformController> m_quick;
+    // The pair the transform subscription last passed on.
+    std::optional<std::pair<bool, bool>> m_lastTransform;
 };
 
 } // namespace talmora
