@@ -30,6 +30,8 @@ public:
 
     void setLook(double presence, double scale, QPointF anchor)
     {
+        // Fully shown, the card paints directly, without the effect's offscreen pass.
+        setEnabled(presence < 1 || scale < 1);
         m_presence = presence;
         m_scale = scale;
         m_anchor = anchor;
@@ -638,13 +640,19 @@ QWidget *QuickTransformView::previewText(const QString &text)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
+    // The text's own height for the card's width: the scroll area never squeezes it.
+    inner->setFixedSize(width, height);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     scroll->setWidget(inner);
     scroll->setFixedHeight(int(std::min<double>(height, maxPreviewHeight)));
-    scroll->setStyleSheet(u"QScrollArea{background:transparent;}"
-                          "QScrollBar:vertical{background:transparent;width:6px;margin:2px;}"
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->viewport()->setPalette(clear);
+    inner->setPalette(clear);
+    scroll->setStyleSheet(u"QScrollBar:vertical{background:transparent;width:6px;margin:2px;}"
                           "QScrollBar::handle:vertical{background:rgba(255,255,255,60);"
                           "border-radius:2px;min-height:20px;}"
                           "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"_s);
@@ -674,7 +682,7 @@ QWidget *QuickTransformView::previewText(const QString &text)
             clear.setAlpha(0);
             gradient.setColorAt(0, clear);
             gradient.setColorAt(1, QuickKit::ink());
-            painter.fillRect(rect(), gradient);
+            painter.fillRect(QRectF(0, height() * 0.78, width(), height() * 0.22), gradient);
         }
 
     private:

@@ -77,7 +77,7 @@ protected:
             QApplication::setPalette(palette);
             QImage image(quick->panel()->size(), QImage::Format_ARGB32);
             image.fill(dark ? QColor(0x303030) : QColor(0xE8E8E8));
-            quick->panel()->render(&image, {}, {}, QWidget::DrawChildren);
+            view().render(&image, {}, {}, QWidget::DrawChildren);
             ASSERT_TRUE(
                 image.save(folder + u"/"_s + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
