@@ -290,10 +290,10 @@ void QuickTransformView::layoutCard()
     const std::optional<int> fixed = cardWidth(int(m_controller.stage()));
     QLayout *layout = m_content->layout();
     const int width = fixed.value_or(m_content->sizeHint().width());
-    const int height = std::max(layout && layout->hasHeightForWidth()
-                                    ? layout->totalHeightForWidth(width)
-                                    : m_content->sizeHint().height(),
-                                m_content->minimumHeight());
+    const int height =
+        std::max(layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : m_content->sizeHint().height(),
+                 m_content->minimumHeight());
     const double x =
         m_controller.alignedLeading() ? cardMargin : this->width() - cardMargin - width;
     const double y = m_controller.alignedTop() ? cardMargin : this->height() - cardMargin - height;
