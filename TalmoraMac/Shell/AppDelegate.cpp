@@ -166,6 +166,8 @@ void AppDelegate::setUpAfterLaunch()
         m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
     wireGesture();
     startShortcuts();
+    makeQuickTransform();
+    followTransform();
     makePill();
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
@@ -223,7 +225,8 @@ void AppDelegate::observeOperation()
 {
     const auto follow = [this] {
         const bool busy = isBusy();
-        const bool cancelKey = busy || (m_pill && m_pill->isPresented());
+        const bool cancelKey =
+            busy || (m_pill && m_pill->isPresented()) || (m_quick && m_quick->holdsEscape());
         if (m_lastCancelKey != cancelKey) {
             m_lastCancelKey = cancelKey;
             m_shortcuts->setActive(cancelKey);
@@ -235,6 +238,7 @@ void AppDelegate::observeOperation()
     };
     connect(m_model.get(), &MacModel::captureStateChanged, this, follow);
     connect(m_pill.get(), &PillController::isPresentedChanged, this, follow);
+    connect(m_quick.get(), &QuickTransformController::holdsEscapeChanged, this, follow);
     follow();
 }
 

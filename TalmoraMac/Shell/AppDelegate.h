@@ -5,6 +5,7 @@
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Pill/PillController.h"
+#include "QuickPanel/QuickTransformController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -84,6 +85,8 @@ public:
         PillController::Environment pill;
         // Makes the pipeline as the pill reads it; none counts as an operation at rest.
         std::function<std::unique_ptr<PillOperations>()> makePillOperations;
+        // The quick panel's desktop: its screens and clicks; the delegate sets the rest.
+        QuickTransformController::Environment quick;
         // Installed seams when null.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
@@ -132,6 +135,8 @@ public:
     QMenu *menu() const { return m_menu.get(); }
     // The dictation pill, made at launch.
     PillController *pill() const { return m_pill.get(); }
+    // The quick panel's controller, made at launch.
+    QuickTransformController *quick() const { return m_quick.get(); }
     const std::optional<QUuid> &heldDictationID() const { return m_heldDictationID; }
     const std::optional<std::pair<MacShortcuts::Action, QUuid>> &heldCommand() const
     {
@@ -187,6 +192,8 @@ public:
     void handleShortcutReset();
     void operationSettled(bool busy);
     void toggleQuickTransform();
+    // Shows the transform in the quick panel, or hides it.
+    void syncTransformPanels(bool showing, bool quick);
 
     // The settings window, made on first use and kept when closed; none before.
     MacSettingsView *settingsWindow() const { return m_settingsWindow.get(); }
@@ -225,6 +232,8 @@ private:
     void makePill();
     void installSettingsCallbacks();
     void makeSettingsWindow();
+    void makeQuickTransform();
+    void followTransform();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -278,6 +287,9 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    std::unique_ptr<QuickTransformController> m_quick;
+    // The pair the transform subscription last passed on.
+    std::optional<std::pair<bool, bool>> m_lastTransform;
     // A top-level window of its own; last, so it goes before the model it shows.
     std::unique_ptr<MainWindow> m_window;
     // Last: it shows the model and the navigation until it goes.

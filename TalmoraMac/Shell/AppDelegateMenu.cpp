@@ -343,13 +343,6 @@ void AppDelegate::placeAtBottom()
         m_pill->setPlacement(PillPlacement::bottom);
 }
 
-// Without the quick panel the model opens the transform for the quick panel itself.
-void AppDelegate::toggleQuickTransform()
-{
-    if (m_environment.operations)
-        m_environment.operations->transformSelection(false);
-}
-
 void AppDelegate::wireGesture()
 {
     QPointer<AppDelegate> self(this);
@@ -520,9 +513,14 @@ void AppDelegate::voiceCommandStop()
         m_environment.operations->stopListening();
 }
 
-// Without the quick panel, cancelling is the operation's and then the pill's.
+// Escape closes an open quick panel; otherwise cancelling is the operation's and then the
+// pill's.
 void AppDelegate::cancelShortcut()
 {
+    if (m_quick && m_quick->isOpen()) {
+        m_model->closeTransform();
+        return;
+    }
     if (isBusy())
         cancelKeepingWords();
     if (m_pill) {
