@@ -63,13 +63,13 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
                          int(timeout.count())))
         return std::unexpected(u"the program's shortcuts did not listen:\n"_s +
                                QString::fromUtf8(log()));
-    const auto mainWindowShown = [&] {
-        for (const X11Window &window : viewableWindows(m_process.processId()))
-            if (window.title == u"talmora"_s)
-                return true;
-        return false;
+    // The main window takes the focus once the window manager maps it; a test that activates
+    // its own target before then would lose the focus to it.
+    const auto mainWindowActive = [&] {
+        const std::optional<X11Window> active = activeWindow();
+        return active && active->title == u"talmora"_s;
     };
-    if (!QTest::qWaitFor(mainWindowShown, int(timeout.count())))
+    if (!QTest::qWaitFor(mainWindowActive, int(timeout.count())))
         return std::unexpected(u"the program's main window did not show"_s);
     return {};
 }
