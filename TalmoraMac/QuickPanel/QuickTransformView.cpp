@@ -539,6 +539,26 @@ QWidget *QuickTransformView::buildWorking()
     return content;
 }
 
+// The result stages' bar ends with "another" on the right, under the stage's own column.
+QWidget *QuickTransformView::withAnotherButton(QVBoxLayout *column, QHBoxLayout *bar)
+{
+    QuickTransformController *controller = &m_controller;
+    bar->addStretch(1);
+    bar->addSpacing(8);
+    auto *another =
+        new QuickButton(Look::keyed, QuickTransformController::another, u"another"_s, m_controller);
+    another->setKey(u"delete.left"_s);
+    another->setAccessibleName(u"choose another style, press delete"_s);
+    another->setObjectName(u"mac.quick.another"_s);
+    connect(another, &QAbstractButton::clicked, controller,
+            [controller] { controller->chooseAnother(); });
+    bar->addWidget(another);
+    column->addLayout(bar);
+    auto *content = new QWidget;
+    content->setLayout(column);
+    return content;
+}
+
 QWidget *QuickTransformView::buildPreview()
 {
     const MacModel &model = m_controller.model();
@@ -602,20 +622,7 @@ QWidget *QuickTransformView::buildPreview()
                 [controller] { controller->copyResult(); });
         bar->addWidget(copy);
     }
-    bar->addStretch(1);
-    bar->addSpacing(8);
-    auto *another =
-        new QuickButton(Look::keyed, QuickTransformController::another, u"another"_s, m_controller);
-    another->setKey(u"delete.left"_s);
-    another->setAccessibleName(u"choose another style, press delete"_s);
-    another->setObjectName(u"mac.quick.another"_s);
-    connect(another, &QAbstractButton::clicked, controller,
-            [controller] { controller->chooseAnother(); });
-    bar->addWidget(another);
-    column->addLayout(bar);
-    auto *content = new QWidget;
-    content->setLayout(column);
-    return content;
+    return withAnotherButton(column, bar);
 }
 
 // The rewrite at its height up to 190, scrolling beyond that with the end faded until reached;
@@ -755,20 +762,7 @@ QWidget *QuickTransformView::buildProblem()
                 [controller] { controller->copyResult(); });
         bar->addWidget(copy);
     }
-    bar->addStretch(1);
-    bar->addSpacing(8);
-    auto *another =
-        new QuickButton(Look::keyed, QuickTransformController::another, u"another"_s, m_controller);
-    another->setKey(u"delete.left"_s);
-    another->setAccessibleName(u"choose another style, press delete"_s);
-    another->setObjectName(u"mac.quick.another"_s);
-    connect(another, &QAbstractButton::clicked, controller,
-            [controller] { controller->chooseAnother(); });
-    bar->addWidget(another);
-    column->addLayout(bar);
-    auto *content = new QWidget;
-    content->setLayout(column);
-    return content;
+    return withAnotherButton(column, bar);
 }
 
 QWidget *QuickTransformView::buildDone()

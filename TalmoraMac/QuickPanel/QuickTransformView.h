@@ -10,6 +10,7 @@
 #include <optional>
 
 class QScrollArea;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace talmora {
@@ -67,6 +68,7 @@ private:
     QWidget *closeHint();
     QWidget *moreOptionsRow();
     QWidget *previewText(const QString &text);
+    QWidget *withAnotherButton(QVBoxLayout *column, QHBoxLayout *bar);
 
     QuickTransformController &m_controller;
     QWidget *m_content = nullptr;
