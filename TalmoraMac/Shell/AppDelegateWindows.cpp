@@ -69,8 +69,9 @@ void AppDelegate::openMeetingsSection()
 
 bool AppDelegate::isWindowFront() const
 {
+    // A hidden window can stay the application's active window until another takes it.
     return QGuiApplication::applicationState() == Qt::ApplicationActive && m_window &&
-           m_window->isActiveWindow();
+           m_window->isVisible() && m_window->isActiveWindow();
 }
 
 // Closing hides the window; an operation still running stops, keeping its words, and a result

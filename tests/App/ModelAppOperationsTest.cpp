@@ -1,6 +1,7 @@
 #include "Shell/ModelAppOperations.h"
 #include "App/AppFakes.h"
 #include "FakeSpeechSource.h"
+#include "MainWindow/MainWindow.h"
 #include "Keychain.h"
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
@@ -229,6 +230,10 @@ TEST_F(ModelAppOperationsTest, ThePillDrivesTheControllersDictation)
     speech->finalWords = u"notes for later"_s;
     PillController *pill = delegate->pill();
     ASSERT_TRUE(pill);
+    // The result card is for a user in another application: over the program's own main
+    // window the result shows there instead.
+    ASSERT_TRUE(delegate->window());
+    delegate->window()->close();
 
     delegate->model().startDictation(false);
     ASSERT_TRUE(waitForListening());

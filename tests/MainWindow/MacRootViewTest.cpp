@@ -30,7 +30,7 @@ TEST_F(RootView, TheFirstWindowShowsTheDraftWithItsRowSelected)
     ASSERT_EQ(root->sectionRows().size(), 3);
     EXPECT_TRUE(root->sectionRows()[0]->isSelected());
     EXPECT_FALSE(root->sectionRows()[1]->isSelected());
-    EXPECT_EQ(root->sectionContent()->objectName(), u"mac.section.placeholder"_s);
+    EXPECT_EQ(root->sectionContent()->objectName(), u"mac.draftSection"_s);
 }
 
 struct RowCase
