@@ -462,17 +462,19 @@ void PersonalizationView::saveSnippet()
 
 void PersonalizationView::deleteEntry(const DictionaryEntry &entry)
 {
+    // The entry may be one of the model's own, which the reload below replaces.
+    const QUuid id = entry.id;
     setConfirmation(std::nullopt);
     SharedStore &store = *m_model.store();
     QList<DictionaryEntry> remaining = store.dictionaryEntries();
-    remaining.removeIf([&](const DictionaryEntry &kept) { return kept.id == entry.id; });
+    remaining.removeIf([&](const DictionaryEntry &kept) { return kept.id == id; });
     const quint64 failures = store.accountData().failureCount();
     store.setDictionaryEntries(remaining);
     m_model.setEntries(store.dictionaryEntries());
-    if (const std::optional<QString> failure = storeFailureSince(
-            failures, !holds(m_model.entries(), entry.id, &DictionaryEntry::id))) {
+    if (const std::optional<QString> failure =
+            storeFailureSince(failures, !holds(m_model.entries(), id, &DictionaryEntry::id))) {
         m_problem = failure;
-    } else if (m_editingID == entry.id) {
+    } else if (m_editingID == id) {
         resetForm();
     }
     refresh();
@@ -480,17 +482,19 @@ void PersonalizationView::deleteEntry(const DictionaryEntry &entry)
 
 void PersonalizationView::deleteSnippet(const TextSnippet &snippet)
 {
+    // The snippet may be one of the model's own, which the reload below replaces.
+    const QUuid id = snippet.id;
     setConfirmation(std::nullopt);
     SharedStore &store = *m_model.store();
     QList<TextSnippet> remaining = store.snippets();
-    remaining.removeIf([&](const TextSnippet &kept) { return kept.id == snippet.id; });
+    remaining.removeIf([&](const TextSnippet &kept) { return kept.id == id; });
     const quint64 failures = store.accountData().failureCount();
     store.setSnippets(remaining);
     m_model.setSnippets(store.snippets());
     if (const std::optional<QString> failure =
-            storeFailureSince(failures, !holds(m_model.snippets(), snippet.id, &TextSnippet::id))) {
+            storeFailureSince(failures, !holds(m_model.snippets(), id, &TextSnippet::id))) {
         m_problem = failure;
-    } else if (m_editingID == snippet.id) {
+    } else if (m_editingID == id) {
         resetForm();
     }
     refresh();
