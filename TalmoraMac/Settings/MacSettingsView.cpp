@@ -144,8 +144,9 @@ void MacSettingsView::rebuildPages()
     connect(tabs, &QTabWidget::currentChanged, this,
             [this](int index) { m_nav.setSettingsTab(allSettingsTabs.at(std::size_t(index))); });
     if (m_tabs) {
-        // The layout hands back the old widget's item, which is ours to delete.
-        delete m_layout->replaceWidget(m_tabs, tabs);
+        // The layout holds the tab view alone; removing it frees its layout item.
+        m_layout->removeWidget(m_tabs);
+        m_layout->addWidget(tabs);
         m_tabs->hide();
         m_tabs->deleteLater();
     } else {

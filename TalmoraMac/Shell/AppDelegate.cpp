@@ -361,6 +361,10 @@ void AppDelegate::applicationWillTerminate()
     m_model->prepareForTermination();
     if (m_shortcuts)
         m_shortcuts->stop();
+    // The windows go first: turning accessibility off while they stand makes Qt withdraw each
+    // of their widgets from the bus one by one, which holds the exit up for seconds.
+    m_window.reset();
+    m_settingsWindow.reset();
     if (m_environment.endAccessibility)
         m_environment.endAccessibility();
 }

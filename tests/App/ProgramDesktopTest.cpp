@@ -228,7 +228,8 @@ TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
             (log += first.readAllStandardError()).contains("launched: the shortcuts are listening"),
             30000);
         ASSERT_EQ(::kill(pid_t(first.processId()), signalNumber), 0);
-        ASSERT_TRUE(first.waitForFinished(20000)) << signalNumber;
+        ASSERT_TRUE(first.waitForFinished(20000))
+            << signalNumber << (log + first.readAllStandardError()).toStdString();
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << signalNumber;
         EXPECT_EQ(first.exitCode(), 0) << signalNumber;
         EXPECT_FALSE(QFile::exists(socketFolder() + u"/instance"_s)) << signalNumber;
