@@ -7,8 +7,6 @@ namespace {
 // In case order.
 constexpr QStringView kRawValues[] = {u"draft", u"history", u"notes"};
 constexpr QStringView kLabels[] = {u"draft", u"history", u"meetings"};
-constexpr QStringView kIconNames[] = {u"document-edit", u"document-open-recent",
-                                      u"audio-input-microphone"};
 
 } // namespace
 
@@ -29,11 +27,6 @@ std::optional<MacSection> MacSection::fromRaw(QStringView text)
 QString MacSection::label() const
 {
     return kLabels[m_value].toString();
-}
-
-QString MacSection::iconName() const
-{
-    return kIconNames[m_value].toString();
 }
 
 } // namespace talmora

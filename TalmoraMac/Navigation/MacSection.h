@@ -31,8 +31,6 @@ public:
 
     // The sidebar's and the menu's label.
     QString label() const;
-    // The symbol's freedesktop icon name.
-    QString iconName() const;
     // 1 to 3: Ctrl plus this number shows the section.
     int shortcutNumber() const { return int(m_value) + 1; }
 
