@@ -104,7 +104,9 @@ AppDelegate::Environment AppDelegate::Environment::live()
     environment.runAlert = &runModalAlert;
     environment.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     environment.notify = &sendDesktopNotification;
-    environment.terminate = &QCoreApplication::quit;
+    // The quit guard has decided by now; quit() would ask every window again, and a window that
+    // hides on close, or one shown while the others close, would veto the end.
+    environment.terminate = [] { QCoreApplication::exit(0); };
     return environment;
 }
 
