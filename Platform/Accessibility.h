@@ -45,6 +45,9 @@ public:
     // Asks the desktop to expose the applications' trees (some toolkits expose theirs only on
     // request); returns at once and ignores the answer.
     virtual void enableManualAccessibility(qint64 processIdentifier) = 0;
+    // Gives back, when the program ends, what those requests changed on the desktop; waits for
+    // the desktop's answer a short while at most.
+    virtual void endManualAccessibility() = 0;
 
     // The application's own element, made from its process id.
     virtual std::optional<Element> applicationElement(qint64 processIdentifier) = 0;

@@ -18,6 +18,19 @@ KeyMonitor &KeyMonitor::shared()
     return desktopMonitor;
 }
 
+int KeyMonitor::maskOf(const KeyEvent &event)
+{
+    switch (event.type) {
+    case KeyEvent::Type::keyDown:
+        return keyDown;
+    case KeyEvent::Type::flagsChanged:
+        return flagsChanged;
+    case KeyEvent::Type::buttonDown:
+        return buttonDown;
+    }
+    return 0;
+}
+
 void KeyMonitor::install(KeyMonitor *monitor)
 {
     installedMonitor.store(monitor);

@@ -15,6 +15,8 @@ struct KeyEvent
         keyDown,
         // A modifier key (Shift, Control, Alt, Super, Caps Lock) went down or up.
         flagsChanged,
+        // A pointer button went down; each step of the wheel counts as one. Global only.
+        buttonDown,
     };
 
     // Modifier flags (the event-flag encoding the bindings are stored in).
@@ -49,8 +51,12 @@ public:
     enum Mask
     {
         keyDown = 1,
-        flagsChanged = 2
+        flagsChanged = 2,
+        buttonDown = 4
     };
+
+    // The mask that takes the event.
+    static int maskOf(const KeyEvent &event);
     using Token = quint64;
 
     virtual ~KeyMonitor() = default;

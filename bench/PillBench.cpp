@@ -72,7 +72,7 @@ void listeningCard(benchmark::State &state)
         pill.setPhase(PillController::Phase::listening());
         model.meter().setLevel(0.6f);
         PillRootView view(pill);
-        view.resize(pillPanelSize(pill.canvas()));
+        view.resize(pillPanelSize(pill.canvas(), pill.placement()));
         view.refresh();
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         for (auto _ : state) {

@@ -37,6 +37,7 @@ public:
 
     bool isTrusted() override { return m_trusted; }
     void enableManualAccessibility(qint64 processIdentifier) override;
+    void endManualAccessibility() override { ++m_exposureEnds; }
 
     std::optional<Element> applicationElement(qint64 processIdentifier) override;
     std::optional<Element> focusedElement(qint64 processIdentifier) override;
@@ -65,6 +66,7 @@ public:
     // the caret after it.
     void typeInto(const QString &path, const QString &text);
     QList<qint64> exposureRequests() const { return m_exposureRequests; }
+    int exposureEnds() const { return m_exposureEnds; }
     int textSets() const { return m_textSets; }
 
 private:
@@ -83,6 +85,7 @@ private:
     QHash<qint64, QString> m_focus;
     QList<PendingSet> m_pending;
     QList<qint64> m_exposureRequests;
+    int m_exposureEnds = 0;
     int m_textSets = 0;
 };
 

@@ -4,13 +4,6 @@
 
 namespace talmora {
 
-namespace {
-int maskOf(const KeyEvent &event)
-{
-    return event.type == KeyEvent::Type::keyDown ? KeyMonitor::keyDown : KeyMonitor::flagsChanged;
-}
-} // namespace
-
 std::optional<KeyMonitor::Token>
 FakeKeyMonitor::addGlobalMonitor(int mask, std::function<void(const KeyEvent &)> handler)
 {

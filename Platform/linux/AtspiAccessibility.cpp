@@ -3,10 +3,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 
 #include <memory>
+#include <utility>
 
 #include <atspi/atspi.h>
 
@@ -50,6 +53,32 @@ public:
 private:
     GError *m_error = nullptr;
 };
+
+// How long the end of the program waits for the accessibility bus.
+constexpr int kEndTimeoutMs = 1000;
+
+QDBusMessage statusCall(const QString &method)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    return message;
+}
+
+QDBusMessage getStatus(const QString &property)
+{
+    QDBusMessage message = statusCall(QStringLiteral("Get"));
+    message << QStringLiteral("org.a11y.Status") << property;
+    return message;
+}
+
+QDBusMessage setStatus(const QString &property, bool value)
+{
+    QDBusMessage message = statusCall(QStringLiteral("Set"));
+    message << QStringLiteral("org.a11y.Status") << property
+            << QVariant::fromValue(QDBusVariant(value));
+    return message;
+}
 
 AtspiAccessible *atspiOf(const Accessibility::Element &element)
 {
@@ -282,15 +311,36 @@ void AtspiAccessibility::enableManualAccessibility(qint64)
 {
     // Qt applications expose their trees only while the desktop's accessibility switch is on,
     // and they follow it when it changes; GTK applications always expose theirs.
+    // The switch is the desktop's and persists: only one seen off is ours to turn off again.
     if (m_exposureRequested)
         return;
     m_exposureRequested = true;
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    message << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-            << QVariant::fromValue(QDBusVariant(true));
-    QDBusConnection::sessionBus().asyncCall(message);
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(getStatus(QStringLiteral("IsEnabled"))));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [state = m_switch](QDBusPendingCallWatcher *answered) {
+                         answered->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *answered;
+                         if (reply.isValid() && reply.value().variant().toBool())
+                             return;
+                         state->turnedOn = reply.isValid();
+                         QDBusConnection::sessionBus().asyncCall(
+                             setStatus(QStringLiteral("IsEnabled"), true));
+                     });
+}
+
+void AtspiAccessibility::endManualAccessibility()
+{
+    if (!std::exchange(m_switch->turnedOn, false))
+        return;
+    // A screen reader, or an answer that cannot be read, keeps the switch on.
+    const QDBusMessage reader = QDBusConnection::sessionBus().call(
+        getStatus(QStringLiteral("ScreenReaderEnabled")), QDBus::Block, kEndTimeoutMs);
+    if (reader.type() != QDBusMessage::ReplyMessage ||
+        reader.arguments().value(0).value<QDBusVariant>().variant().toBool())
+        return;
+    QDBusConnection::sessionBus().call(setStatus(QStringLiteral("IsEnabled"), false), QDBus::Block,
+                                       kEndTimeoutMs);
 }
 
 std::optional<Accessibility::Element>

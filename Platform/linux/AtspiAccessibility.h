@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 namespace talmora {
 
 // Other applications' trees through AT-SPI 2 on the desktop's accessibility bus. Toolkits count
@@ -15,7 +17,10 @@ public:
     AtspiAccessibility();
 
     bool isTrusted() override;
+    // Turns the desktop's accessibility switch on when it is off.
     void enableManualAccessibility(qint64 processIdentifier) override;
+    // Turns the switch off again when this object turned it on and no screen reader runs.
+    void endManualAccessibility() override;
 
     std::optional<Element> applicationElement(qint64 processIdentifier) override;
     std::optional<Element> focusedElement(qint64 processIdentifier) override;
@@ -41,6 +46,12 @@ private:
     bool m_initialised = false;
     bool m_trusted = false;
     bool m_exposureRequested = false;
+    // Shared with the pending answer to whether the switch was on, which may outlive us.
+    struct Switch
+    {
+        bool turnedOn = false;
+    };
+    std::shared_ptr<Switch> m_switch = std::make_shared<Switch>();
     QHash<qint64, Element> m_lastFocused;
 };
 

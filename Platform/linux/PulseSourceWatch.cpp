@@ -12,6 +12,8 @@ struct PulseSourceWatch::Check
     bool answered = true;
     bool present = false;
     std::optional<QByteArray> defaultSource;
+    // Of the follow-up question about another default: is it a monitor.
+    bool monitor = false;
 };
 
 std::expected<std::unique_ptr<PulseSourceWatch>, QString>
@@ -84,8 +86,7 @@ void PulseSourceWatch::check()
 {
     if (m_lost || m_stopped)
         return;
-    Check *round =
-        m_rounds.emplace_back(new Check{this, 2, true, false, std::nullopt}).get();
+    Check *round = m_rounds.emplace_back(new Check{this, 2, true, false, std::nullopt}).get();
     pa_operation *source = pa_context_get_source_info_by_name(
         m_connection->context(), m_sourceName.constData(),
         [](pa_context *, const pa_source_info *info, int last, void *data) {
@@ -133,9 +134,44 @@ void PulseSourceWatch::compare(bool present, const std::optional<QByteArray> &de
 {
     if (m_lost || m_stopped)
         return;
-    const bool moved = m_followsDefault && defaultSource && *defaultSource != m_sourceName;
-    if (present && !moved)
+    if (!present) {
+        lose();
         return;
+    }
+    if (m_followsDefault && defaultSource && *defaultSource != m_sourceName)
+        checkDefault(*defaultSource);
+}
+
+// Qt offers no monitor as an input: with a monitor as the server's default, a recording of the
+// default records another source, which is still the one recorded. Only a default that is an
+// input of its own means the default moved.
+void PulseSourceWatch::checkDefault(const QByteArray &defaultSource)
+{
+    Check *round = m_rounds.emplace_back(new Check{this, 1, true, false, std::nullopt}).get();
+    pa_operation *query = pa_context_get_source_info_by_name(
+        m_connection->context(), defaultSource.constData(),
+        [](pa_context *, const pa_source_info *info, int last, void *data) {
+            auto *round = static_cast<Check *>(data);
+            if (info)
+                round->monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+            if (!last)
+                return;
+            PulseSourceWatch *watch = round->watch;
+            const bool monitor = round->monitor;
+            std::erase_if(watch->m_rounds,
+                          [round](const auto &owned) { return owned.get() == round; });
+            if (!monitor && !watch->m_lost && !watch->m_stopped)
+                watch->lose();
+        },
+        round);
+    if (query)
+        pa_operation_unref(query);
+    else
+        std::erase_if(m_rounds, [round](const auto &owned) { return owned.get() == round; });
+}
+
+void PulseSourceWatch::lose()
+{
     m_lost = true;
     m_onLoss();
 }

@@ -30,6 +30,8 @@ private:
     void check();
     void finish(Check *round, bool answered = true);
     void compare(bool present, const std::optional<QByteArray> &defaultSource);
+    void checkDefault(const QByteArray &defaultSource);
+    void lose();
 
     std::unique_ptr<PulseConnection> m_connection;
     QByteArray m_sourceName;

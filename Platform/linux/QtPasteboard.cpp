@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talmora {
 
 namespace {
@@ -25,6 +27,22 @@ protected:
 private:
     std::shared_ptr<bool> m_delivered;
 };
+
+// Targets of the X selection protocol itself (ICCCM), which Qt lists among an owner's formats:
+// they name no data of the user's.
+bool isSelectionTarget(const QString &format)
+{
+    static const QStringList targets{u"TARGETS"_s,        u"MULTIPLE"_s, u"TIMESTAMP"_s,
+                                     u"SAVE_TARGETS"_s,   u"DELETE"_s,   u"INSERT_SELECTION"_s,
+                                     u"INSERT_PROPERTY"_s};
+    return targets.contains(format);
+}
+
+// Markers whose data is empty by convention (the transient and concealed types).
+bool isEmptyMarker(const QString &format)
+{
+    return format.startsWith(u"org.nspasteboard."_s);
+}
 
 } // namespace
 
@@ -54,7 +72,9 @@ QList<QStringList> QtPasteboard::types()
         return {};
     QStringList formats = mime->formats();
     // Qt adds its own alias of an image that the owner also offers under the image's type.
-    formats.removeIf([](const QString &format) { return format.startsWith(u"application/x-qt-"); });
+    formats.removeIf([](const QString &format) {
+        return format.startsWith(u"application/x-qt-"_s) || isSelectionTarget(format);
+    });
     if (formats.isEmpty())
         return {};
     return {formats};
@@ -65,7 +85,12 @@ std::optional<QByteArray> QtPasteboard::data(qsizetype item, const QString &type
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (item != 0 || !mime || !mime->hasFormat(type))
         return std::nullopt;
-    return mime->data(type);
+    // Qt gives a type that the owner promised but could not convert as empty data (an empty
+    // image): that is data it cannot produce, not an empty value.
+    QByteArray bytes = mime->data(type);
+    if (bytes.isEmpty() && !isEmptyMarker(type))
+        return std::nullopt;
+    return bytes;
 }
 
 bool QtPasteboard::write(const QList<Item> &items)

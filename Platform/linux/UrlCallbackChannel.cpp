@@ -38,7 +38,7 @@ bool UrlCallbackChannel::isListening() const
 bool UrlCallbackChannel::forward(const QUrl &url, const QString &socketPath,
                                  std::chrono::milliseconds timeout)
 {
-    return UserLocalChannel::send(url.toEncoded(), socketPath, timeout,
+    return UserLocalChannel::send(url.toEncoded(), maxURLLength, socketPath, timeout,
                                   UserLocalChannel::Delivery::written);
 }
 

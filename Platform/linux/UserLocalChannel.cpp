@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -52,9 +53,12 @@ bool UserLocalChannel::isListening() const
     return m_server->isListening();
 }
 
-bool UserLocalChannel::send(const QByteArray &line, const QString &socketPath,
-                            std::chrono::milliseconds timeout, Delivery delivery)
+bool UserLocalChannel::send(const QByteArray &line, qsizetype maxLineLength,
+                            const QString &socketPath, std::chrono::milliseconds timeout,
+                            Delivery delivery)
 {
+    if (line.size() > maxLineLength)
+        return false;
     const int milliseconds = static_cast<int>(timeout.count());
     QLocalSocket socket;
     socket.connectToServer(socketPath);
@@ -78,6 +82,8 @@ void UserLocalChannel::accept()
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, buffer] { read(socket, *buffer); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Idle connections would otherwise be held open for as long as their senders like.
+        QTimer::singleShot(readDeadline, socket, [socket] { socket->abort(); });
     }
 }
 

@@ -27,6 +27,10 @@ public:
         read,
     };
 
+    // A connection that has not brought its whole line by then is closed.
+    static constexpr std::chrono::seconds readDeadline{2};
+
+    // maxLineLength: the longest line taken, without its line feed.
     UserLocalChannel(QString socketPath, qsizetype maxLineLength, QObject *parent = nullptr);
     ~UserLocalChannel() override;
 
@@ -36,13 +40,14 @@ public:
     void close();
     bool isListening() const;
 
-    // Sends the line (a line feed is added) to whoever listens at socketPath; false when no
-    // one takes it within the timeout.
-    static bool send(const QByteArray &line, const QString &socketPath,
+    // Sends the line (a line feed is added) to whoever listens at socketPath; false when it is
+    // longer than the listener's maxLineLength or no one takes it within the timeout.
+    static bool send(const QByteArray &line, qsizetype maxLineLength, const QString &socketPath,
                      std::chrono::milliseconds timeout, Delivery delivery);
 
 Q_SIGNALS:
-    // A line that arrived, without its line feed; one too long or never ended is dropped.
+    // A line that arrived, without its line feed; one too long, or not ended within the read
+    // deadline, is dropped.
     void lineReceived(const QByteArray &line);
 
 private:

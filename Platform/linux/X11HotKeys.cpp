@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <map>
 
 #include <X11/XKBlib.h>
@@ -51,6 +53,9 @@ unsigned int numLockMask(Display *display)
     return mask;
 }
 
+// The hot keys held down across this process's objects; read by the secure-input check.
+std::atomic<int> heldHotKeys{0};
+
 } // namespace
 
 struct X11HotKeys::Private
@@ -70,6 +75,16 @@ struct X11HotKeys::Private
     // The grabs whose key is down, by key code, so a release matches its press even when a
     // modifier came up first.
     std::map<int, Id> down;
+
+    void press(int keycode, Id id)
+    {
+        if (down.insert_or_assign(keycode, id).second)
+            ++heldHotKeys;
+    }
+    void releaseWhere(const std::function<bool(const std::pair<const int, Id> &)> &which)
+    {
+        heldHotKeys -= int(std::erase_if(down, which));
+    }
     Ref next = 1;
 
     std::array<unsigned int, 4> lockVariants() const
@@ -104,6 +119,12 @@ X11HotKeys::~X11HotKeys()
 {
     for (const auto &[_, grab] : d->grabs)
         d->ungrab(grab);
+    d->releaseWhere([](const auto &) { return true; });
+}
+
+bool X11HotKeys::holdsKeyboard()
+{
+    return heldHotKeys.load() > 0;
 }
 
 std::expected<HotKeys::Ref, HotKeys::Error> X11HotKeys::registerHotKey(quint16 key,
@@ -149,7 +170,7 @@ void X11HotKeys::unregisterHotKey(Ref ref)
         return;
     d->ungrab(found->second);
     XFlush(d->display.get());
-    std::erase_if(d->down, [&](const auto &entry) { return entry.second == found->second.id; });
+    d->releaseWhere([&](const auto &entry) { return entry.second == found->second.id; });
     d->grabs.erase(found);
 }
 
@@ -167,7 +188,7 @@ void X11HotKeys::readEvents()
             if (pressed == d->down.end())
                 continue;
             const Id id = pressed->second;
-            d->down.erase(pressed);
+            d->releaseWhere([&](const auto &entry) { return entry.first == keycode; });
             Q_EMIT hotKeyEvent(id, false);
             continue;
         }
@@ -175,7 +196,7 @@ void X11HotKeys::readEvents()
             event.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
         for (const auto &[_, grab] : d->grabs) {
             if (grab.keycode == keycode && grab.modifiers == modifiers) {
-                d->down[keycode] = grab.id;
+                d->press(keycode, grab.id);
                 Q_EMIT hotKeyEvent(grab.id, true);
                 break;
             }

@@ -20,6 +20,10 @@ public:
     std::expected<Ref, Error> registerHotKey(quint16 key, quint32 modifiers, Id id) override;
     void unregisterHotKey(Ref ref) override;
 
+    // Whether a hot key of this process is held down: the X server then keeps the keyboard
+    // grabbed for us until its release, and another client's grab is refused meanwhile.
+    static bool holdsKeyboard();
+
 private:
     struct Private;
     void readEvents();

@@ -54,11 +54,6 @@ std::optional<quint64> modifierFlag(KeySym keysym)
     }
 }
 
-int maskOf(const KeyEvent &event)
-{
-    return event.type == KeyEvent::Type::keyDown ? KeyMonitor::keyDown : KeyMonitor::flagsChanged;
-}
-
 } // namespace
 
 struct XInputKeyMonitor::Private
@@ -113,12 +108,23 @@ struct XInputKeyMonitor::Private
         return event;
     }
 
+    // A pointer button (or a wheel step) with the modifiers held on the desktop.
+    KeyEvent button() const
+    {
+        KeyEvent event;
+        event.type = KeyEvent::Type::buttonDown;
+        event.keyCode = KeyEvent::unknownKey;
+        for (const auto &[_, heldFlag] : heldRaw)
+            event.modifierFlags |= heldFlag;
+        return event;
+    }
+
     void deliverGlobal(const KeyEvent &event)
     {
         // A handler may add or remove monitors: deliver to the ones present now.
         std::vector<Token> tokens;
         for (const auto &[token, monitor] : global) {
-            if (monitor.mask & maskOf(event))
+            if (monitor.mask & KeyMonitor::maskOf(event))
                 tokens.push_back(token);
         }
         for (const Token token : tokens) {
@@ -131,7 +137,7 @@ struct XInputKeyMonitor::Private
     {
         std::vector<Token> tokens;
         for (const auto &[token, monitor] : local) {
-            if (monitor.mask & maskOf(event))
+            if (monitor.mask & KeyMonitor::maskOf(event))
                 tokens.push_back(token);
         }
         for (const Token token : tokens) {
@@ -166,6 +172,7 @@ XInputKeyMonitor::XInputKeyMonitor(QObject *parent)
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     XFlush(display);
@@ -221,6 +228,10 @@ void XInputKeyMonitor::readEvents()
         const bool repeat = raw->flags & XIKeyRepeat;
         const int keycode = raw->detail;
         XFreeEventData(display, cookie);
+        if (cookie->evtype == XI_RawButtonPress) {
+            d->deliverGlobal(d->button());
+            continue;
+        }
         if (cookie->evtype != XI_RawKeyPress && cookie->evtype != XI_RawKeyRelease)
             continue;
         const std::optional<KeyEvent> key = d->translate(keycode, isDown, d->heldRaw);

@@ -1,5 +1,7 @@
 #include "linux/XTestKeyEvents.h"
 
+#include "linux/X11HotKeys.h"
+
 #include <QList>
 
 #include <array>
@@ -105,6 +107,10 @@ KeyEvents::SecureInput XTestKeyEvents::secureInput()
         XFlush(display);
         return {};
     }
+    // While one of our own hot keys is held, the grab that refused is ours (the server keeps
+    // a pressed hot key's grab until its release), and no other program can hold one.
+    if (X11HotKeys::holdsKeyboard())
+        return {};
     return {true, std::nullopt};
 }
 

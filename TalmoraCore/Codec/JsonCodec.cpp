@@ -11,30 +11,22 @@
 
 namespace talmora::json {
 
-QByteArray encode(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    // QJsonDocument holds only objects and arrays: wrap the scalar and cut the brackets.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-QByteArray encode(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 namespace {
+
+// Where a literal starts and ends in a text.
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
 
 // Qt's parser reads a negative integer literal below the smallest qint64 as that smallest
 // value instead of refusing or keeping it as a fraction, so the value read would not be the
-// value sent. Such a literal, outside strings, is looked for before parsing.
-bool holdsClampedInteger(QByteArrayView text)
+// value sent. Such literals, outside strings, in order.
+QList<Span> clampedIntegers(QByteArrayView text)
 {
     constexpr QByteArrayView smallestMagnitude{"9223372036854775808"};
+    QList<Span> found;
     bool inString = false;
     for (qsizetype index = 0; index < text.size(); ++index) {
         const char c = text[index];
@@ -61,11 +53,60 @@ bool holdsClampedInteger(QByteArrayView text)
             digits.size() > smallestMagnitude.size() ||
             (digits.size() == smallestMagnitude.size() && digits.compare(smallestMagnitude) > 0);
         if (!fractionOrExponent && beyond)
-            return true;
+            found.append({index, end});
         index = end - 1;
     }
-    return false;
+    return found;
 }
+
+// The same number with an exponent, which the parser keeps as the double it is:
+// "-9223372036854776000" becomes "-9.223372036854776e18".
+QByteArray withExponent(QByteArrayView negativeInteger)
+{
+    const QByteArrayView digits = negativeInteger.sliced(1);
+    QByteArrayView significant = digits;
+    while (significant.size() > 1 && significant.endsWith('0'))
+        significant.chop(1);
+    QByteArray written = "-" + significant.first(1).toByteArray();
+    if (significant.size() > 1)
+        written += '.' + significant.sliced(1).toByteArray();
+    return written + 'e' + QByteArray::number(digits.size() - 1);
+}
+
+// Qt's writer puts some numbers beyond the smallest qint64 as plain digits, which the reader
+// refuses, and U+FEFF as it is, which Qt's parser drops at the start of a string: both are
+// written in a form that reads back as the value written.
+QByteArray readable(QByteArray text)
+{
+    const QList<Span> clamped = clampedIntegers(text);
+    for (auto span = clamped.crbegin(); span != clamped.crend(); ++span) {
+        const qsizetype length = span->end - span->start;
+        text.replace(span->start, length,
+                     withExponent(QByteArrayView(text).sliced(span->start, length)));
+    }
+    return text.replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
+} // namespace
+
+QByteArray encode(const QJsonValue &value)
+{
+    if (value.isObject())
+        return encode(value.toObject());
+    if (value.isArray())
+        return readable(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    // QJsonDocument holds only objects and arrays: wrap the scalar and cut the brackets.
+    const QByteArray wrapped =
+        readable(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QByteArray encode(const QJsonObject &object)
+{
+    return readable(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+namespace {
 
 // Two digits at the position, or -1.
 int twoDigits(QStringView text, qsizetype at)
@@ -81,7 +122,7 @@ int twoDigits(QStringView text, qsizetype at)
 
 std::optional<QJsonValue> decode(QByteArrayView text)
 {
-    if (holdsClampedInteger(text))
+    if (!clampedIntegers(text).isEmpty())
         return std::nullopt;
     QByteArray wrapped;
     wrapped.reserve(text.size() + 2);

@@ -14,8 +14,8 @@
 
 namespace talmora::json {
 
-// Compact JSON text of any value, including a bare string or number. Object keys come out
-// sorted, which is the order the synced payloads need.
+// Compact JSON text of any value, including a bare string or number, that decode reads back
+// as the same value. Object keys come out sorted, which is the order the synced payloads need.
 QByteArray encode(const QJsonValue &value);
 QByteArray encode(const QJsonObject &object);
 

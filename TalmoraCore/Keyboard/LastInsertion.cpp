@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace talmora {
 
 namespace {
@@ -52,6 +54,18 @@ qsizetype matchedBy(QStringView x, const Characters &inserted, qsizetype i)
     return 0;
 }
 
+// End of the last occurrence of needle that has the cursor strictly inside it, or -1.
+qsizetype endOfOccurrenceAround(const Characters &text, const Characters &needle, qsizetype cursor)
+{
+    const qsizetype last = std::min(cursor + needle.size() - 1, text.size());
+    for (qsizetype end = last; end > cursor && end - needle.size() < cursor; --end) {
+        if (end >= needle.size() &&
+            std::equal(needle.cbegin(), needle.cend(), text.cbegin() + (end - needle.size())))
+            return end;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::optional<LastInsertion::Plan> LastInsertion::plan(const QString &inserted,
@@ -67,7 +81,11 @@ std::optional<LastInsertion::Plan> LastInsertion::plan(const QString &inserted,
         return Plan{0, needle.size()};
 
     const QString joined = beforeText + after.value_or(QString());
-    const qsizetype end = endOfLastOccurrence(characters::split(joined), needle);
+    const Characters text = characters::split(joined);
+    // The caret inside one occurrence names it: a later copy of the same words is the user's.
+    qsizetype end = endOfOccurrenceAround(text, needle, head.size());
+    if (end < 0)
+        end = endOfLastOccurrence(text, needle);
     if (end < 0)
         return std::nullopt;
     return Plan{end - head.size(), needle.size()};

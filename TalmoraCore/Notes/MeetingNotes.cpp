@@ -7,8 +7,13 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -181,10 +186,16 @@ MeetingNotes::write(QList<MeetingSegment> segments, Transform transform)
 
 QString MeetingNotes::formatDate(const QDateTime &date)
 {
-    const QLocale locale;
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), u"MMM d, yyyy"_s) + u" at "_s +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    // The abbreviated date and shortened time styles of the user's locale, in the local zone:
+    // ICU's own patterns, never a fixed English one.
+    const icu::Locale locale(QLocale().name().toUtf8().constData());
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (!format)
+        return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
 QString MeetingNotes::defaultTitle(const QDateTime &date)
@@ -216,6 +227,22 @@ std::pair<QString, QString> MeetingNotes::splitTitle(const QString &reply, const
     return {defaultTitle(date), text};
 }
 
+namespace {
+
+// Readers take the first line that begins with the header prefix as the transcript's header:
+// a reply line that begins so is indented, so that every reader finds the real one.
+QString indentHeaderLookalikes(const QString &body)
+{
+    QStringList lines = body.split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(MeetingNotes::transcriptPrefix))
+            line.prepend(u' ');
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 QList<SyncedNote> MeetingNotes::transcriptNotes(const std::optional<QString> &summary,
                                                 const QList<MeetingSegment> &segments,
                                                 const QDateTime &started, const QStringList &ids)
@@ -224,8 +251,8 @@ QList<SyncedNote> MeetingNotes::transcriptNotes(const std::optional<QString> &su
     QString body;
     if (summary)
         std::tie(title, body) = splitTitle(*summary, started);
-    const QString lead = (body.isEmpty() ? QString() : body + u"\n\n"_s) + transcriptPrefix +
-                         formatDate(started) + u"\n\n"_s;
+    const QString lead = (body.isEmpty() ? QString() : indentHeaderLookalikes(body) + u"\n\n"_s) +
+                         transcriptPrefix + formatDate(started) + u"\n\n"_s;
     qsizetype limit = noteLimit - lead.size();
     if (limit < 1001)
         limit = 1000;

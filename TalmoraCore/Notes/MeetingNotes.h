@@ -63,7 +63,7 @@ public:
     static QCoro::Task<std::expected<QString, WriteError>> write(QList<MeetingSegment> segments,
                                                                  Transform transform);
 
-    // The date as the notes show it ("Dec 15, 2026 at 4:48 AM" in English).
+    // The date as the notes show it: the locale's abbreviated date and short time.
     static QString formatDate(const QDateTime &date);
     static QString defaultTitle(const QDateTime &date);
     // The reply's first line as the title and the rest as the body, or the default title and

@@ -132,14 +132,23 @@ QString joinedText(const QList<OCRLine> &lines)
     return texts.join(u' ');
 }
 
-QList<OCRLine> trimmedLines(const QList<OCRLine> &lines)
+// A box or confidence that is not a finite number would place a message anywhere and pass
+// every threshold: such a line is as unreadable as an empty one.
+bool isFinite(const OCRLine &line)
+{
+    return std::isfinite(line.box.x()) && std::isfinite(line.box.y()) &&
+           std::isfinite(line.box.width()) && std::isfinite(line.box.height()) &&
+           std::isfinite(line.confidence);
+}
+
+QList<OCRLine> readableLines(const QList<OCRLine> &lines)
 {
     QList<OCRLine> kept;
     kept.reserve(lines.size());
     for (const OCRLine &line : lines) {
         OCRLine trimmed = line;
         trimmed.text = line.text.trimmed();
-        if (!trimmed.text.isEmpty())
+        if (!trimmed.text.isEmpty() && isFinite(trimmed))
             kept.append(std::move(trimmed));
     }
     return kept;
@@ -306,7 +315,7 @@ bool isChatNoise(QStringView text)
 
 ChatTranscript transcribe(const QList<OCRLine> &lines, double aspect)
 {
-    QList<OCRLine> kept = trimmedLines(lines);
+    QList<OCRLine> kept = readableLines(lines);
     if (aspect >= kTallAspect)
         kept = withoutBarsAndKeyboard(kept);
     kept.removeIf([](const OCRLine &line) { return isChatNoise(line.text); });

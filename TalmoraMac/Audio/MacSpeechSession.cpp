@@ -284,6 +284,8 @@ QCoro::Task<std::expected<void, SpeechStartError>> MacSpeechSession::startLegacy
     legacy->onFinish = [self, runEpoch](const QString &text, const std::optional<QString> &notice) {
         if (!self || self->m_epoch != runEpoch)
             return;
+        // The run is over: an interruption already queued for it finds it ended.
+        self->m_epoch = QUuid::createUuid();
         self->removeObservers();
         if (self->onFinish)
             self->onFinish(text, notice);
@@ -452,8 +454,11 @@ void MacSpeechSession::endWith(const QString &text, const std::optional<QString>
         onFinish(kept, notice);
 }
 
-void MacSpeechSession::interrupt()
+void MacSpeechSession::interrupt(QUuid runEpoch)
 {
+    // A notice queued before the run ended arrives after its observers are gone.
+    if (m_epoch != runEpoch)
+        return;
     qCInfo(lcSpeechSession) << "audio interrupted; ending the dictation";
     endWith(m_lastText, QString(interruptedNotice));
 }
@@ -463,15 +468,21 @@ void MacSpeechSession::interrupt()
 void MacSpeechSession::addObservers()
 {
     const QPointer<MacSpeechSession> self = this;
-    const auto onInterruption = [self] {
+    const auto onInterruption = [self, runEpoch = m_epoch] {
         if (self)
-            self->interrupt();
+            self->interrupt(runEpoch);
     };
     if (m_environment.workspace)
         m_observers.append(QObject::connect(m_environment.workspace, &Workspace::willSleep, this,
                                             onInterruption, Qt::QueuedConnection));
-    m_observers.append(QObject::connect(m_capture, &AudioCapture::deviceLost, this, onInterruption,
-                                        Qt::QueuedConnection));
+    // The older recogniser records on its own: its recording is the one that can lose the
+    // device.
+    if (m_legacy)
+        m_observers.append(QObject::connect(m_legacy, &SpeechCapture::deviceLost, this,
+                                            onInterruption, Qt::QueuedConnection));
+    else
+        m_observers.append(QObject::connect(m_capture, &AudioCapture::deviceLost, this,
+                                            onInterruption, Qt::QueuedConnection));
 }
 
 void MacSpeechSession::removeObservers()

@@ -108,10 +108,10 @@ public:
     static constexpr std::chrono::milliseconds tickInterval{60};
 
     static constexpr QLatin1StringView microphoneDeniedText{
-        "allow microphone access in System Settings → Privacy & Security → Microphone."};
+        "allow microphone access in your desktop's sound settings."};
     static constexpr QLatin1StringView languageNeedsCloudText{
-        "this Mac mode supports English. choose cloud speech explicitly for this language."};
-    static constexpr QLatin1StringView unavailableText{"speech is unavailable on this Mac."};
+        "this computer mode supports English. choose cloud speech explicitly for this language."};
+    static constexpr QLatin1StringView unavailableText{"speech is unavailable on this computer."};
     static constexpr QLatin1StringView reviewSuffix{
         " review the recovered words before inserting."};
     static constexpr QLatin1StringView timedOutNotice{
@@ -148,7 +148,7 @@ private:
     std::optional<SpeechStartError> stillRunning(QUuid runEpoch) const;
     void handlePartial(const QString &text, QUuid runEpoch);
     void endWith(const QString &text, const std::optional<QString> &notice);
-    void interrupt();
+    void interrupt(QUuid runEpoch);
     void addObservers();
     void removeObservers();
     std::optional<qint64> elapsedMs() const;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <cmath>
 #include <coroutine>
 #include <utility>
 
@@ -242,10 +243,17 @@ void RealtimeTranscriber::handleEvent(const QByteArray &bytes)
 bool RealtimeTranscriber::applyEvent(const QString &type, const QJsonObject &event)
 {
     const QJsonValue itemId = event.value("item_id"_L1);
-    if (type == "input_audio_buffer.committed"_L1) {
+    if (type == "input_audio_buffer.speech_stopped"_L1) {
+        if (itemId.isString())
+            m_serviceCommits.insert(itemId.toString());
+    } else if (type == "input_audio_buffer.committed"_L1) {
+        // The service's own commits are announced by the end of speech it heard; only another
+        // one answers the commit sent by finish.
+        const bool serviceCommit =
+            itemId.isString() && m_serviceCommits.contains(itemId.toString());
         if (itemId.isString())
             m_assembler.commit(itemId.toString());
-        if (m_stopping)
+        if (m_stopping && !serviceCommit)
             m_commitSettled = true;
     } else if (type == "conversation.item.input_audio_transcription.delta"_L1) {
         const QJsonValue delta = event.value("delta"_L1);
@@ -255,8 +263,7 @@ bool RealtimeTranscriber::applyEvent(const QString &type, const QJsonObject &eve
         const QJsonValue transcript = event.value("transcript"_L1);
         if (itemId.isString() && transcript.isString())
             m_assembler.complete(itemId.toString(), transcript.toString());
-        if (const std::optional<double> seconds = RealtimeTranscriptionUsage::seconds(event))
-            m_providerAudio += *seconds;
+        addBilledSeconds(event);
     } else if (type == "error"_L1) {
         const QJsonObject error = event.value("error"_L1).toObject();
         const QString code = error.value("code"_L1).toString();
@@ -268,12 +275,21 @@ bool RealtimeTranscriber::applyEvent(const QString &type, const QJsonObject &eve
             fail(TranscriberError::server(message));
             return false;
         }
-        // Only the commit sent by finish is settled by its empty answer: an earlier one (the
-        // service's own, or one it answers late) would end the finish before its last words.
-        if (m_stopping)
+        // Only the commit sent by finish is settled by its empty answer, which names it: an
+        // earlier one (the service's own, or one it answers late) would end the finish before
+        // its last words.
+        if (m_stopping && error.value("event_id"_L1).toString() == finishCommitId)
             m_commitSettled = true;
     }
     return true;
+}
+
+// A total that would no longer be a finite number is not kept: it goes into the usage report.
+void RealtimeTranscriber::addBilledSeconds(const QJsonObject &event)
+{
+    const std::optional<double> seconds = RealtimeTranscriptionUsage::seconds(event);
+    if (seconds && std::isfinite(m_providerAudio + *seconds))
+        m_providerAudio += *seconds;
 }
 
 QCoro::Task<std::expected<void, TranscriberFailure>>
@@ -317,7 +333,7 @@ RealtimeTranscriber::finish(std::chrono::duration<double> timeout)
         co_return std::unexpected(TranscriberError::notConnected());
 
     m_stopping = true;
-    send(QJsonObject{{"type"_L1, "input_audio_buffer.commit"_L1}});
+    send(QJsonObject{{"type"_L1, "input_audio_buffer.commit"_L1}, {"event_id"_L1, finishCommitId}});
     // A commit that could not go out will never be answered.
     if (m_failure)
         co_return std::unexpected(*m_failure);
@@ -339,8 +355,10 @@ void RealtimeTranscriber::resolveFinish(FinishResult result)
         finishing->resume(std::move(result));
 }
 
+// Nothing the service sends after the first failure is handled.
 void RealtimeTranscriber::fail(const TranscriberError &error)
 {
+    m_receiving = false;
     if (!m_failure) {
         m_failure = error;
         qCWarning(realtimeLog, "recognition failed kind=%s", kindName(error.kind));

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -77,6 +78,8 @@ public:
     static constexpr std::chrono::seconds handshakeTimeout{15};
     // What a send over the limit fails with.
     static constexpr QLatin1StringView deliveryFellBehind{"audio delivery fell behind"};
+    // The "event_id" of the commit that finish sends, which the service's error names.
+    static constexpr QLatin1StringView finishCommitId{"talmora_finish_commit"};
 
     // The provider's realtime address: "wss://" + the API host + "/v1/realtime" with the
     // query "intent=transcription".
@@ -143,6 +146,7 @@ private:
     void handleEvent(const QByteArray &bytes);
     // Returns false when the event ended handling (a failure).
     bool applyEvent(const QString &type, const QJsonObject &event);
+    void addBilledSeconds(const QJsonObject &event);
     void fail(const TranscriberError &error);
     void sendFinished(qint64 size, const std::optional<QString> &error);
     void confirmWritten();
@@ -157,6 +161,8 @@ private:
     bool m_receiving = false;
     bool m_isOpen = false;
     TranscriptAssembler m_assembler;
+    // Items the service committed by itself at the end of speech it heard.
+    QSet<QString> m_serviceCommits;
     QString m_lastPartial;
     bool m_stopping = false;
     bool m_commitSettled = false;

@@ -11,9 +11,10 @@ namespace talmora {
 
 namespace {
 
-const QString unavailableHere = u"English speech recognition is unavailable on this Mac. install "
-                                u"Apple's English speech resources or use typed text. audio was "
-                                u"not sent to cloud speech."_s;
+const QString unavailableHere =
+    u"English speech recognition is unavailable on this computer. install "
+    u"Apple's English speech resources or use typed text. audio was "
+    u"not sent to cloud speech."_s;
 const QString unavailableNow =
     u"English speech recognition is unavailable right now. try again, or type your draft."_s;
 const QString microphoneUnavailable =
@@ -75,19 +76,28 @@ QCoro::Task<std::expected<void, CaptureError>> SpeechCapture::start()
     }
 
     // The recording's thread feeds the recognition directly; the level hops to this thread.
-    auto recording = m_input.start(deviceID, 1024,
-                                   [self, runID, recognition](const SharedAudioBuffer &buffer) {
-                                       recognition->feed(buffer);
-                                       const float value = LevelMeter::level(*buffer);
-                                       QMetaObject::invokeMethod(
-                                           self,
-                                           [self, runID, value] {
-                                               if (self && self->m_run == runID && self->onLevel)
-                                                   self->onLevel(value);
-                                           },
-                                           Qt::QueuedConnection);
-                                   },
-                                   {});
+    auto recording = m_input.start(
+        deviceID, 1024,
+        [self, runID, recognition](const SharedAudioBuffer &buffer) {
+            recognition->feed(buffer);
+            const float value = LevelMeter::level(*buffer);
+            QMetaObject::invokeMethod(
+                self,
+                [self, runID, value] {
+                    if (self && self->m_run == runID && self->onLevel)
+                        self->onLevel(value);
+                },
+                Qt::QueuedConnection);
+        },
+        [self, runID] {
+            QMetaObject::invokeMethod(
+                self,
+                [self, runID] {
+                    if (self && self->m_run == runID)
+                        Q_EMIT self->deviceLost();
+                },
+                Qt::QueuedConnection);
+        });
     if (!recording) {
         cancel();
         switch (recording.error().kind) {

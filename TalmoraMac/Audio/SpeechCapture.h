@@ -56,6 +56,10 @@ public:
     // Stops everything without a result; callbacks of the run so far are ignored.
     void cancel();
 
+Q_SIGNALS:
+    // The running recording lost its device; emitted on this object's thread.
+    void deviceLost();
+
 private:
     QCoro::Task<> awaitFinal(QUuid runID);
     void handleResult(const std::optional<QString> &text, bool done,

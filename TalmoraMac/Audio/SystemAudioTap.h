@@ -27,7 +27,7 @@ public:
         QString message() const
         {
             return QStringLiteral(
-                "this Mac's audio could not be captured, so only the microphone is heard.");
+                "this computer's audio could not be captured, so only the microphone is heard.");
         }
     };
 

@@ -1,12 +1,17 @@
 #include "Brand/MacBrand.h"
 
+#include "Views/AccessibleDecoration.h"
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <array>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -196,6 +201,142 @@ void StyledText::paintEvent(QPaintEvent *)
     painter.drawText(QPoint(head.horizontalAdvance(m_head), baseline), m_tail);
 }
 
+namespace {
+
+struct KnownSymbol
+{
+    QLatin1StringView symbol;
+    // Freedesktop names, best first (the one-colour forms, then the plain one); empty ones unused.
+    std::array<QLatin1StringView, 3> themeNames;
+    void (*draw)(QPainter &painter, const QRectF &box);
+};
+
+void drawClock(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    painter.drawEllipse(box.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
+    const QPointF centre = box.center();
+    painter.drawLine(centre, centre + QPointF(0, -s * 0.26));
+    painter.drawLine(centre, centre + QPointF(s * 0.2, s * 0.08));
+}
+
+void drawMagnifyingGlass(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    painter.drawEllipse(QRectF(box.left() + s * 0.1, box.top() + s * 0.1, s * 0.56, s * 0.56));
+    painter.drawLine(box.topLeft() + QPointF(s * 0.6, s * 0.6),
+                     box.topLeft() + QPointF(s * 0.88, s * 0.88));
+}
+
+void drawClosedBook(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    painter.drawRoundedRect(QRectF(box.left() + s * 0.18, box.top() + s * 0.08, s * 0.64, s * 0.84),
+                            s * 0.08, s * 0.08);
+    painter.drawLine(box.topLeft() + QPointF(s * 0.32, s * 0.1),
+                     box.topLeft() + QPointF(s * 0.32, s * 0.9));
+    for (const double y : {0.34, 0.5})
+        painter.drawLine(box.topLeft() + QPointF(s * 0.44, s * y),
+                         box.topLeft() + QPointF(s * 0.7, s * y));
+}
+
+void drawQuote(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    for (const double x : {0.14, 0.34}) {
+        QPainterPath mark;
+        mark.addEllipse(QRectF(box.left() + s * x, box.top() + s * 0.14, s * 0.14, s * 0.14));
+        painter.fillPath(mark, painter.pen().color());
+        painter.drawLine(box.topLeft() + QPointF(s * (x + 0.13), s * 0.22),
+                         box.topLeft() + QPointF(s * (x + 0.05), s * 0.38));
+    }
+    for (const auto &[y, right] : {std::pair{0.58, 0.86}, std::pair{0.78, 0.66}})
+        painter.drawLine(box.topLeft() + QPointF(s * 0.14, s * y),
+                         box.topLeft() + QPointF(s * right, s * y));
+}
+
+// The symbols the kit's views name.
+const KnownSymbol knownSymbols[] = {
+    {"clock"_L1,
+     {"document-open-recent-symbolic"_L1, "appointment-soon-symbolic"_L1,
+      "document-open-recent"_L1},
+     &drawClock},
+    {"magnifyingglass"_L1,
+     {"edit-find-symbolic"_L1, "system-search-symbolic"_L1, "edit-find"_L1},
+     &drawMagnifyingGlass},
+    {"text.book.closed"_L1,
+     {"accessories-dictionary-symbolic"_L1, "accessories-dictionary"_L1, {}},
+     &drawClosedBook},
+    {"text.quote"_L1, {"insert-text-symbolic"_L1, "insert-text"_L1, {}}, &drawQuote},
+};
+
+const KnownSymbol *knownSymbol(const QString &symbol)
+{
+    for (const KnownSymbol &known : knownSymbols) {
+        if (known.symbol == symbol)
+            return &known;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SymbolView::SymbolView(const QString &symbol, int size, const QColor &colour, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_size(size), m_colour(colour)
+{
+    static std::once_flag decoration;
+    std::call_once(decoration, [] { treatAsDecoration(SymbolView::staticMetaObject); });
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QStringList SymbolView::themeNames(const QString &symbol)
+{
+    QStringList names;
+    if (const KnownSymbol *known = knownSymbol(symbol)) {
+        for (const QLatin1StringView name : known->themeNames) {
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QImage SymbolView::image(const QString &symbol, int size, const QColor &colour,
+                         double devicePixelRatio)
+{
+    QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    const KnownSymbol *known = knownSymbol(symbol);
+    if (!known)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, size, size);
+    for (const QString &name : themeNames(symbol)) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull())
+            continue;
+        // A theme's icon keeps only its shape: the kit gives it the one colour.
+        icon.paint(&painter, box.toRect());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(box, colour);
+        return image;
+    }
+    painter.setPen(
+        QPen(colour, std::max(1.5, size * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    known->draw(painter, box);
+    return image;
+}
+
+void SymbolView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), image(m_symbol, m_size, m_colour, devicePixelRatioF()));
+}
+
 EmptyState::EmptyState(const QString &symbol, const QString &title, const QString &detail,
                        const std::optional<QString> &actionTitle, std::function<void()> action,
                        QWidget *parent)
@@ -209,11 +350,10 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(10);
     layout->addStretch();
-    auto *symbolLabel = new QLabel(this);
-    symbolLabel->setTextFormat(Qt::PlainText);
-    symbolLabel->setText(symbol);
-    symbolLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(symbolLabel);
+    // The symbol at the system font's 26 points: its name is never shown as text.
+    auto *symbolView = new SymbolView(symbol, 26, colours.secondaryText, this);
+    symbolView->setObjectName(u"emptyState.symbol"_s);
+    layout->addWidget(symbolView, 0, Qt::AlignHCenter);
     auto *heading = new StyledText(title, 22, this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     auto *detailLabel = new QLabel(this);

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -126,6 +128,33 @@ private:
     QString m_head;
     QString m_tail;
     double m_size;
+};
+
+// A system symbol, drawn in one colour: the desktop theme's icon of the freedesktop name closest
+// in meaning, or, where the theme has none, the kit's own drawing, so it shows on any theme. A
+// symbol the kit does not know draws nothing (never its name). Hidden from assistive technology.
+class SymbolView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SymbolView(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+    // The symbol as drawn at a size in a colour; transparent for an unknown symbol.
+    static QImage image(const QString &symbol, int size, const QColor &colour,
+                        double devicePixelRatio = 1);
+    // The theme icon names tried for a symbol, best first; empty for an unknown symbol.
+    static QStringList themeNames(const QString &symbol);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    int m_size;
+    QColor m_colour;
 };
 
 // An empty page: a symbol, a styled title, a detail and an optional button, over strands.

@@ -6,8 +6,8 @@ QString message(const InsertionFailure &failure)
 {
     switch (failure.kind) {
     case InsertionFailure::Kind::permission:
-        return QStringLiteral(
-            "enable Accessibility in settings to insert into other apps. your text is safe here.");
+        return QStringLiteral("enable accessibility (assistive technologies) in settings to insert "
+                              "into other apps. your text is safe here.");
     case InsertionFailure::Kind::noField:
         return QStringLiteral(
             "there was nowhere to type. click into a text box, then use insert again.");

@@ -542,26 +542,31 @@ void MacShortcuts::recordEvent(Action action, const KeyEvent &event)
 std::optional<QString> MacShortcuts::refusal(Action action, const Binding &binding)
 {
     const bool role = usesFnRole(binding) && binding.modifiers == 0;
+    const QString keyName = fnRoleKeyName(binding.key).value_or(binding.character);
     const quint64 modifiers = binding.modifiers & chordModifierMask;
     if (!isConfigurable(action))
         return QStringLiteral("hold and hands-free use the dictation shortcut.");
     if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
         return QStringLiteral(
             "include control, option, or command. press Escape to stop recording.");
+    // Linux copies and pastes with Ctrl: a grab of Ctrl+V would take the paste from every
+    // program (ours included). The Super forms stay refused as well.
     static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49};
-    if (!role && modifiers == KeyEvent::command &&
+    if (!role && (modifiers == KeyEvent::command || modifiers == KeyEvent::control) &&
         std::ranges::find(editingKeys, binding.key) != std::end(editingKeys))
         return QStringLiteral("that one belongs to copy, paste and friends. pick another.");
     if (role && action != Action::dictate && action != Action::command)
-        return QStringLiteral("Fn works for dictation or a voice command.");
+        return keyName + QStringLiteral(" works for dictation or a voice command.");
     for (const auto &[other, otherBinding] : m_bindings) {
         if (other != action && otherBinding.key == binding.key &&
             otherBinding.modifiers == binding.modifiers)
             return QStringLiteral("another talmora shortcut already uses that.");
     }
     if (role && !m_keyMonitor.canListen() && !m_keyMonitor.requestListenAccess())
-        return QStringLiteral("Fn needs Input Monitoring: allow it, then try again. if macOS "
-                              "dictation also starts, turn off its Fn shortcut.");
+        return keyName +
+               QStringLiteral(" needs Input Monitoring: allow it, then try again. if your "
+                              "desktop's dictation also starts, turn off its ") +
+               keyName + QStringLiteral(" shortcut.");
     return std::nullopt;
 }
 

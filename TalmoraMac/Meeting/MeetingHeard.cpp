@@ -23,10 +23,19 @@ double referenceSeconds(const QDateTime &date)
     return double(date.toMSecsSinceEpoch()) / 1000.0 - referenceOffset;
 }
 
-QDateTime fromReferenceSeconds(double seconds)
+// The years the program writes and shows dates in: 1 to 9999.
+const QDateTime earliestDate(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+const QDateTime latestDate(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+
+// Absent for a time outside those years: rounding it to milliseconds would overflow into a
+// date that was never meant.
+std::optional<QDateTime> fromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(std::llround((seconds + referenceOffset) * 1000.0),
-                                          QTimeZone::utc());
+    const double milliseconds = (seconds + referenceOffset) * 1000.0;
+    if (!(milliseconds >= double(earliestDate.toMSecsSinceEpoch()) &&
+          milliseconds <= double(latestDate.toMSecsSinceEpoch())))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(std::llround(milliseconds), QTimeZone::utc());
 }
 
 // JSON has no form for a number that is not finite: such a value would make the whole record
@@ -66,7 +75,10 @@ std::optional<MeetingHeard> MeetingHeard::fromJson(const QJsonObject &object)
 {
     json::ObjectReader reader(object);
     MeetingHeard heard;
-    heard.started = fromReferenceSeconds(reader.number("started"_L1));
+    const std::optional<QDateTime> started = fromReferenceSeconds(reader.number("started"_L1));
+    if (!started)
+        return std::nullopt;
+    heard.started = *started;
     for (const QJsonValue &value : reader.array("segments"_L1)) {
         std::optional<MeetingSegment> segment = MeetingSegment::fromJson(value.toObject());
         if (!value.isObject() || !segment)

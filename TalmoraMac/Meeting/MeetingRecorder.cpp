@@ -17,7 +17,7 @@ namespace {
 
 MeetingFailure speechUnavailable()
 {
-    return MeetingFailure::failure(u"speech is unavailable on this Mac."_s);
+    return MeetingFailure::failure(u"speech is unavailable on this computer."_s);
 }
 
 // True when the time-out came first.
@@ -95,7 +95,7 @@ MeetingRecorder::start(SpokenLanguage language, std::optional<QByteArray> microp
         co_await OnDeviceTranscriptionSession::locale(language, recognizer);
     if (!locale)
         co_return std::unexpected(MeetingFailure::failure(
-            u"meeting notes use this Mac's own speech recognition, which it does not have for "_s +
+            u"meeting notes use this computer's own speech recognition, which it does not have for "_s +
             language.name + u"."_s));
     if (isEnding())
         co_return std::unexpected(MeetingFailure::cancellation());
@@ -177,7 +177,7 @@ QCoro::Task<QList<MeetingSegment>> MeetingRecorder::finish()
     if (const std::shared_ptr<MeetingAnalyzer> analyzer = stopAndTake()) {
         analyzer->finalizeAndFinishThroughEndOfInput();
         const QFuture<void> results = analyzer->resultsEnded();
-        if (co_await timedOut(results, finishTimeout))
+        if (co_await timedOut(results, m_environment.finishBound))
             co_await analyzer->cancelAndFinishNow();
     }
     QList<MeetingSegment> answer;

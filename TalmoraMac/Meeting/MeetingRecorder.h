@@ -24,6 +24,9 @@ class MeetingRecorder final : public MeetingRecording,
                               public std::enable_shared_from_this<MeetingRecorder>
 {
 public:
+    // The longest finish waits for the last results before it cancels recognition.
+    static constexpr std::chrono::seconds finishTimeout{15};
+
     // How the sources are started, and the platform pieces the recorder works with.
     struct Environment
     {
@@ -34,12 +37,10 @@ public:
         AudioInput *audioInput = nullptr;
         SystemAudio *systemAudio = nullptr;
         SpeechRecognizer *recognizer = nullptr;
+        std::chrono::milliseconds finishBound = finishTimeout;
 
         static Environment live();
     };
-
-    // The longest finish waits for the last results before it cancels recognition.
-    static constexpr std::chrono::seconds finishTimeout{15};
 
     static std::shared_ptr<MeetingRecorder> make(Environment environment, UpdateHandler onUpdate,
                                                  EndHandler onEnded);

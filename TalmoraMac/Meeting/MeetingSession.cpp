@@ -15,9 +15,8 @@ const QString verifyAccountText = u"verify your account before starting a meetin
 const QString savePreviousText =
     u"save the previous transcript before starting another meeting. "_s;
 const QString noRecorderText = u"meeting notes need macOS 26 or later."_s;
-const QString microphoneAccessText =
-    u"allow microphone access in System Settings \u2192 Privacy & Security \u2192 Microphone."_s;
-const QString keptText = u"the transcript is kept on this Mac. write notes to save it."_s;
+const QString microphoneAccessText = u"allow microphone access in your desktop's sound settings."_s;
+const QString keptText = u"the transcript is kept on this computer. write notes to save it."_s;
 const QString savedWithoutSummaryText =
     u"the transcript is saved without a summary. review sharing before writing notes."_s;
 const QString keptWithoutSummaryText =
@@ -58,6 +57,9 @@ MeetingSession::Result MeetingSession::ensureCurrent(const QUuid &run,
 void MeetingSession::cancelSummary()
 {
     m_summaryGeneration = QUuid::createUuid();
+    // A long meeting's request would run on for minutes after its reply stopped mattering.
+    m_summaryStop.request_stop();
+    m_summaryStop = std::stop_source();
 }
 
 bool MeetingSession::keepHeard()

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace talmora {
 
@@ -58,9 +59,10 @@ public:
     using Recovery = MeetingRecovery;
 
     // One model request: text, instructions and an optional context; the reply, or the
-    // sentence the user sees, or a cancellation when the request no longer applies.
+    // sentence the user sees, or a cancellation when the request no longer applies. A stop
+    // request aborts the request itself.
     using Transform = std::function<QCoro::Task<std::expected<QString, MeetingNotes::WriteError>>(
-        QString text, QString instructions, std::optional<QString> context)>;
+        QString text, QString instructions, std::optional<QString> context, std::stop_token stop)>;
 
     struct Environment
     {
@@ -218,6 +220,8 @@ private:
     std::optional<AccountContext> m_owner;
     QUuid m_run = QUuid::createUuid();
     QUuid m_summaryGeneration = QUuid::createUuid();
+    // Stops the requests of the current notes generation.
+    std::stop_source m_summaryStop;
     // The pending checkpoint: a single-shot timer while one waits.
     QTimer m_checkpoint;
     QUuid m_checkpointRun;

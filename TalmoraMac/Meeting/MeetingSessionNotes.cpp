@@ -84,7 +84,7 @@ void MeetingSession::beginWritingNotes(const Heard &heard, const AccountContext 
                                        const std::optional<QString> &reason)
 {
     const QUuid run = m_run;
-    m_summaryGeneration = QUuid::createUuid();
+    cancelSummary();
     setPhase(Phase::writing);
     setProblem(std::nullopt);
     setCanRetry(false);
@@ -126,8 +126,9 @@ QCoro::Task<> MeetingSession::writeNotes(Heard meeting, AccountContext owner,
         } else {
             // Each request checks before and after that its result still applies.
             const Transform transform = *made;
-            const auto guarded = [self, transform, run, owner, generation](QString text,
-                                                                           QString instructions)
+            const std::stop_token stop = m_summaryStop.get_token();
+            const auto guarded = [self, transform, run, owner, generation,
+                                  stop](QString text, QString instructions)
                 -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                 const auto stale = [&]() -> bool {
                     return !self || !self->notesStillCurrent(run, owner, generation);
@@ -135,7 +136,7 @@ QCoro::Task<> MeetingSession::writeNotes(Heard meeting, AccountContext owner,
                 if (stale())
                     co_return std::unexpected(MeetingNotes::WriteError{true, {}});
                 const std::optional<QString> context;
-                const auto reply = co_await transform(text, instructions, context);
+                const auto reply = co_await transform(text, instructions, context, stop);
                 if (stale())
                     co_return std::unexpected(MeetingNotes::WriteError{true, {}});
                 if (!reply)
@@ -168,9 +169,10 @@ QCoro::Task<> MeetingSession::writeNotes(Heard meeting, AccountContext owner,
 
     if (!outcome) {
         // A request that no longer applies changes nothing: whatever made it stale has set
-        // the state itself.
-        if (!outcome.error().cancelled && m_run == run && m_summaryGeneration == generation &&
-            m_owner == owner && m_environment.accountData->currentContext() == owner) {
+        // the state itself. A cancellation while the run, the generation and the owner still
+        // hold came from the request's own side and ends like any other failure.
+        if (m_run == run && m_summaryGeneration == generation && m_owner == owner &&
+            m_environment.accountData->currentContext() == owner) {
             m_heard = meeting;
             setPhase(Phase::idle);
             setCanRetry(meeting.hasText());

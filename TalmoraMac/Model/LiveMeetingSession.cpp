@@ -17,19 +17,20 @@ namespace {
 
 // The model's notes rewrite, with its failures as the notes writer reads them: a request
 // that no longer applies is a cancellation, anything else the sentence the user sees.
-MeetingSession::Transform notesTransform(MacOperationRequest::Transform rewrite)
+MeetingSession::Transform notesTransform(MacModel::NotesRewrite rewrite)
 {
-    return [rewrite = std::move(rewrite)](QString text, QString instructions,
-                                          std::optional<QString> context)
-               -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
-        const std::expected<QString, TransformFailure> reply =
-            co_await rewrite(std::move(text), std::move(instructions), std::move(context));
-        if (reply)
-            co_return *reply;
-        const bool cancelled = std::holds_alternative<CancellationError>(reply.error());
-        co_return std::unexpected(MeetingNotes::WriteError{
-            cancelled, cancelled ? QString() : VoiceRecovery::describe(reply.error())});
-    };
+    return
+        [rewrite = std::move(rewrite)](
+            QString text, QString instructions, std::optional<QString> context,
+            std::stop_token stop) -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
+            const std::expected<QString, TransformFailure> reply = co_await rewrite(
+                std::move(text), std::move(instructions), std::move(context), std::move(stop));
+            if (reply)
+                co_return *reply;
+            const bool cancelled = std::holds_alternative<CancellationError>(reply.error());
+            co_return std::unexpected(MeetingNotes::WriteError{
+                cancelled, cancelled ? QString() : VoiceRecovery::describe(reply.error())});
+        };
 }
 
 } // namespace

@@ -120,10 +120,11 @@ void MacModel::explainRewriteOnce()
         const MacDictationWriting writing = currentWriting();
         const bool rewrites =
             writing.processing == DictationProcessingMode::ai || writing.conflict().has_value();
-        setMessage(rewrites ? u"talmora types where your cursor is. rewriting uses your chosen "
-                              "style when you are signed in and sharing is on."_s
-                            : u"clean dictation finishes on this Mac. choose a tone, format or "
-                              "translation when you want a rewrite."_s);
+        setMessage(rewrites
+                       ? u"talmora types where your cursor is. rewriting uses your chosen "
+                         "style when you are signed in and sharing is on."_s
+                       : u"clean dictation finishes on this computer. choose a tone, format or "
+                         "translation when you want a rewrite."_s);
     }
     m_defaults->setValue(QString(rewriteExplainedKey), true);
     m_defaults->setValue(QString(insertionExplainedKey), true);
@@ -350,6 +351,14 @@ void MacModel::cancelOperation(bool quiet)
 {
     if (m_environment.operations)
         m_environment.operations->cancel(quiet);
+}
+
+void MacModel::cancelRunningOperation()
+{
+    if (operationsAtRest())
+        return;
+    cancelOperation(false);
+    setBusy(false);
 }
 
 bool MacModel::operationsAtRest() const

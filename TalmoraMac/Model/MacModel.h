@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -112,6 +113,9 @@ public:
     static constexpr QLatin1StringView insertedOnceKey{"mac.insertedOnce"};
     // The device-local value of the account store that keeps unfinished words.
     static constexpr QLatin1StringView recoveryValueName{"recovery"};
+    // The device-local value of the account store that keeps a draft too long for the
+    // synced draft while another account is signed in.
+    static constexpr QLatin1StringView longDraftValueName{"longDraft"};
 
     static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
     static constexpr QLatin1StringView selectionImportedText{
@@ -124,9 +128,7 @@ public:
     static constexpr QLatin1StringView copiedText{"copied."};
     static constexpr QLatin1StringView copyFailedText{
         "copy failed. select the draft text and copy it manually."};
-    static constexpr QLatin1StringView draftTooLongToReplaceText{
-        "this draft is too long to save in history. copy it and shorten it before replacing or "
-        "clearing it."};
+    static constexpr QLatin1StringView draftTooLongToReplaceText = tooLongForHistoryText;
     static constexpr QLatin1StringView draftOverLimitText{
         "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
         "shorten it to save."};
@@ -142,10 +144,11 @@ public:
         "in again after quitting."};
     static constexpr QLatin1StringView signedOutText{"signed out."};
     static constexpr QLatin1StringView signedOutKeychainText{
-        "signed out. Keychain could not remove the stored token, so this Mac will ignore it. "
-        "remove talmora Mac's auth.session item in Keychain Access to erase it."};
+        "signed out. Keychain could not remove the stored token, so this computer will ignore it. "
+        "remove talmora Mac's auth.session item in your desktop's password manager (Passwords and "
+        "Keys) to erase it."};
     static constexpr QLatin1StringView accountDeletedText{
-        "account deleted. its data is removed from this Mac and from talmora's service."};
+        "account deleted. its data is removed from this computer and from talmora's service."};
     static constexpr QLatin1StringView resetSentText{
         "if that email has a talmora account, a reset link is on its way."};
     static constexpr QLatin1StringView meetingNotSavedText{
@@ -310,6 +313,8 @@ public:
     ~MacModel() override;
 
     const std::shared_ptr<SharedStore> &store() const { return m_store; }
+    // The one operation controller.
+    MacOperations *operations() const { return m_environment.operations; }
     // The meeting session, made on first use and kept for the model's life.
     MeetingSession &meeting();
     // The meeting the account and lifecycle actions and the quit guard ask; none before the
@@ -353,6 +358,8 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(const std::optional<QString> &message);
     void showPassingMessage(const QString &text);
+    // The text of the last passing message while it still shows.
+    const std::optional<QString> &passingMessage() const { return m_passingMessage; }
     void reportProblem(const QString &text);
     void messageDidChange();
     const std::optional<Outcome> &outcome() const { return m_outcome; }
@@ -416,6 +423,9 @@ public:
     const QList<DictationResult> &history() const { return m_history; }
     const QList<DictionaryEntry> &entries() const { return m_entries; }
     const QList<TextSnippet> &snippets() const { return m_snippets; }
+    // The words and snippets page hands in what the store returned after its write.
+    void setEntries(const QList<DictionaryEntry> &entries);
+    void setSnippets(const QList<TextSnippet> &snippets);
     QString liveText() const { return m_liveText; }
     QString recovery() const { return m_recovery; }
     bool canReplaceDraft();
@@ -431,11 +441,16 @@ public:
     bool replaceDraftSavingHistory(const QString &text);
     void archiveAndClearDraft();
     void recoverUnfinishedWords();
-    void reloadAccountData(bool force);
+    void reloadAccountData(bool replaceDraft);
+    // The history as the store holds it now.
+    void reloadHistory();
 
     // Operation mirror and the controller's callbacks.
     CaptureState captureState() const { return m_captureState; }
     bool busy() const { return m_busy; }
+    // Stops an operation that is running, keeping its words, and leaves busy false; a result
+    // at rest waiting for review stays.
+    void cancelRunningOperation();
     const std::optional<QDateTime> &recordingSince() const { return m_recordingSince; }
     void handlePartial(const QString &text);
     void handleProblem(const QString &text);
@@ -493,8 +508,11 @@ public:
                                                     MacOperationKind kind);
     std::optional<QString> meetingNotesProblem() const;
     // The rewrite the meeting session writes notes with; it ends with a cancellation when
-    // the account, consent or permissions change around its request.
-    std::expected<MacOperationRequest::Transform, CaptureError> meetingNotesClient();
+    // the account, consent or permissions change around its request, and a stop request
+    // aborts the request itself.
+    using NotesRewrite = std::function<QCoro::Task<std::expected<QString, TransformFailure>>(
+        QString text, QString instructions, std::optional<QString> context, std::stop_token stop)>;
+    std::expected<NotesRewrite, CaptureError> meetingNotesClient();
 
     // Draft transform preparation.
     RewriteReadiness draftTransformBlocker() const;
@@ -665,12 +683,14 @@ private:
 
     // Draft rules.
     void draftDidChange(const QString &oldValue);
+    void saveDraft();
+    void keepLongDraftWithAccount();
+    std::optional<QString> accountLongDraft();
     void setRecovery(const QString &text);
     // Keeps the draft in history, then puts the text in its place; false, with the draft
     // left as it was, when the history write failed.
     bool replaceDraftKeepingOld(const QString &text);
     void revalidateStoredChoices();
-    void reloadHistory();
     // The first plain text on the clipboard.
     static std::optional<QString> clipboardText();
     MacOperationRequest draftInsertionRequest();
@@ -815,8 +835,14 @@ private:
     bool m_signingOut = false;
     std::optional<QString> m_message;
     std::optional<QString> m_passingMessage;
+    // The operation whose result set the lasting status line, with that line: its own later
+    // result may replace it.
+    std::optional<std::pair<QUuid, QString>> m_resultMessage;
     QString m_liveText;
     QString m_recovery;
+    // The draft as the account store last held it: a reload replaces only a draft that equals
+    // it, so nothing typed and not yet stored is lost.
+    QString m_storedDraft;
     std::optional<AuthSession> m_session;
     bool m_restoringRejectedSession = false;
     AccountSync *m_sync = nullptr;

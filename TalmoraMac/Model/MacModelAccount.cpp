@@ -80,10 +80,15 @@ void MacModel::sessionDidChange(const std::optional<AuthSession> &oldValue)
     m_restoringRejectedSession = true;
     setSession(oldValue);
     m_restoringRejectedSession = false;
+    // The refused activation left the store with no account: the previous account opens
+    // again, so that its draft shows and later edits are saved where they belong.
+    loadAccount();
 }
 
 void MacModel::resetAccountState()
 {
+    // The account signing out still owns the store: its long draft stays with it.
+    keepLongDraftWithAccount();
     ++m_accountActionGeneration;
     clearAccountProblem();
     if (m_message == m_accountWarning)
@@ -103,6 +108,7 @@ void MacModel::resetAccountState()
     setShowingScreenshot(false);
     setShowingTransform(false);
     setCaptureState(CaptureState::idle);
+    m_target.reset();
     m_targetName.reset();
     publish(m_undoDraft, std::nullopt, &MacModel::undoDraftChanged);
     publish(m_liveText, QString(), &MacModel::liveTextChanged);
@@ -120,7 +126,7 @@ bool MacModel::loadAccount()
                       m_session ? std::optional<QString>(m_session->token) : std::nullopt, userID);
     if (!context)
         showAccountProblem(QString(accountChangeFailedText));
-    reloadAccountData(false);
+    reloadAccountData(true);
     const std::optional<QByteArray> recovery =
         m_store->accountData().localValue(QString(recoveryValueName), std::nullopt);
     const QString recoveryText = recovery ? QString::fromUtf8(*recovery) : QString();

@@ -182,7 +182,7 @@ void MacModel::recordDictationRoute(bool command, const MacDictationWriting &wri
     setCapturedRoute(writing.route(),
                      writing.shape.chipLabel() + u" · "_s + writing.target.title(writing.spoken),
                      m_cloudSpeech ? u"Speech: OpenAI · audio uploaded · network wait"_s
-                                   : u"Speech: on this Mac · no network wait"_s,
+                                   : u"Speech: on this computer · no network wait"_s,
                      destination);
 }
 

@@ -51,7 +51,39 @@ void MacModel::draftDidChange(const QString &oldValue)
     if (m_draft.size() > maxDraftLength)
         setMessage(QString(draftOverLimitText));
     else
-        m_store->setScratchpad(m_draft);
+        saveDraft();
+}
+
+void MacModel::saveDraft()
+{
+    m_store->setScratchpad(m_draft);
+    m_storedDraft = m_store->scratchpad();
+    // A draft back within the limit is the synced draft again: no long copy stays behind.
+    if (m_storedDraft == m_draft)
+        m_store->accountData().setLocalValue(std::nullopt, QString(longDraftValueName),
+                                             std::nullopt);
+}
+
+void MacModel::keepLongDraftWithAccount()
+{
+    if (m_draft.size() <= maxDraftLength)
+        return;
+    m_store->accountData().setLocalValue(m_draft.toUtf8(), QString(longDraftValueName),
+                                         std::nullopt);
+    if (m_message == draftOverLimitText)
+        setMessage(std::nullopt);
+}
+
+std::optional<QString> MacModel::accountLongDraft()
+{
+    const std::optional<QByteArray> bytes =
+        m_store->accountData().localValue(QString(longDraftValueName), std::nullopt);
+    if (!bytes)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(*bytes);
+    if (text.size() <= maxDraftLength || text.toUtf8() != *bytes)
+        return std::nullopt;
+    return text;
 }
 
 bool MacModel::canReplaceDraft()
@@ -171,11 +203,28 @@ void MacModel::reloadHistory()
     publish(m_history, m_store->history(), &MacModel::historyChanged);
 }
 
-void MacModel::reloadAccountData(bool force)
+void MacModel::setEntries(const QList<DictionaryEntry> &entries)
+{
+    publish(m_entries, entries, &MacModel::entriesChanged);
+}
+
+void MacModel::setSnippets(const QList<TextSnippet> &snippets)
+{
+    publish(m_snippets, snippets, &MacModel::snippetsChanged);
+}
+
+void MacModel::reloadAccountData(bool replaceDraft)
 {
     m_loadingAccount = true;
-    if (force || m_draft.size() <= maxDraftLength)
-        setDraft(m_store->scratchpad());
+    if (replaceDraft) {
+        m_storedDraft = m_store->scratchpad();
+        setDraft(accountLongDraft().value_or(m_storedDraft));
+        if (m_draft.size() > maxDraftLength)
+            setMessage(QString(draftOverLimitText));
+    } else if (m_draft == m_storedDraft) {
+        m_storedDraft = m_store->scratchpad();
+        setDraft(m_storedDraft);
+    }
     publish(m_entries, m_store->dictionaryEntries(), &MacModel::entriesChanged);
     publish(m_snippets, m_store->snippets(), &MacModel::snippetsChanged);
     reloadHistory();
@@ -219,10 +268,15 @@ void MacModel::archiveResult(const MacOperations::Result &result)
 {
     m_applyingOperation = true;
     const bool forTransform = m_transformOperationID == result.id;
+    // Why the draft kept its old text: shown last, over the result's own message.
+    std::optional<QString> draftProblem;
     if (!forTransform && !m_keepingUserDraft) {
         bool placed = true;
-        if (!result.text.isEmpty() && result.text != m_draft)
+        if (!result.text.isEmpty() && result.text != m_draft) {
             placed = replaceDraftKeepingOld(result.text);
+            if (!placed)
+                draftProblem = m_message;
+        }
         if (placed) {
             publish(m_undoDraft,
                     result.original.isEmpty() ? std::nullopt
@@ -232,14 +286,17 @@ void MacModel::archiveResult(const MacOperations::Result &result)
     }
 
     const QString visible = result.visibleText();
+    // A screenshot reply's words are the request built for the service, which the user never
+    // said: only its reply enters the history.
+    const bool reply = result.kind == "screenshotReply"_L1;
+    const QString kept = reply ? result.text : visible;
     std::optional<QString> historyProblem;
-    const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == visible;
-    if (!visible.isEmpty() && visible.size() <= maxDraftLength && !repeated) {
-        DictationResult record(json::uuidText(QUuid::createUuid()), result.modeID, result.raw,
-                               visible, result.createdAt,
-                               result.kind == "screenshotReply"_L1
-                                   ? DictationResult::Source::screenshot
-                                   : DictationResult::Source::app);
+    const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == kept;
+    if (!kept.isEmpty() && kept.size() <= maxDraftLength && !repeated) {
+        DictationResult record(json::uuidText(QUuid::createUuid()), result.modeID,
+                               reply ? QString() : result.raw, kept, result.createdAt,
+                               reply ? DictationResult::Source::screenshot
+                                     : DictationResult::Source::app);
         record.originPlatform = u"mac"_s;
         record.operationKind = result.kind;
         record.sttEngine = result.engine;
@@ -251,7 +308,7 @@ void MacModel::archiveResult(const MacOperations::Result &result)
                 saveHistoryRecord(*m_store, record)) {
             reloadHistory();
             m_lastArchivedOperation = result.id;
-            m_lastArchivedText = visible;
+            m_lastArchivedText = kept;
         } else {
             historyProblem = saved.error().message;
         }
@@ -276,10 +333,16 @@ void MacModel::archiveResult(const MacOperations::Result &result)
                                    : result.message;
         publish(m_transformStatus, status, &MacModel::transformChanged);
     } else {
-        if (!result.inserted && result.message != "saved in your draft."_L1)
+        if (!result.inserted && result.message != "saved in your draft."_L1) {
             setMessage(result.message);
-        else
+            m_resultMessage = std::pair(result.id, result.message);
+        } else {
+            // The operation's own review line gives way to how it ended.
+            if (m_resultMessage && m_resultMessage->first == result.id &&
+                m_message == m_resultMessage->second)
+                setMessage(std::nullopt);
             showPassingMessage(result.message);
+        }
         if (result.inserted)
             setOutcome(Outcome::Kind::inserted, QString());
         else
@@ -287,6 +350,8 @@ void MacModel::archiveResult(const MacOperations::Result &result)
     }
     if (historyProblem)
         setMessage(*historyProblem);
+    else if (draftProblem)
+        setMessage(*draftProblem);
 }
 
 void MacModel::handleLevel(float level)

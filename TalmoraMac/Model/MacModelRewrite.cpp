@@ -38,11 +38,11 @@ struct NotesContext
 };
 
 QCoro::Task<RewriteResult> writeNotes(NotesContext context, TransformClient client,
-                                      TransformRequest request)
+                                      TransformRequest request, std::stop_token stop)
 {
     if (!context.stillApplies())
         co_return std::unexpected(CancellationError{});
-    RewriteResult reply = co_await client.transform(std::move(request));
+    RewriteResult reply = co_await client.transform(std::move(request), stop);
     if (!reply)
         co_return reply;
     // An account switch or a consent change during the request drops the finished text.
@@ -141,7 +141,7 @@ std::optional<QString> MacModel::meetingNotesProblem() const
     }
 }
 
-std::expected<MacOperationRequest::Transform, CaptureError> MacModel::meetingNotesClient()
+std::expected<MacModel::NotesRewrite, CaptureError> MacModel::meetingNotesClient()
 {
     if (const std::optional<QString> problem = meetingNotesProblem())
         return std::unexpected(CaptureError{*problem});
@@ -151,10 +151,12 @@ std::expected<MacOperationRequest::Transform, CaptureError> MacModel::meetingNot
     const NotesContext context{this, m_permissionEpoch, tokenOf(m_session),
                                m_store->accountData().currentContext()};
     return [context, client = std::move(*client)](QString text, QString instructions,
-                                                  std::optional<QString> nearby) {
+                                                  std::optional<QString> nearby,
+                                                  std::stop_token stop) {
         return writeNotes(context, client,
                           TransformRequest{std::move(text), std::move(instructions),
-                                           std::move(nearby), std::nullopt, false});
+                                           std::move(nearby), std::nullopt, false},
+                          std::move(stop));
     };
 }
 

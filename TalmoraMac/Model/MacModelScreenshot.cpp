@@ -56,9 +56,12 @@ void MacModel::generateScreenshotReply(ReplyIntent intent, const QString &gist)
         m_store->shape(m_shapeID), m_polish, m_casing, m_punctuation);
     const std::optional<QString> wanted =
         gist.isEmpty() ? std::nullopt : std::optional<QString>(gist);
+    // The reply goes to the draft: no field of earlier work, its capture problem or the text
+    // around its caret belongs to it.
     MacOperationRequest request =
         fieldRequest(MacOperationKind::screenshotReply,
-                     Prompts::replyMessage(wanted, intent, std::nullopt), m_target, true, false);
+                     Prompts::replyMessage(wanted, intent, std::nullopt), nullptr, true, false);
+    request.targetProblem.reset();
     request.instructions = instructions;
     request.transform = screenshotRewrite(*m_screenshotData, intent, wanted);
     request.isValid = requestValidity(instructions, false, MacOperationKind::screenshotReply);

@@ -63,8 +63,10 @@ std::expected<void, HistoryWriteError> saveHistoryRecord(SharedStore &store,
 std::expected<void, HistoryWriteError>
 archiveDictationResult(const QString &text, const QString &modeID, SharedStore &store)
 {
-    if (text.isEmpty() || text.size() > maxDraftLength)
+    if (text.isEmpty())
         return {};
+    if (text.size() > maxDraftLength)
+        return std::unexpected(HistoryWriteError{QString(tooLongForHistoryText)});
     const QList<DictationResult> history = store.history();
     if (std::ranges::any_of(history,
                             [&](const DictationResult &entry) { return entry.text == text; }))

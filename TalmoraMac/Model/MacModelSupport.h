@@ -62,15 +62,19 @@ struct HistoryWriteError
 
 // The longest text (UTF-16 units) that the draft, the history and the recovery keep.
 inline constexpr qsizetype maxDraftLength = 100'000;
+// Why a text over maxDraftLength cannot be archived, said of the draft that holds it.
+inline constexpr QLatin1StringView tooLongForHistoryText{
+    "this draft is too long to save in history. copy it and shorten it before replacing or "
+    "clearing it."};
 
 // Appends the record to the history and reads back that it is there: a refused write (store
 // failure, or a store that no account owns) is reported instead of lost.
 std::expected<void, HistoryWriteError> saveHistoryRecord(SharedStore &store,
                                                          const DictationResult &record);
 
-// Keeps the text in the history once: nothing is added (and nothing fails) for an empty
-// text, a text over maxDraftLength, or one some history entry already holds. A failed write
-// is reported, so that callers keep the text where it was.
+// Keeps the text in the history once: nothing is added (and nothing fails) for an empty text
+// or one some history entry already holds. A text over maxDraftLength, which the history
+// cannot hold, and a failed write are reported, so that callers keep the text where it was.
 std::expected<void, HistoryWriteError>
 archiveDictationResult(const QString &text, const QString &modeID, SharedStore &store);
 

@@ -349,7 +349,7 @@ QString MacModel::speechRouteSummary() const
     if (dictationRuns(m_environment.operations) && m_capturedSpeechRouteSummary)
         return *m_capturedSpeechRouteSummary;
     return m_cloudSpeech ? u"Speech: OpenAI · audio uploaded · network wait"_s
-                         : u"Speech: on this Mac · no network wait"_s;
+                         : u"Speech: on this computer · no network wait"_s;
 }
 
 DictationRoute MacModel::dictationRoute()

@@ -10,6 +10,14 @@ void MacNav::setSection(MacSection section)
     Q_EMIT sectionChanged(section);
 }
 
+void MacNav::chooseSection(MacSection section)
+{
+    if (section == m_section)
+        return;
+    setSection(section);
+    Q_EMIT sectionChosen(section);
+}
+
 void MacNav::setSettingsTab(SettingsTab tab)
 {
     if (tab == m_settingsTab)

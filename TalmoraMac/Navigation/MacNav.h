@@ -19,13 +19,19 @@ public:
     explicit MacNav(QObject *parent = nullptr) : QObject(parent) {}
 
     MacSection section() const { return m_section; }
+    // A section the program shows by itself (a recovered draft, saved meeting notes).
     void setSection(MacSection section);
+    // A section the user chose (a sidebar row, a section command): announced as chosen too, so
+    // that only the user's choice stops a running operation.
+    void chooseSection(MacSection section);
 
     SettingsTab settingsTab() const { return m_settingsTab; }
     void setSettingsTab(SettingsTab tab);
 
 Q_SIGNALS:
     void sectionChanged(talmora::MacSection section);
+    // After sectionChanged, for a change the user chose.
+    void sectionChosen(talmora::MacSection section);
     void settingsTabChanged(talmora::SettingsTab tab);
 
 private:

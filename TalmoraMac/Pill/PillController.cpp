@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Pill/PillOperations.h"
 #include "Pill/PillPanel.h"
+#include "Vocabulary/NotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -85,6 +86,11 @@ void PillController::bind()
         for (QScreen *screen : QGuiApplication::screens())
             watchScreen(screen);
     }
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            [this](const QString &name) {
+                if (name == preferencesNotification)
+                    reloadDefaults();
+            });
 
     applyCaptureState(m_model.captureState());
     outcomeChanged();

@@ -73,8 +73,8 @@ public:
 
     static constexpr QLatin1StringView idleKey{"pill.idle"};
     static constexpr QLatin1StringView placementKey{"pill.placement"};
-    // Posted by the settings page after it wrote one of the two keys; answered by
-    // reloadDefaults.
+    // Posted on the default notification centre by the settings page after it wrote one of the
+    // two keys; answered by reloadDefaults.
     static constexpr QLatin1StringView preferencesNotification{"talmora.mac.pillPreferences"};
     static constexpr QLatin1StringView noWordsText{"no words were heard. try again."};
     static constexpr QLatin1StringView copyFailedText{"copy failed."};
@@ -165,6 +165,9 @@ public:
     void resizeCanvas();
     void layoutPanel();
     void makePanel();
+    // Where the pointer counts as on the pill, in the panel's coordinates: the body as drawn
+    // now (the card, or the collapsed bar and 10 around it while idle).
+    QRect hitRect() const;
     // The pointer in the panel's coordinates, or none when it left the panel.
     void pointerMoved(const std::optional<QPoint> &point);
     void setHoverIntent(bool inside);

@@ -80,19 +80,38 @@ void PillController::layoutPanel()
 void PillController::makePanel()
 {
     m_panel = std::make_unique<PillPanel>();
-    m_panel->setContent(new PillRootView(*this));
+    auto *root = new PillRootView(*this);
+    m_panel->setContent(root);
     m_panel->onMouse = [self = QPointer<PillController>(this)](std::optional<QPoint> point) {
         if (self)
             self->pointerMoved(point);
     };
+    // The panel takes the pointer only where the pill is drawn: the windows below keep their
+    // clicks everywhere else on its canvas.
+    const auto followHitRect = [this] { m_panel->setInputRegion(hitRect()); };
+    connect(root, &PillRootView::bodyChanged, this, followHitRect);
+    connect(this, &PillController::phaseChanged, this, followHitRect);
+    followHitRect();
+}
+
+QRect PillController::hitRect() const
+{
+    if (!m_panel)
+        return {};
+    const bool idle = m_phase.kind == Kind::idle;
+    const auto *root = qobject_cast<const PillRootView *>(m_panel->content());
+    if (!root)
+        return pillHitRect(m_panel->size(), canvasSize(), m_layout, idle);
+    const QRect body = root->bodyRect();
+    return idle
+               ? body.adjusted(-pillIdleHitSlop, -pillIdleHitSlop, pillIdleHitSlop, pillIdleHitSlop)
+               : body;
 }
 
 void PillController::pointerMoved(const std::optional<QPoint> &point)
 {
     if (point && m_panel) {
-        const QRect hit =
-            pillHitRect(m_panel->size(), canvasSize(), m_layout, m_phase.kind == Kind::idle);
-        setHoverIntent(hit.contains(*point));
+        setHoverIntent(hitRect().contains(*point));
         return;
     }
     if (!m_hoverIntent)

@@ -29,20 +29,21 @@ std::optional<PillScreen> screenUnderPointer(const QList<PillScreen> &screens, Q
     return screens.first();
 }
 
-QSize pillPanelSize(QSize content)
+QSize pillPanelSize(QSize content, PillPlacement placement)
 {
-    return {content.width() + 2 * pillPanelMargin,
-            content.height() + pillPanelMargin + pillScreenGap};
+    const int screenSide = placement == PillPlacement::bottom ? pillShadowRoom : pillScreenGap;
+    return {content.width() + 2 * pillPanelMargin, content.height() + pillPanelMargin + screenSide};
 }
 
 QRect pillPanelFrame(QSize content, const PillScreen &screen, PillPlacement placement)
 {
-    const QSize size = pillPanelSize(content);
+    const QSize size = pillPanelSize(content, placement);
     const QRect area = screen.available;
     if (placement == PillPlacement::bottom) {
         // Centred on the whole screen, as a dock is.
         const int x = screen.frame.x() + (screen.frame.width() - size.width()) / 2;
-        return {QPoint(x, area.y() + area.height() - size.height()), size};
+        const int top = area.y() + area.height() - pillScreenGap - content.height();
+        return {QPoint(x, top - pillPanelMargin), size};
     }
     const int x = area.x() + (area.width() - size.width()) / 2;
     return {QPoint(x, area.y()), size};
@@ -52,7 +53,7 @@ QRect pillContentRect(QSize panel, QSize content, PillPlacement placement)
 {
     const int x = (panel.width() - content.width()) / 2;
     const int y = placement == PillPlacement::bottom
-                      ? panel.height() - pillScreenGap - content.height()
+                      ? panel.height() - pillShadowRoom - content.height()
                       : pillScreenGap;
     return {QPoint(x, y), content};
 }

@@ -36,6 +36,8 @@ struct PillScreen
 inline constexpr int pillPanelMargin = 16;
 // The gap between the content and the screen edge it sits against, inside the panel.
 inline constexpr int pillScreenGap = 10;
+// The room below the content for its shadow, which falls 4 down and fades out over 12.
+inline constexpr int pillShadowRoom = 16;
 // How far the idle pill's hit area reaches beyond its content.
 inline constexpr int pillIdleHitSlop = 10;
 
@@ -43,8 +45,10 @@ inline constexpr int pillIdleHitSlop = 10;
 // first; none without screens.
 std::optional<PillScreen> screenUnderPointer(const QList<PillScreen> &screens, QPoint pointer);
 
-// The panel around content of the given size; the panel's edge is the available area's edge.
-QSize pillPanelSize(QSize content);
+// The panel around content of the given size. At the top the panel's edge is the available
+// area's edge; at the bottom the panel reaches past it by what the shadow needs below the
+// content (the panel takes no input there, see pillHitRect).
+QSize pillPanelSize(QSize content, PillPlacement placement);
 QRect pillPanelFrame(QSize content, const PillScreen &screen, PillPlacement placement);
 
 // Where content of the given size sits in a panel of the given size, in the panel's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Brand/PulseDots.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
@@ -10,9 +12,6 @@
 namespace talmora {
 
 class LevelMeter;
-
-// The time the indicators animate on: seconds since 1 January 2001.
-double indicatorTime(const QDateTime &now);
 
 // A row of vertical bars that follow the microphone level while listening.
 class WaveBars : public QWidget
@@ -40,28 +39,6 @@ private:
     QPointer<LevelMeter> m_meter;
     bool m_active;
     int m_count;
-    bool m_reduceMotion;
-    QTimer m_frameTimer;
-};
-
-// Three dots that brighten in turn while the system gets ready or finishes.
-class PulseDots : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit PulseDots(bool reduceMotion, QWidget *parent = nullptr);
-
-    static double opacity(int index, double t, bool reduceMotion);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
     bool m_reduceMotion;
     QTimer m_frameTimer;
 };

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 // Xlib last: its macros break Qt headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace talmora {
 
@@ -60,8 +61,39 @@ void PillPanel::present()
 {
     if (!isVisible()) {
         prepareForDesktop();
+        applyInputRegion();
         show();
     }
+}
+
+void PillPanel::setInputRegion(const QRect &region)
+{
+    if (region == m_inputRegion)
+        return;
+    m_inputRegion = region;
+    applyInputRegion();
+}
+
+// X keeps a window's input shape apart from what it draws (the shape extension's input kind),
+// so the shadow and the transparent canvas still draw but take no input.
+void PillPanel::applyInputRegion()
+{
+    if (QGuiApplication::platformName() != "xcb"_L1 || !m_desktop ||
+        !testAttribute(Qt::WA_WState_Created))
+        return;
+    Display *display = m_desktop->display.get();
+    if (!display)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QRect device(
+        QPoint(qRound(m_inputRegion.x() * ratio), qRound(m_inputRegion.y() * ratio)),
+        QSize(qRound(m_inputRegion.width() * ratio), qRound(m_inputRegion.height() * ratio)));
+    XRectangle rectangle{static_cast<short>(device.x()), static_cast<short>(device.y()),
+                         static_cast<unsigned short>(std::max(0, device.width())),
+                         static_cast<unsigned short>(std::max(0, device.height()))};
+    X11Display::ErrorTrap trap(m_desktop->display);
+    XShapeCombineRectangles(display, winId(), ShapeInput, 0, 0, &rectangle, 1, ShapeSet, Unsorted);
+    trap.check();
 }
 
 // A window manager reads _NET_WM_DESKTOP when the window is mapped: all desktops, so the pill

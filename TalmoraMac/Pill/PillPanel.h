@@ -29,6 +29,10 @@ public:
     QWidget *content() const { return m_content; }
 
     void setFrame(const QRect &frame);
+    // The part of the panel that takes the pointer, in its coordinates; elsewhere clicks and
+    // moves go to the windows below.
+    void setInputRegion(const QRect &region);
+    QRect inputRegion() const { return m_inputRegion; }
     // Shows the panel above other windows without activating this application.
     void present();
 
@@ -42,8 +46,10 @@ private:
     void prepareForDesktop();
     void watchPointer(QWidget *widget);
     void reportPointer(QPoint globalPosition);
+    void applyInputRegion();
 
     QWidget *m_content = nullptr;
+    QRect m_inputRegion;
     struct Desktop;
     std::unique_ptr<Desktop> m_desktop;
 };

@@ -4,10 +4,22 @@ using namespace Qt::StringLiterals;
 
 namespace talmora {
 
+namespace {
+
+// The words that send the user to the system's own settings: the Mac's name for them, and the
+// names the messages use on a Linux desktop (the microphone's place is the sound settings).
+bool namesSystemSettings(const QString &text)
+{
+    return text.contains("system settings"_L1) || text.contains("your desktop's settings"_L1) ||
+           text.contains("your desktop's sound settings"_L1);
+}
+
+} // namespace
+
 PillRecoveryAction recoveryAction(const QString &problem)
 {
     const QString text = problem.toLower();
-    if (text.contains("system settings"_L1)) {
+    if (namesSystemSettings(text)) {
         if (text.contains("speech recognition"_L1))
             return PillRecoveryAction::speechSettings;
         if (text.contains("microphone"_L1))

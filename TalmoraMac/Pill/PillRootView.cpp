@@ -123,6 +123,8 @@ PillRootView::PillRootView(PillController &controller, QWidget *parent)
 {
     installPillAccessibility();
     setObjectName(u"mac.pill.root"_s);
+    m_body = new QWidget(this);
+    m_body->setObjectName(u"mac.pill.body"_s);
     setAttribute(Qt::WA_TranslucentBackground);
     const auto rebuild = [this] { refresh(); };
     for (auto signal :
@@ -144,10 +146,10 @@ PillRootView::PillRootView(PillController &controller, QWidget *parent)
     connect(&m_sizeAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) {
                 m_bodySize = value.toSize();
-                clipCard();
+                followBody();
                 update();
             });
-    connect(&m_sizeAnimation, &QVariantAnimation::finished, this, &PillRootView::clipCard);
+    connect(&m_sizeAnimation, &QVariantAnimation::finished, this, &PillRootView::followBody);
     refresh();
 }
 
@@ -273,7 +275,7 @@ void PillRootView::refresh()
     m_card = makeCard();
     m_cardPhase = kind;
     if (m_card) {
-        m_card->setParent(this);
+        m_card->setParent(m_body);
         placeCard();
         m_card->show();
         if (transition && fades(kind))
@@ -564,17 +566,12 @@ QWidget *PillRootView::makeResultCard(const QString &text)
 
     auto *body = new QWidget;
     QVBoxLayout *bodyLayout = column(body, 9, {14, 0, 14, 14});
-    QLabel *words = PillKit::label(text, PillKit::font(13), PillKit::ink());
+    auto *words = new PillClampedText(text, PillKit::font(13), PillKit::ink(), 4);
     words->setObjectName(u"mac.pill.resultText"_s);
-    words->setWordWrap(true);
-    words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    words->setMaximumHeight(4 * words->fontMetrics().lineSpacing() + 2);
     bodyLayout->addWidget(words);
     if (result) {
-        QLabel *note = PillKit::label(result->message, PillKit::font(11.5), PillKit::muted());
+        auto *note = new PillClampedText(result->message, PillKit::font(11.5), PillKit::muted(), 2);
         note->setObjectName(u"mac.pill.resultMessage"_s);
-        note->setWordWrap(true);
-        note->setMaximumHeight(2 * note->fontMetrics().lineSpacing() + 2);
         bodyLayout->addWidget(note);
     }
 
@@ -670,10 +667,8 @@ QWidget *PillRootView::makeErrorCard(const QString &message)
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto *content = new QWidget;
     QVBoxLayout *contentLayout = column(content, 6);
-    QLabel *text = PillKit::label(message, PillKit::font(12.5), PillKit::ink());
+    auto *text = new PillClampedText(message, PillKit::font(12.5), PillKit::ink(), 3);
     text->setObjectName(u"mac.pill.errorMessage"_s);
-    text->setWordWrap(true);
-    text->setMaximumHeight(3 * text->fontMetrics().lineSpacing() + 2);
     contentLayout->addWidget(text);
     auto *fixes = new QWidget;
     QHBoxLayout *fixRow = row(fixes, 10);
@@ -763,11 +758,11 @@ QWidget *PillRootView::makeMeetingCard()
     if (m_controller.hovering() && meeting) {
         auto *controls = new QWidget;
         QHBoxLayout *controlRow = row(controls, 12, {16, 0, 16, 0});
-        QString status = u"Microphone · no Mac audio heard yet"_s;
+        QString status = u"Microphone · no computer audio heard yet"_s;
         if (meeting->problem())
             status = u"Check notes · attention needed"_s;
         else if (meeting->hearsSystemAudio())
-            status = u"Microphone + Mac audio"_s;
+            status = u"Microphone + computer audio"_s;
         QLabel *statusLabel = PillKit::label(status, PillKit::font(11), PillKit::muted());
         statusLabel->setObjectName(u"mac.pill.meetingStatus"_s);
         controlRow->addWidget(statusLabel);
@@ -809,8 +804,10 @@ QWidget *PillRootView::makeMeetingCard()
 void PillRootView::placeCard()
 {
     const QSize target = cardSize();
-    if (m_card)
-        m_card->setGeometry(pillContentRect(size(), target, m_controller.layoutPlacement()));
+    if (m_card) {
+        m_card->setGeometry(pillContentRect(size(), target, m_controller.layoutPlacement())
+                                .translated(-m_body->pos()));
+    }
     moveBody(target);
     update();
 }
@@ -824,7 +821,7 @@ void PillRootView::moveBody(QSize target)
     m_sizeAnimation.stop();
     if (!isVisible() || !m_bodySize.isValid() || m_bodySize == target) {
         m_bodySize = target;
-        clipCard();
+        followBody();
         return;
     }
     const PillMotion motion = PillMotion::forReducedMotion(m_reducedMotion);
@@ -835,20 +832,25 @@ void PillRootView::moveBody(QSize target)
     m_sizeAnimation.start();
 }
 
-// The card shows only inside the body, which may still be on its way to the card's size.
-void PillRootView::clipCard()
+QRect PillRootView::bodyRect() const
 {
-    if (!m_card)
-        return;
-    const QRect body = pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
-    const QRect card = m_card->geometry();
-    if (body.contains(card)) {
-        m_card->clearMask();
-        return;
+    return pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
+}
+
+// The cards show only inside the body, which may still be on its way to the card's size: they
+// are children of a widget that is the body, so the body's edge clips them. (A mask on a card
+// that fades would be drawn offset by the mask's corner.)
+void PillRootView::followBody()
+{
+    const QRect body = bodyRect();
+    if (m_body->geometry() != body) {
+        const QPoint shift = m_body->pos() - body.topLeft();
+        m_body->setGeometry(body);
+        // The cards keep their place on the panel while the body that clips them moves.
+        for (QWidget *card : m_body->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            card->move(card->pos() + shift);
     }
-    const QRect visible = body.intersected(card).translated(-card.topLeft());
-    // An empty mask would show everything: keep one transparent corner instead.
-    m_card->setMask(visible.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(visible));
+    Q_EMIT bodyChanged();
 }
 
 void PillRootView::resizeEvent(QResizeEvent *event)
@@ -857,24 +859,34 @@ void PillRootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+// A soft shadow 4 down that fades out over 12: nested outlines 1 apart, each adding a little
+// black, so that the darkness falls off smoothly (quadratically) and no band shows.
+void PillRootView::paintShadow(QPainter &painter, const QRectF &body, double radius)
+{
+    constexpr int reach = pillShadowRoom - 4;
+    constexpr double darkest = 0.24;
+    const auto darkness = [](double distance) {
+        const double left = 1 - distance / reach;
+        return darkest * left * left;
+    };
+    for (int i = reach; i >= 1; --i) {
+        QPainterPath outline;
+        outline.addRoundedRect(body.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
+        painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, darkness(i - 1) - darkness(i)));
+    }
+}
+
 void PillRootView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
+    const QRectF body = bodyRect();
     const double radius = std::min(22.0, body.height() * 0.5);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
     const bool isCollapsed = collapsed();
-    if (!isCollapsed) {
-        // A soft shadow 4 down: a few widening rings of thin black.
-        for (int i = 1; i <= 5; ++i) {
-            QPainterPath ring;
-            ring.addRoundedRect(body.adjusted(-i * 1.5, -i * 1.5 + 4, i * 1.5, i * 1.5 + 4),
-                                radius + i * 1.5, radius + i * 1.5);
-            painter.fillPath(ring, QColor(0, 0, 0, 18));
-        }
-    }
+    if (!isCollapsed)
+        paintShadow(painter, body, radius);
     painter.fillPath(shape, isCollapsed ? QColor(255, 255, 255, 87) : PillKit::dark());
     painter.setPen(isCollapsed ? QPen(QColor(0, 0, 0, 46), 0.5)
                                : QPen(QColor(255, 255, 255, 26), 1));

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace talmora {
 
 // The view the pill's panel hosts: it draws the pill's body and shows the card of the
@@ -33,6 +35,8 @@ public:
     void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
     // The body's size as drawn now, on its way to the card's size.
     QSize bodySize() const { return m_bodySize; }
+    // Where the body is drawn now, in the view's coordinates.
+    QRect bodyRect() const;
     const QVariantAnimation &sizeAnimation() const { return m_sizeAnimation; }
 
     // What the cards show, derived on every build.
@@ -46,6 +50,10 @@ public:
     QString gestureHint() const;
     QString routeText() const;
     QString routeAccessibilityText() const;
+
+Q_SIGNALS:
+    // The body moved or changed its size.
+    void bodyChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,10 +77,13 @@ private:
     QString shortcutLabel(bool command) const;
     void placeCard();
     void moveBody(QSize target);
-    void clipCard();
+    void followBody();
     void fade(QWidget *card, double from, double to);
+    static void paintShadow(QPainter &painter, const QRectF &body, double radius);
 
     PillController &m_controller;
+    // The body's area: the cards are its children, so that its edge clips them.
+    QWidget *m_body = nullptr;
     QPointer<QWidget> m_card;
     // The phase the card on show was built for.
     std::optional<PillController::Phase::Kind> m_cardPhase;

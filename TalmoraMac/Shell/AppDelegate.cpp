@@ -1,11 +1,14 @@
 #include "Shell/AppDelegate.h"
 
+#include "Accessibility.h"
 #include "Desktop/ClipboardLease.h"
 #include "Desktop/InsertionTarget.h"
 #include "HotKeys.h"
 #include "KeyMonitor.h"
+#include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
+#include "Settings/MacSettingsView.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ControllerPillOperations.h"
 #include "Shell/ModelAppOperations.h"
@@ -20,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -94,12 +98,15 @@ AppDelegate::Environment AppDelegate::Environment::live()
         return std::nullopt;
     };
     environment.exposeAccessibility = &InsertionTarget::enableManualAccessibility;
+    environment.endAccessibility = [] { Accessibility::shared().endManualAccessibility(); };
     environment.pasteHoldsClipboard = &ClipboardLease::ownsCurrentChange;
     environment.restoreClipboards = &ClipboardLease::restoreAll;
     environment.runAlert = &runModalAlert;
     environment.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     environment.notify = &sendDesktopNotification;
-    environment.terminate = &QCoreApplication::quit;
+    // The quit guard has decided by now; quit() would ask every window again, and a window that
+    // hides on close, or one shown while the others close, would veto the end.
+    environment.terminate = [] { QCoreApplication::exit(0); };
     return environment;
 }
 
@@ -107,8 +114,9 @@ AppDelegate::Environment AppDelegate::Environment::live()
 AppDelegate::AppDelegate(Environment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)),
       m_model(std::make_unique<MacModel>(m_environment.model)),
-      m_dictationGesture(m_environment.gestureClock ? m_environment.gestureClock
-                                                    : MacDictationGesture::Clock::system())
+      m_clock(m_environment.gestureClock ? m_environment.gestureClock
+                                         : MacDictationGesture::Clock::system()),
+      m_dictationGesture(m_clock)
 {
     if (!m_environment.workspace)
         m_environment.workspace = &Workspace::shared();
@@ -120,6 +128,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    dropPendingHold();
     if (m_shortcuts)
         m_shortcuts->stop();
 }
@@ -148,19 +157,26 @@ void AppDelegate::setUpAfterLaunch()
     buildStatusItem();
     connect(m_model.get(), &MacModel::captureStateChanged, this, &AppDelegate::updateStatusItem);
     updateStatusItem();
+    installSettingsCallbacks();
+    m_model->meeting().setOnSaved([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->openMeetingsSection();
+    });
 
     m_shortcuts = std::make_unique<MacShortcuts>(
         Defaults::open(QString(MacModel::localSuite)),
-        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(),
-        m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared());
+        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
     wireGesture();
     startShortcuts();
+    makeQuickTransform();
+    followTransform();
     makePill();
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
 
     if (!m_environment.trayAvailable || !m_environment.trayAvailable())
         sayHowToReachWithoutTray();
+    showMainWindow();
 }
 
 void AppDelegate::startShortcuts()
@@ -172,11 +188,13 @@ void AppDelegate::startShortcuts()
             self->handleShortcut(action, isDown);
     };
     m_shortcuts->start();
+    // The settings page shows the problem once it is open; until then only this says it.
+    if (m_shortcuts->problem() && m_environment.notify)
+        m_environment.notify(u"talmora could not set a shortcut"_s, *m_shortcuts->problem());
 }
 
 // The pill on the model, the pipeline and the meeting, with the model's dictation toggle and
-// copy. The main window and the palette are not part of the application yet: the pill's
-// callbacks that would open or ask about them keep their defaults.
+// copy; its cards open the main window on the draft or the meetings.
 void AppDelegate::makePill()
 {
     if (m_environment.makePillOperations)
@@ -190,6 +208,16 @@ void AppDelegate::makePill()
     environment.toggleDictation = [model] { model->toggleDictation(); };
     environment.copyResult = [model](const QUuid &id) { return model->copyResult(id); };
     m_pill = std::make_unique<PillController>(*m_model, std::move(environment));
+    QPointer<AppDelegate> self(this);
+    m_pill->onOpen = [self] {
+        if (self)
+            self->openDraftSection();
+    };
+    m_pill->onOpenMeeting = [self] {
+        if (self)
+            self->openMeetingsSection();
+    };
+    m_pill->isWindowFront = [self] { return self && self->isWindowFront(); };
     m_pill->bind();
 }
 
@@ -199,7 +227,8 @@ void AppDelegate::observeOperation()
 {
     const auto follow = [this] {
         const bool busy = isBusy();
-        const bool cancelKey = busy || (m_pill && m_pill->isPresented());
+        const bool cancelKey =
+            busy || (m_pill && m_pill->isPresented()) || (m_quick && m_quick->holdsEscape());
         if (m_lastCancelKey != cancelKey) {
             m_lastCancelKey = cancelKey;
             m_shortcuts->setActive(cancelKey);
@@ -211,6 +240,7 @@ void AppDelegate::observeOperation()
     };
     connect(m_model.get(), &MacModel::captureStateChanged, this, follow);
     connect(m_pill.get(), &PillController::isPresentedChanged, this, follow);
+    connect(m_quick.get(), &QuickTransformController::holdsEscapeChanged, this, follow);
     follow();
 }
 
@@ -274,13 +304,23 @@ void AppDelegate::cancelKeepingWords()
     m_model->setScreenshotData(std::nullopt);
 }
 
+int AppDelegate::runQuitAlert(const Alert &alert)
+{
+    m_quitAlertOpen = true;
+    const auto closed = qScopeGuard([this] { m_quitAlertOpen = false; });
+    return m_environment.runAlert(alert);
+}
+
 AppDelegate::TerminateReply AppDelegate::confirmTermination()
 {
+    // A request that arrives while the guard's alert is open (a second signal, delivered by the
+    // alert's own event loop) leaves the answer to that alert.
+    if (m_quitAlertOpen)
+        return TerminateReply::terminateLater;
     if (m_environment.pasteHoldsClipboard && m_environment.pasteHoldsClipboard()) {
-        const int answer =
-            m_environment.runAlert({QString(pendingPasteMessage),
-                                    QString(pendingPasteText),
-                                    {QString(keepOpenButton), QString(restoreAndQuitButton)}});
+        const int answer = runQuitAlert({QString(pendingPasteMessage),
+                                         QString(pendingPasteText),
+                                         {QString(keepOpenButton), QString(restoreAndQuitButton)}});
         if (answer != 1)
             return TerminateReply::terminateCancel;
         m_environment.restoreClipboards();
@@ -307,9 +347,9 @@ QCoro::Task<> AppDelegate::finishMeetingForQuit()
         m_environment.terminate();
         co_return;
     }
-    m_environment.runAlert({QString(meetingNotSavedMessage),
-                            meeting->problem().value_or(QString(meetingStaysOpenText)),
-                            {QString(keepOpenButton)}});
+    runQuitAlert({QString(meetingNotSavedMessage),
+                  meeting->problem().value_or(QString(meetingStaysOpenText)),
+                  {QString(keepOpenButton)}});
 }
 
 void AppDelegate::quit()
@@ -323,6 +363,12 @@ void AppDelegate::applicationWillTerminate()
     m_model->prepareForTermination();
     if (m_shortcuts)
         m_shortcuts->stop();
+    // The windows go first: turning accessibility off while they stand makes Qt withdraw each
+    // of their widgets from the bus one by one, which holds the exit up for seconds.
+    m_window.reset();
+    m_settingsWindow.reset();
+    if (m_environment.endAccessibility)
+        m_environment.endAccessibility();
 }
 
 } // namespace talmora

@@ -3,7 +3,9 @@
 #include "Desktop/MacDictationGesture.h"
 #include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
 #include "Pill/PillController.h"
+#include "QuickPanel/QuickTransformController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +29,9 @@ namespace talmora {
 
 class AppOperations;
 class HotKeys;
+class MainWindow;
 class KeyMonitor;
+class MacSettingsView;
 class PillMeeting;
 class PillOperations;
 class Workspace;
@@ -81,6 +85,8 @@ public:
         PillController::Environment pill;
         // Makes the pipeline as the pill reads it; none counts as an operation at rest.
         std::function<std::unique_ptr<PillOperations>()> makePillOperations;
+        // The quick panel's desktop: its screens and clicks; the delegate sets the rest.
+        QuickTransformController::Environment quick;
         // Installed seams when null.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
@@ -88,6 +94,8 @@ public:
         std::shared_ptr<MacDictationGesture::Clock> gestureClock;
         // Asks another application to expose its accessibility tree.
         std::function<void(const RunningApplication &)> exposeAccessibility;
+        // Gives back at the end what those requests changed on the desktop.
+        std::function<void()> endAccessibility;
         // Whether a paste still holds the user's clipboard, and putting every held one back.
         std::function<bool()> pasteHoldsClipboard;
         std::function<void()> restoreClipboards;
@@ -118,12 +126,17 @@ public:
     ~AppDelegate() override;
 
     MacModel &model() const { return *m_model; }
+    MacNav &nav() const { return *m_nav; }
+    // The main window, made on first show and kept.
+    MainWindow *window() const { return m_window.get(); }
     MacShortcuts &shortcuts() const { return *m_shortcuts; }
     MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
     QMenu *menu() const { return m_menu.get(); }
     // The dictation pill, made at launch.
     PillController *pill() const { return m_pill.get(); }
+    // The quick panel's controller, made at launch.
+    QuickTransformController *quick() const { return m_quick.get(); }
     const std::optional<QUuid> &heldDictationID() const { return m_heldDictationID; }
     const std::optional<std::pair<MacShortcuts::Action, QUuid>> &heldCommand() const
     {
@@ -135,6 +148,12 @@ public:
     void setUpAfterLaunch();
     // A later start of the program handed its arguments to this one.
     void handleArguments(const QStringList &arguments);
+
+    // A dictation key that is also a modifier of the other applications (Right Ctrl) starts a
+    // held dictation only once it has been held alone this long, so that the right hand's
+    // Ctrl+C, Ctrl+click or Ctrl+scroll never starts one.
+    static constexpr double heldAloneDelay = 0.3;
+    bool holdPending() const { return m_pendingHold != nullptr; }
 
     // The quit guard; a later reply comes through terminate() once the meeting is saved.
     TerminateReply confirmTermination();
@@ -173,8 +192,28 @@ public:
     void handleShortcutReset();
     void operationSettled(bool busy);
     void toggleQuickTransform();
+    // Shows the transform in the quick panel, or hides it.
+    void syncTransformPanels(bool showing, bool quick);
+
+    // The settings window, made on first use and kept when closed; none before.
+    MacSettingsView *settingsWindow() const { return m_settingsWindow.get(); }
+    // Selects the tab first when one is given, then brings the window to the front.
+    void showSettingsWindow(std::optional<SettingsTab> tab = std::nullopt);
+    // Ctrl+, opens settings while the window is active.
+    void addSettingsShortcut(QWidget &window);
 
     // Menu actions.
+    void openSettingsWindow();
+    // The main window: made once and brought to the front.
+    void showMainWindow();
+    void openDraftSection();
+    void openMeetingsSection();
+    // A section command (Ctrl+1 to Ctrl+3): the user's choice of section, then the window.
+    void showSection(MacSection section);
+    // The application is active and its main window is the active window.
+    bool isWindowFront() const;
+
+    void importSelected();
     void toggle();
     void command();
     void toggleMeeting();
@@ -191,6 +230,10 @@ private:
     void wireGesture();
     void startShortcuts();
     void makePill();
+    void installSettingsCallbacks();
+    void makeSettingsWindow();
+    void makeQuickTransform();
+    void followTransform();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -200,16 +243,32 @@ private:
     void voiceCommandStop();
     void cancelShortcut();
     QCoro::Task<> finishMeetingForQuit();
+    KeyMonitor &keyMonitor() const;
+    bool dictationKeyIsShared() const;
+    void beginHeldDictation();
+    void dropPendingHold();
+    int runQuitAlert(const Alert &alert);
     QIcon statusIcon(const QString &symbol) const;
+    void makeMainWindow();
+    void addSectionCommands();
+    void mainWindowClosed();
 
     Environment m_environment;
     std::unique_ptr<MacModel> m_model;
+    std::unique_ptr<MacNav> m_nav = std::make_unique<MacNav>();
     std::unique_ptr<AppOperations> m_ownOperations;
     std::unique_ptr<MacShortcuts> m_shortcuts;
     QSystemTrayIcon *m_statusItem = nullptr;
     std::unique_ptr<QMenu> m_menu;
     bool m_finishingMeetingForQuit = false;
+    bool m_quitAlertOpen = false;
+    std::shared_ptr<MacDictationGesture::Clock> m_clock;
     MacDictationGesture m_dictationGesture;
+    // When the dictation key last went down, and a held dictation waiting for it to have been
+    // held alone, with the watch on the pointer's buttons meanwhile.
+    std::optional<double> m_dictateDownAt;
+    std::unique_ptr<MacDictationGesture::Clock::Task> m_pendingHold;
+    std::optional<KeyMonitor::Token> m_pointerWatch;
     std::optional<QUuid> m_heldDictationID;
     std::optional<std::pair<MacShortcuts::Action, QUuid>> m_heldCommand;
     QAction *m_dictateItem = nullptr;
@@ -220,6 +279,7 @@ private:
     QAction *m_idlePillItem = nullptr;
     QAction *m_notchItem = nullptr;
     QAction *m_bottomItem = nullptr;
+    QAction *m_settingsItem = nullptr;
     // The values the settle and cancel-key subscriptions last passed on.
     std::optional<bool> m_lastBusy;
     std::optional<bool> m_lastCancelKey;
@@ -227,6 +287,13 @@ private:
     std::unique_ptr<PillOperations> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
+    std::unique_ptr<QuickTransformController> m_quick;
+    // The pair the transform subscription last passed on.
+    std::optional<std::pair<bool, bool>> m_lastTransform;
+    // A top-level window of its own; last, so it goes before the model it shows.
+    std::unique_ptr<MainWindow> m_window;
+    // Last: it shows the model and the navigation until it goes.
+    std::unique_ptr<MacSettingsView> m_settingsWindow;
 };
 
 } // namespace talmora

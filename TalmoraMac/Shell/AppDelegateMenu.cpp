@@ -13,7 +13,10 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -160,22 +163,24 @@ void AppDelegate::buildMenu()
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
     m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
-    // These open the main and settings windows, which are not part of the application yet.
+    // The screenshot reply is not part of the application yet.
     QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
-    QAction *importSelected = m_menu->addAction(u"bring in selected text"_s);
+    screenshot->setEnabled(false);
+    m_menu->addAction(u"bring in selected text"_s, this, &AppDelegate::importSelected);
     m_menu->addSeparator();
-    QAction *showWindow = m_menu->addAction(u"open talmora"_s);
-    QAction *settings = m_menu->addAction(u"settings…"_s);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    for (QAction *item : {screenshot, importSelected, showWindow, settings})
-        item->setEnabled(false);
+    m_menu->addAction(u"open talmora"_s, this, &AppDelegate::showMainWindow);
+    m_settingsItem = m_menu->addAction(u"settings…"_s, this, &AppDelegate::openSettingsWindow);
+    m_settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // The windows that carry the item answer Ctrl+, while any of them is active.
+    m_settingsItem->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *pillMenu = m_menu->addMenu(u"dictation pill"_s);
     m_idlePillItem = pillMenu->addAction(u"show when idle"_s, this, &AppDelegate::toggleIdlePill);
     pillMenu->addSeparator();
-    m_notchItem = pillMenu->addAction(u"grow from the notch"_s, this, &AppDelegate::placeAtNotch);
-    m_bottomItem =
-        pillMenu->addAction(u"float above the Dock"_s, this, &AppDelegate::placeAtBottom);
+    m_notchItem =
+        pillMenu->addAction(u"grow from the top of the screen"_s, this, &AppDelegate::placeAtNotch);
+    m_bottomItem = pillMenu->addAction(u"float above the bottom of the screen"_s, this,
+                                       &AppDelegate::placeAtBottom);
     for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem})
         item->setCheckable(true);
 
@@ -338,13 +343,6 @@ void AppDelegate::placeAtBottom()
         m_pill->setPlacement(PillPlacement::bottom);
 }
 
-// Without the quick panel the model opens the transform for the quick panel itself.
-void AppDelegate::toggleQuickTransform()
-{
-    if (m_environment.operations)
-        m_environment.operations->transformSelection(false);
-}
-
 void AppDelegate::wireGesture()
 {
     QPointer<AppDelegate> self(this);
@@ -380,16 +378,32 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
 {
     AppOperations *operations = m_environment.operations;
     switch (intent) {
-    case MacDictationGesture::Intent::beginHold:
+    case MacDictationGesture::Intent::beginHold: {
         if (!operations || isBusy())
             return;
-        operations->startDictation(false);
-        if (isBusy()) {
-            m_heldDictationID = operations->id();
-            m_model->setDictationHeld(true);
+        if (!dictationKeyIsShared() || !m_dictateDownAt) {
+            beginHeldDictation();
+            return;
         }
+        // Held alone until then, or ended silently by another key, a button or the wheel.
+        const double wait = std::max(0.0, *m_dictateDownAt + heldAloneDelay - m_clock->uptime());
+        QPointer<AppDelegate> self(this);
+        m_pendingHold = m_clock->start(wait, [self] {
+            if (self)
+                self->beginHeldDictation();
+        });
+        m_pointerWatch =
+            keyMonitor().addGlobalMonitor(KeyMonitor::buttonDown, [self](const KeyEvent &) {
+                if (self)
+                    self->dropPendingHold();
+            });
         return;
+    }
     case MacDictationGesture::Intent::endHold: {
+        if (holdPending()) {
+            dropPendingHold();
+            return;
+        }
         const std::optional<QUuid> taken = std::exchange(m_heldDictationID, std::nullopt);
         m_model->setDictationHeld(false);
         if (taken && isBusy() && operations->id() == taken)
@@ -397,6 +411,7 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
         return;
     }
     case MacDictationGesture::Intent::toggleHandsFree:
+        dropPendingHold();
         m_heldDictationID.reset();
         m_model->setDictationHeld(false);
         if (operations)
@@ -410,10 +425,47 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
     }
 }
 
+KeyMonitor &AppDelegate::keyMonitor() const
+{
+    return m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared();
+}
+
+// A bare modifier key watched rather than grabbed: the focused application sees it too.
+bool AppDelegate::dictationKeyIsShared() const
+{
+    if (!m_shortcuts)
+        return false;
+    const auto found = m_shortcuts->bindings().find(MacShortcuts::Action::dictate);
+    return found != m_shortcuts->bindings().end() && MacShortcuts::usesFnRole(found->second);
+}
+
+void AppDelegate::beginHeldDictation()
+{
+    dropPendingHold();
+    AppOperations *operations = m_environment.operations;
+    if (!operations || isBusy())
+        return;
+    operations->startDictation(false);
+    if (isBusy()) {
+        m_heldDictationID = operations->id();
+        m_model->setDictationHeld(true);
+    }
+}
+
+void AppDelegate::dropPendingHold()
+{
+    m_pendingHold.reset();
+    if (m_pointerWatch)
+        keyMonitor().removeMonitor(*m_pointerWatch);
+    m_pointerWatch.reset();
+}
+
 void AppDelegate::handleShortcut(MacShortcuts::Action action, bool isDown)
 {
     switch (action) {
     case MacShortcuts::Action::dictate:
+        if (isDown)
+            m_dictateDownAt = m_clock->uptime();
         m_dictationGesture.handle(isDown);
         return;
     case MacShortcuts::Action::hold:
@@ -461,9 +513,14 @@ void AppDelegate::voiceCommandStop()
         m_environment.operations->stopListening();
 }
 
-// Without the quick panel, cancelling is the operation's and then the pill's.
+// Escape closes an open quick panel; otherwise cancelling is the operation's and then the
+// pill's.
 void AppDelegate::cancelShortcut()
 {
+    if (m_quick && m_quick->isOpen()) {
+        m_model->closeTransform();
+        return;
+    }
     if (isBusy())
         cancelKeepingWords();
     if (m_pill) {
@@ -474,6 +531,7 @@ void AppDelegate::cancelShortcut()
 
 void AppDelegate::handleShortcutReset()
 {
+    dropPendingHold();
     const std::optional<QUuid> taken = m_heldDictationID;
     m_dictationGesture.reset();
     m_heldDictationID.reset();

@@ -1,5 +1,6 @@
 #include "Shell/SingleInstance.h"
 
+#include "Codec/JsonCodec.h"
 #include "Paths.h"
 #include "linux/UserLocalChannel.h"
 
@@ -44,8 +45,7 @@ bool SingleInstance::isListening() const
 
 QByteArray SingleInstance::encode(const QStringList &arguments)
 {
-    return QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) +
-           '\n';
+    return json::encode(QJsonArray::fromStringList(arguments)) + '\n';
 }
 
 std::optional<QStringList> SingleInstance::decode(const QByteArray &line)
@@ -66,10 +66,7 @@ std::optional<QStringList> SingleInstance::decode(const QByteArray &line)
 bool SingleInstance::handOver(const QStringList &arguments, const QString &socketPath,
                               std::chrono::milliseconds timeout)
 {
-    const QByteArray message = encode(arguments);
-    if (message.size() > maxMessageSize)
-        return false;
-    return UserLocalChannel::send(message.chopped(1), socketPath, timeout,
+    return UserLocalChannel::send(encode(arguments).chopped(1), maxMessageSize, socketPath, timeout,
                                   UserLocalChannel::Delivery::read);
 }
 

@@ -18,7 +18,7 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // Largest message accepted from a later start.
+    // Longest message accepted from a later start, without its line feed.
     static constexpr qsizetype maxMessageSize = 64 * 1024;
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject *parent = nullptr);

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "FakeMeetingRecording.h"
 #include "Keychain.h"
+#include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,10 +90,13 @@ protected:
         environment.exposeAccessibility = [this](const RunningApplication &app) {
             exposed.append(app.processIdentifier);
         };
+        environment.endAccessibility = [this] { ++exposureEnds; };
         environment.pasteHoldsClipboard = [this] { return pastePending; };
         environment.restoreClipboards = [this] { ++restores; };
         environment.runAlert = [this](const AppDelegate::Alert &alert) {
             alerts.push_back(alert);
+            if (whileAlertOpen)
+                std::exchange(whileAlertOpen, nullptr)();
             return alertAnswer;
         };
         environment.trayAvailable = [this] { return trayAvailable; };
@@ -119,11 +124,12 @@ protected:
         return Defaults::open(QString(MacModel::localSuite));
     }
 
-    // The dictation key held past the hold threshold, as the shortcuts deliver it.
+    // The dictation key (Right Ctrl) held alone long enough to start, as the shortcuts
+    // deliver it.
     void holdDictationKey()
     {
         delegate->handleShortcut(Action::dictate, true);
-        clock->advance(MacDictationGesture::holdThreshold + 0.01);
+        clock->advance(AppDelegate::heldAloneDelay + 0.01);
     }
 
     QTemporaryDir folder;
@@ -140,9 +146,12 @@ protected:
     int restores = 0;
     std::vector<AppDelegate::Alert> alerts;
     int alertAnswer = 0;
+    // Runs once inside the next alert, as its event loop would deliver an event.
+    std::function<void()> whileAlertOpen;
     bool trayAvailable = true;
     QStringList notifications;
     QList<qint64> exposed;
+    int exposureEnds = 0;
     int terminations = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -174,13 +183,14 @@ QAction *item(const QMenu &menu, const QString &title)
 TEST_F(AppDelegateTest, TheMenuListsItsEntriesInOrder)
 {
     launch();
-    EXPECT_EQ(entries(*delegate->menu()),
-              QStringList({u"start dictation"_s, u"start voice command"_s, u"start meeting notes"_s,
-                           u"-"_s, u"rewrite selected text"_s, u"insert again"_s,
-                           u"reply to a screenshot…"_s, u"bring in selected text"_s, u"-"_s,
-                           u"open talmora"_s, u"settings…"_s, u"dictation pill"_s,
-                           u"  show when idle"_s, u"  -"_s, u"  grow from the notch"_s,
-                           u"  float above the Dock"_s, u"-"_s, u"quit talmora"_s}));
+    EXPECT_EQ(
+        entries(*delegate->menu()),
+        QStringList({u"start dictation"_s, u"start voice command"_s, u"start meeting notes"_s,
+                     u"-"_s, u"rewrite selected text"_s, u"insert again"_s,
+                     u"reply to a screenshot…"_s, u"bring in selected text"_s, u"-"_s,
+                     u"open talmora"_s, u"settings…"_s, u"dictation pill"_s, u"  show when idle"_s,
+                     u"  -"_s, u"  grow from the top of the screen"_s,
+                     u"  float above the bottom of the screen"_s, u"-"_s, u"quit talmora"_s}));
     EXPECT_EQ(item(*delegate->menu(), u"quit talmora"_s)->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(item(*delegate->menu(), u"settings…"_s)->shortcut(),
@@ -210,8 +220,8 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
 }
 
 // Commands whose window is not part of the application yet stay disabled; without the
-// operation pipeline the starters are disabled too; meetings, the pill's choices and quitting
-// always work.
+// operation pipeline the starters are disabled too; meetings, the main window, settings, the
+// pill's choices and quitting always work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -222,9 +232,78 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
             action && action->isEnabled())
             enabled.append(title.trimmed());
     EXPECT_EQ(enabled,
-              QStringList({u"start meeting notes"_s, u"dictation pill"_s, u"show when idle"_s,
-                           u"grow from the notch"_s, u"float above the Dock"_s,
-                           u"quit talmora"_s}));
+              QStringList({u"start meeting notes"_s, u"bring in selected text"_s, u"open talmora"_s,
+                           u"settings…"_s, u"dictation pill"_s, u"show when idle"_s,
+                           u"grow from the top of the screen"_s,
+                           u"float above the bottom of the screen"_s, u"quit talmora"_s}));
+}
+
+// The main window is made and shown at launch and kept: closing only hides it, so its
+// reactions run from launch, and the menu's command shows the same window again.
+TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
+{
+    launch();
+    QPointer<MainWindow> window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), u"talmora"_s);
+    EXPECT_EQ(window->minimumSize(), QSize(780, 620));
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+
+    item(*delegate->menu(), u"open talmora"_s)->trigger();
+    EXPECT_EQ(delegate->window(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
+    window->close();
+    EXPECT_FALSE(delegate->isWindowFront());
+}
+
+TEST_F(AppDelegateTest, EachSectionCommandShowsItsSection)
+{
+    launch();
+    MainWindow *window = delegate->window();
+    for (const MacSection section : {MacSection::history, MacSection::notes, MacSection::draft}) {
+        window->close();
+        const QKeySequence key(
+            QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
+        QAction *command = nullptr;
+        for (QAction *action : window->actions())
+            if (action->shortcut() == key)
+                command = action;
+        ASSERT_NE(command, nullptr) << section.toRaw().toStdString();
+        EXPECT_EQ(command->text(), section.label());
+        command->trigger();
+        EXPECT_EQ(delegate->nav().section(), section);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// The pill's "edit in talmora" and "Open notes", and bringing in selected text, open the window
+// on their sections.
+TEST_F(AppDelegateTest, ThePillAndTheMenuOpenTheWindowOnTheirSection)
+{
+    launch();
+    MainWindow *window = delegate->window();
+    window->close();
+    delegate->pill()->onOpenMeeting();
+    EXPECT_EQ(delegate->nav().section(), MacSection::notes);
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();
+    delegate->pill()->onOpen();
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_TRUE(window->isVisible());
+
+    delegate->nav().setSection(MacSection::history);
+    window->close();
+    item(*delegate->menu(), u"bring in selected text"_s)->trigger();
+    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_TRUE(window->isVisible());
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.
@@ -303,7 +382,7 @@ protected:
                 return std::shared_ptr<MeetingRecording>(recorder);
             };
             session.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
-                return [this](QString, QString, std::optional<QString>)
+                return [this](QString, QString, std::optional<QString>, std::stop_token)
                            -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                     co_await qCoro(&notesGate, &test::Gate::opened);
                     co_return u"Weekly sync\n\nWe reviewed the budget."_s;
@@ -569,6 +648,81 @@ TEST_F(AppDelegateTest, HoldingTheDictationKeyStartsAndReleasingStops)
     EXPECT_FALSE(delegate->model().dictationHeld());
 }
 
+// Right Ctrl is also the right hand's Ctrl: what it does with another key, a button or the
+// wheel within the first 0.3 s starts nothing at all, though the gesture's hold began at 0.1 s.
+struct HeldAloneCase
+{
+    const char *name;
+    // What happens 0.2 s after Right Ctrl went down, on the desktop's keys and pointer.
+    std::vector<KeyEvent> meanwhile;
+    bool starts;
+};
+
+KeyEvent rightCtrl(bool isDown)
+{
+    KeyEvent event;
+    event.type = KeyEvent::Type::flagsChanged;
+    event.keyCode = MacShortcuts::rightControlKey;
+    event.isDown = isDown;
+    event.modifierFlags = isDown ? quint64(KeyEvent::control) : 0;
+    return event;
+}
+
+KeyEvent withCtrl(KeyEvent::Type type, quint16 key)
+{
+    KeyEvent event;
+    event.type = type;
+    event.keyCode = key;
+    event.modifierFlags = KeyEvent::control;
+    return event;
+}
+
+const HeldAloneCase heldAloneCases[] = {
+    {"heldAloneStarts", {}, true},
+    {"aLetterEndsItSilently", {withCtrl(KeyEvent::Type::keyDown, 8)}, false},
+    {"aButtonOrTheWheelEndsItSilently",
+     {withCtrl(KeyEvent::Type::buttonDown, KeyEvent::unknownKey)},
+     false},
+    {"aReleaseEndsItSilently", {rightCtrl(false)}, false},
+};
+
+class HeldAlone : public AppDelegateTest, public ::testing::WithParamInterface<HeldAloneCase>
+{
+};
+
+TEST_P(HeldAlone, TheSharedDictationKeyStartsOnlyOnceHeldAlone)
+{
+    launch();
+    keyMonitor.sendGlobal(rightCtrl(true));
+    clock->advance(0.2);
+    EXPECT_TRUE(operations.calls.isEmpty()) << "nothing starts before 0.3 s";
+    for (const KeyEvent &event : GetParam().meanwhile)
+        keyMonitor.sendGlobal(event);
+    clock->advance(0.2);
+    EXPECT_EQ(operations.calls,
+              GetParam().starts ? QStringList({u"startDictation"_s}) : QStringList());
+    EXPECT_EQ(delegate->model().dictationHeld(), GetParam().starts);
+    EXPECT_FALSE(delegate->holdPending());
+    keyMonitor.sendGlobal(rightCtrl(false));
+    clock->advance(1.0);
+    EXPECT_EQ(operations.calls.contains(u"startDictation"_s), GetParam().starts);
+    EXPECT_FALSE(delegate->pill()->shortcutHintVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, HeldAlone, ::testing::ValuesIn(heldAloneCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, AChordDictationKeyStartsAtTheHoldThreshold)
+{
+    launch();
+    MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
+    bindings[Action::dictate] = {49, KeyEvent::control | KeyEvent::shift, u"Space"_s};
+    delegate->shortcuts().setBindings(bindings);
+    delegate->handleShortcut(Action::dictate, true);
+    clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    EXPECT_EQ(operations.calls, QStringList({u"startDictation"_s}));
+}
+
 TEST_F(AppDelegateTest, AReleaseAfterTheDictationWasCancelledStopsNothing)
 {
     launch();
@@ -745,6 +899,15 @@ TEST_F(AppDelegateTest, WithoutATrayOneNotificationSaysHowToDictate)
               "Ctrl for hands-free; double-press again to finish."_s);
 }
 
+TEST_F(AppDelegateTest, AShortcutInUseAtLaunchIsANotification)
+{
+    hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
+    launch();
+    EXPECT_EQ(notifications,
+              QStringList({u"talmora could not set a shortcut | ⌃⌥T is in use. choose another "
+                           u"shortcut for rewrite selected text, or use the menu."_s}));
+}
+
 TEST_F(AppDelegateTest, WithATrayNoNotification)
 {
     launch();
@@ -796,6 +959,19 @@ TEST_F(AppDelegateTest, APendingPasteThenAnUnsavedMeetingQuitsOnlyOnceSaved)
     QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 10000);
     EXPECT_FALSE(delegate->finishingMeetingForQuit());
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// A second termination signal while the alert is open: the open alert still decides.
+TEST_F(AppDelegateTest, AQuitWhileTheGuardsAlertIsOpenStacksNoSecondAlert)
+{
+    launch();
+    pastePending = true;
+    alertAnswer = 0;
+    whileAlertOpen = [this] { delegate->quit(); };
+    delegate->quit();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(restores, 0);
 }
 
 TEST_F(AppDelegateTest, ASecondQuitWhileTheMeetingSavesWaitsForTheFirst)
@@ -853,13 +1029,14 @@ TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(AppDelegate, FailedMeetingSave, ::testing::ValuesIn(failedSaveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AppDelegateTest, TerminatingClosesTheMeetingAndStopsTheShortcuts)
+TEST_F(AppDelegateTest, TerminatingClosesTheMeetingStopsTheShortcutsAndGivesBackAccessibility)
 {
     launch();
     ASSERT_FALSE(hotKeys.registered().isEmpty());
     delegate->applicationWillTerminate();
     EXPECT_EQ(meeting.closes, 1);
     EXPECT_TRUE(hotKeys.registered().isEmpty());
+    EXPECT_EQ(exposureEnds, 1);
 }
 
 // The application object keeps running when its last window closes: its event loop ends only

@@ -4,6 +4,7 @@
 #include "Model/MacModel.h"
 #include "Paths.h"
 #include "Shared/SharedStore.h"
+#include "support/DesktopX11.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -62,6 +63,14 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
                          int(timeout.count())))
         return std::unexpected(u"the program's shortcuts did not listen:\n"_s +
                                QString::fromUtf8(log()));
+    // The main window takes the focus once the window manager maps it; a test that activates
+    // its own target before then would lose the focus to it.
+    const auto mainWindowActive = [&] {
+        const std::optional<X11Window> active = activeWindow();
+        return active && active->title == u"talmora"_s;
+    };
+    if (!QTest::qWaitFor(mainWindowActive, int(timeout.count())))
+        return std::unexpected(u"the program's main window did not show"_s);
     return {};
 }
 
@@ -123,6 +132,21 @@ QList<DictationResult> DictationProgram::storedHistory()
     QList<DictationResult> history = store ? store->history() : QList<DictationResult>();
     Paths::install(nullptr);
     return history;
+}
+
+bool DictationProgram::storeHistory(const DictationResult &result)
+{
+    ProgramPaths paths(m_root);
+    Paths::install(&paths);
+    bool stored = false;
+    if (const std::shared_ptr<SharedStore> store =
+            SharedStore::create(QString(MacModel::localSuite));
+        store && store->activateAccount(std::nullopt, std::nullopt, true)) {
+        store->appendHistory(result);
+        stored = store->history().size() == 1;
+    }
+    Paths::install(nullptr);
+    return stored;
 }
 
 } // namespace talmora::test

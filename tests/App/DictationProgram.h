@@ -24,9 +24,10 @@ public:
     DictationProgram(const DictationProgram &) = delete;
     DictationProgram &operator=(const DictationProgram &) = delete;
 
-    // Starts the program and returns once its shortcuts listen. A grammar (a JSGF file, a
-    // development setting) narrows the recogniser to its sentences; without one it uses the
-    // full model, as the released program does.
+    // Starts the program and returns once its shortcuts listen and its main window, shown at
+    // launch, is on screen (so that a window activated afterwards keeps the focus). A grammar (a
+    // JSGF file, a development setting) narrows the recogniser to its sentences; without one it
+    // uses the full model, as the released program does.
     std::expected<void, QString> start(const std::optional<QString> &grammarPath,
                                        std::chrono::milliseconds timeout);
     // Asks the program to end as the desktop would (SIGTERM), killing it when it does not.
@@ -48,6 +49,8 @@ public:
 
     // The history the program stored; ends the program first, so that it has let go of it.
     QList<DictationResult> storedHistory();
+    // Stores a result in the history of the program's guest account, before it starts.
+    bool storeHistory(const DictationResult &result);
 
 private:
     QString m_root;

@@ -1,6 +1,7 @@
 #include "Shell/ModelAppOperations.h"
 #include "App/AppFakes.h"
 #include "FakeSpeechSource.h"
+#include "MainWindow/MainWindow.h"
 #include "Keychain.h"
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
@@ -190,8 +191,9 @@ TEST_F(ModelAppOperationsTest, HoldingTheDictationKeyDictatesIntoTheDraft)
 {
     speech->finalWords = u"notes for later"_s;
 
+    // Right Ctrl, held alone long enough to start.
     delegate->handleShortcut(Action::dictate, true);
-    clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    clock->advance(AppDelegate::heldAloneDelay + 0.01);
     ASSERT_TRUE(waitForListening());
     EXPECT_EQ(speechSources, 1);
     EXPECT_EQ(delegate->heldDictationID(), controller.id());
@@ -228,6 +230,10 @@ TEST_F(ModelAppOperationsTest, ThePillDrivesTheControllersDictation)
     speech->finalWords = u"notes for later"_s;
     PillController *pill = delegate->pill();
     ASSERT_TRUE(pill);
+    // The result card is for a user in another application: over the program's own main
+    // window the result shows there instead.
+    ASSERT_TRUE(delegate->window());
+    delegate->window()->close();
 
     delegate->model().startDictation(false);
     ASSERT_TRUE(waitForListening());

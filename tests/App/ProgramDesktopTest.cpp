@@ -217,18 +217,25 @@ TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
 }
 
 // A request to end from outside goes through the quit path: the event loop ends, the program
-// takes its sockets away and exits normally, where the signal's default would kill it.
+// takes its sockets away and exits normally, where the signal's default would kill it. The
+// request comes once the main window shows, which hides itself when asked to close.
 TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
 {
-    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    const auto mainWindowActive = [] {
+        const std::optional<X11Window> active = activeWindow();
+        return active && active->title == u"talmora"_s;
+    };
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         start(first, {}, environment());
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT(
             (log += first.readAllStandardError()).contains("launched: the shortcuts are listening"),
             30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowActive(), 30000);
         ASSERT_EQ(::kill(pid_t(first.processId()), signalNumber), 0);
-        ASSERT_TRUE(first.waitForFinished(20000)) << signalNumber;
+        ASSERT_TRUE(first.waitForFinished(20000))
+            << signalNumber << (log + first.readAllStandardError()).toStdString();
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << signalNumber;
         EXPECT_EQ(first.exitCode(), 0) << signalNumber;
         EXPECT_FALSE(QFile::exists(socketFolder() + u"/instance"_s)) << signalNumber;

@@ -4,6 +4,7 @@
 #include "support/DesktopSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -76,10 +79,9 @@ bool microphonePresent(const QByteArray &id)
 class PluggedMicrophone
 {
 public:
-    explicit PluggedMicrophone(const QString &name)
-        : m_id(name.toUtf8()),
-          m_module(pactl({u"load-module"_s, u"module-virtual-source"_s, u"source_name="_s + name,
-                          u"master=micfeed.monitor"_s}))
+    explicit PluggedMicrophone(const QString &name, const QString &master = u"micfeed.monitor"_s)
+        : m_id(name.toUtf8()), m_module(pactl({u"load-module"_s, u"module-virtual-source"_s,
+                                               u"source_name="_s + name, u"master="_s + master}))
     {
     }
     ~PluggedMicrophone() { unplug(); }
@@ -340,6 +342,131 @@ TEST_F(AudioDesktopTest, RecordingTheDefaultEndsWhenTheDefaultMicrophoneChanges)
     const auto restore = qScopeGuard([] { pactl({u"set-default-source"_s, u"mic"_s}); });
     pactl({u"set-default-source"_s, QString::fromUtf8(headset.id())});
     EXPECT_TRUE(lost.wait(5000));
+    capture.stop(false);
+}
+
+// A sink of its own for a plugged microphone, kept streaming silence, so that what the
+// microphone records is told apart from the session's microphone.
+class SilentFeed
+{
+public:
+    explicit SilentFeed(const QString &name)
+        : m_module(pactl({u"load-module"_s, u"module-null-sink"_s, u"sink_name="_s + name,
+                          u"rate=48000"_s, u"channels=1"_s}))
+    {
+        m_keepAlive.start(u"pacat"_s, {u"-d"_s, name, u"--latency-msec=20"_s, u"--format=s16le"_s,
+                                       u"--rate=48000"_s, u"--channels=1"_s, u"/dev/zero"_s});
+    }
+    ~SilentFeed()
+    {
+        m_keepAlive.kill();
+        m_keepAlive.waitForFinished(5000);
+        if (!m_module.isEmpty())
+            pactl({u"unload-module"_s, m_module});
+    }
+
+private:
+    QString m_module;
+    QProcess m_keepAlive;
+};
+
+// A loud tone on the session's microphone for as long as it lives.
+class Tone
+{
+public:
+    explicit Tone(const QString &path)
+    {
+        constexpr int rate = 48000;
+        constexpr int seconds = 30;
+        QByteArray samples(rate * seconds * 2, Qt::Uninitialized);
+        for (int i = 0; i < rate * seconds; ++i)
+            qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * std::numbers::pi * 440 * i / rate)),
+                                    samples.data() + 2 * i);
+        QByteArray header("RIFF", 4);
+        const auto add32 = [&](quint32 value) {
+            char bytes[4];
+            qToLittleEndian(value, bytes);
+            header.append(bytes, 4);
+        };
+        const auto add16 = [&](quint16 value) {
+            char bytes[2];
+            qToLittleEndian(value, bytes);
+            header.append(bytes, 2);
+        };
+        add32(quint32(36 + samples.size()));
+        header.append("WAVEfmt ", 8);
+        add32(16);
+        add16(1);
+        add16(1);
+        add32(rate);
+        add32(rate * 2);
+        add16(2);
+        add16(16);
+        header.append("data", 4);
+        add32(quint32(samples.size()));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(header + samples);
+        file.close();
+        m_player.start(u"paplay"_s, {u"-d"_s, u"micfeed"_s, path});
+    }
+    ~Tone()
+    {
+        m_player.kill();
+        m_player.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_player;
+};
+
+// The server moves the stream of an unplugged microphone to another one at once; the order
+// matters, not only what comes after the loss signal: no buffer of the other microphone may
+// reach the consumers at any time.
+TEST_F(AudioDesktopTest, NoBufferOfAnotherMicrophonePassesAnUnplug)
+{
+    SilentFeed feed(u"talmora_usbfeed"_s);
+    Tone tone(m_folder.filePath(u"tone.wav"_s));
+    for (int round = 0; round < 5; ++round) {
+        PluggedMicrophone usb(u"talmora_usb_mic"_s, u"talmora_usbfeed.monitor"_s);
+        ASSERT_TRUE(usb.waitUntilListed());
+        AudioCapture capture;
+        capture.setInputDeviceID(usb.id());
+        std::atomic<int> buffers = 0;
+        std::atomic<int> loud = 0;
+        capture.attachRawSink([&](const SharedAudioBuffer &buffer) {
+            ++buffers;
+            const std::span<const float> samples = buffer->channel(0);
+            if (std::ranges::any_of(samples, [](float s) { return std::abs(s) > 0.1f; }))
+                ++loud;
+        });
+        QSignalSpy lost(&capture, &AudioCapture::deviceLost);
+        ASSERT_TRUE(capture.start().has_value()) << "round " << round;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 5; }, 5000)) << "round " << round;
+        ASSERT_EQ(loud, 0) << "round " << round << ": the plugged microphone is not silent";
+
+        usb.unplug();
+        EXPECT_TRUE(lost.wait(5000)) << "round " << round;
+        QTest::qWait(200);
+        capture.stop(false);
+        EXPECT_EQ(loud, 0) << "round " << round << ": buffers of the other microphone passed";
+    }
+}
+
+// Qt does not offer a monitor as an input: with a monitor as the server's default, "the
+// default" records another microphone, which is no loss while the default stays.
+TEST_F(AudioDesktopTest, RecordingTheDefaultWhileTheDefaultIsAMonitorIsNoLoss)
+{
+    const auto restore = qScopeGuard([] { pactl({u"set-default-source"_s, u"mic"_s}); });
+    pactl({u"set-default-source"_s, u"spk.monitor"_s});
+    AudioCapture capture;
+    Received received;
+    received.attachTo(capture);
+    QSignalSpy lost(&capture, &AudioCapture::deviceLost);
+
+    ASSERT_TRUE(capture.start().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.buffers() >= 2; }, 5000));
+    EXPECT_FALSE(lost.wait(500));
     capture.stop(false);
 }
 

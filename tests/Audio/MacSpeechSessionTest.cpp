@@ -327,6 +327,55 @@ TEST_F(MacSpeechSessionTest, SleepEndsTheDictationWithTheWordsHeardSoFar)
     EXPECT_EQ(deliveries.size(), 1);
 }
 
+// What reaches the session in one turn of the event loop, before the queued notices run.
+enum class OneTurn
+{
+    twoSleepNotices,
+    sleepQueuedBeforeTheFinish,
+};
+
+class MacSpeechSessionOneTurn : public MacSpeechSessionTest,
+                                public testing::WithParamInterface<OneTurn>
+{
+};
+
+// A notice queued while the run was live still arrives after the run ended: the caller
+// hears of the end once.
+TEST_P(MacSpeechSessionOneTurn, TheRunEndsOnce)
+{
+    startListening();
+    speakFromAnotherThread(u"heard"_s);
+    ASSERT_TRUE(waitForPartials(1));
+    if (GetParam() == OneTurn::twoSleepNotices) {
+        Q_EMIT workspace.willSleep();
+        Q_EMIT workspace.willSleep();
+    } else {
+        speech->finish();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return engine_->finishCalled; }));
+        // The answer reaches the session through the event loop: the sleep notice queued
+        // after it still finds the observers that the finish then removes.
+        engine_->answerFinish(TranscriptFinish{u"heard it all"_s, true});
+        Q_EMIT workspace.willSleep();
+    }
+
+    ASSERT_TRUE(waitForDelivery());
+    QTest::qWait(50);
+    ASSERT_EQ(deliveries.size(), 1);
+    if (GetParam() == OneTurn::sleepQueuedBeforeTheFinish) {
+        EXPECT_EQ(deliveries[0].text, u"heard it all"_s);
+        EXPECT_EQ(deliveries[0].notice, std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MacSpeechSessionOneTurn,
+                         testing::Values(OneTurn::twoSleepNotices,
+                                         OneTurn::sleepQueuedBeforeTheFinish),
+                         [](const auto &info) {
+                             return info.param == OneTurn::twoSleepNotices
+                                        ? std::string("TwoSleepNotices")
+                                        : std::string("SleepQueuedBeforeTheFinish");
+                         });
+
 // Only the session's own recording counts: another capture in the process losing its device
 // (a meeting recorder, the microphone test) leaves the dictation alone.
 TEST_F(MacSpeechSessionTest, OnlyItsOwnCaptureLosingTheDeviceInterruptsIt)
@@ -484,16 +533,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StartRefusalCase{"MicrophoneDenied", false, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::denyMicrophone,
-                         QString(MacSpeechSession::microphoneDeniedText)},
+                         u"allow microphone access in your desktop's sound settings."_s},
         StartRefusalCase{"OnDeviceHindi",
                          false,
                          SpokenLanguage::hindi(),
                          {},
-                         u"this Mac mode supports English. choose cloud speech explicitly for "
+                         u"this computer mode supports English. choose cloud speech explicitly for "
                          u"this language."_s},
         StartRefusalCase{"NoEngine", true, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::noEngine,
-                         u"speech is unavailable on this Mac."_s},
+                         u"speech is unavailable on this computer."_s},
         StartRefusalCase{"AssetsFail", false, SpokenLanguage::english(),
                          &MacSpeechSessionStartRefusal::assetsFail, u"assets failed."_s},
         StartRefusalCase{"NoInput", false, SpokenLanguage::english(),
@@ -611,6 +660,22 @@ TEST_F(MacSpeechSessionTest, WithoutTheNewerEngineEnglishGoesToTheOlderRecognise
     QTest::qWait(50);
     EXPECT_EQ(deliveries.size(), 1);
     EXPECT_EQ(usageReports(), 0);
+}
+
+// The older recogniser records on its own: the loss of that recording's device ends the run.
+TEST_F(MacSpeechSessionTest, TheOlderRecognisersLostDeviceInterruptsIt)
+{
+    assetsReady = false;
+    onDeviceAvailable = false;
+    makeSession();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(input.runningRecordings(), 1);
+
+    ASSERT_TRUE(input.loseDevice());
+
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(deliveries[0].notice, QString(MacSpeechSession::interruptedNotice));
+    EXPECT_EQ(input.runningRecordings(), 0);
 }
 
 TEST_F(MacSpeechSessionTest, ARunThatNeverRecordedSendsNoUsageReport)

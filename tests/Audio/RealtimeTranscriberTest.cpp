@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stop_token>
 
 inline void PrintTo(const QString &text, std::ostream *stream)
@@ -137,6 +138,8 @@ struct FinishCase
     const char *name;
     QList<QJsonObject> answerToCommit;
     bool serviceCloses;
+    // Sent a little later than the answer, as the answer to the finish's own commit.
+    QList<QJsonObject> later;
     std::optional<TranscriptFinish> finished;
     // The failure's user-facing text when nothing finished.
     QString failure;
@@ -147,34 +150,62 @@ const FinishCase kFinishCases[] = {
      {committed(u"a"_s), committed(u"b"_s), delta(u"b"_s, u"wor"_s), completed(u"b"_s, u"world"_s),
       completed(u"a"_s, u"hello"_s)},
      false,
+     {},
      TranscriptFinish{u"hello world"_s, true},
      {}},
     {"emptyCommitSettlesWithNoWords",
-     {serviceError(u"input_audio_buffer_commit_empty"_s, u"nothing to commit"_s)},
+     {serviceError(u"input_audio_buffer_commit_empty"_s, u"nothing to commit"_s,
+                   RealtimeTranscriber::finishCommitId)},
      false,
+     {},
      TranscriptFinish{QString(), true},
      {}},
     {"bufferTooSmallInAnyLetterCaseSettles",
-     {serviceError(u"invalid_value"_s, u"Buffer Too SMALL. expected 100ms"_s)},
+     {serviceError(u"invalid_value"_s, u"Buffer Too SMALL. expected 100ms"_s,
+                   RealtimeTranscriber::finishCommitId)},
      false,
+     {},
      TranscriptFinish{QString(), true},
      {}},
     {"stallAfterTheCommitTimesOut",
      {committed(u"a"_s), delta(u"a"_s, u"half"_s)},
      false,
+     {},
      std::nullopt,
      u"speech recognition timed out. try again."_s},
     {"completedItemsWithoutAcknowledgedCommitTimeOut",
      {delta(u"a"_s, u"hi"_s), completed(u"a"_s, u"hi"_s)},
      false,
+     {},
      std::nullopt,
      u"speech recognition timed out. try again."_s},
     {"serviceErrorFailsTheRecognition",
      {serviceError(u"server_error"_s, u"the model is overloaded"_s)},
      false,
+     {},
      std::nullopt,
      u"listening failed."_s},
-    {"dropBeforeTheCommitSettledFails", {}, true, std::nullopt, u"listening failed."_s},
+    {"dropBeforeTheCommitSettledFails", {}, true, {}, std::nullopt, u"listening failed."_s},
+    // Answers to other commits that arrive once the finish began: the service's own commit at
+    // the end of speech it heard, an empty commit naming another event or none.
+    {"theServicesOwnLateCommitDoesNotSettle",
+     {speechStopped(u"a"_s), committed(u"a"_s), completed(u"a"_s, u"hello"_s)},
+     false,
+     {committed(u"b"_s), completed(u"b"_s, u"world"_s)},
+     TranscriptFinish{u"hello world"_s, true},
+     {}},
+    {"aLateEmptyCommitOfAnotherEventDoesNotSettle",
+     {serviceError(u"input_audio_buffer_commit_empty"_s, u"buffer too small"_s, u"evt_7"_s)},
+     false,
+     {committed(u"b"_s), completed(u"b"_s, u"world"_s)},
+     TranscriptFinish{u"world"_s, true},
+     {}},
+    {"aLateEmptyCommitNamingNoEventDoesNotSettle",
+     {serviceError(u"input_audio_buffer_commit_empty"_s, u"buffer too small"_s)},
+     false,
+     {},
+     std::nullopt,
+     u"speech recognition timed out. try again."_s},
 };
 
 void PrintTo(const FinishCase &row, std::ostream *stream)
@@ -191,7 +222,9 @@ TEST_P(FinishOutcomes, FollowTheServiceAnswerToTheCommit)
     const FinishCase &row = GetParam();
     SocketStep answer = SocketStep::on(commitType, row.answerToCommit);
     answer.close = row.serviceCloses;
-    open({answer});
+    SocketStep later = SocketStep::atOnce(row.later);
+    later.delay = 200ms;
+    open({answer, later});
 
     const FinishResult result = finish(1s);
     if (row.finished) {
@@ -203,6 +236,8 @@ TEST_P(FinishOutcomes, FollowTheServiceAnswerToTheCommit)
         EXPECT_EQ(describe(result.error()), row.failure);
     }
     EXPECT_EQ(receivedTypes(), QStringList{commitType});
+    EXPECT_EQ(service.socketMessages().constLast().value("event_id"_L1).toString(),
+              RealtimeTranscriber::finishCommitId);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealtimeTranscriber, FinishOutcomes, testing::ValuesIn(kFinishCases),
@@ -220,6 +255,58 @@ TEST_F(Transcriber, PartialTextFollowsFirstAppearanceAndBilledSecondsAddUp)
     EXPECT_EQ(partials, (QStringList{u"second"_s, u"second first"_s}));
     EXPECT_DOUBLE_EQ(transcriber->providerAudio(), 1.75);
 }
+
+struct BadEventsCase
+{
+    const char *name;
+    QList<QJsonObject> events;
+    QStringList partials;
+    double billedSeconds;
+    bool fails;
+};
+
+const BadEventsCase kBadEventsCases[] = {
+    {"nothingIsHandledAfterAServiceError",
+     {delta(u"a"_s, u"early"_s), serviceError(u"server_error"_s, u"overloaded"_s),
+      delta(u"a"_s, u" late"_s), completed(u"b"_s, u"later"_s, 2)},
+     {u"early"_s},
+     0,
+     true},
+    {"billedSecondsThatWouldMakeTheTotalInfiniteAreRefused",
+     {completed(u"a"_s, u"one"_s, 1e308), completed(u"b"_s, u"two"_s, 1e308),
+      completed(u"c"_s, u"three"_s, 0.5)},
+     {u"one"_s, u"one two"_s, u"one two three"_s},
+     1e308 + 0.5,
+     false},
+};
+
+void PrintTo(const BadEventsCase &row, std::ostream *stream)
+{
+    *stream << row.name;
+}
+
+class BadEvents : public Transcriber, public testing::WithParamInterface<BadEventsCase>
+{
+};
+
+TEST_P(BadEvents, LeaveTheStateSound)
+{
+    const BadEventsCase &row = GetParam();
+    open({SocketStep::atOnce(row.events)});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return partials == row.partials && transcriber->failure().has_value() == row.fails;
+    }));
+    // Whatever else would be handled arrives with the same frames.
+    QTest::qWait(100);
+    EXPECT_EQ(partials, row.partials);
+    EXPECT_EQ(transcriber->providerAudio(), row.billedSeconds);
+    EXPECT_TRUE(std::isfinite(transcriber->providerAudio()));
+    EXPECT_EQ(transcriber->failure().has_value(), row.fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealtimeTranscriber, BadEvents, testing::ValuesIn(kBadEventsCases),
+                         [](const auto &info) { return info.param.name; });
 
 // An empty-commit error that answers an earlier commit, before the finish, must not settle the
 // commit the finish sends: its words come after.

@@ -3,9 +3,12 @@
 #include "fake/FakeSpeechRecognizer.h"
 #include "support/RunTask.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -54,6 +57,21 @@ protected:
     QList<float> levels;
     QList<Finish> finishes;
 };
+
+// The recording's loss comes on the audio server's thread; it used to call an empty handler
+// there and end the process.
+TEST_F(SpeechCaptureTest, ALostDeviceIsReportedOnItsOwnThread)
+{
+    startCapture();
+    QSignalSpy lost(&capture, &SpeechCapture::deviceLost);
+
+    bool reported = false;
+    std::thread([&] { reported = input.loseDevice(); }).join();
+
+    ASSERT_TRUE(reported);
+    ASSERT_TRUE(lost.wait(5000));
+    EXPECT_EQ(lost.size(), 1);
+}
 
 TEST_F(SpeechCaptureTest, FinishDeliversTheFinalWordsOnce)
 {
@@ -157,7 +175,7 @@ TEST_P(SpeechCaptureStartTest, FailsWithTheUsersSentence)
 
 const StartCase kStartCases[] = {
     {"NoEnglishModel", false, true, std::nullopt,
-     u"English speech recognition is unavailable on this Mac. install Apple's English speech "
+     u"English speech recognition is unavailable on this computer. install Apple's English speech "
      u"resources or use typed text. audio was not sent to cloud speech."_s},
     {"RecognizerUnavailableNow", true, false, std::nullopt,
      u"English speech recognition is unavailable right now. try again, or type your draft."_s},

@@ -62,9 +62,9 @@ TEST_F(SystemAudioTapTest, AFailedStartLeavesNothingBehind)
     audio.failRecordings(1);
     const auto started = tap.start(countingSink());
     ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(
-        started.error().message(),
-        QStringLiteral("this Mac's audio could not be captured, so only the microphone is heard."));
+    EXPECT_EQ(started.error().message(),
+              QStringLiteral(
+                  "this computer's audio could not be captured, so only the microphone is heard."));
     EXPECT_EQ(audio.liveRecordings(), 0);
     EXPECT_EQ(audio.liveWatches(), 0);
     tap.stop();

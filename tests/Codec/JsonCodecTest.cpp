@@ -161,6 +161,43 @@ TEST_P(Integers, AreExactAndWithin64Bits)
 INSTANTIATE_TEST_SUITE_P(Codec, Integers, testing::ValuesIn(kIntegerCases),
                          [](const auto &info) { return info.param.name; });
 
+struct RoundTripCase
+{
+    const char *name;
+    QJsonValue value;
+};
+
+const QString kByteOrderMark(QChar(0xFEFF));
+
+const RoundTripCase kRoundTripCases[] = {
+    {"doubleAtTheSmallestInteger", -9223372036854775808.0},
+    {"doubleBetweenTheSmallestIntegerAndTenToThe19", -9.3e18},
+    {"doubleWithManyDigitsBelowTheSmallestInteger", -9876543210987654e3},
+    {"doubleJustAboveTheSmallestInteger", -9223372036854774784.0},
+    {"smallestIntegerItself", QJsonValue(std::numeric_limits<qint64>::min())},
+    {"byteOrderMarkStartingAText", kByteOrderMark + u"scratch"_s},
+    {"byteOrderMarkAlone", kByteOrderMark},
+    {"byteOrderMarkStartingAKey", QJsonObject{{kByteOrderMark + u"key"_s, 1}}},
+    {"byteOrderMarkInAnArray", QJsonArray{kByteOrderMark + kByteOrderMark, -9.3e18}},
+};
+
+class RoundTrips : public testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(RoundTrips, WhatIsWrittenReadsBackAsItself)
+{
+    const QJsonValue &value = GetParam().value;
+    const QByteArray text = json::encode(value);
+    EXPECT_EQ(json::decode(text), value) << text.toStdString();
+    if (value.isObject()) {
+        EXPECT_EQ(json::decodeObject(json::encode(value.toObject())), value.toObject());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, RoundTrips, testing::ValuesIn(kRoundTripCases),
+                         [](const auto &info) { return info.param.name; });
+
 TEST(JsonCodec, AMinusSignInsideATextIsNoNumber)
 {
     const std::optional<QJsonObject> object =
@@ -199,7 +236,11 @@ TEST(JsonCodec, ReaderTellsMissingNullAndWrongTypeApart)
     EXPECT_TRUE(failsOn([](auto &r) { r.uuid("text"_L1); }));
 }
 
-enum class Colour { red, green };
+enum class Colour
+{
+    red,
+    green
+};
 
 std::optional<Colour> colourFromRaw(QStringView raw)
 {

@@ -195,6 +195,10 @@ TEST(InsertionFailureMessage, IsTheUserSentence)
 {
     EXPECT_EQ(message(InsertionFailure{Kind::secure}),
               u"talmora does not read or insert into password fields."_s);
+    // The desktop's name for the permission, not the Mac's.
+    EXPECT_EQ(message(InsertionFailure{Kind::permission}),
+              u"enable accessibility (assistive technologies) in settings to insert into other "
+              u"apps. your text is safe here."_s);
     EXPECT_EQ(message(InsertError(MacOperationError{})),
               u"talmora can't tell whether that went in. check before trying again; your words "
               u"are saved here."_s);

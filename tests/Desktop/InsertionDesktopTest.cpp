@@ -35,10 +35,14 @@ using Range = Accessibility::Range;
 class ClipboardOwner
 {
 public:
-    explicit ClipboardOwner(const QString &text)
+    // `type` names the one type offered besides the selection's own targets (xclip's default:
+    // text).
+    explicit ClipboardOwner(const QString &text, const QString &type = {})
     {
-        m_process.start(u"xclip"_s,
-                        {u"-selection"_s, u"clipboard"_s, u"-loops"_s, u"0"_s, u"-quiet"_s});
+        QStringList arguments{u"-selection"_s, u"clipboard"_s, u"-loops"_s, u"0"_s, u"-quiet"_s};
+        if (!type.isEmpty())
+            arguments += {u"-t"_s, type};
+        m_process.start(u"xclip"_s, arguments);
         m_process.waitForStarted();
         m_process.write(text.toUtf8());
         m_process.closeWriteChannel();
@@ -53,11 +57,14 @@ private:
     QProcess m_process;
 };
 
-// The clipboard's text as another program (xclip) reads it.
-QString clipboardText()
+// The clipboard's text (or the data of another type) as another program (xclip) reads it.
+QString clipboardText(const QString &type = {})
 {
     QProcess reader;
-    reader.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+    QStringList arguments{u"-selection"_s, u"clipboard"_s, u"-o"_s};
+    if (!type.isEmpty())
+        arguments += {u"-t"_s, type};
+    reader.start(u"xclip"_s, arguments);
     // Our own process may be the owner: keep serving it while the reader waits.
     QElapsedTimer clock;
     clock.start();
@@ -109,6 +116,7 @@ public:
     explicit RefusingAccessibility(Accessibility &real) : m_real(real) {}
     bool isTrusted() override { return m_real.isTrusted(); }
     void enableManualAccessibility(qint64 pid) override { m_real.enableManualAccessibility(pid); }
+    void endManualAccessibility() override { m_real.endManualAccessibility(); }
     std::optional<Element> applicationElement(qint64 pid) override
     {
         return m_real.applicationElement(pid);
@@ -337,6 +345,39 @@ TEST(ClipboardLeaseDesktop, NothingIsRestoredOverANewerCopy)
     QTest::qWait(300);
     EXPECT_EQ(clipboardText(), u"second copy"_s);
     EXPECT_FALSE(ClipboardLease::ownsCurrentChange());
+}
+
+// Qt lists the selection protocol's own targets among an owner's formats: they are no data of
+// the user's and are not set aside.
+TEST(ClipboardLeaseDesktop, OnlyTheOwnersDataTypesAreSetAside)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    const ClipboardOwner user(u"user text"_s);
+    ASSERT_TRUE(waitForClipboard(u"user text"_s));
+    Pasteboard &board = Pasteboard::general();
+    const QList<QStringList> types = board.types();
+    ASSERT_EQ(types.size(), 1);
+    EXPECT_TRUE(types.first().contains(u"text/plain"_s)) << types.first().join(u' ').toStdString();
+    const QStringList protocol{u"TARGETS"_s, u"MULTIPLE"_s, u"TIMESTAMP"_s, u"SAVE_TARGETS"_s};
+    for (const QString &type : types.first()) {
+        EXPECT_FALSE(protocol.contains(type)) << type.toStdString();
+        const std::optional<QByteArray> data = board.data(0, type);
+        EXPECT_TRUE(data && !data->isEmpty()) << type.toStdString();
+    }
+}
+
+// An owner that offers an image it cannot produce (Qt gives an empty one): the lease refuses
+// rather than put an empty image back in place of the user's promise.
+TEST(ClipboardLeaseDesktop, ATypeTheOwnerCannotProduceRefusesTheLease)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    const ClipboardOwner user(QString(), u"image/png"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return clipboardText(u"TARGETS"_s).contains(u"image/png"_s); }, 5000));
+    const auto lease = ClipboardLease::take(u"pasted"_s, Pasteboard::general());
+    ASSERT_FALSE(lease);
+    EXPECT_EQ(lease.error().kind, InsertionFailure::Kind::clipboard);
+    EXPECT_TRUE(clipboardText(u"TARGETS"_s).contains(u"image/png"_s));
 }
 
 TEST(ClipboardLeaseDesktop, TheUsersCopyComesBackWithItsTypes)

@@ -301,7 +301,7 @@ struct RecordingCase
 
 const char *const includeModifier =
     "include control, option, or command. press Escape to stop recording.";
-const char *const fnRoleOnly = "Fn works for dictation or a voice command.";
+const char *const copyPaste = "that one belongs to copy, paste and friends. pick another.";
 
 const RecordingCase kRecordings[] = {
     {"HoldIsNotConfigurable",
@@ -311,20 +311,26 @@ const RecordingCase kRecordings[] = {
      {}},
     {"BareKeyIsRefused", Action::transform, {keyDown(17, 0, "t")}, includeModifier, {}},
     {"ShiftAloneIsRefused", Action::transform, {keyDown(17, shift, "t")}, includeModifier, {}},
-    {"CommandCIsRefused",
+    {"CommandCIsRefused", Action::transform, {keyDown(8, cmd, "c")}, copyPaste, {}},
+    {"CommandSpaceIsRefused", Action::insertLast, {keyDown(49, cmd, " ")}, copyPaste, {}},
+    // Linux copies and pastes with Ctrl.
+    {"CtrlVIsRefused", Action::insertLast, {keyDown(9, ctrl, "v")}, copyPaste, {}},
+    {"CtrlCIsRefused", Action::transform, {keyDown(8, ctrl, "c")}, copyPaste, {}},
+    {"CtrlZIsRefused", Action::command, {keyDown(6, ctrl, "z")}, copyPaste, {}},
+    {"CtrlShiftCIsTaken",
      Action::transform,
-     {keyDown(8, cmd, "c")},
-     "that one belongs to copy, paste and friends. pick another.",
-     {}},
-    {"CommandSpaceIsRefused",
-     Action::insertLast,
-     {keyDown(49, cmd, " ")},
-     "that one belongs to copy, paste and friends. pick another.",
-     {}},
-    {"FnRoleForRewriteIsRefused",
+     {keyDown(8, ctrl | shift, "c")},
+     std::nullopt,
+     {8, ctrl | shift, QStringLiteral("C")}},
+    {"FnRoleForRewriteIsRefusedByTheKeysName",
      Action::transform,
      {flagsChanged(62, true, ctrl), flagsChanged(62, false, 0)},
-     fnRoleOnly,
+     "Right Ctrl works for dictation or a voice command.",
+     {}},
+    {"RightAltForRewriteIsRefusedByItsName",
+     Action::transform,
+     {flagsChanged(61, true, opt), flagsChanged(61, false, 0)},
+     "Right Alt works for dictation or a voice command.",
      {}},
     {"ChordOfAnotherActionIsRefused",
      Action::transform,
@@ -402,8 +408,8 @@ TEST_F(ShortcutsFixture, FnRoleNeedsTheDesktopKeysToBeWatchable)
     monitor.sendLocal(flagsChanged(61, true, opt));
     monitor.sendLocal(flagsChanged(61, false, 0));
     EXPECT_EQ(shortcuts->problem(),
-              QStringLiteral("Fn needs Input Monitoring: allow it, then try again. if macOS "
-                             "dictation also starts, turn off its Fn shortcut."));
+              QStringLiteral("Right Alt needs Input Monitoring: allow it, then try again. if your "
+                             "desktop's dictation also starts, turn off its Right Alt shortcut."));
     // Once at the first start, once for the recording.
     EXPECT_EQ(monitor.accessRequests, 2);
     EXPECT_EQ(shortcuts->bindings().at(Action::command), ctrlOptC);

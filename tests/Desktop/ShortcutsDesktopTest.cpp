@@ -5,8 +5,10 @@
 
 #include "fake/FakeDefaults.h"
 #include "linux/AudioSinkSounds.h"
+#include "linux/X11Display.h"
 #include "linux/X11HotKeys.h"
 #include "linux/XInputKeyMonitor.h"
+#include "linux/XTestKeyEvents.h"
 #include "support/DesktopSession.h"
 #include "support/TargetWindow.h"
 
@@ -42,6 +44,13 @@ public:
     {
         XTestFakeKeyEvent(m_display.get(), XKeysymToKeycode(m_display.get(), keysym), isDown,
                           CurrentTime);
+        XFlush(m_display.get());
+    }
+
+    void click(unsigned int button)
+    {
+        XTestFakeButtonEvent(m_display.get(), button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display.get(), button, False, CurrentTime);
         XFlush(m_display.get());
     }
 
@@ -171,6 +180,55 @@ TEST_F(ShortcutsOnTheDesktop, CombinationHeldByAnotherProgramIsReportedInUse)
     keyboard.tap({XK_Control_L, XK_Alt_L, XK_v});
     ASSERT_TRUE(waitForActions(2));
     EXPECT_EQ(actions.front(), std::pair(Action::insertLast, true));
+}
+
+// A button press while Right Ctrl is held (Ctrl+click) reaches a button monitor, with Ctrl among
+// its modifiers; the wheel's steps are buttons too.
+TEST_F(ShortcutsOnTheDesktop, AButtonPressReachesAButtonMonitorWithTheHeldModifiers)
+{
+    std::vector<KeyEvent> buttons;
+    const KeyMonitor::Token token = *monitor->addGlobalMonitor(
+        KeyMonitor::buttonDown, [&](const KeyEvent &event) { buttons.push_back(event); });
+    const auto removed = qScopeGuard([&] { monitor->removeMonitor(token); });
+    keyboard.key(XK_Control_R, true);
+    keyboard.click(1);
+    keyboard.key(XK_Control_R, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !buttons.empty(); }, 5000));
+    EXPECT_EQ(buttons.front().type, KeyEvent::Type::buttonDown);
+    EXPECT_EQ(buttons.front().modifierFlags, quint64(KeyEvent::control));
+}
+
+// Holding "insert again" keeps the keyboard grabbed for this process; the secure-input check
+// made while it is held must not read that grab as another program's.
+TEST_F(ShortcutsOnTheDesktop, OurOwnHeldShortcutIsNotSecureInputButAnotherProgramsGrabIs)
+{
+    XTestKeyEvents keyEvents;
+    EXPECT_FALSE(keyEvents.secureInput().enabled);
+    const std::initializer_list<KeySym> chord{XK_Control_L, XK_Alt_L, XK_v};
+    const auto letGo = [&] {
+        for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
+            keyboard.key(*it, false);
+    };
+    auto held = qScopeGuard(letGo);
+    for (const KeySym keysym : chord)
+        keyboard.key(keysym, true);
+    ASSERT_TRUE(waitForActions(1));
+    EXPECT_EQ(actions.front(), std::pair(Action::insertLast, true));
+    EXPECT_FALSE(keyEvents.secureInput().enabled);
+    held.dismiss();
+    letGo();
+    ASSERT_TRUE(waitForActions(2));
+
+    const X11Display otherProgram;
+    ASSERT_EQ(XGrabKeyboard(otherProgram.get(), DefaultRootWindow(otherProgram.get()), False,
+                            GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(otherProgram.get(), False);
+    const KeyEvents::SecureInput grabbed = keyEvents.secureInput();
+    EXPECT_TRUE(grabbed.enabled);
+    EXPECT_EQ(grabbed.ownerProcessIdentifier, std::nullopt);
+    XUngrabKeyboard(otherProgram.get(), CurrentTime);
+    XSync(otherProgram.get(), False);
 }
 
 TEST_F(ShortcutsOnTheDesktop, RightCtrlHoldIsSeenWhileTheFocusedFieldStillGetsTheKey)

@@ -61,7 +61,7 @@ TEST(KeyTapEvidence, CostsRelativeToTheBestKey)
         {u"g"_s, QRectF(0, 0, 10, 10)},         {u"h"_s, QRectF(10, 0, 10, 10)},
         {u"f"_s, QRectF(-20, 0, 10, 10)},       {u"q"_s, QRectF(100, 0, 10, 10)},
         {u"space"_s, QRectF(0, 10, 50, 10)},    {u"é"_s, QRectF(0, 0, 10, 10)},
-        {u"t"_s, QRectF(0.25, -0.5, 0.5, 0.5)},
+        {u"t"_s, QRectF(5.75, 4.75, 0.5, 0.5)},
     };
     const KeyTapEvidence tap({5, 5}, keys);
     EXPECT_EQ(tap.costs.value(u"g"_s, -1), 0.0f);
@@ -71,8 +71,8 @@ TEST(KeyTapEvidence, CostsRelativeToTheBestKey)
     EXPECT_FALSE(tap.costs.contains(u"q"_s));
     EXPECT_FALSE(tap.costs.contains(u"space"_s));
     EXPECT_FALSE(tap.costs.contains(u"é"_s));
-    // A tiny key counts as 1 x 1: (5 - 0.5)^2 + (5 + 0.25)^2 is far worse than 2.5.
-    EXPECT_FALSE(tap.costs.contains(u"t"_s));
+    // A tiny key counts as 1 x 1: one unit from its centre costs 1, not (1 / 0.5)^2 = 4.
+    EXPECT_EQ(tap.costs.value(u"t"_s, -1), 1.0f);
 
     // 1.5 key widths across and half a key height down: exactly 2.5 worse.
     const KeyTapEvidence edge({5, 5},

@@ -24,6 +24,8 @@ const PlanCase kPlanCases[] = {
     {"earlierInBefore", u"abc", u"xx abc yy", std::nullopt, Plan{-3, 3}},
     {"acrossTheCursor", u"abc", u"xx ab", u"c yy", Plan{1, 3}},
     {"laterOccurrenceWins", u"ab", u"ab x", u" ab y", Plan{3, 2}},
+    {"caretInsideAnOccurrenceWins", u"ab", u"x a", u"b y ab", Plan{1, 2}},
+    {"caretBeforeAnOccurrenceIsNotInsideIt", u"ab", u"x ", u"ab y ab", Plan{7, 2}},
     {"countsCharactersNotUnits", u"🇫🇷", u"🇫🇷 x", std::nullopt, Plan{-2, 1}},
     {"emptyInserted", u"", u"abc", std::nullopt, std::nullopt},
     {"nowhere", u"abc", u"xyz", u"zyx", std::nullopt},

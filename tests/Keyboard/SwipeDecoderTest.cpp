@@ -103,12 +103,13 @@ TEST(SwipeDecoder, PenaltiesAndFrequencyOrder)
     const double weightGap = (std::log(100001.0) - std::log(101.0)) / 17.216707972959764 * 0.35;
     EXPECT_NEAR(found[1].score - found[0].score, weightGap, 1e-9);
 
-    // Starting one key to the left of "f" costs the end-key penalty once.
+    // Starting one key to the left of "f": the straight paths d-o and f-o lie 1 apart at the
+    // start and meet at the end, 0.5 on average; the end-key penalty adds 0.12 to that.
     SwipeDecoder::Path offStart = onFoo;
     offStart.first() = kUnitKeys.value(u"d"_s);
     const QList<SwipeCandidate> shifted = SwipeDecoder::decode(offStart, kUnitKeys, lexicon, 0);
     ASSERT_EQ(shifted.size(), 2);
-    EXPECT_GT(shifted[0].score, found[0].score + 0.12 - 1e-9);
+    EXPECT_NEAR(shifted[0].score - found[0].score, 0.5 + 0.12, 1e-9);
 
     EXPECT_TRUE(SwipeDecoder::decode(onFoo, {}, lexicon, 0).isEmpty());
     EXPECT_TRUE(SwipeDecoder::decode({onFoo.first()}, kUnitKeys, lexicon, 0).isEmpty());

@@ -1,6 +1,9 @@
 #include "Keyboard/SwipeLexicon.h"
 #include "Writing/QtPrinters.h"
 
+#include <QFile>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +135,52 @@ TEST(SwipeLexicon, SharedListIsTheShippedResourceMostCommonFirst)
         ASSERT_GE(shared.entries()[i - 1].frequency, shared.entries()[i].frequency)
             << "line " << i << " is out of order";
     }
+}
+
+QSet<QString> spellingList(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSet<QString> words;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            words.insert(QString::fromUtf8(line));
+    }
+    return words;
+}
+
+bool isCapitals(const QString &word)
+{
+    return word.size() > 1 && word == word.toUpper() && word != word.toLower();
+}
+
+// The spelling lists the word list was made from (scripts/bootstrap installs them): a word they
+// spell in lower case is never offered in capitals, nor a name in all capitals ("ER", "SAM"
+// once turned "er" and "Sam" into capitals as they were finished).
+TEST(SwipeLexicon, SharedListSpellsWordsInLowerCaseWhereTheSpellingListsDo)
+{
+    const QSet<QString> spelling = spellingList(u"/usr/share/dict/american-english"_s);
+    const QSet<QString> large = spellingList(u"/usr/share/dict/american-english-large"_s);
+    ASSERT_FALSE(spelling.isEmpty()) << "wamerican is not installed";
+    ASSERT_FALSE(large.isEmpty()) << "wamerican-large is not installed";
+
+    QStringList wrong;
+    QSet<QString> listed;
+    for (const SwipeLexicon::Entry &entry : SwipeLexicon::shared().entries()) {
+        const QString &word = entry.word;
+        listed.insert(word);
+        const QString lower = word.toLower();
+        const QString name = lower.left(1).toUpper() + lower.mid(1);
+        if (word == lower || word == u"I"_s)
+            continue;
+        if (spelling.contains(lower) ||
+            (isCapitals(word) && (large.contains(lower) || spelling.contains(name))))
+            wrong.append(word);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+    for (const QString &word : {u"er"_s, u"de"_s, u"Sam"_s, u"OK"_s, u"Paris"_s})
+        EXPECT_TRUE(listed.contains(word)) << word.toStdString();
 }
 
 } // namespace

@@ -182,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, MixerHeardTest,
 TEST(MeetingMixerTest, UnconvertibleBuffersChangeNothing)
 {
     auto mixer = MeetingMixer::make(kRecognizer);
-    mixer->appendSystem(constant(kRecognizer, 100, 0.2f));
+    // Silence first, so that a loud buffer that cannot be converted would show as heard.
+    mixer->appendSystem(constant(kRecognizer, 100, 0.0f));
     mixer->appendSystem(constant({0, 1}, 100, 0.9f));
-    EXPECT_FALSE(mixer->heard() && mixer->waitingSamples() != 100);
+    EXPECT_FALSE(mixer->heard());
     EXPECT_EQ(mixer->waitingSamples(), 100);
     EXPECT_FALSE(mixer->mix(constant({0, 2}, 100, 0.9f)));
     EXPECT_EQ(mixer->waitingSamples(), 100);

@@ -71,9 +71,11 @@ protected:
             test::runTask(recorder->cancel(), 20s);
     }
 
-    std::shared_ptr<MeetingRecorder> makeRecorder()
+    std::shared_ptr<MeetingRecorder>
+    makeRecorder(std::chrono::milliseconds finishBound = MeetingRecorder::finishTimeout)
     {
         MeetingRecorder::Environment environment = MeetingRecorder::Environment::live();
+        environment.finishBound = finishBound;
         environment.audioInput = &m_input;
         environment.systemAudio = &m_system;
         environment.recognizer = &m_recognizer;
@@ -190,7 +192,7 @@ TEST_F(MeetingRecorderTest, ALanguageWithoutAnOnDeviceRecogniserIsNamed)
     const auto started = start(*recorder, SpokenLanguage::hindi());
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error(),
-              MeetingFailure::failure(u"meeting notes use this Mac's own speech recognition, "
+              MeetingFailure::failure(u"meeting notes use this computer's own speech recognition, "
                                       u"which it does not have for Hindi."_s));
     EXPECT_EQ(m_recognizer.decodersMade, 0);
 }
@@ -234,6 +236,25 @@ TEST_F(MeetingRecorderTest, StoppingNeverReportsAnEnd)
     EXPECT_EQ(m_recognizer.decodersAlive, 0);
     EXPECT_EQ(m_input.runningRecordings(), 0);
     EXPECT_EQ(m_system.liveRecordings(), 0);
+}
+
+// Recognition that falls behind cannot hold the finish beyond its bound: at the bound the
+// recognition is cancelled, and the audio still waiting for it is dropped, not recognised.
+TEST_F(MeetingRecorderTest, AFinishStuckBehindRecognitionIsCancelledAtItsBound)
+{
+    auto recorder = makeRecorder(100ms);
+    ASSERT_TRUE(start(*recorder).has_value());
+    m_recognizer.hold();
+    speak(20);
+
+    QCoro::Task<QList<MeetingSegment>> finishing = recorder->finish();
+    QTest::qWait(1000);
+    const int processedAtBound = m_recognizer.blocksProcessed;
+    m_recognizer.release();
+    ASSERT_TRUE(test::runTask(std::move(finishing), 20s));
+
+    EXPECT_LE(m_recognizer.blocksProcessed, processedAtBound + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_recognizer.decodersAlive == 0; }, 20000));
 }
 
 TEST_F(MeetingRecorderTest, FinishWithoutStartIsEmptyAtOnce)

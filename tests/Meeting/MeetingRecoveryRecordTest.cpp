@@ -186,6 +186,20 @@ TEST(MeetingRecoveryFormatTest, ATimeThatIsNotANumberStillLeavesAReadableRecord)
     EXPECT_EQ(read->meetings[0].segments[1].start, 0.0);
 }
 
+// Segment starts so far below zero that plain digits would not read back, and texts that
+// begin with U+FEFF, which a plain write loses.
+TEST(MeetingRecoveryFormatTest, WhatIsWrittenReadsBack)
+{
+    const QString byteOrderMark(QChar(0xFEFF));
+    MeetingHeard heard = meeting(u"m1"_s, byteOrderMark + u"words"_s);
+    heard.segments[0].start = -9223372036854775808.0;
+    heard.segments[1].start = -9.3e18;
+    heard.partial = byteOrderMark + u"still talking"_s;
+    const auto read = MeetingRecovery::decode(MeetingRecovery{{heard}}.encoded());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->meetings, QList<MeetingHeard>{heard});
+}
+
 struct StoredText
 {
     const char *name;
@@ -233,7 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
         StoredText{"ASegmentWithoutText",
                    R"({"meetings":[{"started":1,"segments":[{"start":1}]}]})", nullptr},
         StoredText{"MeetingsNotAList", R"({"meetings":{}})", nullptr},
-        StoredText{"NotJson", "meeting", nullptr}),
+        StoredText{"NotJson", "meeting", nullptr},
+        // Times outside the years 1 to 9999 are no date the program can show.
+        StoredText{"StartedAtTheFirstMomentOfYearOne",
+                   R"({"id":"m1","started":-63113904000,"segments":[]})", "m1"},
+        StoredText{"StartedAtTheLastSecondOfYear9999",
+                   R"({"id":"m1","started":252423993599.5,"segments":[]})", "m1"},
+        StoredText{"StartedBeforeYearOne", R"({"id":"m1","started":-63113904001,"segments":[]})",
+                   nullptr},
+        StoredText{"StartedAfterYear9999", R"({"id":"m1","started":252423993600,"segments":[]})",
+                   nullptr},
+        StoredText{"StartedFarInTheFuture", R"({"id":"m1","started":1e300,"segments":[]})",
+                   nullptr},
+        StoredText{"StartedFarInThePast", R"({"id":"m1","started":-1e300,"segments":[]})", nullptr},
+        StoredText{"StartedBeyondWhatMillisecondsHold",
+                   R"({"id":"m1","started":9.3e15,"segments":[]})", nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MeetingRecoveryFormatTest, AFreshReadHasNoNotesAndNoUnfinishedWords)

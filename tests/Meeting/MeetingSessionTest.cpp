@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -49,12 +51,17 @@ protected:
             return std::shared_ptr<MeetingRecording>(recorder);
         };
         environment.makeTransform = [this]() -> std::expected<MeetingSession::Transform, QString> {
-            return [this](QString text, QString, std::optional<QString>)
+            return [this](QString text, QString, std::optional<QString>, std::stop_token stop)
                        -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                 ++m_requests;
                 m_sources.append(text);
+                m_stops.append(stop);
+                // Held: the request runs until it is stopped.
+                while (m_holdRequests && !stop.stop_requested())
+                    co_await QCoro::sleepFor(10ms);
+                ++m_answers;
                 if (m_transformError)
-                    co_return std::unexpected(MeetingNotes::WriteError{false, *m_transformError});
+                    co_return std::unexpected(*m_transformError);
                 co_return kReply;
             };
         };
@@ -103,7 +110,11 @@ protected:
     QDateTime m_now = QDateTime(QDate(2026, 12, 3), QTime(10, 0), QTimeZone::utc());
     int m_requests = 0;
     QStringList m_sources;
-    std::optional<QString> m_transformError;
+    std::optional<MeetingNotes::WriteError> m_transformError;
+    bool m_holdRequests = false;
+    int m_answers = 0;
+    // The stop token each request was made with.
+    QList<std::stop_token> m_stops;
     int m_syncs = 0;
     QStringList m_confirmed;
 };
@@ -254,7 +265,7 @@ TEST_F(MeetingSessionTest, UnfinishedWordsAreCheckpointedOncePerSecond)
 
 TEST_F(MeetingSessionTest, AFailedNotesRequestLeavesTheTranscriptSavedAndOffersToWriteNotes)
 {
-    m_transformError = u"the service is busy."_s;
+    m_transformError = MeetingNotes::WriteError{false, u"the service is busy."_s};
     auto session = makeSession();
     startRecording(*session);
     report({{0, u"we reviewed the budget"_s}}, {});
@@ -276,6 +287,68 @@ TEST_F(MeetingSessionTest, AFailedNotesRequestLeavesTheTranscriptSavedAndOffersT
     EXPECT_EQ(notes()[0].title, u"Weekly sync"_s);
     EXPECT_FALSE(storedRecovery());
 }
+
+// A request that ends cancelled on its own side while the run, the notes generation, the
+// owner and the account all still hold ends like a failure: back to idle, the transcript
+// kept, notes offered again. It used to leave the session writing for good.
+TEST_F(MeetingSessionTest, ANotesRequestCancelledOnItsOwnSideReturnsToIdle)
+{
+    m_transformError = MeetingNotes::WriteError{true, {}};
+    auto session = makeSession();
+    startRecording(*session);
+    report({{0, u"we reviewed the budget"_s}}, {});
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_requests == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session->phase() == MeetingSession::Phase::idle; }, 10000));
+
+    EXPECT_EQ(session->problem(), u"the transcript is saved in notes, without a summary yet."_s);
+    EXPECT_TRUE(session->canRetry());
+    ASSERT_EQ(notes().size(), 1);
+
+    m_transformError.reset();
+    session->retryNotes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_confirmed.isEmpty(); }, 10000));
+    EXPECT_EQ(notes()[0].title, u"Weekly sync"_s);
+}
+
+// What ends a notes request that is under way.
+struct NotesEndCase
+{
+    const char *name;
+    void (MeetingSession::*end)();
+};
+
+const NotesEndCase kNotesEnds[] = {
+    {"consentChange", &MeetingSession::sharingChanged},
+    {"signOutOrQuit", &MeetingSession::close},
+    {"accountDeleted", &MeetingSession::discard},
+};
+
+class NotesRequestEnd : public MeetingSessionTest, public testing::WithParamInterface<NotesEndCase>
+{
+};
+
+// Dropping the reply is not enough: a long meeting's request would run on for minutes.
+TEST_P(NotesRequestEnd, AbortsTheRequestItself)
+{
+    m_holdRequests = true;
+    auto session = makeSession();
+    startRecording(*session);
+    report({{0, u"we reviewed the budget"_s}}, {});
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_requests == 1; }, 10000));
+    ASSERT_FALSE(m_stops[0].stop_requested());
+
+    (session.get()->*GetParam().end)();
+
+    EXPECT_TRUE(m_stops[0].stop_requested());
+    EXPECT_NE(session->phase(), MeetingSession::Phase::writing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_answers == 1; }, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meeting, NotesRequestEnd, testing::ValuesIn(kNotesEnds),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // An unreadable stored recovery is promised to be kept: the next meeting's checkpoint sets it
 // aside before writing the new list instead of overwriting it.
@@ -325,7 +398,8 @@ TEST_F(MeetingSessionTest, CancellingKeepsAMeetingWithWords)
     report({{0, u"keep me"_s}}, {});
     session->cancel();
     EXPECT_EQ(session->phase(), MeetingSession::Phase::idle);
-    EXPECT_EQ(session->problem(), u"the transcript is kept on this Mac. write notes to save it."_s);
+    EXPECT_EQ(session->problem(),
+              u"the transcript is kept on this computer. write notes to save it."_s);
     EXPECT_TRUE(session->canRetry());
     EXPECT_TRUE(session->hasUnsavedWork());
     EXPECT_EQ(recorder().cancels, 1);

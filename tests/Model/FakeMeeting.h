@@ -13,7 +13,11 @@ class FakeMeeting : public MacModelMeeting
 public:
     void close() override { ++closes; }
     void discard() override { ++discards; }
-    void reloadForAccount() override {}
+    void reloadForAccount() override
+    {
+        if (onReload)
+            onReload();
+    }
     void sharingChanged() override {}
     bool hasUnsavedWork() const override { return unsaved; }
     QCoro::Task<bool> saveForExit() override
@@ -31,6 +35,8 @@ public:
     bool saveSucceeds = true;
     std::optional<QString> problemText;
     std::function<void()> duringSave;
+    // Runs as each account finishes loading.
+    std::function<void()> onReload;
     int closes = 0;
     int discards = 0;
     int saves = 0;

@@ -1,11 +1,14 @@
 #include "Model/MacModel.h"
 
+#include "FakeMeeting.h"
 #include "ModelTestEnvironment.h"
 
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
 #include "support/RunTask.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,6 +181,101 @@ TEST_F(Account, SigningOutConfirmsAndRemovesTheStoredSession)
         AccountDataStore::accountKey(service.url(), u"u-1"_s)));
     EXPECT_EQ(model.store()->history().size(), 1);
 }
+
+// A draft too long for the synced draft belongs to the account that wrote it: the next
+// account neither sees it nor saves over its own draft once it is shortened.
+TEST_F(Account, ALongDraftStaysWithItsAccount)
+{
+    MacModel &model = signedInModel();
+    const QString longDraft(maxDraftLength + 1, u'a');
+    model.setDraft(longDraft);
+
+    model.setSession(account(u"u-2"_s, u"tok-2"_s));
+    EXPECT_EQ(model.draft(), QString());
+    EXPECT_NE(model.message(), QString(MacModel::draftOverLimitText));
+    model.setDraft(u"second account's draft"_s);
+
+    model.setSession(account(u"u-1"_s, u"tok-1"_s));
+    EXPECT_EQ(model.draft(), longDraft);
+    EXPECT_EQ(model.message(), QString(MacModel::draftOverLimitText));
+
+    // Shortened, it is the first account's synced draft again; the long copy is gone.
+    model.setDraft(u"short again"_s);
+    model.setSession(account(u"u-2"_s, u"tok-2"_s));
+    EXPECT_EQ(model.draft(), u"second account's draft"_s);
+    model.setSession(account(u"u-1"_s, u"tok-1"_s));
+    EXPECT_EQ(model.draft(), u"short again"_s);
+}
+
+// How the next account arrives when the account store cannot open it.
+enum class Arrival
+{
+    sessionChange,
+    signIn,
+};
+
+struct RefusedChangeCase
+{
+    const char *name;
+    Arrival arrival;
+};
+
+const RefusedChangeCase kRefusedChanges[] = {
+    {"sessionChange", Arrival::sessionChange},
+    {"signIn", Arrival::signIn},
+};
+
+class RefusedAccountChange : public Account, public testing::WithParamInterface<RefusedChangeCase>
+{
+protected:
+    // A folder where the store writes its owner file: no account can be opened until it
+    // goes, which it does as the first account load after it finishes.
+    void blockActivationOnce(MacModel &model)
+    {
+        const QString fence = model.store()->accountData().path() + u".owner"_s;
+        ASSERT_TRUE(QFile::remove(fence));
+        ASSERT_TRUE(QDir().mkpath(fence + u"/blocked"_s));
+        blocked = true;
+        fakeMeeting.onReload = [this, fence] {
+            if (std::exchange(blocked, false))
+                QDir(fence).removeRecursively();
+        };
+    }
+
+    test::FakeMeeting fakeMeeting;
+    bool blocked = false;
+};
+
+// The undo of a refused change opens the previous account again: its draft stays, and an
+// edit made afterwards is saved to it.
+TEST_P(RefusedAccountChange, KeepsThePreviousAccountsDraftSaved)
+{
+    meeting = &fakeMeeting;
+    MacModel &model = signedInModel();
+    model.setDraft(u"first account's draft"_s);
+    blockActivationOnce(model);
+
+    if (GetParam().arrival == Arrival::sessionChange) {
+        model.setSession(account(u"u-2"_s, u"tok-2"_s));
+    } else {
+        scriptSignIn(u"u-2"_s, "tok-2");
+        ASSERT_TRUE(test::runTask(model.performSignIn(u"bob@example.com"_s, u"secret"_s)));
+    }
+
+    ASSERT_TRUE(model.session());
+    EXPECT_EQ(model.session()->userId, u"u-1"_s);
+    EXPECT_EQ(model.accountProblem(), QString(MacModel::accountChangeFailedText));
+    EXPECT_EQ(model.store()->accountData().currentContext().account,
+              AccountDataStore::accountKey(service.url(), u"u-1"_s));
+    EXPECT_EQ(model.draft(), u"first account's draft"_s);
+    EXPECT_EQ(model.history().size(), 1);
+
+    model.setDraft(u"edited after"_s);
+    EXPECT_EQ(model.store()->scratchpad(), u"edited after"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, RefusedAccountChange, testing::ValuesIn(kRefusedChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Account, TheServiceClientIsKeptWhileTheTokenStays)
 {

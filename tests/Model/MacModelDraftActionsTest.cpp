@@ -208,6 +208,42 @@ TEST_P(DraftInsertable, OnlyWithAFieldADraftAndNothingRunning)
 INSTANTIATE_TEST_SUITE_P(Model, DraftInsertable, testing::ValuesIn(kInsertable),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An account change that must forget the field captured under the account before it.
+struct AccountChangeCase
+{
+    const char *name;
+    std::optional<AuthSession> next;
+};
+
+const AccountChangeCase kAccountChanges[] = {
+    {"signOut", std::nullopt},
+    {"otherAccount",
+     AuthSession(u"u-2"_s, u"tok-2"_s, u"u-2@example.com"_s, AccountStatus::active, false)},
+};
+
+class AccountChange : public DraftActions, public testing::WithParamInterface<AccountChangeCase>
+{
+};
+
+// The next account's draft must not go into a field captured under the previous one.
+TEST_P(AccountChange, ForgetsTheCapturedField)
+{
+    MacModel &model = readyModel();
+    field = std::make_shared<test::FakeDestination>();
+    model.captureTarget();
+    ASSERT_TRUE(model.target());
+
+    model.setSession(GetParam().next);
+
+    EXPECT_FALSE(model.target());
+    EXPECT_FALSE(model.targetName());
+    model.setDraft(u"next account's words"_s);
+    EXPECT_FALSE(model.canInsertDraft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, AccountChange, testing::ValuesIn(kAccountChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 class DraftInsertion : public DraftActions
 {
 protected:

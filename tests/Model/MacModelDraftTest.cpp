@@ -103,17 +103,66 @@ TEST_F(Draft, AResultKeepsTheOldDraftInTheHistory)
     EXPECT_EQ(model->outcome()->kind, MacModel::Outcome::Kind::transcribed);
 }
 
-TEST_F(Draft, AScreenshotReplyIsArchivedWithItsWordsWhenItHasNoText)
+// A screenshot reply's words are the request built for the service: only the reply is kept.
+TEST_F(Draft, AScreenshotReplyKeepsOnlyItsReplyInTheHistory)
 {
-    MacOperations::Result reply = result(QUuid::createUuid(), QString());
+    MacOperations::Result reply = result(QUuid::createUuid(), u"see you at six"_s);
     reply.kind = u"screenshotReply"_s;
-    reply.raw = u"see you at six"_s;
+    reply.raw = u"What I want to say, roughly: yes"_s;
     model->handleResult(reply);
 
     ASSERT_EQ(model->history().size(), 1);
     EXPECT_EQ(model->history().first().text, u"see you at six"_s);
+    EXPECT_EQ(model->history().first().rawTranscript, QString());
     EXPECT_EQ(model->history().first().source, DictationResult::Source::screenshot);
+
+    // A failed reply has no text: nothing of it enters the history.
+    MacOperations::Result failed = result(QUuid::createUuid(), QString());
+    failed.kind = u"screenshotReply"_s;
+    failed.raw = u"What I want to say, roughly: no"_s;
+    model->handleResult(failed);
+    EXPECT_EQ(historyTexts(), QStringList{u"see you at six"_s});
 }
+
+// What shows on the status line between a result's review and its automatic insertion.
+struct InsertedLineCase
+{
+    const char *name;
+    bool sameOperation;
+    std::optional<QString> lineBetween;
+    QString expected;
+};
+
+const InsertedLineCase kInsertedLines[] = {
+    {"ownReviewLine", true, std::nullopt, u"inserted into Editor."_s},
+    {"anotherOperationsLine", false, std::nullopt, u"ready to review."_s},
+    {"aProblemSince", true, u"the microphone is busy."_s, u"the microphone is busy."_s},
+};
+
+class InsertedLine : public Draft, public testing::WithParamInterface<InsertedLineCase>
+{
+};
+
+TEST_P(InsertedLine, ReplacesOnlyTheOperationsOwnReview)
+{
+    const InsertedLineCase &row = GetParam();
+    const QUuid id = QUuid::createUuid();
+    MacOperations::Result review = result(row.sameOperation ? id : QUuid::createUuid(), u"hi"_s);
+    review.message = u"ready to review."_s;
+    model->handleResult(review);
+    if (row.lineBetween)
+        model->reportProblem(*row.lineBetween);
+
+    MacOperations::Result inserted = result(id, u"hi"_s);
+    inserted.inserted = true;
+    inserted.message = u"inserted into Editor."_s;
+    model->handleResult(inserted);
+
+    EXPECT_EQ(model->message(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, InsertedLine, testing::ValuesIn(kInsertedLines),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Draft, ATransformPanelResultLeavesTheDraftAndTheStatusLine)
 {
@@ -168,6 +217,21 @@ TEST_F(Draft, ADraftWhoseHistoryWriteFailsIsNotReplaced)
 
     model->archiveAndClearDraft();
     EXPECT_EQ(model->draft(), u"only copy"_s);
+}
+
+// The history cannot hold a draft over the limit, so a result arriving goes to the history
+// and the draft stays: it is kept nowhere else.
+TEST_F(Draft, AResultLeavesADraftOverTheLimitInPlace)
+{
+    const QString overLimit(maxDraftLength + 1, u'a');
+    model->setDraft(overLimit);
+
+    model->handleResult(result(QUuid::createUuid(), u"dictated"_s));
+
+    EXPECT_EQ(model->draft(), overLimit);
+    EXPECT_EQ(historyTexts(), QStringList{u"dictated"_s});
+    EXPECT_EQ(model->message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_FALSE(model->undoDraft());
 }
 
 TEST_F(Draft, AResultKeepsTheDraftAndTheRecoveryWhenTheHistoryCannotBeWritten)

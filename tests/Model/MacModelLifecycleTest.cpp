@@ -161,6 +161,23 @@ TEST_F(Lifecycle, ReloadingKeepsADraftOverTheLimitAndStillReloadsTheLists)
     EXPECT_EQ(model.draft(), u"stored"_s);
 }
 
+// A sync change reloads the draft only while the draft is what the store last held.
+TEST_F(Lifecycle, ReloadingFollowsTheStoreButKeepsAnEditItDidNotTake)
+{
+    MacModel &model = makeModel();
+    model.setDraft(u"mine"_s);
+    // What a sync brings in for the same account.
+    model.store()->setScratchpad(u"from another device"_s);
+    model.reloadAccountData(false);
+    EXPECT_EQ(model.draft(), u"from another device"_s);
+
+    // No account owns the store any more: the edit is in the draft alone.
+    model.store()->accountData().activate(std::nullopt);
+    model.setDraft(u"typed, not stored"_s);
+    model.reloadAccountData(false);
+    EXPECT_EQ(model.draft(), u"typed, not stored"_s);
+}
+
 TEST_F(Lifecycle, ReloadingReplacesAStoredFormatAndToneThatNoLongerExist)
 {
     MacModel &model = makeModel();

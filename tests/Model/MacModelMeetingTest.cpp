@@ -184,7 +184,7 @@ TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
     const auto transform = live.makeTransform();
     ASSERT_TRUE(transform);
 
-    auto writing = (*transform)(u"transcript"_s, u"write notes"_s, std::nullopt);
+    auto writing = (*transform)(u"transcript"_s, u"write notes"_s, std::nullopt, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 1; }, 20'000));
     model.finishSignOut(false);
     model.setSession(account(u"u-1"_s, u"tok-2"_s));
@@ -197,7 +197,7 @@ TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
     const auto again = live.makeTransform();
     ASSERT_TRUE(again);
     const auto refused =
-        test::runTask((*again)(u"transcript"_s, u"write notes"_s, std::nullopt), kWatchdog);
+        test::runTask((*again)(u"transcript"_s, u"write notes"_s, std::nullopt, {}), kWatchdog);
     ASSERT_TRUE(refused);
     ASSERT_FALSE(refused->has_value());
     EXPECT_FALSE(refused->error().cancelled);

@@ -276,7 +276,7 @@ TEST_F(Rewrite, NotesAnsweredAfterTheAccountChangedAreDroppedAsCancelled)
     const auto client = model.meetingNotesClient();
     ASSERT_TRUE(client);
 
-    QCoro::Task<Rewritten> writing = (*client)(u"transcript"_s, u"write notes"_s, std::nullopt);
+    QCoro::Task<Rewritten> writing = (*client)(u"transcript"_s, u"write notes"_s, std::nullopt, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 1; }, 20'000));
     // Signed out and in again as the same user, with a new token.
     model.finishSignOut(false);
@@ -288,6 +288,29 @@ TEST_F(Rewrite, NotesAnsweredAfterTheAccountChangedAreDroppedAsCancelled)
     EXPECT_TRUE(std::holds_alternative<CancellationError>(written->error()));
 }
 
+// A meeting that stops mattering stops its notes request: the request itself ends, long
+// before the service would have answered.
+TEST_F(Rewrite, AStoppedNotesRequestIsAborted)
+{
+    MacModel &model = readyModel();
+    ScriptedReply never = ScriptedReply::json(200, {{"text"_L1, u"notes"_s}});
+    never.delay = std::chrono::minutes(2);
+    service.script("POST", u"/v1/transform"_s, never);
+    const auto client = model.meetingNotesClient();
+    ASSERT_TRUE(client);
+    std::stop_source stop;
+
+    QCoro::Task<Rewritten> writing =
+        (*client)(u"transcript"_s, u"write notes"_s, std::nullopt, stop.get_token());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 1; }, 20'000));
+    stop.request_stop();
+
+    const auto written = test::runTask(std::move(writing), kWatchdog);
+    ASSERT_TRUE(written) << "the request ran on";
+    ASSERT_FALSE(written->has_value());
+    EXPECT_TRUE(std::holds_alternative<CancellationError>(written->error()));
+}
+
 TEST_F(Rewrite, NotesOfAnUnchangedAccountComeBack)
 {
     MacModel &model = readyModel();
@@ -295,8 +318,9 @@ TEST_F(Rewrite, NotesOfAnUnchangedAccountComeBack)
     const auto client = model.meetingNotesClient();
     ASSERT_TRUE(client);
 
-    EXPECT_EQ(test::runTask((*client)(u"transcript"_s, u"write notes"_s, std::nullopt), kWatchdog),
-              Rewritten(u"notes"_s));
+    EXPECT_EQ(
+        test::runTask((*client)(u"transcript"_s, u"write notes"_s, std::nullopt, {}), kWatchdog),
+        Rewritten(u"notes"_s));
     EXPECT_FALSE(service.requests().first().json().contains("image"_L1));
 }
 

@@ -2,12 +2,15 @@
 
 #include "StarterFixture.h"
 
+#include "Desktop/MacFeedback.h"
+#include "Model/MacOperationController.h"
 #include "Model/MacOperationRequest.h"
 #include "WritingChoices/Prompts.h"
 #include "support/RunTask.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -170,5 +173,85 @@ TEST_F(ScreenshotReply, WithoutABuilderTheCoreRequestSendsTheScreenshotAndTheRep
     EXPECT_EQ(sent.value("image"_L1).toString(),
               u"data:image/jpeg;base64,"_s + QString::fromLatin1(jpeg.toBase64()));
 }
+
+// The field and problem that earlier work left on the model when a reply starts.
+enum class Earlier
+{
+    failedCapture,
+    capturedField,
+};
+
+struct WiredReplyCase
+{
+    const char *name;
+    Earlier earlier;
+    int status;
+    // Absent: the draft keeps its text.
+    std::optional<QString> draft;
+    bool failureCue;
+};
+
+const WiredReplyCase kWiredReplies[] = {
+    {"replyAfterAFailedCapture", Earlier::failedCapture, 200, u"sure!"_s, false},
+    {"replyAfterACapturedField", Earlier::capturedField, 200, u"sure!"_s, false},
+    {"serviceFailure", Earlier::failedCapture, 500, std::nullopt, true},
+};
+
+// The reply run by the real controller: it ends in the draft with none of the earlier
+// field's problem, context or words, and only what the user saw enters the history.
+class WiredScreenshotReply : public ScreenshotReply,
+                             public testing::WithParamInterface<WiredReplyCase>
+{
+protected:
+    void TearDown() override { model.reset(); }
+
+    int failureCues() const
+    {
+        int plays = 0;
+        for (const auto &sound : sounds.made)
+            if (sound->wav == MacFeedback::wavData(MacFeedbackCue::failure))
+                plays += sound->plays;
+        return plays;
+    }
+
+    MacOperationController controller;
+};
+
+TEST_P(WiredScreenshotReply, EndsInTheDraftWithoutTheEarlierField)
+{
+    const WiredReplyCase &row = GetParam();
+    wiredOperations = &controller;
+    MacModel &model = pageWithScreenshot();
+    model.setDraft(u"my draft"_s);
+    if (row.earlier == Earlier::capturedField) {
+        field = std::make_shared<test::FakeDestination>();
+        field->context = u"private words near the caret"_s;
+    }
+    model.captureTarget();
+    service.script("POST", u"/v1/transform"_s,
+                   ScriptedReply::json(row.status, {{"text"_L1, u"sure!"_s}}));
+    const QString request = Prompts::replyMessage(u"say yes"_s, ReplyIntent::agree, std::nullopt);
+
+    model.generateScreenshotReply(ReplyIntent::agree, u"say yes"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.state().isAtRest() && !model.busy(); }, 20'000));
+
+    EXPECT_EQ(model.draft(), row.draft.value_or(u"my draft"_s));
+    EXPECT_NE(model.message(), QString(captureProblem));
+    if (!row.failureCue) {
+        EXPECT_EQ(model.message(), QString(MacOperationController::reviewText));
+    }
+    EXPECT_EQ(failureCues(), row.failureCue ? 1 : 0);
+    ASSERT_EQ(replyInputs.size(), 1);
+    EXPECT_EQ(replyInputs.first().context, std::nullopt);
+    EXPECT_FALSE(service.requests().first().json().contains("context"_L1));
+    for (const DictationResult &entry : model.history()) {
+        EXPECT_NE(entry.text, request);
+        EXPECT_NE(entry.rawTranscript, request);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, WiredScreenshotReply, testing::ValuesIn(kWiredReplies),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -59,7 +59,6 @@ TEST_F(Archive, TextsEnterTheHistoryOnce)
     ASSERT_TRUE(archiveDictationResult(u"first"_s, u"clean"_s, *store));
     ASSERT_TRUE(archiveDictationResult(u"first"_s, u"clean"_s, *store));
     ASSERT_TRUE(archiveDictationResult(QString(), u"clean"_s, *store));
-    ASSERT_TRUE(archiveDictationResult(QString(maxDraftLength + 1, u'x'), u"clean"_s, *store));
 
     const QList<DictationResult> history = store->history();
     ASSERT_EQ(history.size(), 1);
@@ -67,6 +66,17 @@ TEST_F(Archive, TextsEnterTheHistoryOnce)
     EXPECT_EQ(history.first().modeID, u"clean"_s);
     EXPECT_EQ(history.first().originPlatform, u"mac"_s);
     EXPECT_EQ(history.first().rawTranscript, QString());
+}
+
+// A text the history cannot hold is not kept: reported, so that the caller keeps it.
+TEST_F(Archive, ATextOverTheLimitIsReportedNotKept)
+{
+    const std::expected<void, HistoryWriteError> archived =
+        archiveDictationResult(QString(maxDraftLength + 1, u'x'), u"clean"_s, *store);
+
+    ASSERT_FALSE(archived);
+    EXPECT_EQ(archived.error().message, QString(tooLongForHistoryText));
+    EXPECT_TRUE(store->history().isEmpty());
 }
 
 TEST_F(Archive, AWriteTheStoreRefusesIsReported)

@@ -138,8 +138,9 @@ TEST_F(ModelStart, AReturningUserWithADismissedHintIsToldWhereRewritingHappens)
 
     const MacModel &model = makeModel();
 
-    EXPECT_EQ(model.message(), u"clean dictation finishes on this Mac. choose a tone, format or "
-                               "translation when you want a rewrite."_s);
+    EXPECT_EQ(model.message(),
+              u"clean dictation finishes on this computer. choose a tone, format or "
+              "translation when you want a rewrite."_s);
 }
 
 TEST_F(ModelStart, MicrophoneResolution)

@@ -46,6 +46,8 @@ protected:
                 co_return TransformRequest{QStringLiteral("reply to the chat"), input.instructions,
                                            input.context, input.image, true};
             };
+        if (wiredOperations)
+            given.operations = wiredOperations;
         model = std::make_unique<MacModel>(given);
         operations.model = model.get();
         return *model;
@@ -70,6 +72,8 @@ protected:
     QList<std::optional<MacApplication>> capturedFrom;
     std::optional<MacModel::SpeechSettings> speechSettings;
     QList<MacScreenshotReplyRequest::Input> replyInputs;
+    // Set: the model's operations instead of the fake controller; it must outlive the model.
+    MacOperations *wiredOperations = nullptr;
     // Set: no reply request builder, so the model uses the core's, as the program does.
     bool coreReplyRequest = false;
 };

@@ -143,6 +143,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteText{"IndentedHeader", "  Transcript \u00B7 today", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A reply line that begins like the transcript's header used to take it over when read back:
+// the real transcript became one paragraph stamped 00:00 and the reply's line was lost.
+TEST(MeetingDocumentTest, AReplyLineLikeTheHeaderLeavesTheRealHeaderToTheReader)
+{
+    const QString reply = u"Weekly sync\n\nSummary\nTranscript \u00B7 of the call is below.\n"
+                          u"We reviewed the budget."_s;
+    const QList<MeetingSegment> segments{{0, u"we reviewed the budget"_s},
+                                         {45, u"and hired two people"_s}};
+    const QDateTime started(QDate(2026, 12, 3), QTime(10, 0));
+
+    const QList<SyncedNote> notes = MeetingNotes::transcriptNotes(reply, segments, started, {});
+    ASSERT_EQ(notes.size(), 1);
+    const std::optional<MeetingDocument> document = MeetingDocument::parse(notes[0].text);
+
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->recorded, MeetingNotes::formatDate(started));
+    QStringList paragraphs;
+    for (const MeetingDocument::Paragraph &paragraph : document->transcript)
+        paragraphs.append(u"["_s + paragraph.stamp + u"] "_s + paragraph.text);
+    EXPECT_EQ(paragraphs, MeetingNotes::paragraphs(segments));
+    EXPECT_TRUE(document->notesText(u"Weekly sync"_s).contains(u"of the call is below."_s));
+}
+
 TEST(MeetingDocumentTest, LinesThatAreNotTimedContinueTheParagraph)
 {
     const auto document = MeetingDocument::parse(

@@ -2,7 +2,12 @@
 
 #include "support/RunTask.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <unicode/udat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Stamp{"Infinite", std::numeric_limits<double>::infinity(), "00:00"},
                       Stamp{"NegativeInfinite", -std::numeric_limits<double>::infinity(), "00:00"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What ICU itself makes of a time in a locale with the abbreviated date and short time.
+QString icuMediumDateShortTime(const char *locale, const QDateTime &date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat *format =
+        udat_open(UDAT_SHORT, UDAT_MEDIUM, locale, nullptr, -1, nullptr, -1, &status);
+    const auto close = qScopeGuard([&] { udat_close(format); });
+    UChar text[200];
+    const int32_t length =
+        udat_format(format, UDate(date.toMSecsSinceEpoch()), text, 200, nullptr, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    return QString(reinterpret_cast<const QChar *>(text), length);
+}
+
+struct DateCase
+{
+    const char *name;
+    const char *locale;
+    // Must not appear: what the fixed English pattern made of it.
+    const char *foreign;
+};
+
+const DateCase kDates[] = {
+    {"english", "en_US", "Dez"},
+    {"german", "de_DE", " at "},
+    {"japanese", "ja_JP", " at "},
+    {"cLocaleWithoutSeconds", "C", ":00:00"},
+};
+
+class MeetingDateTest : public ::testing::TestWithParam<DateCase>
+{
+};
+
+// Titles and transcript headers carry the locale's own date, not an English pattern.
+TEST_P(MeetingDateTest, FollowsTheLocale)
+{
+    const DateCase &row = GetParam();
+    const QLocale before;
+    QLocale::setDefault(QLocale(QString::fromLatin1(row.locale)));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QDateTime started(QDate(2026, 12, 3), QTime(10, 0));
+
+    const QString expected = icuMediumDateShortTime(row.locale, started);
+    const QString formatted = MeetingNotes::formatDate(started);
+    EXPECT_EQ(formatted, expected);
+    EXPECT_FALSE(formatted.contains(QString::fromLatin1(row.foreign))) << formatted.toStdString();
+    const QList<SyncedNote> notes =
+        MeetingNotes::transcriptNotes(std::nullopt, {{0, u"we met"_s}}, started, {});
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].title, u"meeting \u00B7 "_s + expected);
+    EXPECT_TRUE(notes[0].text.startsWith(MeetingNotes::transcriptPrefix + expected + u"\n\n"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, MeetingDateTest, ::testing::ValuesIn(kDates),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MeetingNotesTest, ParagraphsJoinWithinThirtySecondsOfTheirStart)
 {

@@ -1,4 +1,5 @@
 #include "Pill/PillController.h"
+#include "Vocabulary/NotificationCenter.h"
 
 #include "PillTestEnvironment.h"
 
@@ -455,11 +456,19 @@ TEST_F(PillControllerTest, TheSettingsAreReadAtStartAndReloadedOnNotice)
     makePill();
     EXPECT_EQ(pill->placement(), PillPlacement::bottom);
     EXPECT_TRUE(pill->idleVisible());
-    EXPECT_EQ(pill->panel()->geometry(), QRect(684, 868, 72, 32));
+    EXPECT_EQ(pill->panel()->geometry(), QRect(684, 868, 72, 38));
+
+    // As the settings page writes a setting and then posts the notice; another notice is not
+    // for the pill.
+    localDefaults()->setValue(u"pill.idle"_s, false);
+    NotificationCenter::defaultCenter().post(u"talmora.mac.somethingElse"_s);
+    EXPECT_TRUE(pill->idleVisible());
+    NotificationCenter::defaultCenter().post(u"talmora.mac.pillPreferences"_s);
+    EXPECT_FALSE(pill->idleVisible());
 
     localDefaults()->setValue(u"pill.placement"_s, u"sideways"_s);
     localDefaults()->setValue(u"pill.idle"_s, u"yes"_s);
-    pill->reloadDefaults();
+    NotificationCenter::defaultCenter().post(u"talmora.mac.pillPreferences"_s);
     EXPECT_EQ(pill->placement(), PillPlacement::notch);
     EXPECT_TRUE(pill->idleVisible());
     EXPECT_EQ(localDefaults()->text(u"pill.placement"_s), u"notch"_s);
@@ -482,7 +491,7 @@ TEST_F(PillControllerTest, APlacementChangeWaitsUntilTheCardIsGone)
 
     pill->setPhase(Phase::idle());
     pill->setPlacement(PillPlacement::bottom);
-    EXPECT_EQ(pill->panel()->geometry(), QRect(2364, 1008, 72, 32));
+    EXPECT_EQ(pill->panel()->geometry(), QRect(2364, 1008, 72, 38));
 }
 
 // Leaving idle picks the screen under the pointer again; a card stays on its screen.

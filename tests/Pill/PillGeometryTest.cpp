@@ -29,7 +29,8 @@ class PillPlacementTest : public testing::TestWithParam<PlacementCase>
 };
 
 // The panel is the content plus 16 on each side and 16 away from the edge; the content sits 10
-// from the edge of the available area of the screen under the pointer.
+// from the edge of the available area of the screen under the pointer. At the bottom the panel
+// reaches 6 past the area's edge, so that the shadow has 16 below the content.
 TEST_P(PillPlacementTest, ThePanelSitsOnTheScreenUnderThePointer)
 {
     const PlacementCase &row = GetParam();
@@ -51,13 +52,13 @@ const PlacementCase kPlacements[] = {
      {700, 400},
      PillPlacement::bottom,
      {40, 6},
-     QRect(684, 868, 72, 32)},
+     QRect(684, 868, 72, 38)},
     {"ListeningCardOnTheSecondScreen",
      {laptop, external},
      {2000, 500},
      PillPlacement::bottom,
      {400, 114},
-     QRect(2184, 900, 432, 140)},
+     QRect(2184, 900, 432, 146)},
     {"ResultCardAtTheTopOfTheSecondScreen",
      {laptop, external},
      {3000, 10},
@@ -87,7 +88,7 @@ const PlacementCase kPlacements[] = {
      {10, 10},
      PillPlacement::bottom,
      {300, 40},
-     QRect(794, 1014, 332, 66)},
+     QRect(794, 1014, 332, 72)},
     {"TopCentredOnTheAvailableArea",
      {sideDock},
      {10, 10},
@@ -117,10 +118,13 @@ TEST(PillPlacementSetting, OnlyBottomReadsAsBottom)
 // The idle bar's hit area reaches 10 beyond it on every side: 60 × 26 for the 40 × 6 bar.
 TEST(PillHitArea, TheIdleBarIsEasierToReach)
 {
-    const QSize panel = pillPanelSize({40, 6});
-    EXPECT_EQ(pillHitRect(panel, {40, 6}, PillPlacement::bottom, true), QRect(6, 6, 60, 26));
-    EXPECT_EQ(pillHitRect(panel, {40, 6}, PillPlacement::notch, true), QRect(6, 0, 60, 26));
-    EXPECT_EQ(pillHitRect(panel, {40, 6}, PillPlacement::notch, false), QRect(16, 10, 40, 6));
+    const QSize bottom = pillPanelSize({40, 6}, PillPlacement::bottom);
+    EXPECT_EQ(bottom, QSize(72, 38));
+    EXPECT_EQ(pillHitRect(bottom, {40, 6}, PillPlacement::bottom, true), QRect(6, 6, 60, 26));
+    const QSize top = pillPanelSize({40, 6}, PillPlacement::notch);
+    EXPECT_EQ(top, QSize(72, 32));
+    EXPECT_EQ(pillHitRect(top, {40, 6}, PillPlacement::notch, true), QRect(6, 0, 60, 26));
+    EXPECT_EQ(pillHitRect(top, {40, 6}, PillPlacement::notch, false), QRect(16, 10, 40, 6));
 }
 
 } // namespace

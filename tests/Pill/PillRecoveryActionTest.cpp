@@ -24,7 +24,8 @@ TEST_P(RecoveryActionTest, TheProblemsWordsChooseTheFix)
     EXPECT_EQ(recoveryAction(QString::fromUtf16(GetParam().problem)), GetParam().action);
 }
 
-// Problem texts as the other parts of the application word them.
+// Problem texts as the other parts of the application word them, with the Mac's words and with
+// the words they use on a Linux desktop.
 const ProblemCase kProblems[] = {
     {"MicrophonePrivacyPane",
      u"microphone access is off. allow talmora in System Settings → Privacy & Security → "
@@ -51,6 +52,26 @@ const ProblemCase kProblems[] = {
     {"ReviewVoiceSettings",
      u"German needs online speech and permission to send audio. review voice settings.",
      PillRecoveryAction::settings},
+    {"MicrophoneInTheDesktopsSoundSettings",
+     u"allow microphone access in your desktop's sound settings.",
+     PillRecoveryAction::microphoneSettings},
+    {"MicrophoneInTheDesktopsSettings",
+     u"microphone access is off. allow talmora in Your Desktop's Settings.",
+     PillRecoveryAction::microphoneSettings},
+    {"SpeechInTheDesktopsSettings",
+     u"speech access is off. allow talmora in your desktop's settings → Speech Recognition.",
+     PillRecoveryAction::speechSettings},
+    {"DesktopSettingsWithoutAPaneIsSettings",
+     u"allow screen recording in your desktop's settings to pick a window.",
+     PillRecoveryAction::settings},
+    {"AccessibilityOnLinux",
+     u"enable accessibility (assistive technologies) in settings to insert into other apps. your "
+     u"text is safe here.",
+     PillRecoveryAction::accessibility},
+    {"PasswordManagerIsNoSettings",
+     u"remove talmora Mac's auth.session item in your desktop's password manager (Passwords and "
+     u"Keys) to erase it.",
+     PillRecoveryAction::none},
     {"NoWordsTryAgain", u"no words were heard. try again.", PillRecoveryAction::tryAgain},
     {"TryAgainCapitalised", u"The network dropped. Try Again.", PillRecoveryAction::tryAgain},
     {"MicrophoneUnavailable", u"The selected microphone is unavailable. Choose another input.",

@@ -77,9 +77,9 @@ protected:
     {
         if (!m_view) {
             m_view = std::make_unique<PillRootView>(*pill);
-            m_view->resize(pillPanelSize(pill->canvas()));
+            m_view->resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
         }
-        m_view->resize(pillPanelSize(pill->canvas()));
+        m_view->resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
         m_view->refresh();
         return *m_view;
     }
@@ -267,7 +267,7 @@ TEST_F(PillViewTest, AnActionableResultOffersInsertCopyAndEdit)
     // A short result leaves no empty band: the card is as high as its content.
     EXPECT_LT(view().cardSize().height(), 204);
     EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
-    EXPECT_EQ(card()->geometry().top(), pillScreenGap);
+    EXPECT_EQ(card()->mapTo(&view(), QPoint()).y(), pillScreenGap);
 
     pill->scheduleDismiss(std::chrono::seconds(6));
     button(card(), "mac.pill.insert")->click();
@@ -419,7 +419,7 @@ TEST_F(PillViewTest, TheMeetingCardOffersItsPhasesControl)
 
     pill->applyHover(true);
     view();
-    EXPECT_TRUE(texts(card()).contains(u"Microphone · no Mac audio heard yet"_s));
+    EXPECT_TRUE(texts(card()).contains(u"Microphone · no computer audio heard yet"_s));
     renderToPng(view(), u"meeting-controls"_s);
     button(card(), "mac.pill.meeting.stop")->click();
     EXPECT_EQ(meeting.stops, 1);
@@ -537,7 +537,10 @@ INSTANTIATE_TEST_SUITE_P(Durations, ElapsedTextTest, testing::ValuesIn(kElapsed)
 
 namespace {
 
+using talmora::EmptyState;
 using talmora::MacButton;
+using talmora::PillClampedText;
+using talmora::SymbolView;
 
 struct ButtonCase
 {
@@ -606,6 +609,68 @@ TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
     EXPECT_EQ(word.tail(), u"history");
 }
 
+struct EmptySymbolCase
+{
+    const char *name;
+    const char *symbol;
+    bool drawn;
+};
+
+class EmptyStateSymbolTest : public testing::TestWithParam<EmptySymbolCase>
+{
+};
+
+// The symbol is drawn in the secondary text colour, never written out as its name; a name the
+// kit does not know leaves the place empty. The picture is passed over by assistive technology.
+TEST_P(EmptyStateSymbolTest, TheSymbolIsDrawnNotNamed)
+{
+    const EmptySymbolCase &row = GetParam();
+    const QString symbol = QString::fromLatin1(row.symbol);
+    EmptyState empty(symbol, u"no saved drafts yet"_s, u"dictation appears here."_s, std::nullopt,
+                     {});
+    empty.resize(480, 360);
+    for (const QLabel *label : empty.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(symbol)) << label->text().toStdString();
+    auto *view = empty.findChild<SymbolView *>(u"emptyState.symbol"_s);
+    ASSERT_TRUE(view);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+
+    const QColor colour = MacBrand::palette().secondaryText;
+    const QImage drawn = SymbolView::image(symbol, 26, colour);
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            ++inked;
+            // Only rounding of the blended edges may differ from the one colour.
+            EXPECT_NEAR(pixel.red(), colour.red(), 3);
+            EXPECT_NEAR(pixel.green(), colour.green(), 3);
+            EXPECT_NEAR(pixel.blue(), colour.blue(), 3);
+        }
+    }
+    if (row.drawn)
+        EXPECT_GT(inked, 20);
+    else
+        EXPECT_EQ(inked, 0);
+    renderToPng(empty, u"empty-"_s + symbol);
+}
+
+const EmptySymbolCase kEmptySymbols[] = {
+    {"Clock", "clock", true},
+    {"MagnifyingGlass", "magnifyingglass", true},
+    {"ClosedBook", "text.book.closed", true},
+    {"Quote", "text.quote", true},
+    {"UnknownSymbol", "person.crop.circle", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Symbols, EmptyStateSymbolTest, testing::ValuesIn(kEmptySymbols),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A long result is cut at four lines and never outgrows its canvas; at the bottom the card
 // sits on the screen edge.
 TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
@@ -618,10 +683,88 @@ TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
     ASSERT_EQ(card()->objectName(), u"mac.pill.resultCard");
     EXPECT_EQ(view().cardSize().height(), card()->heightForWidth(440));
     EXPECT_LE(view().cardSize().height(), 204);
-    const QLabel *text = card()->findChild<QLabel *>(u"mac.pill.resultText"_s);
-    EXPECT_LE(text->height(), 4 * text->fontMetrics().lineSpacing() + 2);
-    EXPECT_EQ(card()->geometry().bottom() + 1, view().height() - pillScreenGap);
     renderToPng(view(), u"result-long"_s);
+    // Laid out as on screen: four whole lines, descenders included, the fourth ending in an
+    // ellipsis.
+    PillRootView &root = view();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    const auto *text = root.card()->findChild<PillClampedText *>(u"mac.pill.resultText"_s);
+    ASSERT_TRUE(text);
+    const QStringList lines = text->lines(text->contentsRect().width());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(u'…')) << lines.last().toStdString();
+    EXPECT_FALSE(lines.first().endsWith(u'…'));
+    EXPECT_EQ(text->height(), 4 * text->fontMetrics().lineSpacing());
+    EXPECT_EQ(root.card()->mapTo(&root, QPoint(0, root.card()->height())).y(),
+              root.height() - pillShadowRoom);
+
+    // A message of three lines' worth is cut at the error card's third, with an ellipsis too.
+    failed(QString(u"the service could not finish the rewrite because "_s).repeated(5));
+    root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
+    QCoreApplication::processEvents();
+    renderToPng(root, u"error-long"_s);
+    const auto *message = root.card()->findChild<PillClampedText *>(u"mac.pill.errorMessage"_s);
+    ASSERT_TRUE(message);
+    const QStringList messageLines = message->lines(message->contentsRect().width());
+    ASSERT_EQ(messageLines.size(), 3);
+    EXPECT_TRUE(messageLines.last().endsWith(u'…'));
+    EXPECT_EQ(message->height(), 3 * message->fontMetrics().lineSpacing());
+}
+
+// A short text is shown whole, without an ellipsis.
+TEST(PillClampedText, AShortTextIsShownWhole)
+{
+    const PillClampedText text(u"hello there"_s, PillKit::font(13), PillKit::ink(), 4);
+    EXPECT_EQ(text.lines(400), QStringList{u"hello there"_s});
+    EXPECT_EQ(text.heightForWidth(400), text.fontMetrics().lineSpacing());
+}
+
+// Below the body there is room for the whole shadow, which darkens smoothly and is gone before
+// the panel's edge.
+TEST_F(PillViewTest, TheShadowIsSoftAndEndsInsideThePanel)
+{
+    pill->setPlacement(PillPlacement::bottom);
+    inserted(false);
+    PillRootView &root = view();
+    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    root.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QRect body = root.bodyRect();
+    const int x = body.center().x();
+    int previous = 255;
+    int largestStep = 0;
+    for (int y = body.bottom() + 1; y < image.height(); ++y) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        EXPECT_LE(alpha, previous) << "row " << y;
+        largestStep = std::max(largestStep, previous == 255 ? 0 : previous - alpha);
+        previous = alpha;
+    }
+    EXPECT_GT(qAlpha(image.pixel(x, body.bottom() + 3)), 20);
+    EXPECT_LE(largestStep, 12);
+    EXPECT_EQ(qAlpha(image.pixel(x, image.height() - 1)), 0);
+    image.save(QCoreApplication::applicationDirPath() + u"/pill-cards/shadow.png"_s);
+}
+
+// The pointer counts as on the card only where the card is drawn: a result card shorter than
+// its canvas leaves the space below it to the windows underneath.
+TEST_F(PillViewTest, HoverCountsOnlyOnTheCardDrawn)
+{
+    pillOperations.currentResult = result(u"short words"_s);
+    transcribed(u"short words"_s);
+    auto *root = qobject_cast<PillRootView *>(pill->panel()->content());
+    ASSERT_TRUE(root);
+    QTRY_COMPARE_WITH_TIMEOUT(root->bodySize(), root->cardSize(), 10000);
+    const QRect body = root->bodyRect();
+    const QRect canvas =
+        pillContentRect(pill->panel()->size(), pill->canvas(), PillPlacement::notch);
+    ASSERT_LT(body.bottom() + 20, canvas.bottom());
+
+    pill->pointerMoved(QPoint(body.center().x(), body.bottom() + 20));
+    EXPECT_FALSE(pill->hovering());
+    pill->pointerMoved(body.center());
+    EXPECT_TRUE(pill->hovering());
+    EXPECT_EQ(pill->panel()->inputRegion(), body);
 }
 
 struct MotionCase
@@ -673,7 +816,7 @@ TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
     capture(Step::listening);
-    root.resize(pillPanelSize(pill->canvas()));
+    root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
     QWidget *listening = root.card();
     ASSERT_TRUE(listening);
     EXPECT_EQ(root.sizeAnimation().state(), QAbstractAnimation::Running);

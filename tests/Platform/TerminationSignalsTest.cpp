@@ -16,13 +16,13 @@ void earlierHandler(int)
     earlierHandlerRan = 1;
 }
 
-TEST(TerminationSignals, TermAndIntReachTheEventLoopInsteadOfEndingTheProcess)
+TEST(TerminationSignals, TermIntAndHangUpReachTheEventLoopInsteadOfEndingTheProcess)
 {
     TerminationSignals termination;
     ASSERT_TRUE(termination.isInstalled());
     QSignalSpy received(&termination, &TerminationSignals::received);
 
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         ASSERT_EQ(::raise(signalNumber), 0);
         ASSERT_TRUE(received.wait(10'000)) << signalNumber;
         EXPECT_EQ(received.takeFirst().first().toInt(), signalNumber);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -222,6 +223,47 @@ TEST(ChatTranscriptTest, ConfidenceIsTheLowestOfTheGroupedLines)
     EXPECT_FLOAT_EQ(transcript.confidence, 0.6F);
     EXPECT_EQ(ChatTranscriber::transcribe({}, 2.0), ChatTranscript{});
 }
+
+struct UnreadableLineCase
+{
+    const char *name;
+    OCRLine line;
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+const UnreadableLineCase kUnreadableLineCases[] = {
+    {"confidenceNotANumber",
+     line("fine thanks", 0.45, 0.4, 0.5, 0.02, std::numeric_limits<float>::quiet_NaN())},
+    {"confidenceInfinite",
+     line("fine thanks", 0.45, 0.4, 0.5, 0.02, std::numeric_limits<float>::infinity())},
+    {"widthInfinite", line("fine thanks", 0.45, 0.4, kInfinity)},
+    {"widthNotANumber", line("fine thanks", 0.45, 0.4, kNotANumber)},
+    {"heightInfinite", line("fine thanks", 0.45, 0.4, 0.5, kInfinity)},
+    {"leftInfinite", line("fine thanks", kInfinity, 0.4, 0.5)},
+    {"leftBelowEveryNumber", line("fine thanks", -kInfinity, 0.4, 0.5)},
+    {"topNotANumber", line("fine thanks", 0.45, kNotANumber, 0.5)},
+};
+
+class UnreadableLineTest : public testing::TestWithParam<UnreadableLineCase>
+{
+};
+
+TEST_P(UnreadableLineTest, IsLeftOutLikeAnEmptyLine)
+{
+    const ChatTranscript transcript = ChatTranscriber::transcribe(
+        {left("how are you doing today", 0.2, 0.02), GetParam().line, right("and you?", 0.6)}, 1.5);
+    EXPECT_EQ(transcript.plainText(), u"them: how are you doing today\nme: and you?");
+    EXPECT_EQ(transcript.unplacedCount, 0);
+    EXPECT_FLOAT_EQ(transcript.confidence, 0.9F);
+    EXPECT_EQ(ChatTranscriber::readout(ChatTranscriber::transcribe({GetParam().line}, 1.5),
+                                       ReplyIntent::reply),
+              ScreenshotReadout::image(Reason::tooLittleText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UnreadableLineTest, testing::ValuesIn(kUnreadableLineCases),
+                         caseName<UnreadableLineCase>);
 
 // --- Readout ---
 

@@ -28,7 +28,7 @@ TEST(TranscriptAssembler, ItemsKeepTheOrderFirstSeen)
     assembler.complete(u"D"_s, u"last"_s);
     assembler.complete(u"C"_s, u"  third  "_s);
     assembler.complete(u"B"_s, u"world"_s);
-    EXPECT_EQ(assembler.order, (QList<QString>{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
+    EXPECT_EQ(assembler.order(), (QList<QString>{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
     EXPECT_EQ(assembler.text(), u"Hello. world third last"_s);
     EXPECT_TRUE(assembler.isComplete());
 

@@ -56,12 +56,21 @@ inline QJsonObject completed(const QString &item, const QString &transcript, dou
                  fields);
 }
 
-inline QJsonObject serviceError(const QString &code, const QString &message)
+// With an event id, the client event the error answers.
+inline QJsonObject serviceError(const QString &code, const QString &message,
+                                const QString &eventId = {})
 {
-    return event(
-        QLatin1StringView("error"),
-        {{QLatin1StringView("error"), QJsonObject{{QLatin1StringView("code"), code},
-                                                  {QLatin1StringView("message"), message}}}});
+    QJsonObject error{{QLatin1StringView("code"), code}, {QLatin1StringView("message"), message}};
+    if (!eventId.isEmpty())
+        error.insert(QLatin1StringView("event_id"), eventId);
+    return event(QLatin1StringView("error"), {{QLatin1StringView("error"), error}});
+}
+
+// The service's voice detection heard the speech of the item end; it commits it by itself.
+inline QJsonObject speechStopped(const QString &item)
+{
+    return event(QLatin1StringView("input_audio_buffer.speech_stopped"),
+                 {{QLatin1StringView("item_id"), item}});
 }
 
 // Every connection to the realtime path is greeted, then plays the steps.

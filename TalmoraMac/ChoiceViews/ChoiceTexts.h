@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Vocabulary/Casing.h"
+#include "Vocabulary/SpokenLanguage.h"
+#include "WritingChoices/PunctuationStyle.h"
+
+#include <QList>
+#include <QString>
+
+namespace talmora {
+
+class MacModel;
+
+// The words the writing-choice views show for each choice.
+namespace ChoiceTexts {
+
+// The output languages in the order every menu lists them.
+QList<TargetLanguage> outputLanguages();
+// "same as spoken", "same language · Roman script", "English", "Hinglish", "Hindi (हिन्दी)".
+QString outputLanguageTitle(TargetLanguage language);
+// "natural" for the built-in clean tone, otherwise the stored tone's name.
+QString toneName(MacModel &model, const QString &toneID);
+QList<Casing> casings();
+// The format menu's names: "normal caps", "lowercase", "uppercase".
+QString casingMenuText(Casing casing);
+// The preferences panel's names: "normal", "lowercase", "uppercase".
+QString casingPanelText(Casing casing);
+QList<PunctuationStyle> punctuations();
+QString punctuationText(PunctuationStyle punctuation);
+
+} // namespace ChoiceTexts
+
+} // namespace talmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace talmora {
+
+class MacModel;
+class MacOutputLanguageMenu;
+
+// The draft's format and output-language row: "defaults" when the app in front has saved
+// choices of its own, the format menu (formats, then the current format's tone, capitals and
+// punctuation), and the output-language menu. Unusable while a dictation or an operation runs.
+class DictationProcessingPicker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DictationProcessingPicker(MacModel &model, QWidget *parent = nullptr);
+
+    static void fillFormatMenu(QMenu &menu, MacModel &model);
+
+private:
+    void refresh();
+
+    MacModel &m_model;
+    QLabel *m_defaultsLabel = nullptr;
+    QToolButton *m_formatMenu = nullptr;
+    MacOutputLanguageMenu *m_languageMenu = nullptr;
+};
+
+} // namespace talmora

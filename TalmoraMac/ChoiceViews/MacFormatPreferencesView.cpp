@@ -1,0 +1,107 @@
+#include "ChoiceViews/MacFormatPreferencesView.h"
+
+#include "Brand/MacBrand.h"
+#include "ChoiceViews/ChoiceTexts.h"
+#include "ChoiceViews/MacToneMenu.h"
+#include "ChoiceViews/ModelWatch.h"
+#include "Model/MacModel.h"
+#include "Shared/SharedStore.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+QLabel *secondaryLabel(const QString &text, double size, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(size);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+MacFormatPreferencesView::MacFormatPreferencesView(MacModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *heading = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(12);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    heading->addWidget(m_title);
+    heading->addStretch();
+    heading->addWidget(secondaryLabel(u"remembered automatically"_s, 11, this));
+    column->addLayout(heading);
+
+    auto *choices = new QHBoxLayout;
+    choices->setSpacing(16);
+    choices->addWidget(new MacToneMenu(model, this));
+    m_casing = new QComboBox(this);
+    m_casing->setObjectName(u"mac.casing"_s);
+    m_casing->setAccessibleName(u"capitals"_s);
+    for (const Casing casing : ChoiceTexts::casings())
+        m_casing->addItem(ChoiceTexts::casingPanelText(casing));
+    choices->addWidget(new QLabel(u"capitals"_s, this));
+    choices->addWidget(m_casing);
+    m_punctuation = new QComboBox(this);
+    m_punctuation->setObjectName(u"mac.punctuation"_s);
+    m_punctuation->setAccessibleName(u"punctuation"_s);
+    for (const PunctuationStyle punctuation : ChoiceTexts::punctuations())
+        m_punctuation->addItem(ChoiceTexts::punctuationText(punctuation));
+    choices->addWidget(new QLabel(u"punctuation"_s, this));
+    choices->addWidget(m_punctuation);
+    choices->addStretch();
+    column->addLayout(choices);
+
+    m_detail = secondaryLabel(QString(), 11, this);
+    m_detail->setWordWrap(true);
+    column->addWidget(m_detail);
+
+    connect(m_casing, &QComboBox::activated, this,
+            [this](int index) { m_model.setCasing(ChoiceTexts::casings().value(index)); });
+    connect(m_punctuation, &QComboBox::activated, this, [this](int index) {
+        m_model.setPunctuation(ChoiceTexts::punctuations().value(index));
+    });
+    watchModel(model, this, [this] { refresh(); });
+    refresh();
+}
+
+QString MacFormatPreferencesView::detailText(MacModel &model)
+{
+    return model.store()->shape(model.shapeID()).subtitle() + u". "_s +
+           (model.punctuation() == PunctuationStyle::minimal
+                ? u"Lighter punctuation, keeping meaning and structure."_s
+                : u"Complete sentences with normal punctuation."_s);
+}
+
+void MacFormatPreferencesView::refresh()
+{
+    m_title->setText(u"for "_s + m_model.store()->shape(m_model.shapeID()).name);
+    const QSignalBlocker casingQuiet(m_casing);
+    m_casing->setCurrentIndex(int(ChoiceTexts::casings().indexOf(m_model.casing())));
+    const QSignalBlocker punctuationQuiet(m_punctuation);
+    m_punctuation->setCurrentIndex(int(ChoiceTexts::punctuations().indexOf(m_model.punctuation())));
+    m_detail->setText(detailText(m_model));
+}
+
+} // namespace talmora

@@ -1,0 +1,71 @@
+#include "ChoiceViews/MacToneMenu.h"
+
+#include "ChoiceViews/ChoiceTexts.h"
+#include "ChoiceViews/MacSymbol.h"
+#include "ChoiceViews/ModelWatch.h"
+#include "Model/MacModel.h"
+#include "Shared/SharedStore.h"
+
+#include <QMenu>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+MacToneMenu::MacToneMenu(MacModel &model, QWidget *parent) : QToolButton(parent), m_model(model)
+{
+    setObjectName(u"mac.tone"_s);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *menu = new QMenu(this);
+    // Built when it opens: a row chosen from it would otherwise be deleted while it runs.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu, m_model); });
+    setMenu(menu);
+    watchModel(model, this, [this] { refresh(); });
+    refresh();
+}
+
+QString MacToneMenu::title(MacModel &model)
+{
+    return u"tone · "_s + ChoiceTexts::toneName(model, model.styleID());
+}
+
+QStringList MacToneMenu::primaryToneIDs(const QString &formatID)
+{
+    if (formatID == "message"_L1 || formatID == "slack"_L1)
+        return {u"clean"_s, u"casual"_s, u"formal"_s, u"flirty"_s, u"funny"_s};
+    return {u"clean"_s, u"casual"_s, u"formal"_s};
+}
+
+void MacToneMenu::fill(QMenu &menu, MacModel &model)
+{
+    clearMenu(menu);
+    const QStringList primary = primaryToneIDs(model.shapeID());
+    const QList<WritingMode> tones = model.store()->modes();
+    QMenu *more = nullptr;
+    for (const WritingMode &tone : tones) {
+        QMenu *into = &menu;
+        if (!primary.contains(tone.id)) {
+            if (!more)
+                more = new QMenu(u"more tones"_s, &menu);
+            into = more;
+        }
+        const bool chosen = tone.id == model.styleID();
+        QAction *row = into->addAction(ChoiceTexts::toneName(model, tone.id));
+        row->setCheckable(true);
+        row->setChecked(chosen);
+        if (!chosen)
+            row->setIcon(macSymbol(u"textformat"_s));
+        const QString id = tone.id;
+        QObject::connect(row, &QAction::triggered, &model, [&model, id] { model.setStyleID(id); });
+    }
+    if (more)
+        menu.addMenu(more);
+}
+
+void MacToneMenu::refresh()
+{
+    setText(title(m_model));
+}
+
+} // namespace talmora

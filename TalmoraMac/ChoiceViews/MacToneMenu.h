@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QToolButton>
+
+class QMenu;
+
+namespace talmora {
+
+class MacModel;
+
+// The tone menu: "tone · " and the current tone's name; the primary tones of the current
+// format, and the others under "more tones". Choosing one sets the model's tone.
+class MacToneMenu : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit MacToneMenu(MacModel &model, QWidget *parent = nullptr);
+
+    static QString title(MacModel &model);
+    // "clean", "casual", "formal", and "flirty" and "funny" for message and slack.
+    static QStringList primaryToneIDs(const QString &formatID);
+    // Fills a menu with the tone rows; the format menu holds them as a submenu.
+    static void fill(QMenu &menu, MacModel &model);
+
+private:
+    void refresh();
+
+    MacModel &m_model;
+};
+
+} // namespace talmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QMenu;
+
+namespace talmora {
+
+class MacModel;
+
+// Calls `refresh` (in the receiver's context, so it stops with the receiver) whenever the model
+// publishes a change that the writing-choice and draft views show: a writing choice, the
+// capture state, busy, the account, the speech route, the original of the draft, the palette,
+// the captured field, or a change no single property names.
+void watchModel(MacModel &model, QObject *receiver, const std::function<void()> &refresh);
+
+// Calls `refresh` when the draft becomes empty or stops being empty: what the views other than
+// the editor show of the draft. Every keystroke changes the draft; this spares them the rest.
+void watchDraftEmptiness(MacModel &model, QObject *receiver, const std::function<void()> &refresh);
+
+// Empties a menu that is built again each time it opens, its submenus with it.
+void clearMenu(QMenu &menu);
+
+} // namespace talmora

@@ -1,0 +1,260 @@
+#include "Draft/DictationRow.h"
+
+#include "Brand/MacBrand.h"
+#include "ChoiceViews/ModelWatch.h"
+#include "Desktop/MacShortcuts.h"
+#include "Draft/DictationRouteView.h"
+#include "Draft/DraftKit.h"
+#include "Draft/ListeningRing.h"
+#include "Draft/ShortcutHint.h"
+#include "Draft/SymbolButton.h"
+#include "Model/MacModel.h"
+#include "Pill/PillIndicators.h"
+#include "Pill/PillOperations.h"
+#include "WritingChoices/DictationRoute.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+using CaptureState = MacModel::CaptureState;
+
+// The live level's capsule: near-black in both appearances.
+class LevelCapsule : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x05, 0x05, 0x05));
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+} // namespace
+
+DictationRow::DictationRow(MacModel &model, DraftEnvironment environment, QWidget *ringParent,
+                           QWidget *parent)
+    : QWidget(parent), m_model(model), m_environment(environment)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(14);
+
+    m_button = new SymbolButton(MacButton::Kind::accent, true, this);
+    m_button->setObjectName(u"mac.dictation"_s);
+    connect(m_button, &QAbstractButton::clicked, this, [this] { m_model.toggleDictation(); });
+    // The rings follow the button wherever the layout moves it or this row.
+    m_button->installEventFilter(this);
+    installEventFilter(this);
+    m_row->addWidget(m_button);
+    m_ring = new ListeningRing(environment.reduceMotion, ringParent ? ringParent : this);
+    m_ring->hide();
+
+    m_row->addStretch();
+
+    m_bringIn = new QToolButton(this);
+    m_bringIn->setObjectName(u"mac.bringIn"_s);
+    m_bringIn->setText(u"bring in"_s);
+    m_bringIn->setPopupMode(QToolButton::InstantPopup);
+    m_bringIn->setAutoRaise(true);
+    m_bringIn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette ink = m_bringIn->palette();
+    ink.setColor(QPalette::ButtonText, MacBrand::palette().ink);
+    m_bringIn->setPalette(ink);
+    auto *menu = new QMenu(m_bringIn);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        clearMenu(*menu);
+        connect(menu->addAction(bringInSelectionTitle()), &QAction::triggered, this,
+                [this] { m_model.importSelection(); });
+        connect(menu->addAction(u"what i copied"_s), &QAction::triggered, this,
+                [this] { m_model.importClipboard(); });
+        connect(menu->addAction(u"a screenshot to reply to…"_s), &QAction::triggered, this,
+                [this] { m_model.setShowingScreenshot(true); });
+    });
+    m_bringIn->setMenu(menu);
+    m_row->addWidget(m_bringIn);
+
+    watchModel(model, this, [this] { refresh(); });
+    connect(&model, &MacModel::recordingSinceChanged, this, [this] { refresh(); });
+    connect(&model, &MacModel::dictationHeldChanged, this, [this] { refresh(); });
+    if (environment.shortcuts)
+        connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+DictationRow::ButtonLook DictationRow::buttonLook(int captureState)
+{
+    switch (CaptureState(captureState)) {
+    case CaptureState::idle:
+        return {u"start dictation"_s, u"waveform"_s, true};
+    case CaptureState::preparing:
+        return {u"cancel setup"_s, u"stop.fill"_s, true};
+    case CaptureState::recording:
+        return {u"stop dictation"_s, u"stop.fill"_s, true};
+    case CaptureState::finishing:
+        break;
+    }
+    return {u"finishing…"_s, u"stop.fill"_s, false};
+}
+
+QString DictationRow::dictateLabel() const
+{
+    return m_environment.shortcuts ? m_environment.shortcuts->label(MacShortcuts::Action::dictate)
+                                   : QString();
+}
+
+QString DictationRow::buttonHelp() const
+{
+    const bool capturing = m_model.captureState() != CaptureState::idle;
+    const DictationRoute route =
+        capturing ? m_model.dictationRoute() : m_model.currentWriting().route();
+    return u"click to start or stop. press and hold "_s + dictateLabel() +
+           u" to talk, or double-tap it to start or stop hands-free. "_s +
+           DictationRouteView::waitText(route) + u". "_s +
+           (m_model.cloudSpeech() ? DictationRouteView::onlineSpeechText.toString()
+                                  : DictationRouteView::localSpeechText.toString());
+}
+
+QString DictationRow::gestureHint() const
+{
+    const PillOperations *operations = m_environment.operations;
+    if (operations && !operations->state().isAtRest() &&
+        operations->kind() == MacOperationKind::command) {
+        const QString command = m_environment.shortcuts
+                                    ? m_environment.shortcuts->label(MacShortcuts::Action::command)
+                                    : QString();
+        return u"release "_s + command + u" to finish"_s;
+    }
+    if (m_model.dictationHeld())
+        return u"release "_s + dictateLabel() + u" to finish"_s;
+    return u"double-tap "_s + dictateLabel() + u" to stop"_s;
+}
+
+QString DictationRow::bringInSelectionTitle() const
+{
+    const std::optional<MacApplication> &previous = m_model.previousApp();
+    const QString name = previous && previous->localizedName && !previous->localizedName->isEmpty()
+                             ? *previous->localizedName
+                             : u"the last app"_s;
+    QString title = u"the text i selected in "_s + name;
+    // An application's name is outside text: an ampersand would otherwise mark a mnemonic.
+    return title.replace(u'&', u"&&"_s);
+}
+
+void DictationRow::refresh()
+{
+    const CaptureState state = m_model.captureState();
+    const ButtonLook look = buttonLook(int(state));
+    m_button->setText(look.title);
+    m_button->setSymbol(look.symbol);
+    m_button->setEnabled(look.enabled);
+    m_button->setToolTip(buttonHelp().toHtmlEscaped());
+    m_button->setAccessibleName(look.title);
+    m_button->updateGeometry();
+
+    m_ring->setVisible(state == CaptureState::recording);
+    placeRing();
+    rebuildStatus();
+    m_bringIn->setEnabled(!m_model.busy() && state == CaptureState::idle);
+}
+
+void DictationRow::rebuildStatus()
+{
+    const CaptureState state = m_model.captureState();
+    const QString key =
+        QString::number(int(state)) + u'|' +
+        (m_model.recordingSince() ? m_model.recordingSince()->toString(Qt::ISODateWithMs)
+                                  : QString()) +
+        u'|' + (state == CaptureState::recording ? gestureHint() : QString()) + u'|' +
+        (m_environment.shortcuts
+             ? m_environment.shortcuts->keyCaps(MacShortcuts::Action::dictate).join(u' ')
+             : QString());
+    if (m_status && key == m_statusKey)
+        return;
+    m_statusKey = key;
+    DraftKit::discard(m_status);
+    m_status = state == CaptureState::idle ? makeShortcutHint() : makeCaptureStatus();
+    m_row->insertWidget(1, m_status);
+}
+
+QWidget *DictationRow::makeCaptureStatus()
+{
+    const bool recording = m_model.captureState() == CaptureState::recording;
+    auto *status = new QWidget(this);
+    auto *column = new QVBoxLayout(status);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+
+    auto *capsule = new LevelCapsule(status);
+    capsule->setObjectName(u"mac.dictation.level"_s);
+    capsule->setFixedHeight(32);
+    capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *level = new QHBoxLayout(capsule);
+    level->setContentsMargins(12, 0, 12, 0);
+    level->setSpacing(10);
+    level->addWidget(
+        new WaveBars(&m_model.meter(), recording, 9, m_environment.reduceMotion, capsule));
+    if (recording) {
+        auto *elapsed = new Elapsed(m_model.recordingSince(), DraftKit::monospaced(11), capsule);
+        elapsed->setObjectName(u"mac.dictation.elapsed"_s);
+        level->addWidget(elapsed);
+    }
+    capsule->setFixedWidth(capsule->sizeHint().width());
+    column->addWidget(capsule);
+
+    if (recording) {
+        QLabel *hint =
+            DraftKit::label(11, MacBrand::palette().secondaryText, status, gestureHint());
+        hint->setObjectName(u"mac.dictation.gestureHint"_s);
+        hint->setWordWrap(false);
+        column->addWidget(hint);
+    }
+    return status;
+}
+
+QWidget *DictationRow::makeShortcutHint()
+{
+    const MacShortcuts *shortcuts = m_environment.shortcuts;
+    const MacShortcuts::Action dictate = MacShortcuts::Action::dictate;
+    return new ShortcutHint(shortcuts ? shortcuts->keyCaps(dictate) : QStringList(), dictateLabel(),
+                            shortcuts ? shortcuts->spokenKeyCaps(dictate) : QString(), this);
+}
+
+bool DictationRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_button || watched == this) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeRing();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DictationRow::placeRing()
+{
+    if (!m_ring || !m_ring->parentWidget())
+        return;
+    QWidget *ringParent = m_ring->parentWidget();
+    const QRect button(m_button->mapTo(ringParent, QPoint(0, 0)), m_button->size());
+    m_ring->surround(button);
+    if (ringParent == this)
+        m_ring->stackUnder(m_button);
+    else
+        m_ring->lower();
+}
+
+} // namespace talmora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Draft/DraftEnvironment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+
+namespace talmora {
+
+class MacModel;
+
+// The draft's box: the editor of the model's draft, the first-use hint card or the placeholder
+// over an empty draft, the live transcript over everything while the microphone is open, and
+// the character count with "clear…" in its corner. The editor takes the model's draft only
+// when the two differ, so the caret and the undo history survive the user's own typing.
+class DraftEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DraftEditor(MacModel &model, DraftEnvironment environment, QWidget *parent = nullptr);
+
+    static constexpr QStringView tooLongText{u"too long to save · copy before closing"};
+
+    // The count of user-perceived characters, in the locale's grouping, and " characters"; or
+    // the too-long text over the storage limit.
+    static QString countText(const QString &draft);
+    // Whether the first-use card shows: not dismissed, an empty draft, nothing being captured.
+    static bool hintDue(const MacModel &model);
+    // The two sentences on what leaves this computer.
+    static QString privacyLine(const MacModel &model);
+
+    QPlainTextEdit *editor() const { return m_editor; }
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // "clear…" was pressed.
+    void clearRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void takeDraft();
+    void rebuildHint();
+    void layoutLayers();
+    QWidget *makeHintCard();
+
+    MacModel &m_model;
+    DraftEnvironment m_environment;
+    QPlainTextEdit *m_editor = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QPointer<QWidget> m_hint;
+    QString m_hintKey;
+    QScrollArea *m_live = nullptr;
+    QLabel *m_liveText = nullptr;
+    QWidget *m_footer = nullptr;
+    QLabel *m_count = nullptr;
+    QAbstractButton *m_clear = nullptr;
+};
+
+} // namespace talmora

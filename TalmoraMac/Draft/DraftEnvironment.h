@@ -1,0 +1,24 @@
+#pragma once
+
+namespace talmora {
+
+class MacShortcuts;
+class PillOperations;
+
+// What the draft section needs besides the model: the shortcut bindings its hints name, and
+// the operation controller whose running kind the gesture hint reads and whose cancel the
+// toolbar offers. The window that shows the section fills it.
+struct DraftEnvironment
+{
+    // None: the hints name no key.
+    const MacShortcuts *shortcuts = nullptr;
+    // None: no running kind is known and "cancel" does nothing.
+    PillOperations *operations = nullptr;
+    // The desktop's reduced-motion setting unless a test sets it.
+    bool reduceMotion = false;
+
+    // The application's environment with the desktop's reduced-motion setting.
+    static DraftEnvironment live(const MacShortcuts *shortcuts, PillOperations *operations);
+};
+
+} // namespace talmora

@@ -1,0 +1,159 @@
+#include "Draft/DraftToolbar.h"
+
+#include "Brand/MacBrand.h"
+#include "ChoiceViews/ModelWatch.h"
+#include "Draft/DraftKit.h"
+#include "Pill/PillOperations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+using Readiness = MacModel::RewriteReadiness;
+
+MacButton *toolButton(const QString &title, MacButton::Kind kind, const QString &name,
+                      const QString &help, QWidget *parent)
+{
+    auto *button = new MacButton(title, kind, false, parent);
+    button->setObjectName(name);
+    button->setToolTip(help);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidget *parent)
+    : QWidget(parent), m_model(model), m_environment(environment)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(10);
+    using Kind = MacButton::Kind;
+
+    m_rewrite = toolButton(u"preview rewrite"_s, Kind::quiet, u"mac.rewrite"_s,
+                           u"preview this draft in the active format before applying it. sends "
+                           "text to OpenAI and adds network wait. Ctrl+R"_s,
+                           this);
+    connect(m_rewrite, &QAbstractButton::clicked, this, [this] { m_model.transformDraft(); });
+    m_row->addWidget(m_rewrite);
+    m_improve = toolButton(u"improve…"_s, Kind::quiet, u"mac.transform.open"_s,
+                           u"other ways to rewrite this draft Ctrl+Shift+T"_s, this);
+    connect(m_improve, &QAbstractButton::clicked, this,
+            [this] { m_model.prepareDraftTransform(); });
+    m_row->addWidget(m_improve);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"mac.draft.progress"_s);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(36, 6);
+    m_row->addWidget(m_progress);
+    m_cancel = toolButton(u"cancel"_s, Kind::quiet, u"mac.draft.cancel"_s, QString(), this);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_environment.operations)
+            m_environment.operations->cancel(false);
+    });
+    m_row->addWidget(m_cancel);
+
+    m_blockerRow = new QWidget(this);
+    auto *blockerLayout = new QHBoxLayout(m_blockerRow);
+    blockerLayout->setContentsMargins(0, 0, 0, 0);
+    blockerLayout->setSpacing(6);
+    m_blockerText = DraftKit::label(12, MacBrand::palette().secondaryText, m_blockerRow);
+    m_blockerText->setObjectName(u"mac.draft.blocker"_s);
+    blockerLayout->addWidget(m_blockerText);
+    m_blockerAction =
+        toolButton(QString(), Kind::quiet, u"mac.draft.blockerAction"_s, QString(), m_blockerRow);
+    m_blockerAction->setFont(DraftKit::font(12));
+    connect(m_blockerAction, &QAbstractButton::clicked, this,
+            [this] { m_model.showAccountSettings(); });
+    blockerLayout->addWidget(m_blockerAction);
+    m_row->addWidget(m_blockerRow);
+
+    m_row->addStretch();
+    m_copy =
+        toolButton(u"copy"_s, Kind::outline, u"mac.copy"_s, u"copy the draft Ctrl+Shift+C"_s, this);
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_model.copyResult(); });
+    m_row->addWidget(m_copy);
+    placeInsertButton(false);
+
+    watchModel(model, this, [this] { refresh(); });
+    watchDraftEmptiness(model, this, [this] { refresh(); });
+    refresh();
+}
+
+std::optional<DraftToolbar::Blocker> DraftToolbar::blocker(MacModel::RewriteReadiness readiness)
+{
+    const std::optional<QString> text = MacModel::readinessText(readiness);
+    if (!text)
+        return std::nullopt;
+    switch (readiness) {
+    case Readiness::empty:
+    case Readiness::ready:
+        return Blocker{*text, std::nullopt};
+    case Readiness::noConsent:
+        return Blocker{*text, u"privacy"_s};
+    case Readiness::signedOut:
+    case Readiness::unverified:
+    case Readiness::inactive:
+        break;
+    }
+    return Blocker{*text, u"account"_s};
+}
+
+bool DraftToolbar::canOpenRewrites(const MacModel &model)
+{
+    return !model.busy() && model.captureState() == MacModel::CaptureState::idle &&
+           !model.draft().isEmpty() && !model.showingTransform();
+}
+
+void DraftToolbar::placeInsertButton(bool accent)
+{
+    if (m_insert && m_insertAccent == accent)
+        return;
+    // The kit's button keeps its kind: an insert that can run is a new accent button.
+    DraftKit::discard(m_insert);
+    m_insertAccent = accent;
+    m_insert = toolButton(u"insert"_s, accent ? MacButton::Kind::accent : MacButton::Kind::outline,
+                          u"mac.insert"_s, QString(), this);
+    connect(m_insert, &QAbstractButton::clicked, this, [this] { m_model.insertDraft(); });
+    m_row->addWidget(m_insert);
+}
+
+void DraftToolbar::refresh()
+{
+    const bool capturing = m_model.captureState() != MacModel::CaptureState::idle;
+    const bool busy = m_model.busy();
+    m_rewrite->setEnabled(m_model.canTransformDraft());
+    m_improve->setEnabled(canOpenRewrites(m_model));
+    m_progress->setVisible(busy);
+    m_cancel->setVisible(busy);
+
+    const std::optional<Blocker> shown =
+        busy || capturing ? std::nullopt : blocker(m_model.draftTransformBlocker());
+    m_blockerRow->setVisible(shown.has_value());
+    if (shown) {
+        m_blockerText->setText(shown->message);
+        m_blockerAction->setVisible(shown->actionTitle.has_value());
+        m_blockerAction->setText(shown->actionTitle.value_or(QString()));
+    }
+
+    m_copy->setEnabled(!m_model.draft().isEmpty());
+    const bool canInsert = m_model.canInsertDraft();
+    placeInsertButton(canInsert);
+    m_insert->setEnabled(canInsert);
+    const std::optional<QString> &target = m_model.targetName();
+    m_insert->setToolTip(
+        (target ? u"insert into "_s + *target : u"insert into the app you dictated from"_s)
+            .toHtmlEscaped() +
+        u" Ctrl+Return"_s);
+}
+
+} // namespace talmora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Draft/DraftEnvironment.h"
+#include "Model/MacModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+
+namespace talmora {
+
+class MacButton;
+
+// The draft's toolbar: preview a rewrite, the other rewrites, cancel while an operation works,
+// why a rewrite cannot run (with the way to fix it), copy and insert.
+class DraftToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DraftToolbar(MacModel &model, DraftEnvironment environment, QWidget *parent = nullptr);
+
+    // Why the draft cannot be rewritten, and the way to the account settings where there is one.
+    struct Blocker
+    {
+        QString message;
+        std::optional<QString> actionTitle;
+    };
+    static std::optional<Blocker> blocker(MacModel::RewriteReadiness readiness);
+
+    // Whether "improve…" can open the other rewrites; the draft menu's command follows it too.
+    static bool canOpenRewrites(const MacModel &model);
+
+private:
+    void refresh();
+    void placeInsertButton(bool accent);
+
+    MacModel &m_model;
+    DraftEnvironment m_environment;
+    QHBoxLayout *m_row = nullptr;
+    MacButton *m_rewrite = nullptr;
+    MacButton *m_improve = nullptr;
+    QProgressBar *m_progress = nullptr;
+    MacButton *m_cancel = nullptr;
+    QWidget *m_blockerRow = nullptr;
+    QLabel *m_blockerText = nullptr;
+    MacButton *m_blockerAction = nullptr;
+    MacButton *m_copy = nullptr;
+    MacButton *m_insert = nullptr;
+    bool m_insertAccent = false;
+};
+
+} // namespace talmora

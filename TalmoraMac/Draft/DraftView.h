@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Draft/DraftEnvironment.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace talmora {
+
+class DictationRouteProblem;
+class DictationRouteView;
+class DictationRow;
+class DraftEditor;
+class DraftToolbar;
+class MacModel;
+class SymbolButton;
+
+// The main window's draft section: the dictation row, the writing options and the route the
+// next dictation takes, the recovery banner, the editor of the model's draft, the original
+// text of the last applied rewrite, the toolbar, and the notes on accessibility and on what
+// leaves this computer. It keeps three view flags of its own (the options panel is open, the
+// clear confirmation is open, this process is trusted for accessibility); everything else is
+// the model's.
+class DraftView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DraftView(MacModel &model, QWidget *parent = nullptr);
+    DraftView(MacModel &model, DraftEnvironment environment, QWidget *parent = nullptr);
+
+    static constexpr QLatin1StringView accessibilityText{
+        "to type into other apps, talmora needs accessibility (assistive technologies). copy "
+        "always works."};
+
+    bool showMore() const { return m_showMore; }
+    bool trusted() const { return m_trusted; }
+    // The clear-draft confirmation while it is open.
+    QMessageBox *clearConfirmation() const { return m_clearConfirmation; }
+    DictationRow *dictationRow() const { return m_dictationRow; }
+    DraftEditor *editor() const { return m_editor; }
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeWritingOptionsRow();
+    QWidget *makeAppRouteLine();
+    QWidget *makeRecoveryBanner();
+    QWidget *makeOriginalRow();
+    QWidget *makeFooterNotes();
+    void refresh();
+    void toggleOptions();
+    void confirmClear();
+    void restoreOriginal();
+    void checkTrust();
+
+    MacModel &m_model;
+    DraftEnvironment m_environment;
+    bool m_showMore = false;
+    bool m_trusted = false;
+    QPointer<QMessageBox> m_clearConfirmation;
+
+    DictationRow *m_dictationRow = nullptr;
+    SymbolButton *m_optionsButton = nullptr;
+    QWidget *m_optionsPanel = nullptr;
+    DictationRouteView *m_routeView = nullptr;
+    QWidget *m_appRouteLine = nullptr;
+    QLabel *m_appRouteText = nullptr;
+    DictationRouteProblem *m_routeProblem = nullptr;
+    QWidget *m_recoveryBanner = nullptr;
+    DraftEditor *m_editor = nullptr;
+    QWidget *m_originalRow = nullptr;
+    QLabel *m_originalText = nullptr;
+    QWidget *m_restore = nullptr;
+    DraftToolbar *m_toolbar = nullptr;
+    QWidget *m_accessibilityNotice = nullptr;
+    QLabel *m_privacyLine = nullptr;
+};
+
+} // namespace talmora

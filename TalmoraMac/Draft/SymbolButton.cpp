@@ -1,0 +1,63 @@
+#include "Draft/SymbolButton.h"
+
+#include "ChoiceViews/MacSymbol.h"
+
+#include <QPainter>
+
+namespace talmora {
+
+namespace {
+
+constexpr int symbolSize = 16;
+constexpr int symbolGap = 8;
+
+} // namespace
+
+SymbolButton::SymbolButton(Kind kind, bool large, QWidget *parent)
+    : MacButton(QString(), kind, large, parent), m_kind(kind)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolButton::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+QSize SymbolButton::sizeHint() const
+{
+    const QSize text = MacButton::sizeHint();
+    return {text.width() + symbolSize + symbolGap, text.height()};
+}
+
+void SymbolButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Look colours = look(m_kind, isEnabled(), isDown(), MacBrand::palette());
+    const QRectF bounds = rect();
+    if (colours.fill) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*colours.fill);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    }
+    if (colours.border)
+        painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
+    // The symbol in the title's colour.
+    QPixmap symbol = macSymbol(m_symbol).pixmap(symbolSize, symbolSize, QIcon::Normal);
+    {
+        QPainter tint(&symbol);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(symbol.rect(), colours.title);
+    }
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int contentWidth = symbolSize + symbolGap + textWidth;
+    const int left = (width() - contentWidth) / 2;
+    painter.drawPixmap(QPoint(left, (height() - symbolSize) / 2), symbol);
+    painter.setPen(colours.title);
+    painter.drawText(QRectF(left + symbolSize + symbolGap, 0, textWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace talmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Navigation/SettingsTab.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace talmora {
+
+class MacButton;
+class MacModel;
+class MacNav;
+
+// The bottom of the sidebar: the sync line while sync has a problem, the account row and the
+// settings row. Drawn from the model's session and the sync client's status line alone.
+class AccountBlock : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1StringView signInHelp{"sign in to your account"};
+
+    AccountBlock(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
+                 QWidget *parent = nullptr);
+
+    // Sync is normal on the three ordinary status lines; anything else is a problem.
+    static bool syncIsNormal(const QString &message);
+    // Queued changes: the status line names them as pending.
+    static bool syncHasPending(const QString &message);
+
+    QWidget *syncLine() const { return m_syncLine; }
+    QLabel *syncText() const { return m_syncText; }
+    MacButton *syncRetry() const { return m_syncRetry; }
+    QAbstractButton *accountRow() const { return m_accountRow; }
+    QAbstractButton *settingsRow() const { return m_settingsRow; }
+
+    void refresh();
+
+private:
+    QWidget *makeSyncLine();
+
+    MacModel &m_model;
+    MacNav &m_nav;
+    std::function<void(SettingsTab)> m_openSettings;
+    QWidget *m_syncLine = nullptr;
+    QLabel *m_syncText = nullptr;
+    MacButton *m_syncRetry = nullptr;
+    QAbstractButton *m_accountRow = nullptr;
+    QAbstractButton *m_settingsRow = nullptr;
+};
+
+} // namespace talmora

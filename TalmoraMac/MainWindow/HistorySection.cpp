@@ -1,0 +1,264 @@
+#include "MainWindow/HistorySection.h"
+
+#include "Brand/MacBrand.h"
+#include "Brand/MacSymbol.h"
+#include "MainWindow/HistoryQuery.h"
+#include "MainWindow/HistoryRow.h"
+#include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
+#include "Pasteboard.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+// The search field's capsule: the surface filled, a 1-point ring in the field border.
+class SearchCapsule : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const MacBrand::Palette colours = MacBrand::palette();
+        const QRectF bounds = rect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.surface);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        painter.fillPath(MacBrand::pillRing(bounds, 1), colours.fieldBorder);
+    }
+};
+
+QPalette secondaryPalette(QPalette palette)
+{
+    palette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
+    return palette;
+}
+
+} // namespace
+
+HistorySection::HistorySection(MacModel &model, MacNav &nav, const QString &search, QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_search(search)
+{
+    setObjectName(u"mac.history"_s);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(28, 20, 28, 14);
+    m_column->setSpacing(12);
+    m_column->addWidget(makeHeader());
+
+    m_list = new QScrollArea(this);
+    m_list->setObjectName(u"mac.history.list"_s);
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list's own background is hidden so the canvas shows through.
+    m_list->viewport()->setAutoFillBackground(false);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 8, 0);
+    m_rowsLayout->setSpacing(8);
+    m_rowsLayout->addStretch();
+    m_list->setWidget(rows);
+    // setWidget fills the contents' background; the canvas shows through instead.
+    rows->setAutoFillBackground(false);
+    m_column->addWidget(m_list, 1);
+
+    connect(&m_model, &MacModel::historyChanged, this, &HistorySection::rebuildRows);
+    connect(&m_model, &MacModel::sessionChanged, this, &HistorySection::refreshCaption);
+    connect(&m_model, &MacModel::captureStateChanged, this, &HistorySection::refreshRecover);
+    connect(&m_model, &MacModel::busyChanged, this, &HistorySection::refreshRecover);
+    refreshCaption();
+    rebuildRows();
+}
+
+QWidget *HistorySection::makeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(makeSearchField());
+    m_caption = new QLabel(header);
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setPalette(secondaryPalette(m_caption->palette()));
+    row->addWidget(m_caption);
+    row->addStretch();
+    m_delete = new MacButton(u"delete history…"_s, MacButton::Kind::quiet, false, header);
+    m_delete->setObjectName(u"mac.history.delete"_s);
+    connect(m_delete, &QAbstractButton::clicked, this, &HistorySection::deleteRequested);
+    row->addWidget(m_delete);
+    return header;
+}
+
+QWidget *HistorySection::makeSearchField()
+{
+    m_searchField = new SearchCapsule(this);
+    m_searchField->setFixedSize(260, 30);
+    auto *row = new QHBoxLayout(m_searchField);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(6);
+    auto *glass = new MacSymbolView(MacSymbol::magnifyingglass, 13, 13, m_searchField);
+    glass->setColour(MacBrand::palette().secondaryText);
+    row->addWidget(glass);
+    m_searchEdit = new QLineEdit(m_search, m_searchField);
+    m_searchEdit->setObjectName(u"mac.history.search"_s);
+    m_searchEdit->setPlaceholderText(u"search history"_s);
+    m_searchEdit->setFrame(false);
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    m_searchEdit->setFont(font);
+    QPalette editPalette = m_searchEdit->palette();
+    editPalette.setColor(QPalette::Base, Qt::transparent);
+    editPalette.setColor(QPalette::Text, MacBrand::palette().ink);
+    m_searchEdit->setPalette(editPalette);
+    row->addWidget(m_searchEdit, 1);
+    m_clearSearch =
+        new MacSymbolButton(MacSymbol::xmarkCircleFill, 13, 18, u"clear search"_s, m_searchField);
+    m_clearSearch->setColour(MacBrand::palette().secondaryText);
+    row->addWidget(m_clearSearch);
+    connect(m_searchEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_search = text;
+        Q_EMIT searchEdited(text);
+        applySearch();
+    });
+    connect(m_clearSearch, &QAbstractButton::clicked, this, &HistorySection::clearSearch);
+    return m_searchField;
+}
+
+void HistorySection::setSearch(const QString &search)
+{
+    m_search = search;
+    if (m_searchEdit->text() != search)
+        m_searchEdit->setText(search);
+    applySearch();
+}
+
+void HistorySection::clearSearch()
+{
+    setSearch(QString());
+    Q_EMIT searchEdited(QString());
+}
+
+void HistorySection::rebuildRows()
+{
+    // A row's own click may have led here: rows go once the event is done.
+    for (HistoryRow *row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const DictationResult &entry : m_model.history()) {
+        auto *row = new HistoryRow(entry, now);
+        connect(row, &HistoryRow::copyClicked, this, &HistorySection::copy);
+        connect(row, &HistoryRow::recoverClicked, this, &HistorySection::recover);
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+        m_rows.append(row);
+    }
+    refreshRecover();
+    applySearch();
+}
+
+void HistorySection::applySearch()
+{
+    const bool empty = m_model.history().isEmpty();
+    // Hidden, but applied, while the history is empty.
+    m_searchField->setVisible(!empty);
+    m_clearSearch->setVisible(!m_search.isEmpty());
+    m_delete->setEnabled(!empty);
+    if (empty) {
+        showEmptyState(new EmptyState(
+            u"clock"_s, u"no saved drafts yet"_s,
+            u"dictation, rewrites, and replaced drafts appear here."_s, u"start dictation"_s,
+            [this] { startDictation(); }, this));
+        return;
+    }
+    const HistoryQuery query(m_search);
+    bool any = false;
+    for (HistoryRow *row : std::as_const(m_rows)) {
+        const bool shown = query.matches(row->entry().text);
+        row->setVisible(shown);
+        any = any || shown;
+    }
+    if (!any) {
+        showEmptyState(new EmptyState(
+            u"magnifyingglass"_s, u"nothing matches"_s,
+            u"no saved draft contains “"_s + query.query() + u"”."_s, u"clear search"_s,
+            [this] { clearSearch(); }, this));
+        return;
+    }
+    showEmptyState(nullptr);
+}
+
+void HistorySection::showEmptyState(EmptyState *state)
+{
+    // Its own button may have led here: it goes once the click is done.
+    if (m_empty) {
+        m_empty->hide();
+        m_empty->deleteLater();
+    }
+    m_empty = state;
+    m_list->setVisible(!state);
+    if (state)
+        m_column->addWidget(state, 1);
+}
+
+QList<HistoryRow *> HistorySection::shownRows() const
+{
+    QList<HistoryRow *> shown;
+    if (m_empty)
+        return shown;
+    for (HistoryRow *row : m_rows) {
+        if (!row->isHidden())
+            shown.append(row);
+    }
+    return shown;
+}
+
+void HistorySection::refreshCaption()
+{
+    m_caption->setText(m_model.session() ? QString(signedInCaption) : QString(signedOutCaption));
+}
+
+void HistorySection::refreshRecover()
+{
+    const bool blocked = m_model.captureState() != MacModel::CaptureState::idle || m_model.busy();
+    for (HistoryRow *row : std::as_const(m_rows))
+        row->recoverButton()->setEnabled(!blocked);
+}
+
+// One write that replaces the clipboard's contents: a failed write leaves the user's
+// clipboard as it was, where clearing it first would have lost it.
+void HistorySection::copy(const QString &text)
+{
+    if (Pasteboard::general().write({{{u"text/plain"_s, text.toUtf8()}}}))
+        m_model.showPassingMessage(QString(MacModel::copiedText));
+}
+
+void HistorySection::recover(const QString &text)
+{
+    m_model.replaceDraftSavingHistory(text);
+    m_nav.setSection(MacSection::draft);
+}
+
+void HistorySection::startDictation()
+{
+    m_nav.setSection(MacSection::draft);
+    m_model.toggleDictation();
+}
+
+} // namespace talmora

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Brand/MacBrand.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace talmora {
+
+class HistoryRow;
+class MacModel;
+class MacNav;
+class MacSymbolButton;
+
+// The "history" section: the search field, the caption and "delete history…" above either an
+// empty state or the list of the history's entries that contain the search, newest first.
+// The search text and the delete confirmation belong to the window; the section shows the
+// search it is given and reports edits and the delete request.
+class HistorySection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1StringView signedInCaption{
+        "the latest 200 drafts, synced with your account."};
+    static constexpr QLatin1StringView signedOutCaption{"the latest 200 drafts on this computer."};
+
+    HistorySection(MacModel &model, MacNav &nav, const QString &search, QWidget *parent = nullptr);
+
+    QString search() const { return m_search; }
+    // The rows shown now, in order.
+    QList<HistoryRow *> shownRows() const;
+    QWidget *searchField() const { return m_searchField; }
+    QLineEdit *searchEdit() const { return m_searchEdit; }
+    MacSymbolButton *clearSearchButton() const { return m_clearSearch; }
+    QLabel *caption() const { return m_caption; }
+    MacButton *deleteButton() const { return m_delete; }
+    // The empty state on show, if any.
+    EmptyState *emptyState() const { return m_empty; }
+
+    // Shows the search (the window's, after an edit or a clear).
+    void setSearch(const QString &search);
+    // The row actions.
+    void copy(const QString &text);
+    void recover(const QString &text);
+    // The empty states' actions.
+    void startDictation();
+    void clearSearch();
+
+Q_SIGNALS:
+    void searchEdited(const QString &search);
+    void deleteRequested();
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeSearchField();
+    // The rows of the model's history, made afresh.
+    void rebuildRows();
+    // Shows the rows that match the search, or the empty state that fits.
+    void applySearch();
+    void showEmptyState(EmptyState *state);
+    void refreshCaption();
+    void refreshRecover();
+
+    MacModel &m_model;
+    MacNav &m_nav;
+    QString m_search;
+    QWidget *m_searchField = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    MacSymbolButton *m_clearSearch = nullptr;
+    QLabel *m_caption = nullptr;
+    MacButton *m_delete = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QScrollArea *m_list = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QList<HistoryRow *> m_rows;
+    QPointer<EmptyState> m_empty;
+};
+
+} // namespace talmora

@@ -1,0 +1,370 @@
+#include "MainWindow/MacRootView.h"
+
+#include "Brand/MacBrand.h"
+#include "Draft/DraftView.h"
+#include "MainWindow/AccountBlock.h"
+#include "MainWindow/HistorySection.h"
+#include "MainWindow/SectionRow.h"
+#include "MainWindow/StatusBanner.h"
+#include "MainWindow/VerifyAccountPanel.h"
+#include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
+#include "Shared/SharedStore.h"
+#include "Store/AccountDataStore.h"
+#include "Sync/AccountSync.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+// A column filled with one of the kit's colours.
+class Filled : public QWidget
+{
+public:
+    Filled(QColor MacBrand::Palette::*colour, QWidget *parent) : QWidget(parent), m_colour(colour)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), MacBrand::palette().*m_colour);
+    }
+
+private:
+    QColor MacBrand::Palette::*m_colour;
+};
+
+} // namespace
+
+MacRootView::MacRootView(MacModel &model, MacNav &nav,
+                         std::function<void(SettingsTab)> openSettings,
+                         DraftEnvironment draftEnvironment, QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_openSettings(std::move(openSettings)),
+      m_draftEnvironment(draftEnvironment)
+{
+    setObjectName(u"mac.root"_s);
+    // The kit's tint for every control of the window.
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, MacBrand::palette().tint);
+    setPalette(tinted);
+    setMinimumSize(780, 620);
+
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(makeSidebar());
+    auto *divider = new Filled(&MacBrand::Palette::hairline, this);
+    divider->setFixedWidth(1);
+    columns->addWidget(divider);
+    columns->addWidget(makeDetail(), 1);
+
+    m_passingTask.setParent(this);
+    m_passingTask.setObjectName(u"passingTask"_s);
+    m_passingTask.setSingleShot(true);
+    m_passingTask.setTimerType(Qt::PreciseTimer);
+    m_passingTask.setInterval(passingDuration);
+    connect(&m_passingTask, &QTimer::timeout, this, &MacRootView::passingMessageDue);
+
+    m_generation = currentGeneration();
+    m_userId = m_model.session() ? m_model.session()->userId : std::nullopt;
+    connect(&m_nav, &MacNav::sectionChanged, this, &MacRootView::sectionDidChange);
+    connect(&m_nav, &MacNav::sectionChosen, this, &MacRootView::sectionChosen);
+    connect(&m_model, &MacModel::sessionChanged, this, &MacRootView::sessionDidChange);
+    connect(&m_model, &MacModel::historyChanged, this, &MacRootView::checkGeneration);
+    connect(&m_model, &MacModel::messageChanged, this, &MacRootView::messageDidChange);
+    connect(m_model.sync(), &AccountSync::changeVersionChanged, this,
+            &MacRootView::syncContentChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &MacRootView::applicationStateChanged);
+    // The passing task starts with the message of the moment.
+    m_passingKey = std::nullopt;
+    if (m_model.message())
+        messageDidChange();
+}
+
+MacRootView::~MacRootView() = default;
+
+QWidget *MacRootView::makeSidebar()
+{
+    auto *sidebar = new Filled(&MacBrand::Palette::surface, this);
+    sidebar->setObjectName(u"mac.sidebar"_s);
+    sidebar->setFixedWidth(204);
+    auto *column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeTitleBlock());
+    auto *rows = new QVBoxLayout;
+    rows->setContentsMargins(10, 0, 10, 0);
+    rows->setSpacing(2);
+    for (const MacSection section : allMacSections) {
+        auto *row = new SectionRow(section, sidebar);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, section] { m_nav.chooseSection(section); });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    column->addLayout(rows);
+    column->addStretch();
+    m_accountBlock = new AccountBlock(m_model, m_nav, m_openSettings, sidebar);
+    column->addWidget(m_accountBlock);
+    refreshRows();
+    return sidebar;
+}
+
+QWidget *MacRootView::makeTitleBlock()
+{
+    auto *block = new QWidget(this);
+    block->setAccessibleName(u"talmora beta"_s);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(18, 14, 18, 18);
+    row->setSpacing(6);
+    auto *name = new QLabel(u"talmora"_s, block);
+    QFont nameFont = QApplication::font();
+    nameFont.setPixelSize(24);
+    nameFont.setWeight(QFont::DemiBold);
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.08);
+    name->setFont(nameFont);
+    auto *beta = new QLabel(u"beta"_s, block);
+    QFont betaFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    betaFont.setPixelSize(11);
+    betaFont.setWeight(QFont::Medium);
+    beta->setFont(betaFont);
+    QPalette betaPalette = beta->palette();
+    betaPalette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
+    beta->setPalette(betaPalette);
+    row->addWidget(name, 0, Qt::AlignBaseline);
+    row->addWidget(beta, 0, Qt::AlignBaseline);
+    row->addStretch();
+    return block;
+}
+
+QWidget *MacRootView::makeDetail()
+{
+    auto *detail = new Filled(&MacBrand::Palette::canvas, this);
+    detail->setObjectName(u"mac.detail"_s);
+    auto *column = new QVBoxLayout(detail);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_contentHost = new QWidget(detail);
+    auto *stack = new QGridLayout(m_contentHost);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_verifyPanel = new VerifyAccountPanel(m_model, m_contentHost);
+    stack->addWidget(m_verifyPanel, 0, 0);
+    column->addWidget(m_contentHost, 1);
+    // Below the content, which shrinks for it instead of being covered.
+    m_banner = new StatusBanner(m_model, detail);
+    column->addWidget(m_banner);
+    rebuildSection();
+    return detail;
+}
+
+QWidget *MacRootView::makeSection(MacSection section)
+{
+    switch (section) {
+    case MacSection::draft:
+        return makeDraftSection();
+    case MacSection::history:
+        return makeHistorySection();
+    case MacSection::notes:
+        return makeMeetingsSection();
+    }
+    return makeDraftSection();
+}
+
+QWidget *MacRootView::makeDraftSection()
+{
+    return new DraftView(m_model, m_draftEnvironment);
+}
+
+QWidget *MacRootView::makeMeetingsSection()
+{
+    return placeholder(MacSection::notes);
+}
+
+// A section whose view is not part of the application yet.
+QWidget *MacRootView::placeholder(MacSection section)
+{
+    auto *label = new QLabel(section.label(), m_contentHost);
+    label->setObjectName(u"mac.section.placeholder"_s);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
+    label->setPalette(labelPalette);
+    return label;
+}
+
+QWidget *MacRootView::makeHistorySection()
+{
+    auto *history = new HistorySection(m_model, m_nav, m_historySearch, m_contentHost);
+    connect(history, &HistorySection::searchEdited, this,
+            [this](const QString &search) { m_historySearch = search; });
+    connect(history, &HistorySection::deleteRequested, this, [this] { setClearHistory(true); });
+    return history;
+}
+
+// Only the shown section's view exists; a control of the old one may still be handling the
+// click that led here, so it goes once the event is done.
+void MacRootView::rebuildSection()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = makeSection(m_nav.section());
+    static_cast<QGridLayout *>(m_contentHost->layout())->addWidget(m_content, 0, 0);
+    m_verifyPanel->raise();
+    refreshVerify();
+}
+
+void MacRootView::setHistorySearch(const QString &search)
+{
+    m_historySearch = search;
+    if (auto *history = qobject_cast<HistorySection *>(m_content))
+        history->setSearch(search);
+}
+
+void MacRootView::setClearHistory(bool open)
+{
+    if (open == m_clearHistory)
+        return;
+    m_clearHistory = open;
+    if (!open) {
+        if (m_confirmation)
+            m_confirmation->reject();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(deleteHistoryTitle),
+                                QString(deleteHistoryTitle), QMessageBox::Cancel, this);
+    box->setObjectName(u"mac.history.confirmation"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString(deleteHistoryMessage));
+    QPushButton *destroy =
+        box->addButton(QString(deleteHistoryButton), QMessageBox::DestructiveRole);
+    connect(destroy, &QAbstractButton::clicked, this, &MacRootView::deleteHistory);
+    connect(box, &QDialog::finished, this, [this] { m_clearHistory = false; });
+    m_confirmation = box;
+    box->open();
+}
+
+// A failed deletion leaves the records in the store: the list shows what the store holds, not
+// an empty history, and the store's reason is the status message.
+void MacRootView::deleteHistory()
+{
+    AccountDataStore &records = m_model.store()->accountData();
+    const quint64 failures = records.failureCount();
+    m_model.store()->setHistory({});
+    m_model.reloadHistory();
+    if (const std::optional<QString> problem = records.errorTextSince(failures))
+        m_model.setMessage(*problem);
+}
+
+void MacRootView::sectionDidChange()
+{
+    refreshRows();
+    rebuildSection();
+    m_model.sync()->syncNow();
+}
+
+// The user's own choice of section stops a running operation, whose words come back as a
+// result to review. A result at rest waits for review and is kept, and a section the program
+// shows by itself cancels nothing.
+void MacRootView::sectionChosen()
+{
+    MacOperations *operations = m_model.operations();
+    if (operations && !operations->isAtRest())
+        operations->cancel(false);
+}
+
+void MacRootView::sessionDidChange()
+{
+    const std::optional<QString> userId =
+        m_model.session() ? m_model.session()->userId : std::nullopt;
+    if (userId != m_userId) {
+        m_userId = userId;
+        setClearHistory(false);
+    }
+    refreshVerify();
+    checkGeneration();
+}
+
+void MacRootView::syncContentChanged()
+{
+    m_model.reloadAccountData(false);
+    checkGeneration();
+}
+
+void MacRootView::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        QCoro::connect(m_model.refreshAccount(), this, [] {});
+}
+
+QUuid MacRootView::currentGeneration() const
+{
+    return m_model.store()->accountData().currentContext().generation;
+}
+
+void MacRootView::checkGeneration()
+{
+    const QUuid generation = currentGeneration();
+    if (generation == m_generation)
+        return;
+    m_generation = generation;
+    rebuildSection();
+}
+
+void MacRootView::refreshRows()
+{
+    for (SectionRow *row : std::as_const(m_rows))
+        row->setSelected(row->section() == m_nav.section());
+}
+
+void MacRootView::refreshVerify()
+{
+    const bool needed = VerifyAccountPanel::isNeeded(m_model);
+    m_verifyPanel->setVisible(needed);
+    if (m_content)
+        m_content->setEnabled(!needed);
+}
+
+// Keyed on the message's value: the same text again leaves a running wait alone.
+void MacRootView::messageDidChange()
+{
+    const std::optional<QString> &message = m_model.message();
+    if (message == m_passingKey)
+        return;
+    m_passingTask.stop();
+    m_passingKey = message;
+    const std::optional<QString> &passing = m_model.passingMessage();
+    if (!message || !passing || *message != *passing)
+        return;
+    m_passingTask.start();
+}
+
+// Clears only the very text the wait began with.
+void MacRootView::passingMessageDue()
+{
+    const std::optional<QString> &message = m_model.message();
+    if (!message || message != m_passingKey)
+        return;
+    m_model.setMessage(std::nullopt);
+}
+
+} // namespace talmora

@@ -1,0 +1,37 @@
+#include "MainWindow/MainWindow.h"
+
+#include "Brand/MacBrand.h"
+#include "MainWindow/MacRootView.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
+                       DraftEnvironment draftEnvironment, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(u"mac.mainWindow"_s);
+    setWindowTitle(u"talmora"_s);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, MacBrand::palette().canvas);
+    setPalette(background);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new MacRootView(model, nav, std::move(openSettings), draftEnvironment, this);
+    layout->addWidget(m_root);
+    setMinimumSize(minimumContentSize);
+    resize(initialSize);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+    Q_EMIT closed();
+}
+
+} // namespace talmora

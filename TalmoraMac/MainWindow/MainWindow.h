@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Draft/DraftEnvironment.h"
+#include "Navigation/SettingsTab.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace talmora {
+
+class MacModel;
+class MacNav;
+class MacRootView;
+
+// The main window: made once and kept for the life of the process, so that its reactions run
+// from launch; closing it only hides it.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize initialSize{1040, 720};
+    static constexpr QSize minimumContentSize{780, 620};
+
+    MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
+               DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
+
+    MacRootView &rootView() const { return *m_root; }
+
+Q_SIGNALS:
+    // The user closed the window; it is hidden and kept.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    MacRootView *m_root = nullptr;
+};
+
+} // namespace talmora

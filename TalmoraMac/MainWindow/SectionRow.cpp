@@ -1,0 +1,99 @@
+#include "MainWindow/SectionRow.h"
+
+#include "Brand/MacBrand.h"
+#include "Brand/MacSymbol.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+MacSymbol symbolOf(MacSection section)
+{
+    switch (section) {
+    case MacSection::draft:
+        return MacSymbol::squareAndPencil;
+    case MacSection::history:
+        return MacSymbol::clock;
+    case MacSection::notes:
+        return MacSymbol::waveform;
+    }
+    return MacSymbol::squareAndPencil;
+}
+
+} // namespace
+
+SectionRow::SectionRow(MacSection section, QWidget *parent)
+    : QAbstractButton(parent), m_section(section)
+{
+    setObjectName(u"mac.section."_s + section.toRaw());
+    setCheckable(true);
+    setAutoExclusive(false);
+    setCursor(Qt::PointingHandCursor);
+    setText(section.label());
+    setAccessibleName(section.label());
+    setToolTip(helpText(section));
+    setFixedHeight(32);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(10);
+    m_symbol = new MacSymbolView(symbolOf(section), 15, 18, this);
+    row->addWidget(m_symbol);
+    m_label = new QLabel(section.label(), this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_label);
+    row->addStretch();
+    setSelected(false);
+}
+
+QString SectionRow::helpText(MacSection section)
+{
+    const QKeySequence shortcut(
+        QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
+    return section.label() + u" "_s + shortcut.toString(QKeySequence::NativeText);
+}
+
+void SectionRow::setSelected(bool selected)
+{
+    // Checked: the row carries the selected state for assistive technologies.
+    setChecked(selected);
+    const MacBrand::Palette colours = MacBrand::palette();
+    m_symbol->setColour(selected ? colours.ink : colours.secondaryText);
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    m_label->setFont(font);
+    QPalette labelPalette = m_label->palette();
+    // Inside a button a label may draw with the button's text role.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        labelPalette.setColor(role, colours.ink);
+    m_label->setPalette(labelPalette);
+    update();
+}
+
+QSize SectionRow::sizeHint() const
+{
+    return {184, 32};
+}
+
+void SectionRow::paintEvent(QPaintEvent *)
+{
+    if (!isChecked())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MacBrand::palette().selectionFill);
+    const QRectF bounds = rect();
+    painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+}
+
+} // namespace talmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Navigation/MacSection.h"
+
+#include <QAbstractButton>
+
+class QLabel;
+
+namespace talmora {
+
+class MacSymbolView;
+
+// One of the sidebar's section rows: its symbol and label in a capsule that is filled while
+// the section is shown. Its tooltip names the shortcut that shows the section too.
+class SectionRow : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit SectionRow(MacSection section, QWidget *parent = nullptr);
+
+    MacSection section() const { return m_section; }
+    // Selected while the main window shows the row's section.
+    void setSelected(bool selected);
+    bool isSelected() const { return isChecked(); }
+    QSize sizeHint() const override;
+
+    // The label, then the shortcut: "history Ctrl+2".
+    static QString helpText(MacSection section);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // A click chooses the section; the selection follows the navigation, not the click.
+    void nextCheckState() override {}
+
+private:
+    MacSection m_section;
+    MacSymbolView *m_symbol = nullptr;
+    QLabel *m_label = nullptr;
+};
+
+} // namespace talmora

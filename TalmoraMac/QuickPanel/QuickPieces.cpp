@@ -1,0 +1,359 @@
+#include "QuickPanel/QuickPieces.h"
+
+#include "Brand/MacBrand.h"
+#include "QuickPanel/QuickTransformController.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora {
+
+namespace QuickKit {
+
+QColor paper()
+{
+    return MacBrand::pillInk();
+}
+
+QColor ink()
+{
+    return MacBrand::pillDark();
+}
+
+QColor grey()
+{
+    return QColor::fromRgb(0x8A8A85);
+}
+
+QColor coral()
+{
+    return QColor::fromRgb(0xFF8A7A);
+}
+
+QColor pressed()
+{
+    return MacBrand::dynamicColor(0x2B2B28, 0xCFCEC8, true);
+}
+
+QColor veil(double opacity)
+{
+    QColor white(Qt::white);
+    white.setAlphaF(float(opacity));
+    return white;
+}
+
+QFont font(double points, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(points));
+    font.setWeight(weight);
+    return font;
+}
+
+QString keyGlyph(const QString &textOrSymbol)
+{
+    if (textOrSymbol == "return"_L1)
+        return u"\u21B5"_s;
+    if (textOrSymbol == "delete.left"_L1)
+        return u"\u232B"_s;
+    return textOrSymbol;
+}
+
+} // namespace QuickKit
+
+namespace {
+
+constexpr double capPadding = 5;
+constexpr double capMinimum = 20;
+constexpr double capRadius = 6;
+
+QPainterPath roundedRect(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+bool isSymbol(const QString &key)
+{
+    return key == "return"_L1 || key == "delete.left"_L1;
+}
+
+QFont capFont(const QString &key)
+{
+    if (isSymbol(key))
+        return QuickKit::font(10, QFont::DemiBold);
+    return QuickKit::font(11, QFont::DemiBold);
+}
+
+} // namespace
+
+QuickText::QuickText(const QString &text, const QFont &font, const QColor &colour,
+                     double lineSpacing, int maxLines, QWidget *parent)
+    : QWidget(parent), m_text(text), m_colour(colour), m_lineSpacing(lineSpacing),
+      m_maxLines(maxLines)
+{
+    setFont(font);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList QuickText::lines(int width) const
+{
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList result;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        result.append(m_text.mid(line.textStart(), line.textLength()));
+        if (m_maxLines > 0 && result.size() == m_maxLines) {
+            // The last line allowed takes the rest, elided.
+            const QString rest = m_text.mid(line.textStart());
+            result.last() = fontMetrics().elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+    }
+    layout.endLayout();
+    return result;
+}
+
+QSize QuickText::sizeHint() const
+{
+    const int width = fontMetrics().horizontalAdvance(m_text) + 1;
+    return {width, heightForWidth(width)};
+}
+
+QSize QuickText::minimumSizeHint() const
+{
+    return {0, fontMetrics().height()};
+}
+
+int QuickText::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(lines(width).size(), 1);
+    return int(std::ceil(count * fontMetrics().height() + (count - 1) * m_lineSpacing));
+}
+
+void QuickText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    const double step = fontMetrics().height() + m_lineSpacing;
+    double y = 0;
+    for (const QString &line : lines(width())) {
+        painter.drawText(QRectF(0, y, width(), fontMetrics().height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, line.trimmed());
+        y += step;
+    }
+}
+
+QuickButton::QuickButton(Look look, int id, const QString &title,
+                         QuickTransformController &controller, QWidget *parent)
+    : QAbstractButton(parent), m_look(look), m_id(id), m_title(title), m_controller(controller)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setText(title);
+    if (look == Look::keyCap)
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool QuickButton::isHot() const
+{
+    return m_controller.hot() == m_id;
+}
+
+bool QuickButton::isFired() const
+{
+    return m_controller.fired() == m_id;
+}
+
+QColor QuickButton::actionFill(bool prominent, int id, std::optional<int> hot,
+                               std::optional<int> fired)
+{
+    if (prominent) {
+        if (fired == id)
+            return QuickKit::pressed();
+        QColor fill = QuickKit::paper();
+        if (hot == id)
+            fill.setAlphaF(0.86f);
+        return fill;
+    }
+    if (fired == id)
+        return QuickKit::veil(0.28);
+    return QuickKit::veil(hot == id ? 0.2 : 0.12);
+}
+
+QSizeF QuickButton::keyCapSize(const QString &glyph, const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    return {
+        std::max(metrics.horizontalAdvance(QuickKit::keyGlyph(glyph)) + 2 * capPadding, capMinimum),
+        capMinimum};
+}
+
+void QuickButton::paintKeyCap(QPainter &painter, const QPointF &topLeft, const QString &glyph,
+                              const QFont &font, bool lit, double height) const
+{
+    const QSizeF size = keyCapSize(glyph, font);
+    const QRectF cap(QPointF(topLeft.x(), topLeft.y() + (height - size.height()) / 2), size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(lit ? QuickKit::paper() : QuickKit::veil(0.08));
+    painter.drawPath(roundedRect(cap, capRadius));
+    painter.setPen(lit ? QuickKit::ink() : QuickKit::grey());
+    painter.setFont(font);
+    painter.drawText(cap, Qt::AlignCenter, QuickKit::keyGlyph(glyph));
+}
+
+QSize QuickButton::sizeHint() const
+{
+    switch (m_look) {
+    case Look::row:
+        return {200, 32};
+    case Look::tab: {
+        const QFontMetricsF metrics(QuickKit::font(11.5, QFont::DemiBold));
+        return {int(std::ceil(metrics.horizontalAdvance(m_title) + 20)), 24};
+    }
+    case Look::prominent:
+    case Look::secondary: {
+        const QFontMetricsF metrics(QuickKit::font(12, QFont::DemiBold));
+        double width = metrics.horizontalAdvance(m_title) + 24;
+        if (!m_key.isEmpty())
+            width += 6 + QFontMetricsF(QuickKit::font(10, QFont::Bold))
+                             .horizontalAdvance(QuickKit::keyGlyph(m_key));
+        return {int(std::ceil(width)), 26};
+    }
+    case Look::keyed: {
+        const QFontMetricsF metrics(QuickKit::font(11, QFont::Medium));
+        const double width =
+            metrics.horizontalAdvance(m_title) + 6 + keyCapSize(m_key, capFont(m_key)).width() + 12;
+        return {int(std::ceil(width)), 26};
+    }
+    case Look::closeHint:
+    case Look::keyCap: {
+        const QSizeF cap = keyCapSize(m_title, capFont(m_title));
+        return {int(std::ceil(cap.width())), int(cap.height())};
+    }
+    }
+    return {};
+}
+
+void QuickButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The pressed look: the label dims while the pointer holds it down.
+    painter.setOpacity(isDown() ? 0.7 : 1.0);
+    const QRectF bounds = rect();
+    switch (m_look) {
+    case Look::row: {
+        const bool highlighted = m_controller.highlighted() == m_id;
+        if (isFired() || highlighted) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QuickKit::veil(isFired() ? 0.2 : 0.1));
+            painter.drawPath(roundedRect(bounds, 9));
+        }
+        const QString number = QString::number(m_id + 1);
+        const QFont font = capFont(number);
+        paintKeyCap(painter, {8, 0}, number, font, highlighted, bounds.height());
+        const double titleX = 8 + keyCapSize(number, font).width() + 10;
+        double detailWidth = 0;
+        if (!m_detail.isEmpty()) {
+            const QFont detailFont = QuickKit::font(11);
+            detailWidth = QFontMetricsF(detailFont).horizontalAdvance(m_detail);
+            painter.setFont(detailFont);
+            painter.setPen(QuickKit::grey());
+            painter.drawText(
+                QRectF(bounds.width() - 8 - detailWidth, 0, detailWidth + 1, bounds.height()),
+                Qt::AlignRight | Qt::AlignVCenter, m_detail);
+            detailWidth += 8;
+        }
+        const QFont titleFont = QuickKit::font(13, QFont::Medium);
+        painter.setFont(titleFont);
+        painter.setPen(QuickKit::paper());
+        const double titleWidth = bounds.width() - 8 - titleX - detailWidth;
+        painter.drawText(QRectF(titleX, 0, titleWidth, bounds.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
+        return;
+    }
+    case Look::tab: {
+        const std::optional<double> veil = m_selected ? std::optional(0.12)
+                                           : isHot()  ? std::optional(0.06)
+                                                      : std::nullopt;
+        if (veil) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QuickKit::veil(*veil));
+            painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        }
+        painter.setFont(QuickKit::font(11.5, QFont::DemiBold));
+        painter.setPen(m_selected ? QuickKit::paper() : QuickKit::grey());
+        painter.drawText(bounds, Qt::AlignCenter, m_title);
+        return;
+    }
+    case Look::prominent:
+    case Look::secondary: {
+        const bool prominent = m_look == Look::prominent;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(actionFill(prominent, m_id, m_controller.hot(), m_controller.fired()));
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        const QColor glyph = prominent ? QuickKit::ink() : QuickKit::paper();
+        const QFont titleFont = QuickKit::font(12, QFont::DemiBold);
+        const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
+        painter.setFont(titleFont);
+        painter.setPen(glyph);
+        painter.drawText(QRectF(12, 0, titleWidth + 1, bounds.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        if (!m_key.isEmpty()) {
+            painter.setOpacity(painter.opacity() * 0.6);
+            painter.setFont(QuickKit::font(10, QFont::Bold));
+            painter.drawText(QRectF(12 + titleWidth + 6, 0, bounds.width(), bounds.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, QuickKit::keyGlyph(m_key));
+        }
+        return;
+    }
+    case Look::keyed: {
+        const bool fired = isFired();
+        const std::optional<double> veil = fired     ? std::optional(0.16)
+                                           : isHot() ? std::optional(0.08)
+                                                     : std::nullopt;
+        if (veil) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QuickKit::veil(*veil));
+            painter.drawPath(roundedRect(bounds, 8));
+        }
+        const QFont titleFont = QuickKit::font(11, QFont::Medium);
+        const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
+        painter.setFont(titleFont);
+        painter.setPen(QuickKit::paper());
+        painter.drawText(QRectF(6, 0, titleWidth + 1, bounds.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        paintKeyCap(painter, {6 + titleWidth + 6, 0}, m_key, capFont(m_key), fired,
+                    bounds.height());
+        return;
+    }
+    case Look::closeHint:
+        paintKeyCap(painter, {0, 0}, m_title, capFont(m_title), isHot(), bounds.height());
+        return;
+    case Look::keyCap:
+        paintKeyCap(painter, {0, 0}, m_title, capFont(m_title), false, bounds.height());
+        return;
+    }
+}
+
+} // namespace talmora

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace talmora {
+
+class QuickTransformController;
+
+// The always-dark quick panel's colours and type.
+namespace QuickKit {
+
+QColor paper();
+QColor ink();
+QColor grey();
+QColor coral();
+// The kit's pressed colour; the panel always has the dark appearance.
+QColor pressed();
+// White at an opacity: hairlines, unlit key caps, secondary buttons.
+QColor veil(double opacity);
+// The system font at a size in points (the desktop's device-independent pixels).
+QFont font(double points, QFont::Weight weight = QFont::Normal);
+// A key glyph for a symbol name ("return", "delete.left") or the text itself.
+QString keyGlyph(const QString &textOrSymbol);
+
+} // namespace QuickKit
+
+// Wrapping text of outside origin, laid out at its ideal height for the width it gets, with
+// the given extra space between lines and, when limited, at most that many lines.
+class QuickText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuickText(const QString &text, const QFont &font, const QColor &colour, double lineSpacing,
+              int maxLines = 0, QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    // The lines the text takes at a width (after the line limit).
+    QStringList lines(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_colour;
+    double m_lineSpacing;
+    int m_maxLines;
+};
+
+// A control of the panel: it paints its own look from the controller's hover (hot) and
+// key-triggered (fired) ids, reports its frame under its id, and dims while held down.
+class QuickButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Look
+    {
+        // A numbered list row (the index is the id).
+        row,
+        // A list switcher tab.
+        tab,
+        // A capsule action: prominent (paper) or secondary (white veil).
+        prominent,
+        secondary,
+        // A title with a key cap.
+        keyed,
+        // The "esc" key cap.
+        closeHint,
+        // A key cap alone, not a control.
+        keyCap
+    };
+
+    QuickButton(Look look, int id, const QString &title, QuickTransformController &controller,
+                QWidget *parent = nullptr);
+
+    int controlId() const { return m_id; }
+    Look look() const { return m_look; }
+    // A row's detail, a tab's selection, the key or symbol shown beside the title.
+    void setDetail(const QString &detail) { m_detail = detail; }
+    void setSelected(bool selected) { m_selected = selected; }
+    void setKey(const QString &key) { m_key = key; }
+
+    // The fill of an action capsule for the controller's hot and fired ids (fired wins).
+    static QColor actionFill(bool prominent, int id, std::optional<int> hot,
+                             std::optional<int> fired);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QSizeF keyCapSize(const QString &glyph, const QFont &font) const;
+    void paintKeyCap(QPainter &painter, const QPointF &topLeft, const QString &glyph,
+                     const QFont &font, bool lit, double height) const;
+    bool isHot() const;
+    bool isFired() const;
+
+    Look m_look;
+    int m_id;
+    QString m_title;
+    QString m_detail;
+    QString m_key;
+    bool m_selected = false;
+    QuickTransformController &m_controller;
+};
+
+} // namespace talmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Navigation/SettingsTab.h"
+
+#include <QIcon>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+class QTabWidget;
+class QVBoxLayout;
+
+namespace talmora {
+
+class MacModel;
+class MacNav;
+
+// The settings window's content: the four pages as tabs whose selection is the shared
+// MacNav::settingsTab, both ways. Every page is made afresh when the account store's context
+// gets a new generation (sign-in, sign-out, a switch of account); the selected tab survives.
+// A change of tab stops an operation that is running.
+class MacSettingsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int width = 680;
+    static constexpr int height = 600;
+
+    MacSettingsView(MacModel &model, MacNav &nav, QWidget *parent = nullptr);
+
+    static QString title(SettingsTab tab);
+    static QIcon icon(SettingsTab tab);
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QWidget *page(SettingsTab tab) const;
+    // The account context generation the pages were made for.
+    const QUuid &generation() const { return m_generation; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuildPages();
+    void checkGeneration();
+    void settingsTabChanged(SettingsTab tab);
+    QWidget *makePage(SettingsTab tab);
+    QWidget *makeGeneralPage();
+    QWidget *makeStylesPage();
+    QWidget *placeholderPage(SettingsTab tab);
+
+    MacModel &m_model;
+    MacNav &m_nav;
+    QVBoxLayout *m_layout = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QUuid m_generation;
+};
+
+} // namespace talmora

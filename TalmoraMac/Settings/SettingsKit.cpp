@@ -1,0 +1,314 @@
+#include "Settings/SettingsKit.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace talmora {
+
+namespace {
+
+constexpr const char *toneProperty = "talmora.settings.tone";
+
+QFont sized(int pixelSize)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QColor colourOf(SettingsKit::Tone tone, const MacBrand::Palette &palette)
+{
+    switch (tone) {
+    case SettingsKit::Tone::muted:
+        return palette.secondaryText;
+    case SettingsKit::Tone::alarm:
+        return palette.alert;
+    case SettingsKit::Tone::ink:
+        break;
+    }
+    return palette.ink;
+}
+
+// The rounded fill behind a form section's rows.
+class GroupFill : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MacBrand::palette().surface);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
+} // namespace
+
+namespace SettingsKit {
+
+QFont body()
+{
+    return sized(13);
+}
+
+QFont callout()
+{
+    return sized(12);
+}
+
+QFont caption()
+{
+    return sized(11);
+}
+
+void setTone(QWidget *widget, Tone tone)
+{
+    widget->setProperty(toneProperty, int(tone));
+    QPalette palette = widget->palette();
+    const QColor colour = colourOf(tone, MacBrand::palette());
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+void applyAppearance(QWidget *root)
+{
+    const MacBrand::Palette colours = MacBrand::palette();
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, colours.canvas);
+    palette.setColor(QPalette::WindowText, colours.ink);
+    palette.setColor(QPalette::Base, colours.surface);
+    palette.setColor(QPalette::AlternateBase, colours.selectionFill);
+    palette.setColor(QPalette::Text, colours.ink);
+    palette.setColor(QPalette::Button, colours.canvas);
+    palette.setColor(QPalette::ButtonText, colours.ink);
+    palette.setColor(QPalette::Highlight, colours.tint);
+    palette.setColor(QPalette::HighlightedText, colours.canvas);
+    palette.setColor(QPalette::PlaceholderText, colours.secondaryText);
+    palette.setColor(QPalette::Link, colours.ink);
+    root->setPalette(palette);
+    root->setAutoFillBackground(true);
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const QVariant tone = widget->property(toneProperty);
+        if (tone.isValid())
+            setTone(widget, Tone(tone.toInt()));
+    }
+    root->update();
+}
+
+QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent)
+{
+    auto *result = new QLabel(parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setText(text);
+    result->setWordWrap(true);
+    result->setFont(font);
+    setTone(result, tone);
+    return result;
+}
+
+} // namespace SettingsKit
+
+RoundedField::RoundedField(QWidget *control, int horizontalMargin, int verticalMargin,
+                           QWidget *parent)
+    : QWidget(parent), m_control(control)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
+    control->setParent(this);
+    control->setFont(SettingsKit::body());
+    // The field draws the fill and the border; the control only its text, in the colours it
+    // inherits from the window.
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    control->setPalette(palette);
+    control->setAutoFillBackground(false);
+    if (auto *line = qobject_cast<QLineEdit *>(control))
+        line->setFrame(false);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(control)) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->viewport()->setAutoFillBackground(false);
+    }
+    layout->addWidget(control);
+    control->installEventFilter(this);
+    setFocusProxy(control);
+}
+
+bool RoundedField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_control &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+         event->type() == QEvent::EnabledChange))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RoundedField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MacBrand::Palette colours = MacBrand::palette();
+    const QRectF bounds = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, MacBrand::cardRadius, MacBrand::cardRadius);
+    painter.fillPath(shape, colours.surface);
+    const QColor border = m_control->hasFocus() ? colours.ink : colours.fieldBorder;
+    QPainterPath inner;
+    const QRectF innerBounds = bounds.adjusted(1, 1, -1, -1);
+    inner.addRoundedRect(innerBounds, MacBrand::cardRadius - 1, MacBrand::cardRadius - 1);
+    painter.fillPath(shape.subtracted(inner), border);
+}
+
+FormSection::FormSection(const QString &header, QWidget *parent)
+    : QWidget(parent),
+      m_header(SettingsKit::label(header, SettingsKit::callout(), SettingsKit::Tone::muted)),
+      m_group(new GroupFill(this)), m_rows(new QVBoxLayout(m_group))
+{
+    QFont headerFont = SettingsKit::callout();
+    headerFont.setWeight(QFont::DemiBold);
+    m_header->setFont(headerFont);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(m_header);
+    m_group->setObjectName(u"formGroup"_s);
+    m_rows->setContentsMargins(14, 12, 14, 12);
+    m_rows->setSpacing(10);
+    layout->addWidget(m_group);
+}
+
+void FormSection::setFooter(const QString &text)
+{
+    auto *footer = SettingsKit::label(text, SettingsKit::caption(), SettingsKit::Tone::muted, this);
+    footer->setObjectName(u"formFooter"_s);
+    layout()->addWidget(footer);
+}
+
+LinkButton::LinkButton(const QString &title, QUrl url, QWidget *parent)
+    : QAbstractButton(parent), m_url(std::move(url))
+{
+    setText(title);
+    setFont(SettingsKit::body());
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] { QDesktopServices::openUrl(m_url); });
+}
+
+QSize LinkButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 2};
+}
+
+void LinkButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    painter.setPen(MacBrand::palette().ink);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+Switch::Switch(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize Switch::sizeHint() const
+{
+    return {38, 22};
+}
+
+void Switch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MacBrand::Palette colours = MacBrand::palette();
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = track.height() / 2;
+    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+    painter.setPen(isChecked() ? Qt::NoPen : QPen(colours.fieldBorder, 1));
+    painter.setBrush(isChecked() ? colours.tint : colours.selectionFill);
+    painter.drawRoundedRect(track, radius, radius);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - knob - 2 : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? colours.canvas : colours.secondaryText);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+ProgressSpinner::ProgressSpinner(QWidget *parent) : QWidget(parent), m_turnTimer(new QTimer(this))
+{
+    m_turnTimer->setInterval(50);
+    connect(m_turnTimer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    setAccessibleName(u"in progress"_s);
+}
+
+QSize ProgressSpinner::sizeHint() const
+{
+    return {16, 16};
+}
+
+void ProgressSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MacBrand::Palette colours = MacBrand::palette();
+    const QRectF bounds = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(QPen(colours.hairline, 2));
+    painter.drawEllipse(bounds);
+    painter.setPen(QPen(colours.ink, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(bounds, -m_angle * 16, 100 * 16);
+}
+
+void ProgressSpinner::showEvent(QShowEvent *event)
+{
+    m_turnTimer->start();
+    QWidget::showEvent(event);
+}
+
+void ProgressSpinner::hideEvent(QHideEvent *event)
+{
+    m_turnTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+AlarmButton::AlarmButton(const QString &title, QWidget *parent)
+    : MacButton(title, Kind::quiet, false, parent)
+{
+}
+
+void AlarmButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MacBrand::Palette colours = MacBrand::palette();
+    const QRectF bounds = rect();
+    if (isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.selectionFill);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    }
+    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+    painter.setPen(colours.alert);
+    painter.drawText(bounds, Qt::AlignCenter, text());
+}
+
+} // namespace talmora

@@ -1,0 +1,81 @@
+// The delegate's side of the quick transform: the controller made at launch, the transform
+// shortcut, and the panels kept in step with the model's transform session.
+#include "Shell/AppDelegate.h"
+
+#include "Pill/PillKit.h"
+#include "Pill/PillOperations.h"
+#include "QuickPanel/QuickPlacement.h"
+#include "Shell/AppOperations.h"
+
+#include <QCursor>
+
+namespace talmora {
+
+// Retry and undo go through the pipeline as the pill drives it.
+void AppDelegate::makeQuickTransform()
+{
+    QuickTransformController::Environment environment = m_environment.quick;
+    environment.operations = m_environment.model.operations;
+    environment.shortcuts = m_shortcuts.get();
+    environment.reduceMotion = environment.reduceMotion || PillKit::reducedMotion();
+    QPointer<AppDelegate> self(this);
+    environment.retry = [self](const QUuid &id) {
+        if (self && self->m_pillOperations)
+            self->m_pillOperations->retry(id);
+    };
+    environment.undo = [self](const QUuid &id) {
+        if (self && self->m_pillOperations)
+            self->m_pillOperations->undo(id);
+    };
+    m_quick = std::make_unique<QuickTransformController>(*m_model, std::move(environment));
+    m_model->setQuickTransformAvailable(true);
+}
+
+// Every change of the pair (showing, quick) reaches syncTransformPanels once.
+void AppDelegate::followTransform()
+{
+    const auto follow = [this] {
+        const std::pair<bool, bool> pair{m_model->showingTransform(), m_model->transformQuick()};
+        if (m_lastTransform == pair)
+            return;
+        m_lastTransform = pair;
+        syncTransformPanels(pair.first, pair.second);
+    };
+    connect(m_model.get(), &MacModel::showingTransformChanged, this, follow);
+    connect(m_model.get(), &MacModel::transformChanged, this, follow);
+    follow();
+}
+
+// The palette is not part of the application yet: a transform for the palette closes the
+// quick panel and leaves the session to the model.
+void AppDelegate::syncTransformPanels(bool showing, bool quick)
+{
+    if (!m_quick)
+        return;
+    if (showing && quick)
+        m_quick->open();
+    else
+        m_quick->close();
+}
+
+// An open panel closes; otherwise the pointer becomes the panel's anchor and the model
+// captures the selection.
+void AppDelegate::toggleQuickTransform()
+{
+    if (m_quick && m_quick->isOpen()) {
+        m_model->closeTransform();
+        return;
+    }
+    if (m_quick) {
+        const QPoint pointer =
+            m_environment.pill.pointer ? m_environment.pill.pointer() : QCursor::pos();
+        const double height = m_environment.quick.primaryHeight
+                                  ? m_environment.quick.primaryHeight()
+                                  : QuickPlacement::desktopPrimaryHeight();
+        m_quick->setAnchor(QuickPlacement::fromQt(QPointF(pointer), height));
+    }
+    if (m_environment.operations)
+        m_environment.operations->transformSelection(false);
+}
+
+} // namespace talmora

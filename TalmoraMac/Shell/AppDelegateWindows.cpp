@@ -1,0 +1,93 @@
+// The delegate's windows: the main window, its section commands and the settings window.
+#include "Shell/AppDelegate.h"
+
+#include "Draft/DraftCommands.h"
+#include "MainWindow/MainWindow.h"
+#include "Meeting/MeetingSession.h"
+#include "Shell/AppOperations.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+
+namespace talmora {
+
+void AppDelegate::showMainWindow()
+{
+    if (!m_window)
+        makeMainWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void AppDelegate::makeMainWindow()
+{
+    QPointer<AppDelegate> self(this);
+    const auto openSettings = [self](SettingsTab tab) {
+        if (self)
+            self->showSettingsWindow(tab);
+    };
+    m_window = std::make_unique<MainWindow>(
+        *m_model, *m_nav, openSettings,
+        DraftEnvironment::live(m_shortcuts.get(), m_pillOperations.get()));
+    connect(m_window.get(), &MainWindow::closed, this, &AppDelegate::mainWindowClosed);
+    addSectionCommands();
+    addSettingsShortcut(*m_window);
+    // The draft menu's commands answer their keys while the main window is active.
+    (new DraftCommands(*m_model, m_window.get()))->addTo(*m_window);
+}
+
+void AppDelegate::addSectionCommands()
+{
+    for (const MacSection section : allMacSections) {
+        auto *command = new QAction(section.label(), m_window.get());
+        command->setShortcut(QKeySequence(
+            QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber()))));
+        connect(command, &QAction::triggered, this, [this, section] { showSection(section); });
+        m_window->addAction(command);
+    }
+}
+
+void AppDelegate::showSection(MacSection section)
+{
+    m_nav->chooseSection(section);
+    showMainWindow();
+}
+
+void AppDelegate::openDraftSection()
+{
+    m_nav->setSection(MacSection::draft);
+    showMainWindow();
+}
+
+void AppDelegate::openMeetingsSection()
+{
+    m_nav->setSection(MacSection::notes);
+    showMainWindow();
+}
+
+bool AppDelegate::isWindowFront() const
+{
+    // A hidden window can stay the application's active window until another takes it.
+    return QGuiApplication::applicationState() == Qt::ApplicationActive && m_window &&
+           m_window->isVisible() && m_window->isActiveWindow();
+}
+
+// Closing hides the window; an operation still running stops, keeping its words, and a result
+// at rest stays for review.
+void AppDelegate::mainWindowClosed()
+{
+    if (isBusy())
+        m_environment.operations->cancel();
+    m_model->setScreenshotData(std::nullopt);
+}
+
+void AppDelegate::importSelected()
+{
+    m_nav->setSection(MacSection::draft);
+    m_model->importSelection();
+    showMainWindow();
+}
+
+} // namespace talmora

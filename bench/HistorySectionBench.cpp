@@ -1,0 +1,158 @@
+// The history section at the store's most: 200 results of typical length, and 200 of 10,000
+// characters each. Showing the section, and one keystroke of search (filter and relayout), each
+// beside the same with 10 results, measured in the same run.
+#include "BaselineReporter.h"
+
+#include "Keychain.h"
+#include "MainWindow/HistorySection.h"
+#include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
+#include "NotifyCenter.h"
+#include "Paths.h"
+#include "Shared/SharedStore.h"
+#include "fake/FakeKeychain.h"
+#include "fake/FakeNotifyCenter.h"
+#include "fake/FakePaths.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <random>
+
+using namespace talmora;
+
+namespace {
+
+constexpr std::array kWords{"the",     "meeting", "moved",  "to",      "thursday", "and",
+                            "we",      "will",    "review", "numbers", "with",     "maria",
+                            "before",  "launch",  "please", "send",    "notes",    "café",
+                            "quickly", "draft",   "then",   "ship",    "it"};
+
+QString sentence(std::mt19937 &random, qsizetype length)
+{
+    QString text;
+    std::uniform_int_distribution<std::size_t> pick(0, kWords.size() - 1);
+    while (text.size() < length) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QString::fromUtf8(kWords[pick(random)]);
+    }
+    text.truncate(length);
+    return text;
+}
+
+// A model whose history holds `count` results of `length` characters, in a folder of its own.
+class Fixture
+{
+public:
+    Fixture(int count, qsizetype length)
+    {
+        Paths::install(&m_paths);
+        NotifyCenter::install(&m_center);
+        Keychain::install(&m_keychain);
+        MacModel::Environment environment;
+        environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        m_model = std::make_unique<MacModel>(environment);
+        std::mt19937 random(20261217);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int index = 0; index < count; ++index) {
+            const QString text = sentence(random, length);
+            m_model->store()->appendHistory(DictationResult(
+                QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("clean"), text,
+                text, now.addSecs(-60 * index), DictationResult::Source::app));
+        }
+        m_model->reloadHistory();
+    }
+    ~Fixture()
+    {
+        m_model.reset();
+        Keychain::install(nullptr);
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+
+    MacModel &model() { return *m_model; }
+    MacNav &nav() { return m_nav; }
+
+private:
+    QTemporaryDir m_folder;
+    FakePaths m_paths{m_folder.path()};
+    FakeNotifyCenter m_center;
+    FakeKeychain m_keychain;
+    std::unique_ptr<MacModel> m_model;
+    MacNav m_nav;
+};
+
+// Lays the section out and draws it once, as a window shows it.
+void present(HistorySection &section, QImage &image)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    section.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+void showSection(benchmark::State &state, int count, qsizetype length)
+{
+    Fixture fixture(count, length);
+    QImage image(836, 720, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        HistorySection section(fixture.model(), fixture.nav(), QString());
+        section.resize(image.size());
+        section.show();
+        present(section, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void keystroke(benchmark::State &state, int count, qsizetype length)
+{
+    Fixture fixture(count, length);
+    QImage image(836, 720, QImage::Format_ARGB32_Premultiplied);
+    HistorySection section(fixture.model(), fixture.nav(), QString());
+    section.resize(image.size());
+    section.show();
+    present(section, image);
+    // Typing one more letter and taking it back: the shown rows change every time.
+    const std::array<QString, 2> searches{QStringLiteral("maria"), QStringLiteral("maria ")};
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        section.setSearch(searches[turn++ % 2]);
+        present(section, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::RegisterBenchmark("Baseline/show10", showSection, 10, 160)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("History/show200", showSection, 200, 160)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("History/show200long", showSection, 200, 10'000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Baseline/keystroke10", keystroke, 10, 160)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("History/keystroke200", keystroke, 200, 160)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("History/keystroke200long", keystroke, 200, 10'000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench::BaselineReporter reporter({"Baseline/show10", "Baseline/keystroke10"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

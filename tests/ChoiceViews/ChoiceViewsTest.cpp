@@ -1,0 +1,286 @@
+#include "ChoiceViews/ChoiceTexts.h"
+#include "ChoiceViews/DictationProcessingPicker.h"
+#include "ChoiceViews/MacFormatPreferencesView.h"
+#include "ChoiceViews/MacOutputLanguageMenu.h"
+#include "ChoiceViews/MacToneMenu.h"
+#include "Shared/SharedStore.h"
+
+#include "Model/ModelTestEnvironment.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using Step = MacOperations::Phase;
+
+namespace {
+
+// The menu of a menu button as it is when it opens.
+QMenu &opened(QToolButton &button)
+{
+    QMenu *menu = button.menu();
+    Q_EMIT menu->aboutToShow();
+    return *menu;
+}
+
+QStringList rowTitles(const QMenu &menu)
+{
+    QStringList titles;
+    for (const QAction *action : menu.actions())
+        if (!action->isSeparator() && !action->menu() && action->isEnabled())
+            titles.append(action->text());
+    return titles;
+}
+
+QAction *row(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QMenu *submenu(const QMenu &menu, const QString &prefix)
+{
+    for (QAction *action : menu.actions())
+        if (action->menu() && action->text().startsWith(prefix))
+            return action->menu();
+    return nullptr;
+}
+
+class ChoiceViewsTest : public testing::Test, public test::ModelTestEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        makeModel();
+    }
+
+    // The app in front has saved writing choices of its own.
+    void saveChoicesForNotes()
+    {
+        frontmost = MacApplication{u"org.example.notes"_s, u"Notes"_s, 42};
+        model->saveWritingChoicesForApp();
+        // The model announces the change before it makes it; the views look afterwards.
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ChoiceViewsTest, AFormatRowSetsTheFormatAndTheMenuShowsIt)
+{
+    DictationProcessingPicker picker(*model);
+    auto *format = picker.findChild<QToolButton *>(u"mac.format"_s);
+    ASSERT_NE(format, nullptr);
+    QMenu &menu = opened(*format);
+    QAction *email = menu.findChild<QAction *>(u"mac.format.email"_s);
+    ASSERT_NE(email, nullptr);
+    email->trigger();
+
+    EXPECT_EQ(model->shapeID(), u"email"_s);
+    const OutputShape chosen = model->store()->shape(u"email"_s);
+    EXPECT_EQ(format->text(), chosen.chipLabel());
+    EXPECT_EQ(format->accessibleName(), u"format, "_s + chosen.name);
+    QMenu &again = opened(*format);
+    EXPECT_TRUE(again.findChild<QAction *>(u"mac.format.email"_s)->isChecked());
+    EXPECT_FALSE(again.findChild<QAction *>(u"mac.format.message"_s)->isChecked());
+    EXPECT_NE(row(again, u"preferences for "_s + chosen.name), nullptr);
+}
+
+TEST_F(ChoiceViewsTest, OnlyTheUsersOwnFormatsGoUnderMoreFormats)
+{
+    DictationProcessingPicker picker(*model);
+    auto *format = picker.findChild<QToolButton *>(u"mac.format"_s);
+    EXPECT_EQ(opened(*format).findChild<QMenu *>(u"mac.format.more"_s), nullptr);
+
+    QList<OutputShape> shapes = model->store()->shapes();
+    shapes.append(OutputShape(u"shape-own"_s, u"standup"_s, std::nullopt, u"Write a standup."_s,
+                              std::nullopt, false));
+    model->store()->saveShapes(shapes);
+    QMenu &menu = opened(*format);
+    QMenu *more = menu.findChild<QMenu *>(u"mac.format.more"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(rowTitles(*more), QStringList{u"standup"_s});
+    EXPECT_EQ(menu.findChild<QAction *>(u"mac.format.shape-own"_s)->text(), u"standup"_s);
+    // The built-in formats stay in the first section.
+    EXPECT_FALSE(rowTitles(*more).contains(model->store()->shape(u"email"_s).name));
+}
+
+TEST_F(ChoiceViewsTest, TheFormatMenusPickersSetCapitalsAndPunctuation)
+{
+    DictationProcessingPicker picker(*model);
+    QMenu &menu = opened(*picker.findChild<QToolButton *>(u"mac.format"_s));
+    QMenu *capitals = submenu(menu, u"capitalization"_s);
+    QMenu *punctuation = submenu(menu, u"punctuation"_s);
+    ASSERT_NE(capitals, nullptr);
+    ASSERT_NE(punctuation, nullptr);
+    EXPECT_EQ(rowTitles(*capitals),
+              (QStringList{u"normal caps"_s, u"lowercase"_s, u"uppercase"_s}));
+    row(*capitals, u"lowercase"_s)->trigger();
+    row(*punctuation, u"minimal"_s)->trigger();
+    EXPECT_EQ(model->casing(), Casing::lowercase);
+    EXPECT_EQ(model->punctuation(), PunctuationStyle::minimal);
+}
+
+struct ToneCase
+{
+    const char *name;
+    const char *format;
+    QStringList primary;
+    bool more;
+};
+
+class ToneMenuTest : public ChoiceViewsTest, public testing::WithParamInterface<ToneCase>
+{
+};
+
+TEST_P(ToneMenuTest, TheFormatDecidesThePrimaryTones)
+{
+    model->setShapeID(QString::fromLatin1(GetParam().format));
+    MacToneMenu tones(*model);
+    QMenu &menu = opened(tones);
+    QStringList names;
+    for (const QString &id : GetParam().primary)
+        names.append(id == u"clean"_s ? u"natural"_s : model->store()->mode(id).name);
+    EXPECT_EQ(rowTitles(menu), names);
+    EXPECT_EQ(submenu(menu, u"more tones"_s) != nullptr, GetParam().more);
+}
+
+const ToneCase kTones[] = {
+    {"message", "message", {u"clean"_s, u"casual"_s, u"formal"_s, u"flirty"_s, u"funny"_s}, false},
+    {"email", "email", {u"clean"_s, u"casual"_s, u"formal"_s}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, ToneMenuTest, testing::ValuesIn(kTones),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ChoiceViewsTest, ATonesRowSetsTheToneAndTheTitleNamesIt)
+{
+    MacToneMenu tones(*model);
+    EXPECT_EQ(tones.text(), u"tone · natural"_s);
+    const QString formal = model->store()->mode(u"formal"_s).name;
+    row(opened(tones), formal)->trigger();
+    EXPECT_EQ(model->styleID(), u"formal"_s);
+    EXPECT_EQ(tones.text(), u"tone · "_s + formal);
+    EXPECT_TRUE(row(opened(tones), formal)->isChecked());
+    EXPECT_FALSE(row(opened(tones), u"natural"_s)->isChecked());
+}
+
+TEST_F(ChoiceViewsTest, TheFormatsOwnLanguageAndUseDefault)
+{
+    MacOutputLanguageMenu languages(*model);
+    EXPECT_EQ(languages.text(), u"same as spoken"_s);
+    QMenu *menu = &opened(languages);
+    QAction *useDefault = menu->findChild<QAction *>(u"mac.outputLanguage.default"_s);
+    EXPECT_TRUE(useDefault->isChecked());
+    for (const char *raw : {"asTranscribed", "asSpoken", "english", "hinglish", "hindi"})
+        EXPECT_FALSE(menu->findChild<QAction *>(u"mac.outputLanguage."_s + QLatin1StringView(raw))
+                         ->isChecked())
+            << raw;
+
+    menu->findChild<QAction *>(u"mac.outputLanguage.english"_s)->trigger();
+    EXPECT_EQ(model->targetLanguage(), TargetLanguage::english);
+    EXPECT_EQ(languages.text(), u"English"_s);
+    EXPECT_EQ(languages.accessibleName(), u"output language, English"_s);
+    menu = &opened(languages);
+    EXPECT_FALSE(menu->findChild<QAction *>(u"mac.outputLanguage.default"_s)->isChecked());
+    EXPECT_TRUE(menu->findChild<QAction *>(u"mac.outputLanguage.english"_s)->isChecked());
+
+    menu->findChild<QAction *>(u"mac.outputLanguage.default"_s)->trigger();
+    EXPECT_FALSE(
+        model->store()->formatPreferences(model->shapeID()).outputLanguageOverride.has_value());
+    EXPECT_EQ(model->targetLanguage(), model->store()->defaultOutputLanguage());
+    EXPECT_TRUE(
+        opened(languages).findChild<QAction *>(u"mac.outputLanguage.default"_s)->isChecked());
+}
+
+TEST_F(ChoiceViewsTest, TheDefaultOutputLanguageIsStoredAndFollowed)
+{
+    MacOutputLanguageMenu languages(*model);
+    QMenu *defaults = opened(languages).findChild<QMenu *>(u"mac.defaultOutputLanguage"_s);
+    ASSERT_NE(defaults, nullptr);
+    row(*defaults, u"Hinglish"_s)->trigger();
+    EXPECT_EQ(model->store()->defaultOutputLanguage(), TargetLanguage::hinglish);
+    EXPECT_EQ(model->targetLanguage(), TargetLanguage::hinglish);
+    EXPECT_NE(row(opened(languages), u"use default · Hinglish"_s), nullptr);
+}
+
+TEST_F(ChoiceViewsTest, OnlyEnglishIsHeardWithoutOnlineSpeech)
+{
+    MacOutputLanguageMenu languages(*model);
+    QMenu *spoken = opened(languages).findChild<QMenu *>(u"mac.spokenLanguage"_s);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->title(), u"i speak · English"_s);
+    const QStringList titles = rowTitles(*spoken);
+    ASSERT_EQ(titles.size(), SpokenLanguage::all().size());
+    EXPECT_EQ(titles.first(), u"English"_s);
+    for (qsizetype index = 1; index < titles.size(); ++index)
+        EXPECT_EQ(titles[index], SpokenLanguage::all()[index].name + u" · online speech"_s);
+
+    // Without permission to send audio the model refuses and says why.
+    row(*spoken, u"Hindi · online speech"_s)->trigger();
+    EXPECT_EQ(model->spokenLanguage(), SpokenLanguage::english());
+    EXPECT_EQ(model->message(),
+              u"Hindi needs online speech and permission to send audio. review voice settings."_s);
+}
+
+TEST_F(ChoiceViewsTest, TheDefaultsLabelShowsOnlyForAnAppsOwnChoices)
+{
+    DictationProcessingPicker picker(*model);
+    auto *defaults = picker.findChild<QLabel *>(u"mac.format.defaultsLabel"_s);
+    EXPECT_TRUE(defaults->isHidden());
+    EXPECT_EQ(picker.accessibleName(), u"dictation format and output language"_s);
+
+    saveChoicesForNotes();
+    EXPECT_FALSE(defaults->isHidden());
+    EXPECT_EQ(picker.accessibleName(), u"default dictation format and output language; saved app "
+                                       "choices are shown below"_s);
+}
+
+TEST_F(ChoiceViewsTest, TheRowCannotBeUsedWhileCapturingOrBusy)
+{
+    DictationProcessingPicker picker(*model);
+    EXPECT_TRUE(picker.isEnabled());
+    for (const Step step : {Step::preparing, Step::listening, Step::processing, Step::inserting}) {
+        model->operationStateChanged(step);
+        EXPECT_FALSE(picker.isEnabled()) << int(step);
+    }
+    model->operationStateChanged(Step::atRest);
+    EXPECT_TRUE(picker.isEnabled());
+}
+
+TEST_F(ChoiceViewsTest, ThePreferencesPanelSetsCapitalsAndPunctuationAndSaysWhatTheyDo)
+{
+    MacFormatPreferencesView panel(*model);
+    auto *casing = panel.findChild<QComboBox *>(u"mac.casing"_s);
+    auto *punctuation = panel.findChild<QComboBox *>(u"mac.punctuation"_s);
+    ASSERT_NE(casing, nullptr);
+    ASSERT_NE(punctuation, nullptr);
+    EXPECT_EQ(casing->itemText(0), u"normal"_s);
+    const QString subtitle = model->store()->shape(model->shapeID()).subtitle();
+    EXPECT_EQ(MacFormatPreferencesView::detailText(*model),
+              subtitle + u". Complete sentences with normal punctuation."_s);
+
+    Q_EMIT casing->activated(2);
+    Q_EMIT punctuation->activated(1);
+    EXPECT_EQ(model->casing(), Casing::uppercase);
+    EXPECT_EQ(model->punctuation(), PunctuationStyle::minimal);
+    EXPECT_EQ(MacFormatPreferencesView::detailText(*model),
+              subtitle + u". Lighter punctuation, keeping meaning and structure."_s);
+
+    // Another format keeps its own choices; the panel follows the model.
+    model->setShapeID(u"email"_s);
+    EXPECT_EQ(casing->currentIndex(), int(ChoiceTexts::casings().indexOf(model->casing())));
+    bool titled = false;
+    for (const QLabel *label : panel.findChildren<QLabel *>())
+        titled |= label->text() == u"for "_s + model->store()->shape(u"email"_s).name;
+    EXPECT_TRUE(titled);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "Draft/DictationRouteProblem.h"
+#include "Draft/DictationRouteView.h"
+
+#include "DraftTestEnvironment.h"
+
+#include <QLabel>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+
+namespace {
+
+class DraftRoute : public test::DraftTestEnvironment
+{
+};
+
+QString text(const QWidget &root, const char *name)
+{
+    const auto *label = root.findChild<QLabel *>(QLatin1StringView(name));
+    return label ? label->text() : QString();
+}
+
+TEST_F(DraftRoute, AQuietViewSaysNothingUntilSomethingLeavesThisComputer)
+{
+    DictationRouteView view(*model, false, false, true);
+    EXPECT_TRUE(view.isHidden());
+
+    model->setCloudSpeech(true);
+    EXPECT_FALSE(view.isHidden());
+    EXPECT_EQ(text(view, "mac.route.speech"), u"Speech: OpenAI · audio uploaded · network wait"_s);
+    EXPECT_EQ(text(view, "mac.route.text"), u"local cleanup · no AI rewrite wait"_s);
+
+    model->setCloudSpeech(false);
+    model->setProcessingMode(DictationProcessingMode::ai);
+    EXPECT_FALSE(view.isHidden());
+    EXPECT_EQ(text(view, "mac.route.speech"), u"Speech: on this computer · no network wait"_s);
+    EXPECT_EQ(text(view, "mac.route.text"), u"AI rewrite · adds network wait"_s);
+}
+
+TEST_F(DraftRoute, AnAppsSavedChoicesShowWithUseDefaultsWhileNothingIsCaptured)
+{
+    saveChoicesForNotes();
+    DictationRouteView view(*model, true, false, true);
+    view.show();
+    const auto *destination = find<QLabel>(view, "mac.route.destination");
+    ASSERT_TRUE(shown(destination));
+    EXPECT_EQ(destination->text(), model->formatSummary() + u" · saved for Notes"_s);
+    QAbstractButton *useDefaults = find(view, "mac.route.useDefaults");
+    EXPECT_TRUE(shown(useDefaults));
+
+    step(Step::listening);
+    EXPECT_FALSE(useDefaults->isVisible());
+    step(Step::atRest);
+    ASSERT_TRUE(useDefaults->isVisible());
+
+    useDefaults->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->routeDestinationName());
+    EXPECT_TRUE(view.isHidden());
+    EXPECT_EQ(model->message(), u"this app will use your default writing choices."_s);
+}
+
+TEST_F(DraftRoute, TheDetailLineDescribesTheProcessing)
+{
+    DictationRouteView view(*model, false, true, false);
+    view.show();
+    bool described = false;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        described |=
+            label->isVisible() && !label->text().isEmpty() && label->objectName().isEmpty();
+    EXPECT_TRUE(described);
+}
+
+TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
+{
+    int accountOpened = 0;
+    model->showAccountSettings = [&accountOpened] { ++accountOpened; };
+    model->setProcessingMode(DictationProcessingMode::ai);
+    DictationRouteProblem problem(*model, false);
+    problem.show();
+    EXPECT_EQ(text(problem, "mac.route.problem"), u"sign in to rewrite."_s);
+    EXPECT_FALSE(shown(find(problem, "mac.route.useAI")));
+    ASSERT_TRUE(shown(find(problem, "mac.route.resolve")));
+    EXPECT_EQ(find(problem, "mac.route.resolve")->text(), u"account & privacy"_s);
+    find(problem, "mac.route.resolve")->click();
+    EXPECT_EQ(accountOpened, 1);
+
+    find(problem, "mac.route.useLocal")->click();
+    EXPECT_EQ(model->processingMode(), DictationProcessingMode::local);
+    EXPECT_TRUE(problem.isHidden());
+}
+
+TEST_F(DraftRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
+{
+    model->setProcessingMode(DictationProcessingMode::ai);
+    DictationRouteProblem problem(*model, false);
+    step(Step::processing);
+    EXPECT_FALSE(problem.isEnabled());
+    step(Step::atRest);
+    EXPECT_TRUE(problem.isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Accessibility.h"
+#include "Desktop/MacShortcuts.h"
+#include "Draft/DraftEnvironment.h"
+#include "Pasteboard.h"
+#include "Shared/SharedStore.h"
+#include "Store/AccountDataStore.h"
+#include "fake/FakeAccessibility.h"
+#include "fake/FakeHotKeys.h"
+#include "fake/FakeKeyMonitor.h"
+#include "fake/FakePasteboard.h"
+
+#include "Model/FakeDestination.h"
+#include "Model/ModelTestEnvironment.h"
+#include "Pill/PillFakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace talmora::test {
+
+// A model whose starters capture the test's field, the default shortcut bindings, a fake
+// operation controller for the section's cancel and running kind, the test's clipboard and an
+// accessibility that is not trusted until the test says so.
+class DraftTestEnvironment : public testing::Test, protected ModelTestEnvironment
+{
+protected:
+    using Step = MacOperations::Phase;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        Pasteboard::install(&clipboard);
+        accessibility.setTrusted(false);
+        Accessibility::install(&accessibility);
+        MacModel::Environment given = environment();
+        given.captureField =
+            [this](const std::optional<MacApplication> &) -> MacModel::CapturedField {
+            if (field)
+                return field;
+            return std::unexpected(QStringLiteral("no text field is focused in Editor."));
+        };
+        model = std::make_unique<MacModel>(given);
+        operations.model = model.get();
+        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
+    }
+    void TearDown() override
+    {
+        Accessibility::install(nullptr);
+        Pasteboard::install(nullptr);
+    }
+
+    DraftEnvironment draftEnvironment(bool reduceMotion = false)
+    {
+        return {shortcuts.get(), &pillOperations, reduceMotion};
+    }
+
+    // Signed in as an active u-1 with AI sharing allowed.
+    void signIn()
+    {
+        model->setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
+        model->setConsent(true);
+    }
+
+    // The app in front has saved writing choices of its own.
+    void saveChoicesForNotes()
+    {
+        frontmost =
+            MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
+        model->saveWritingChoicesForApp();
+        // The model announces the change before it makes it; the views look afterwards.
+        QCoreApplication::processEvents();
+    }
+
+    // The model's side of an operation, as the controller reports it; the fake controller is
+    // in the same phase.
+    void step(Step phase)
+    {
+        operations.setPhase(phase);
+        pillOperations.currentState = phase == Step::atRest
+                                          ? MacOperationState()
+                                          : MacOperationState(MacOperationState::listening);
+        model->operationStateChanged(phase);
+    }
+
+    void transcribed(const QString &text, const QString &original = {})
+    {
+        MacOperations::Result result;
+        result.id = QUuid::createUuid();
+        result.kind = QStringLiteral("dictation");
+        result.raw = text;
+        result.text = text;
+        result.original = original;
+        result.message = QStringLiteral("saved in your draft.");
+        result.modeID = QStringLiteral("clean");
+        result.createdAt = QDateTime::currentDateTimeUtc();
+        model->handleResult(result);
+    }
+
+    // No account owns the store any more: every history write is refused.
+    void lockStore() { model->store()->accountData().activate(std::nullopt); }
+
+    template <typename T = QAbstractButton> static T *find(const QWidget &root, const char *name)
+    {
+        return root.findChild<T *>(QLatin1StringView(name));
+    }
+    static bool shown(const QWidget *widget)
+    {
+        return widget && widget->isVisibleTo(widget->window());
+    }
+
+    // Renders the widget on a light or a dark backdrop into PNGs under the build folder.
+    static void renderToPng(QWidget &view, const QString &name)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/draft");
+        QDir().mkpath(folder);
+        // What the window shows once the event loop has laid it out.
+        QCoreApplication::processEvents();
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QApplication::palette().color(QPalette::Window));
+        QPainter painter(&image);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        ASSERT_TRUE(image.save(folder + u'/' + name + QStringLiteral(".png")));
+    }
+
+    FakePasteboard clipboard;
+    FakeAccessibility accessibility;
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor keyMonitor;
+    std::unique_ptr<MacShortcuts> shortcuts;
+    FakePillOperations pillOperations;
+    std::shared_ptr<FakeDestination> field;
+};
+
+} // namespace talmora::test

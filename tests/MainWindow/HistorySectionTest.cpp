@@ -1,0 +1,232 @@
+#include "MainWindowFixture.h"
+
+#include "Brand/MacBrand.h"
+#include "Brand/MacSymbol.h"
+#include "MainWindow/HistoryQuery.h"
+#include "Store/AccountDataStore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using Phase = MacOperations::Phase;
+
+namespace {
+
+const QStringList kEntries{u"Hello world"_s, u"say hello again"_s,     u"café au lait"_s,
+                           u"cafe latte"_s,  u"e\u0301clair recipe"_s, u"nothing else"_s};
+
+struct SearchCase
+{
+    const char *name;
+    const char16_t *search;
+    QList<int> shown;
+};
+
+const SearchCase kSearches[] = {
+    {"trimmedAnyCase", u"  Hello\n", {0, 1}},
+    {"onlySpacesShowsAll", u"   ", {0, 1, 2, 3, 4, 5}},
+    {"accentFindsOnlyTheAccented", u"café", {2}},
+    {"noAccentFindsOnlyTheUnaccented", u"cafe", {3}},
+    {"upperCaseAccented", u"CAFÉ AU", {2}},
+    {"precomposedFindsDecomposed", u"\u00e9clair", {4}},
+    {"noMatch", u"xyz", {}},
+};
+
+class HistorySearch : public test::MainWindowFixture, public testing::WithParamInterface<SearchCase>
+{
+};
+
+TEST_P(HistorySearch, ShowsTheEntriesThatContainTheQueryInOrder)
+{
+    const SearchCase &row = GetParam();
+    storeHistory(kEntries);
+    makeRoot();
+    HistorySection *history = showHistory();
+    root->setHistorySearch(QString::fromUtf16(row.search));
+
+    QStringList expected;
+    for (const int index : row.shown)
+        expected.append(kEntries[index]);
+    EXPECT_EQ(shownTexts(), expected);
+    EXPECT_FALSE(history->clearSearchButton()->isHidden()) << "the search is not empty";
+    if (row.shown.isEmpty()) {
+        ASSERT_NE(history->emptyState(), nullptr);
+        QStringList labels;
+        for (const QLabel *label : history->emptyState()->findChildren<QLabel *>())
+            labels.append(label->text());
+        EXPECT_TRUE(labels.contains(u"no saved draft contains “xyz”."_s))
+            << labels.join(u'|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, HistorySearch, testing::ValuesIn(kSearches),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class History : public test::MainWindowFixture
+{
+};
+
+TEST(HistoryQueryText, TimeIsRelativeThenTheTimeOfDay)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString yesterday = HistoryQuery::timeText(now.addDays(-1), now);
+    EXPECT_TRUE(yesterday.startsWith(u"yesterday · "_s)) << yesterday.toStdString();
+    EXPECT_TRUE(HistoryQuery::timeText(now.addSecs(-7200), now).startsWith(u"2 hours ago · "_s));
+}
+
+TEST_F(History, TypingFiltersAndClearingRestoresTheList)
+{
+    storeHistory(kEntries);
+    makeRoot();
+    HistorySection *history = showHistory();
+    EXPECT_TRUE(history->clearSearchButton()->isHidden());
+    QTest::keyClicks(history->searchEdit(), u"xyz"_s);
+    EXPECT_EQ(root->historySearch(), u"xyz"_s);
+    ASSERT_NE(history->emptyState(), nullptr);
+
+    history->emptyState()->findChild<QAbstractButton *>(u"emptyState.action"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->historySearch(), QString());
+    EXPECT_EQ(shownTexts(), kEntries);
+
+    // The search belongs to the window: it survives another section.
+    QTest::keyClicks(history->searchEdit(), u"cafe"_s);
+    nav.setSection(MacSection::draft);
+    history = showHistory();
+    EXPECT_EQ(history->searchEdit()->text(), u"cafe"_s);
+    EXPECT_EQ(shownTexts(), QStringList{u"cafe latte"_s});
+}
+
+TEST_F(History, AnEmptyHistoryOffersToStartDictating)
+{
+    devices = {MacModel::InputDevice{1, u"mic"_s}};
+    makeRoot();
+    HistorySection *history = showHistory();
+    EXPECT_TRUE(history->searchField()->isHidden());
+    EXPECT_FALSE(history->deleteButton()->isEnabled());
+    EXPECT_EQ(history->caption()->text(), u"the latest 200 drafts on this computer."_s);
+    ASSERT_NE(history->emptyState(), nullptr);
+
+    history->emptyState()->findChild<QAbstractButton *>(u"emptyState.action"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.section(), MacSection::draft);
+    EXPECT_EQ(operations.listened.size(), 1) << model->message().value_or(QString()).toStdString();
+    EXPECT_EQ(operations.cancels, 0) << "the program's own change cancels nothing";
+}
+
+TEST_F(History, CopyWritesTheTextAndSaysSo)
+{
+    storeHistory({u"first"_s, u"second"_s});
+    makeRoot();
+    showHistory()->shownRows()[1]->copyButton()->click();
+    EXPECT_EQ(board.plainText(), u"second"_s);
+    EXPECT_EQ(model->message(), u"copied."_s);
+}
+
+// A clipboard that refuses every write and otherwise keeps what it holds.
+class RefusingBoard : public FakePasteboard
+{
+public:
+    bool write(const QList<Item> &) override { return false; }
+};
+
+// Clearing the clipboard before a write that then failed used to lose what the user had
+// copied.
+TEST_F(History, AFailedCopyLeavesTheClipboardAsItWas)
+{
+    RefusingBoard refusing;
+    refusing.copy(FakePasteboard::text(u"the user's own words"_s));
+    Pasteboard::install(&refusing);
+    storeHistory({u"first"_s});
+    makeRoot();
+
+    showHistory()->shownRows()[0]->copyButton()->click();
+
+    EXPECT_EQ(refusing.plainText(), u"the user's own words"_s);
+    EXPECT_EQ(model->message(), std::nullopt);
+    Pasteboard::install(&board);
+}
+
+TEST_F(History, RecoverPutsTheTextInTheDraftAndShowsIt)
+{
+    model->setDraft(u"current"_s);
+    storeHistory({u"older words"_s});
+    makeRoot();
+    HistorySection *history = showHistory();
+    HistoryRow *row = history->shownRows()[0];
+
+    model->operationStateChanged(Phase::listening);
+    EXPECT_FALSE(row->recoverButton()->isEnabled());
+    model->operationStateChanged(Phase::atRest);
+    ASSERT_TRUE(row->recoverButton()->isEnabled());
+
+    row->recoverButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->draft(), u"older words"_s);
+    EXPECT_EQ(nav.section(), MacSection::draft);
+    EXPECT_TRUE(model->store()->history().size() == 2) << "the replaced draft is kept";
+}
+
+TEST_F(History, DeletingEmptiesTheHistoryAndKeepsTheDraft)
+{
+    model->setDraft(u"my draft"_s);
+    storeHistory({u"one"_s, u"two"_s});
+    makeRoot();
+    showHistory()->deleteButton()->click();
+    QMessageBox *box = root->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"delete account history?"_s);
+    EXPECT_EQ(box->informativeText(), QString(MacRootView::deleteHistoryMessage));
+
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == u"delete history"_s)
+            button->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(root->clearHistory());
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_TRUE(model->store()->history().isEmpty());
+    EXPECT_EQ(model->draft(), u"my draft"_s);
+    auto *history = qobject_cast<HistorySection *>(root->sectionContent());
+    ASSERT_NE(history->emptyState(), nullptr);
+}
+
+// A deletion the store refused used to show an empty history while every record stayed; the
+// list now shows what the store holds and the store's reason.
+TEST_F(History, ADeletionTheStoreRefusesKeepsTheListAndSaysWhy)
+{
+    storeHistory({u"one"_s, u"two"_s});
+    makeRoot();
+    showHistory();
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(model->store()->accountData().path().toUtf8().constData(), &db),
+                  SQLITE_OK);
+        for (const char *sql :
+             {"CREATE TRIGGER refuse_update BEFORE UPDATE ON account_record BEGIN SELECT "
+              "RAISE(ABORT, 'refused'); END",
+              "CREATE TRIGGER refuse_insert BEFORE INSERT ON account_record BEGIN SELECT "
+              "RAISE(ABORT, 'refused'); END",
+              "CREATE TRIGGER refuse_delete BEFORE DELETE ON account_record BEGIN SELECT "
+              "RAISE(ABORT, 'refused'); END"})
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    root->deleteHistory();
+
+    EXPECT_EQ(model->store()->history().size(), 2) << "the store kept its records";
+    EXPECT_EQ(model->history().size(), 2);
+    EXPECT_EQ(shownTexts(), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_EQ(model->message(), QString(AccountDataStore::saveFailedText));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Desktop/MacShortcuts.h"
+#include "Model/MacOperationResult.h"
+#include "QuickPanel/QuickPanel.h"
+#include "QuickPanel/QuickTransformController.h"
+#include "QuickPanel/QuickTransformView.h"
+#include "Shared/SharedStore.h"
+#include "fake/FakeClickMonitor.h"
+#include "fake/FakeHotKeys.h"
+#include "fake/FakeKeyMonitor.h"
+#include "fake/FakeWorkspace.h"
+
+#include "Model/StarterFixture.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+namespace talmora::test {
+
+// The insertion's receipt, for undo; the panel only asks whether there is one.
+class QuickReceipt final : public MacInsertionReceipt
+{
+public:
+    std::shared_ptr<MacDestination> liveTarget() const override { return nullptr; }
+    QCoro::Task<std::expected<void, InsertError>> undo() override { co_return {}; }
+};
+
+// A quick panel on a signed-in model with fake operations, hot keys, clicks and one laptop
+// screen (1440 × 900, its visible frame below a 25-point bar); the test plays the operation
+// controller and reads the panel's state, keys and named timers.
+class QuickFixture : public StarterFixture
+{
+protected:
+    static constexpr double screenHeight = 900;
+
+    QuickTransformController &makeQuick(bool signedIn = true)
+    {
+        MacModel &made = signedIn ? readyModel() : starterModel();
+        made.setQuickTransformAvailable(true);
+        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
+        shortcuts->start();
+        QuickTransformController::Environment environment;
+        environment.operations = &operations;
+        environment.shortcuts = shortcuts.get();
+        environment.clicks = &clicks;
+        environment.workspace = &workspace;
+        environment.screens = [] {
+            return QList<QuickScreen>{{QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875)}};
+        };
+        environment.primaryHeight = [] { return screenHeight; };
+        environment.retry = [this](const QUuid &id) { retries.append(id); };
+        environment.undo = [this](const QUuid &id) { undos.append(id); };
+        quick = std::make_unique<QuickTransformController>(made, environment);
+        // The shell opens and closes the panel as the model shows the transform.
+        QObject::connect(&made, &MacModel::showingTransformChanged, quick.get(), [this] {
+            if (model->showingTransform() && model->transformQuick())
+                quick->open();
+            else
+                quick->close();
+        });
+        QObject::connect(&made, &MacModel::transformChanged, quick.get(), [this] {
+            if (model->showingTransform() && !model->transformQuick())
+                quick->close();
+        });
+        return *quick;
+    }
+
+    // Selects text in the other application and presses the transform shortcut.
+    void openOn(const QString &selection)
+    {
+        field = std::make_shared<FakeDestination>();
+        field->name = QStringLiteral("Editor");
+        field->selection = selection;
+        field->field = selection;
+        quick->setAnchor({1000, 800});
+        model->openTransformForSelection(false);
+        settle();
+    }
+
+    // Lets queued model changes reach the controller and the view.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // The controller's operation ends with a result.
+    MacOperationResult finish(const QString &text)
+    {
+        MacOperationResult result;
+        result.id = operations.operationID();
+        result.kind = MacOperationKind::transform;
+        result.raw = model->transformSource();
+        result.text = text;
+        result.original = model->transformSource();
+        result.message = QStringLiteral("ready to review.");
+        result.createdAt = QDateTime::currentDateTimeUtc();
+        operations.finished = result;
+        operations.setPhase(MacOperations::Phase::atRest);
+        model->operationStateChanged(MacOperations::Phase::atRest);
+        settle();
+        return result;
+    }
+
+    void setResult(const std::function<void(MacOperationResult &)> &change)
+    {
+        change(*operations.finished);
+        model->operationStateChanged(operations.phase());
+        settle();
+    }
+
+    void phase(MacOperations::Phase next)
+    {
+        operations.setPhase(next);
+        model->operationStateChanged(next);
+        settle();
+    }
+
+    QList<quint16> claimed() const
+    {
+        QList<quint16> keys;
+        for (const FakeHotKeys::Registration &registration : hotKeys.registered())
+            if (registration.id.signature == HotKeys::Id::fourCharacterCode("TLMK"))
+                keys.append(registration.key);
+        return keys;
+    }
+
+    void press(quint16 key)
+    {
+        ASSERT_TRUE(hotKeys.send(key, 0, true)) << "key " << key << " is not claimed";
+        settle();
+    }
+
+    QTimer *timer(const char *name) const
+    {
+        return quick->findChild<QTimer *>(QLatin1StringView(name));
+    }
+    bool running(const char *name) const { return timer(name)->isActive(); }
+    // Lets a running timer's wait pass at once.
+    void expire(const char *name)
+    {
+        QTimer *expiring = timer(name);
+        ASSERT_TRUE(expiring->isActive()) << name;
+        QSignalSpy fired(expiring, &QTimer::timeout);
+        expiring->start(0);
+        ASSERT_TRUE(fired.wait(5000)) << name;
+        settle();
+    }
+
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor keyMonitor;
+    FakeClickMonitor clicks;
+    FakeWorkspace workspace;
+    std::unique_ptr<MacShortcuts> shortcuts;
+    QList<QUuid> retries;
+    QList<QUuid> undos;
+    std::unique_ptr<QuickTransformController> quick;
+};
+
+} // namespace talmora::test

@@ -1,0 +1,297 @@
+#include "QuickTestEnvironment.h"
+
+#include "QuickPanel/QuickPieces.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using Stage = QuickTransformController::Stage;
+using Phase = MacOperations::Phase;
+using Q = QuickTransformController;
+
+namespace {
+
+class QuickView : public test::QuickFixture
+{
+protected:
+    QuickTransformView &view() const { return *quick->panel()->view(); }
+    QWidget *content() const { return view().content(); }
+
+    template <typename T = QWidget> T *find(const QString &name) const
+    {
+        return content() ? content()->findChild<T *>(name) : nullptr;
+    }
+
+    QString textOf(const QString &name) const
+    {
+        if (auto *label = find<QLabel>(name))
+            return label->text();
+        if (auto *text = find<QuickText>(name))
+            return text->text();
+        return u"<none>"_s;
+    }
+
+    QStringList buttons() const
+    {
+        QStringList names;
+        for (QuickButton *button : content()->findChildren<QuickButton *>())
+            if (button->look() != QuickButton::Look::keyCap && button->isEnabled())
+                names.append(button->objectName());
+        return names;
+    }
+
+    // Waits for the card's show animation and pending refreshes.
+    void waitShown() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while ((view().presence() < 1 || !content()) && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle();
+    }
+
+    // Renders the panel to a PNG beside the test program, under the desktop's light or dark
+    // palette.
+    void render(const QString &name) const
+    {
+        waitShown();
+        const QString folder = QCoreApplication::applicationDirPath() + u"/quick-panel"_s;
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            QPalette palette = QApplication::style()->standardPalette();
+            if (dark) {
+                palette.setColor(QPalette::Window, QColor(0x050505));
+                palette.setColor(QPalette::WindowText, QColor(0xF4F3EE));
+            }
+            QApplication::setPalette(palette);
+            QImage image(quick->panel()->size(), QImage::Format_ARGB32);
+            image.fill(dark ? QColor(0x303030) : QColor(0xE8E8E8));
+            view().render(&image, {}, {}, QWidget::DrawChildren);
+            ASSERT_TRUE(
+                image.save(folder + u"/"_s + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        }
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+
+    void openSignedIn()
+    {
+        makeQuick();
+        model->setShapeID(OutputShape::builtIns()[1].id);
+        openOn(u"we should  meet\n\non thursday\r\nafter the review"_s);
+        waitShown();
+    }
+};
+
+TEST_F(QuickView, ChoosingShowsTheSelectionTheFormatsAndTheirKeys)
+{
+    openSignedIn();
+    EXPECT_EQ(textOf(u"mac.quick.source"_s), u"we should  meet on thursday after the review"_s);
+    EXPECT_EQ(textOf(u"mac.quick.place"_s), u"selection in Editor"_s);
+    EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"uses each format\u2019s preferences"_s);
+    EXPECT_EQ(view().cardRect().width(), 272);
+    EXPECT_EQ(view().cardRect().topLeft(), QPointF(44, 44));
+    const OutputShape current = OutputShape::builtIns()[1];
+    auto *row = find<QuickButton>(u"mac.quick.format."_s + current.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessibleName(), current.name + u", press 2"_s);
+    EXPECT_EQ(quick->highlighted(), 1);
+    EXPECT_TRUE(find<QuickButton>(u"mac.quick.tab.formats"_s));
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.tab.actions"_s)->accessibleName(),
+              u"edit, press tab to switch lists"_s);
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.more"_s)->accessibleName(), u"more options, press 0"_s);
+    EXPECT_FALSE(find(u"mac.quick.status"_s));
+    EXPECT_FALSE(find(u"mac.quick.notice"_s));
+    // Every row and control reported its frame inside the card.
+    for (const int id :
+         {0, 4, int(Q::closeHint), int(Q::moreOptions), int(Q::formatsTab), int(Q::actionsTab)})
+        EXPECT_TRUE(view().cardRect().contains(quick->frames().value(id))) << id;
+    render(u"choosing-formats"_s);
+
+    quick->selectTab(QuickTransformController::Tab::actions);
+    settle();
+    EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"keeps the rest"_s);
+    auto *translate = find<QuickButton>(u"mac.quick.action.translate"_s);
+    ASSERT_TRUE(translate);
+    EXPECT_EQ(translate->accessibleName(), u"translate, press 6"_s);
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.action.polish"_s)->accessibleName(),
+              u"polish, press 1"_s);
+    quick->pointerMoved(quick->frames().value(Q::moreOptions).center());
+    render(u"choosing-actions-hover"_s);
+}
+
+TEST_F(QuickView, ABlockedTransformShowsTheNoticeInsteadOfTheLists)
+{
+    makeQuick(false);
+    openOn(u"hello"_s);
+    waitShown();
+    EXPECT_EQ(textOf(u"mac.quick.notice"_s), u"sign in to rewrite."_s);
+    EXPECT_EQ(buttons(),
+              (QStringList{u"mac.quick.close"_s, u"mac.quick.account"_s, u"mac.quick.more"_s}));
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.account"_s)->accessibleName(),
+              u"account and privacy settings, press return"_s);
+    render(u"choosing-signed-out"_s);
+
+    // A problem with the selection itself offers no account button.
+    model->closeTransform();
+    openOn(u"  \n "_s);
+    waitShown();
+    EXPECT_EQ(buttons(), (QStringList{u"mac.quick.close"_s, u"mac.quick.more"_s}));
+}
+
+TEST_F(QuickView, WorkingShowsTheLabelOrWhatTheInsertionDoes)
+{
+    openSignedIn();
+    quick->selectTab(QuickTransformController::Tab::actions);
+    quick->run(2);
+    settle();
+    EXPECT_EQ(textOf(u"mac.quick.working"_s), u"making bullets"_s);
+    EXPECT_EQ(view().cardRect().width(), 272);
+    render(u"working"_s);
+    finish(u"- one\n- two"_s);
+    phase(Phase::inserting);
+    EXPECT_EQ(textOf(u"mac.quick.working"_s), u"replacing the selection"_s);
+}
+
+TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
+{
+    openSignedIn();
+    quick->run(1);
+    finish(u"We should meet on Thursday after the review."_s);
+    EXPECT_EQ(textOf(u"mac.quick.title"_s), OutputShape::builtIns()[1].name);
+    EXPECT_EQ(buttons(), (QStringList{u"mac.quick.close"_s, u"mac.quick.replace"_s,
+                                      u"mac.quick.copy"_s, u"mac.quick.another"_s}));
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.replace"_s)->accessibleName(),
+              u"replace selection, press return"_s);
+    EXPECT_EQ(view().cardRect().width(), 340);
+    // A short rewrite fits: nothing to scroll, no fade.
+    EXPECT_EQ(quick->scroll().limit, 0);
+    render(u"preview"_s);
+
+    model->runTransform(MacTransformAction::translate, std::nullopt, {}, std::nullopt,
+                        std::nullopt);
+    settle();
+    EXPECT_EQ(textOf(u"mac.quick.status"_s), u"choose a language to translate into."_s);
+    EXPECT_EQ(buttons(),
+              (QStringList{u"mac.quick.close"_s, u"mac.quick.copy"_s, u"mac.quick.another"_s}));
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.copy"_s)->accessibleName(),
+              u"copy the rewrite, press return"_s);
+    render(u"preview-status"_s);
+}
+
+TEST_F(QuickView, ALongPreviewScrollsFromTheKeys)
+{
+    openSignedIn();
+    quick->run(0);
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += u"A line of the rewrite that goes on for a while. "_s;
+    finish(text);
+    waitShown();
+    auto *scroll = find<QScrollArea>(u"mac.quick.preview"_s);
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->height(), 190);
+    EXPECT_GT(quick->scroll().limit, 0);
+    render(u"preview-long"_s);
+    press(Q::downKey);
+    QElapsedTimer clock;
+    clock.start();
+    while (scroll->verticalScrollBar()->value() != 57 && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 57);
+    EXPECT_EQ(quick->scroll().offset, 57);
+}
+
+TEST_F(QuickView, ProblemOffersRetryCopyOrOnlyAnother)
+{
+    openSignedIn();
+    quick->run(0);
+    finish(u""_s);
+    setResult([](MacOperationResult &result) {
+        result.retryTransform = true;
+        result.message = u"the rewrite service is busy. try again in a moment."_s;
+    });
+    EXPECT_EQ(textOf(u"mac.quick.message"_s),
+              u"the rewrite service is busy. try again in a moment."_s);
+    EXPECT_EQ(buttons(),
+              (QStringList{u"mac.quick.close"_s, u"mac.quick.retry"_s, u"mac.quick.another"_s}));
+    EXPECT_EQ(view().cardRect().width(), 340);
+    render(u"problem-retry"_s);
+
+    setResult([](MacOperationResult &result) {
+        result.retryTransform = false;
+        result.uncertain = true;
+        result.text = u"Hello."_s;
+    });
+    EXPECT_EQ(buttons(),
+              (QStringList{u"mac.quick.close"_s, u"mac.quick.copy"_s, u"mac.quick.another"_s}));
+    setResult([](MacOperationResult &result) { result.text.clear(); });
+    EXPECT_EQ(buttons(), (QStringList{u"mac.quick.close"_s, u"mac.quick.another"_s}));
+}
+
+TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
+{
+    openSignedIn();
+    quick->run(0);
+    finish(u"Hello."_s);
+    setResult([](MacOperationResult &result) {
+        result.inserted = true;
+        result.receipt = std::make_shared<test::QuickReceipt>();
+    });
+    EXPECT_EQ(textOf(u"mac.quick.replaced"_s), u"replaced"_s);
+    EXPECT_EQ(buttons(), QStringList{u"mac.quick.undo"_s});
+    // The done card hugs its content.
+    EXPECT_LT(view().cardRect().width(), 272);
+    render(u"done"_s);
+
+    quick->undo();
+    phase(Phase::inserting);
+    EXPECT_EQ(textOf(u"mac.quick.working"_s), u"restoring the original"_s);
+    setResult([](MacOperationResult &result) {
+        result.receipt.reset();
+        result.message = u"original text restored."_s;
+    });
+    phase(Phase::atRest);
+    EXPECT_EQ(textOf(u"mac.quick.message"_s), u"original text restored."_s);
+    EXPECT_TRUE(buttons().isEmpty());
+    render(u"done-undone"_s);
+}
+
+TEST_F(QuickView, TheCardSitsInTheCornerBesideThePointer)
+{
+    makeQuick();
+    field = std::make_shared<test::FakeDestination>();
+    field->selection = u"hello"_s;
+    quick->setAnchor({1300, 200});
+    model->openTransformForSelection(false);
+    waitShown();
+    EXPECT_FALSE(quick->alignedLeading());
+    EXPECT_FALSE(quick->alignedTop());
+    EXPECT_EQ(view().cardRect().right(), 428 - 44);
+    EXPECT_EQ(view().cardRect().bottom(), 568 - 44);
+    // The application has no name: the field names it "previous app".
+    EXPECT_EQ(textOf(u"mac.quick.place"_s), u"selection in previous app"_s);
+}
+
+TEST(QuickPieces, FiredWinsOverHotOnActionFills)
+{
+    EXPECT_NEAR(QuickButton::actionFill(true, 102, 102, std::nullopt).alphaF(), 0.86, 0.01);
+    EXPECT_EQ(QuickButton::actionFill(true, 102, 102, 102), QuickKit::pressed());
+    EXPECT_EQ(QuickButton::actionFill(true, 102, std::nullopt, std::nullopt), QuickKit::paper());
+    EXPECT_NEAR(QuickButton::actionFill(false, 107, 107, 107).alphaF(), 0.28, 0.01);
+    EXPECT_NEAR(QuickButton::actionFill(false, 107, 107, std::nullopt).alphaF(), 0.2, 0.01);
+    EXPECT_NEAR(QuickButton::actionFill(false, 107, std::nullopt, std::nullopt).alphaF(), 0.12,
+                0.01);
+}
+
+} // namespace
