@@ -1,6 +1,6 @@
 #include "Pill/PillPanel.h"
 
-#include "linux/X11Display.h"
+#include "linux/X11FloatingWindow.h"
 
 #include <QChildEvent>
 #include <QEnterEvent>
@@ -10,18 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-// Xlib last: its macros break Qt headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-
 namespace talmora {
-
-// The panel's own X connection, for the window manager hints Qt has no flag for.
-struct PillPanel::Desktop
-{
-    X11Display display;
-};
 
 PillPanel::PillPanel(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -78,42 +67,24 @@ void PillPanel::setInputRegion(const QRect &region)
 // so the shadow and the transparent canvas still draw but take no input.
 void PillPanel::applyInputRegion()
 {
-    if (QGuiApplication::platformName() != "xcb"_L1 || !m_desktop ||
-        !testAttribute(Qt::WA_WState_Created))
-        return;
-    Display *display = m_desktop->display.get();
-    if (!display)
+    if (!m_desktop || !testAttribute(Qt::WA_WState_Created))
         return;
     const double ratio = devicePixelRatioF();
     const QRect device(
         QPoint(qRound(m_inputRegion.x() * ratio), qRound(m_inputRegion.y() * ratio)),
         QSize(qRound(m_inputRegion.width() * ratio), qRound(m_inputRegion.height() * ratio)));
-    XRectangle rectangle{static_cast<short>(device.x()), static_cast<short>(device.y()),
-                         static_cast<unsigned short>(std::max(0, device.width())),
-                         static_cast<unsigned short>(std::max(0, device.height()))};
-    X11Display::ErrorTrap trap(m_desktop->display);
-    XShapeCombineRectangles(display, winId(), ShapeInput, 0, 0, &rectangle, 1, ShapeSet, Unsorted);
-    trap.check();
+    m_desktop->setInputRegion(winId(), QRegion(device));
 }
 
-// A window manager reads _NET_WM_DESKTOP when the window is mapped: all desktops, so the pill
-// shows on whichever one is current.
+// The window manager reads this when the window is mapped: all desktops, so the pill shows on
+// whichever one is current. Qt has no flag for it.
 void PillPanel::prepareForDesktop()
 {
     if (QGuiApplication::platformName() != "xcb"_L1)
         return;
-    const WId window = winId();
     if (!m_desktop)
-        m_desktop = std::make_unique<Desktop>();
-    Display *display = m_desktop->display.get();
-    if (!display)
-        return;
-    X11Display::ErrorTrap trap(m_desktop->display);
-    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    const long allDesktops = 0xFFFFFFFF;
-    XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&allDesktops), 1);
-    trap.check();
+        m_desktop = std::make_unique<X11FloatingWindow>();
+    m_desktop->showOnAllDesktops(winId());
 }
 
 void PillPanel::enterEvent(QEnterEvent *event)

@@ -10,6 +10,8 @@
 
 namespace talmora {
 
+class X11FloatingWindow;
+
 // The pill's window: frameless, translucent and above other windows, on every virtual desktop,
 // and never taking the keyboard focus from the application the user types in. Only its
 // controller moves or sizes it.
@@ -50,8 +52,7 @@ private:
 
     QWidget *m_content = nullptr;
     QRect m_inputRegion;
-    struct Desktop;
-    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<X11FloatingWindow> m_desktop;
 };
 
 } // namespace talmora

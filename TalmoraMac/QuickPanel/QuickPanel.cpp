@@ -2,7 +2,7 @@
 
 #include "QuickPanel/QuickPlacement.h"
 #include "QuickPanel/QuickTransformView.h"
-#include "linux/X11Display.h"
+#include "linux/X11FloatingWindow.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,19 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-// Xlib last: its macros break Qt headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-
 namespace talmora {
-
-// The panel's own X connection, for the window manager hints and the input shape that Qt has
-// no call for.
-struct QuickPanel::Desktop
-{
-    X11Display display;
-};
 
 QuickPanel::QuickPanel(QuickTransformController &controller, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -66,15 +54,6 @@ void QuickPanel::orderOut()
     hide();
 }
 
-bool QuickPanel::composited() const
-{
-    if (!m_desktop || !m_desktop->display.isOpen())
-        return false;
-    Display *display = m_desktop->display.get();
-    const Atom manager = XInternAtom(display, "_NET_WM_CM_S0", False);
-    return XGetSelectionOwner(display, manager) != None;
-}
-
 void QuickPanel::setCardShape(const QRectF &card, double radius)
 {
     if (card == m_card)
@@ -83,50 +62,28 @@ void QuickPanel::setCardShape(const QRectF &card, double radius)
     QPainterPath path;
     path.addRoundedRect(card, radius, radius);
     const QRegion region(path.toFillPolygon().toPolygon());
-    if (QGuiApplication::platformName() != "xcb"_L1 || !m_desktop || !m_desktop->display.isOpen()) {
-        setMask(region);
-        return;
-    }
-    if (!composited()) {
+    if (!m_desktop || !m_desktop->composited()) {
         setMask(region);
         return;
     }
     // With a compositor the canvas stays translucent (the card's shadow shows) and only its
     // input region is the card.
     clearMask();
-    Display *display = m_desktop->display.get();
-    X11Display::ErrorTrap trap(m_desktop->display);
-    std::vector<XRectangle> rectangles;
-    for (const QRect &rect : region)
-        rectangles.push_back(
-            {short(rect.x()), short(rect.y()), ushort(rect.width()), ushort(rect.height())});
-    XShapeCombineRectangles(display, winId(), ShapeInput, 0, 0, rectangles.data(),
-                            int(rectangles.size()), ShapeSet, Unsorted);
-    trap.check();
+    m_desktop->setInputRegion(winId(), region);
 }
 
-// Read by the window manager when the window is mapped: every workspace, and sticky.
+// Read by the window manager when the window is mapped: every workspace, and sticky. Qt has
+// no call for these hints nor for the input shape.
 void QuickPanel::prepareForDesktop()
 {
     if (QGuiApplication::platformName() != "xcb"_L1)
         return;
-    const WId window = winId();
     if (!m_desktop)
-        m_desktop = std::make_unique<Desktop>();
-    Display *display = m_desktop->display.get();
-    if (!display)
-        return;
-    X11Display::ErrorTrap trap(m_desktop->display);
-    const long allDesktops = 0xFFFFFFFF;
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL,
-                    32, PropModeReplace, reinterpret_cast<const unsigned char *>(&allDesktops), 1);
-    const Atom states[] = {XInternAtom(display, "_NET_WM_STATE_STICKY", False),
-                           XInternAtom(display, "_NET_WM_STATE_ABOVE", False),
-                           XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                           XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char *>(states), 4);
-    trap.check();
+        m_desktop = std::make_unique<X11FloatingWindow>();
+    const WId window = winId();
+    m_desktop->showOnAllDesktops(window);
+    m_desktop->setStates(window, {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE",
+                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     const QRectF card = std::exchange(m_card, QRectF());
     if (!card.isNull())
         setCardShape(card, QuickTransformView::cardRadius);

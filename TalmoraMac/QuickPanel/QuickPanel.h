@@ -12,6 +12,7 @@ namespace talmora {
 
 class QuickTransformController;
 class QuickTransformView;
+class X11FloatingWindow;
 
 // The quick panel's window: a transparent 428 × 568 canvas, frameless, above other windows, on
 // every workspace, never taking the keyboard focus from the application the user types in. Its
@@ -43,12 +44,10 @@ protected:
 
 private:
     void prepareForDesktop();
-    bool composited() const;
 
     QuickTransformView *m_view = nullptr;
     QRectF m_card;
-    struct Desktop;
-    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<X11FloatingWindow> m_desktop;
 };
 
 } // namespace talmora
