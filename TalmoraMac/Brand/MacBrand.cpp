@@ -112,9 +112,8 @@ QSize MacButton::sizeHint() const
             std::max(m_large ? 38 : 30, fontMetrics().height())};
 }
 
-void MacButton::paintEvent(QPaintEvent *)
+MacButton::Look MacButton::paintCapsule(QPainter &painter) const
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Look colours = look(m_kind, isEnabled(), isDown(), MacBrand::palette());
     const QRectF bounds = rect();
@@ -125,8 +124,15 @@ void MacButton::paintEvent(QPaintEvent *)
     }
     if (colours.border)
         painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
+    return colours;
+}
+
+void MacButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Look colours = paintCapsule(painter);
     painter.setPen(colours.title);
-    painter.drawText(bounds, Qt::AlignCenter, text());
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 Keycap::Keycap(const QString &glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace talmora {
 
 // The windows' shared look: a warm black-and-paper palette that follows the desktop's light or
@@ -84,6 +86,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Paints the capsule of the button's kind and state; the title goes on it in the returned
+    // look's colour.
+    Look paintCapsule(QPainter &painter) const;
 
 private:
     Kind m_kind;

@@ -14,7 +14,7 @@ constexpr int symbolGap = 8;
 } // namespace
 
 SymbolButton::SymbolButton(Kind kind, bool large, QWidget *parent)
-    : MacButton(QString(), kind, large, parent), m_kind(kind)
+    : MacButton(QString(), kind, large, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -34,16 +34,7 @@ QSize SymbolButton::sizeHint() const
 void SymbolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Look colours = look(m_kind, isEnabled(), isDown(), MacBrand::palette());
-    const QRectF bounds = rect();
-    if (colours.fill) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(*colours.fill);
-        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    }
-    if (colours.border)
-        painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
+    const Look colours = paintCapsule(painter);
     // The symbol in the title's colour.
     QPixmap symbol = macSymbol(m_symbol).pixmap(symbolSize, symbolSize, QIcon::Normal);
     {

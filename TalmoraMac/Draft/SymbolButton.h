@@ -23,7 +23,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Kind m_kind;
     QString m_symbol;
 };
 
