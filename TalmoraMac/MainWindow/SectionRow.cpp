@@ -56,9 +56,7 @@ SectionRow::SectionRow(MacSection section, QWidget *parent)
 
 QString SectionRow::helpText(MacSection section)
 {
-    const QKeySequence shortcut(
-        QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
-    return section.label() + u" "_s + shortcut.toString(QKeySequence::NativeText);
+    return section.label() + u" "_s + section.shortcut().toString(QKeySequence::NativeText);
 }
 
 void SectionRow::setSelected(bool selected)

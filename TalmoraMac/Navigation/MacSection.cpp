@@ -29,4 +29,10 @@ QString MacSection::label() const
     return kLabels[m_value].toString();
 }
 
+QKeySequence MacSection::shortcut() const
+{
+    return QKeySequence(
+        QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + shortcutNumber())));
+}
+
 } // namespace talmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QKeySequence>
 #include <QString>
 #include <QStringView>
 
@@ -33,6 +34,8 @@ public:
     QString label() const;
     // 1 to 3: Ctrl plus this number shows the section.
     int shortcutNumber() const { return int(m_value) + 1; }
+    // Ctrl plus the shortcut number, as the menu and the sidebar's help show it.
+    QKeySequence shortcut() const;
 
 private:
     Value m_value = draft;

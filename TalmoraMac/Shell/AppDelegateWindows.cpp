@@ -42,8 +42,7 @@ void AppDelegate::addSectionCommands()
 {
     for (const MacSection section : allMacSections) {
         auto *command = new QAction(section.label(), m_window.get());
-        command->setShortcut(QKeySequence(
-            QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber()))));
+        command->setShortcut(section.shortcut());
         connect(command, &QAction::triggered, this, [this, section] { showSection(section); });
         m_window->addAction(command);
     }
