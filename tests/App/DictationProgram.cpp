@@ -54,6 +54,8 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
         environment.insert(u"TALMORA_SPEECH_GRAMMAR"_s, *grammarPath);
     environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true\n"
                                               "com.kelvanor.talmora.mac.operations.info=true"_s);
+    for (const auto &[name, value] : m_environmentValues)
+        environment.insert(name, value);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_process.start(QStringLiteral(TALMORA_PROGRAM), {});
@@ -72,6 +74,11 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
     if (!QTest::qWaitFor(mainWindowActive, int(timeout.count())))
         return std::unexpected(u"the program's main window did not show"_s);
     return {};
+}
+
+void DictationProgram::setEnvironmentValue(const QString &name, const QString &value)
+{
+    m_environmentValues.append({name, value});
 }
 
 void DictationProgram::stop()

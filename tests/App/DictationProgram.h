@@ -10,6 +10,7 @@
 #include <chrono>
 #include <expected>
 #include <optional>
+#include <utility>
 
 namespace talmora::test {
 
@@ -30,6 +31,8 @@ public:
     // uses the full model, as the released program does.
     std::expected<void, QString> start(const std::optional<QString> &grammarPath,
                                        std::chrono::milliseconds timeout);
+    // A variable of the program's environment for the next start, over the usual ones.
+    void setEnvironmentValue(const QString &name, const QString &value);
     // Asks the program to end as the desktop would (SIGTERM), killing it when it does not.
     void stop();
 
@@ -56,6 +59,7 @@ private:
     QString m_root;
     QProcess m_process;
     QByteArray m_log;
+    QList<std::pair<QString, QString>> m_environmentValues;
 };
 
 } // namespace talmora::test

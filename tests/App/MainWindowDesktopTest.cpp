@@ -25,18 +25,6 @@ namespace {
 
 constexpr auto kEntry = "remember the blue umbrella tomorrow";
 
-bool trayRuns()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
-    const bool owned =
-        XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
-    XCloseDisplay(display);
-    return owned;
-}
-
 // The program's main window while it is on screen.
 std::optional<X11Window> mainWindow(qint64 processId)
 {
@@ -104,7 +92,7 @@ TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
             tray.kill();
         tray.waitForFinished(10000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(trayRuns(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(x11TrayRunning(), 30000);
 
     // It returns once the main window, shown at launch, is on screen.
     const auto started = program.start(std::nullopt, std::chrono::seconds(60));

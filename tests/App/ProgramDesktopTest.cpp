@@ -45,19 +45,6 @@ public Q_SLOTS:
     }
 };
 
-// Whether a system tray (an XEmbed tray manager) runs on the display.
-bool trayRuns()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
-    const bool owned =
-        XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != 0;
-    XCloseDisplay(display);
-    return owned;
-}
-
 // Whether a window of the program sits inside the tray's window, in `xwininfo -tree` output:
 // a line naming talmora indented below the tray's line.
 bool dockedInTray()
@@ -247,7 +234,7 @@ TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
 TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
-    ASSERT_FALSE(trayRuns());
+    ASSERT_FALSE(x11TrayRunning());
     NotificationService notifications;
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.registerObject(u"/org/freedesktop/Notifications"_s, &notifications,
@@ -275,7 +262,7 @@ TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
             tray.kill();
         tray.waitForFinished(10000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(trayRuns(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(x11TrayRunning(), 30000);
 
     start(second, {}, environment());
     QTRY_VERIFY_WITH_TIMEOUT(dockedInTray(), 30000);

@@ -90,6 +90,55 @@ TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
     EXPECT_TRUE(problem.isHidden());
 }
 
+struct ConflictFix
+{
+    const char *name;
+    bool destinationAware;
+    const char *fix;
+    const char *label;
+    DictationProcessingMode expected;
+};
+
+class DraftRouteConflict : public test::DraftTestEnvironment,
+                           public testing::WithParamInterface<ConflictFix>
+{
+};
+
+// A conflict (local clean-up asked to do what only a rewrite does) offers AI rewrite in place
+// of the account button, and the fix ends it: AI rewrite for the user's own choices, either
+// fix for an app's saved ones, which leave the user's own choices as they were.
+TEST_P(DraftRouteConflict, EitherFixEndsIt)
+{
+    const ConflictFix &c = GetParam();
+    signIn();
+    model->setProcessingMode(DictationProcessingMode::local);
+    model->setPolish(PolishLevel::proper);
+    if (c.destinationAware)
+        saveChoicesForNotes();
+    DictationRouteProblem problem(*model, c.destinationAware);
+    problem.show();
+    ASSERT_TRUE(shown(find(problem, "mac.route.useAI")));
+    EXPECT_FALSE(shown(find(problem, "mac.route.resolve")));
+    EXPECT_EQ(find(problem, c.fix)->text(), QString::fromUtf8(c.label));
+
+    find(problem, c.fix)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DictationRouteProblem::problem(*model, c.destinationAware));
+    EXPECT_TRUE(problem.isHidden());
+    EXPECT_EQ(model->processingMode(), c.expected);
+    EXPECT_EQ(model->polish(), PolishLevel::proper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixes, DraftRouteConflict,
+    testing::Values(ConflictFix{"OwnChoicesAI", false, "mac.route.useAI", "use AI rewrite",
+                                DictationProcessingMode::ai},
+                    ConflictFix{"AppsChoicesAI", true, "mac.route.useAI",
+                                "use AI rewrite for Notes", DictationProcessingMode::local},
+                    ConflictFix{"AppsChoicesLocal", true, "mac.route.useLocal",
+                                "use local cleanup for Notes", DictationProcessingMode::local}),
+    [](const testing::TestParamInfo<ConflictFix> &info) { return std::string(info.param.name); });
+
 TEST_F(DraftRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
 {
     model->setProcessingMode(DictationProcessingMode::ai);

@@ -1,3 +1,4 @@
+#include "support/AccessibleProgram.h"
 #include "support/DesktopSession.h"
 #include "support/TargetWindow.h"
 
@@ -11,28 +12,14 @@
 #include <memory>
 #include <optional>
 
-#include <atspi/atspi.h>
-
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora::test;
 
 namespace {
 
-struct ObjectUnref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
-using AccessibleHandle = GObjectHandle<AtspiAccessible>;
-
 struct ErrorFree
 {
     void operator()(GError *error) const { g_error_free(error); }
-};
-
-struct GFree
-{
-    void operator()(gpointer data) const { g_free(data); }
 };
 
 // What the accessibility bus says about the focused object of an application.
@@ -43,38 +30,18 @@ struct FocusedField
     QString text;
 };
 
-bool hasState(AtspiAccessible *accessible, AtspiStateType state)
-{
-    const GObjectHandle<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-AccessibleHandle applicationOf(qint64 processId)
-{
-    const AccessibleHandle desktop(atspi_get_desktop(0));
-    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (gint i = 0; i < count; ++i) {
-        AccessibleHandle application(
-            atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
-        if (application &&
-            atspi_accessible_get_process_id(application.get(), nullptr) == guint(processId))
-            return application;
-    }
-    return {};
-}
-
 // Depth first through what is showing; a container that manages its descendants would
 // list thousands of children.
 AccessibleHandle focusedDescendant(AtspiAccessible *accessible)
 {
-    if (hasState(accessible, ATSPI_STATE_FOCUSED))
+    if (AccessibleProgram::hasState(accessible, ATSPI_STATE_FOCUSED))
         return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
-    if (hasState(accessible, ATSPI_STATE_MANAGES_DESCENDANTS))
+    if (AccessibleProgram::hasState(accessible, ATSPI_STATE_MANAGES_DESCENDANTS))
         return {};
     const gint count = atspi_accessible_get_child_count(accessible, nullptr);
     for (gint i = 0; i < count; ++i) {
         const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
-        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
+        if (!child || !AccessibleProgram::hasState(child.get(), ATSPI_STATE_SHOWING))
             continue;
         if (AccessibleHandle found = focusedDescendant(child.get()))
             return found;
@@ -84,7 +51,7 @@ AccessibleHandle focusedDescendant(AtspiAccessible *accessible)
 
 AccessibleHandle focusedObject(qint64 processId)
 {
-    const AccessibleHandle application = applicationOf(processId);
+    const AccessibleHandle application = AccessibleProgram::applicationOf(processId);
     if (!application)
         return {};
     atspi_accessible_clear_cache(application.get());
@@ -98,13 +65,8 @@ std::optional<FocusedField> focusedField(qint64 processId)
         return std::nullopt;
     FocusedField field;
     field.role = atspi_accessible_get_role(focused.get(), nullptr);
-    field.editable = hasState(focused.get(), ATSPI_STATE_EDITABLE);
-    const GObjectHandle<AtspiText> text(atspi_accessible_get_text_iface(focused.get()));
-    if (text) {
-        const std::unique_ptr<gchar, GFree> content(
-            atspi_text_get_text(text.get(), 0, -1, nullptr));
-        field.text = QString::fromUtf8(content.get());
-    }
+    field.editable = AccessibleProgram::hasState(focused.get(), ATSPI_STATE_EDITABLE);
+    field.text = AccessibleProgram::textOf(focused.get());
     return field;
 }
 

@@ -1,4 +1,6 @@
 #include "App/ProgramEnvironment.h"
+#include "Service/AuthSession.h"
+#include "support/AccessibleProgram.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LocalHttpService.h"
@@ -20,8 +22,6 @@
 
 #include <memory>
 #include <optional>
-
-#include <atspi/atspi.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -85,74 +85,6 @@ std::optional<int> entryLabelled(const MenuEntry &entry, const QString &label)
     return std::nullopt;
 }
 
-struct ObjectUnref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
-using AccessibleHandle = GObjectHandle<AtspiAccessible>;
-
-struct GFree
-{
-    void operator()(gpointer data) const { g_free(data); }
-};
-
-bool hasState(AtspiAccessible *accessible, AtspiStateType state)
-{
-    const GObjectHandle<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-AccessibleHandle applicationOf(qint64 processId)
-{
-    const AccessibleHandle desktop(atspi_get_desktop(0));
-    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (gint i = 0; i < count; ++i) {
-        AccessibleHandle application(
-            atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
-        if (application &&
-            atspi_accessible_get_process_id(application.get(), nullptr) == guint(processId))
-            return application;
-    }
-    return {};
-}
-
-QString nameOf(AtspiAccessible *accessible)
-{
-    const std::unique_ptr<gchar, GFree> name(atspi_accessible_get_name(accessible, nullptr));
-    return QString::fromUtf8(name.get());
-}
-
-// The showing objects' roles and names, depth first, to tell what was there instead.
-void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
-{
-    lines.append(QString(depth * 2, u' ') +
-                 QString::number(atspi_accessible_get_role(accessible, nullptr)) + u' ' +
-                 nameOf(accessible));
-    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
-    for (gint i = 0; i < count; ++i) {
-        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
-        if (child && hasState(child.get(), ATSPI_STATE_SHOWING))
-            describe(child.get(), depth + 1, lines);
-    }
-}
-
-// The first showing object of that role and name, depth first.
-AccessibleHandle findShowing(AtspiAccessible *accessible, AtspiRole role, const QString &name)
-{
-    if (atspi_accessible_get_role(accessible, nullptr) == role && nameOf(accessible) == name)
-        return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
-    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
-    for (gint i = 0; i < count; ++i) {
-        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
-        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
-            continue;
-        if (AccessibleHandle found = findShowing(child.get(), role, name))
-            return found;
-    }
-    return {};
-}
-
 // The built program with a panel on the session bus, pointed at a local service, its widgets
 // on the accessibility bus.
 class SettingsProgramTest : public ::testing::Test
@@ -164,8 +96,9 @@ protected:
                                 DesktopService::AccessibilityBus);
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(service.isListening());
-        const int connected = atspi_init();
-        ASSERT_TRUE(connected == 0 || connected == 1) << "atspi_init gave " << connected;
+        ASSERT_TRUE(AccessibleProgram::connect());
+        // The session's keyring is shared by the run's tests: start signed out.
+        AuthSessionStore::storeSession(std::nullopt);
         QDBusConnection bus = QDBusConnection::sessionBus();
         ASSERT_TRUE(bus.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
                                        QDBusConnection::ExportAllSlots |
@@ -224,48 +157,19 @@ protected:
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
-    // The program's showing object of that role and name, once it is there.
-    AccessibleHandle waitFor(AtspiRole role, const QString &name)
+    AccessibleHandle waitFor(AtspiRole role, const QString &name) const
     {
-        AccessibleHandle found;
-        const bool appeared = QTest::qWaitFor(
-            [&] {
-                const AccessibleHandle application = applicationOf(program.processId());
-                if (!application)
-                    return false;
-                atspi_accessible_clear_cache(application.get());
-                found = findShowing(application.get(), role, name);
-                return found != nullptr;
-            },
-            20000);
-        if (!appeared) {
-            QStringList lines;
-            if (const AccessibleHandle application = applicationOf(program.processId()))
-                describe(application.get(), 0, lines);
-            ADD_FAILURE() << "no " << int(role) << " named " << name.toStdString() << " in:\n"
-                          << lines.join(u'\n').toStdString();
-        }
-        return appeared ? std::move(found) : AccessibleHandle();
+        return AccessibleProgram(program.processId()).waitFor(role, name);
     }
 
-    bool press(AtspiRole role, const QString &name)
+    bool press(AtspiRole role, const QString &name) const
     {
-        const AccessibleHandle target = waitFor(role, name);
-        if (!target)
-            return false;
-        const GObjectHandle<AtspiAction> action(atspi_accessible_get_action_iface(target.get()));
-        return action && atspi_action_do_action(action.get(), 0, nullptr);
+        return AccessibleProgram(program.processId()).press(role, name);
     }
 
-    bool enter(AtspiRole role, const QString &name, const QString &text)
+    bool enter(AtspiRole role, const QString &name, const QString &text) const
     {
-        const AccessibleHandle target = waitFor(role, name);
-        if (!target)
-            return false;
-        const GObjectHandle<AtspiEditableText> editable(
-            atspi_accessible_get_editable_text_iface(target.get()));
-        return editable && atspi_editable_text_set_text_contents(
-                               editable.get(), text.toUtf8().constData(), nullptr);
+        return AccessibleProgram(program.processId()).enter(role, name, text);
     }
 
     QList<RecordedRequest> signIns() const
@@ -284,7 +188,8 @@ protected:
 };
 
 // The status menu's "settings…" opens the window; on its account tab the user signs in with
-// e-mail and password against the service, and the pane shows the account.
+// e-mail and password against the service; the pane and the main window's account block then
+// show the account.
 TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
 {
     ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
@@ -298,6 +203,8 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
                                              {u"status"_s, u"active"_s},
                                              {u"appleLinked"_s, false}}));
     start();
+    ASSERT_TRUE(waitFor(ATSPI_ROLE_PUSH_BUTTON, u"sign in, opens account settings"_s))
+        << "the main window's account block offers the sign-in first";
 
     clickMenuEntry(u"settings…"_s);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -320,6 +227,9 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
     EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"your account"_s)) << "the pane shows the account";
     EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"ada@example.com"_s));
     EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"active"_s));
+    EXPECT_TRUE(
+        waitFor(ATSPI_ROLE_PUSH_BUTTON, u"account ada@example.com, opens account settings"_s))
+        << "the main window's account block shows the account";
 
     const QString folder = QCoreApplication::applicationDirPath() + u"/settings-pages"_s;
     QDir().mkpath(folder);

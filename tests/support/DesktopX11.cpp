@@ -118,6 +118,17 @@ bool x11WindowManagerRunning()
     return check && *check != 0;
 }
 
+bool x11TrayRunning()
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    const QByteArray name =
+        "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display.get()));
+    return XGetSelectionOwner(display.get(),
+                              XInternAtom(display.get(), name.constData(), False)) != 0;
+}
+
 std::vector<X11Window> viewableWindows(qint64 processId)
 {
     std::vector<X11Window> found;

@@ -18,6 +18,8 @@ struct X11Window
 
 bool x11ServerReachable();
 bool x11WindowManagerRunning();
+// Whether a system tray (an XEmbed tray manager) runs on the display.
+bool x11TrayRunning();
 
 // The window the window manager names in _NET_ACTIVE_WINDOW, if any.
 std::optional<X11Window> activeWindow();

@@ -1,0 +1,144 @@
+#include "App/DictationProgram.h"
+#include "Service/AuthSession.h"
+#include "support/AccessibleProgram.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
+#include "support/LocalHttpService.h"
+#include "support/TargetWindow.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/keysym.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+constexpr std::chrono::seconds kTimeout{30};
+
+bool tap(unsigned long keysym)
+{
+    return sendKey(keysym, true) && sendKey(keysym, false);
+}
+
+bool chord(std::initializer_list<unsigned long> modifiers, unsigned long keysym)
+{
+    bool sent = true;
+    for (const unsigned long modifier : modifiers)
+        sent &= sendKey(modifier, true);
+    sent &= tap(keysym);
+    for (const unsigned long modifier : modifiers)
+        sent &= sendKey(modifier, false);
+    return sent;
+}
+
+// The quick transform as the user lives it, in the built program against a local service: signed
+// in and sharing allowed from the settings window, the user selects text in another
+// application's field, presses the transform shortcut, picks the first action with its digit,
+// sees the preview, and Return puts the rewrite in place of the selection; the field keeps the
+// keyboard focus throughout and the clipboard is as it was.
+TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
+                            DesktopService::AccessibilityBus);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    LocalHttpService service;
+    ASSERT_TRUE(service.isListening());
+    ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
+    signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
+    service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
+    service.script("GET", u"/v1/me"_s,
+                   ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
+                                             {u"email"_s, u"ada@example.com"_s},
+                                             {u"name"_s, u"Ada"_s},
+                                             {u"role"_s, u"member"_s},
+                                             {u"status"_s, u"active"_s},
+                                             {u"appleLinked"_s, false}}));
+    service.script("POST", u"/v1/transform"_s,
+                   ScriptedReply::json(200, {{u"text"_s, u"Please send the report today."_s}}));
+    ASSERT_TRUE(AccessibleProgram::connect());
+    // The session's keyring is shared by the run's tests: start signed out.
+    AuthSessionStore::storeSession(std::nullopt);
+
+    DictationProgram program(root.path());
+    program.setEnvironmentValue(u"TALMORA_SERVICE_URL"_s, service.url().toString());
+    program.setEnvironmentValue(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    const auto started = program.start(std::nullopt, kTimeout);
+    ASSERT_TRUE(started) << started.error().toStdString();
+    const AccessibleProgram widgets(program.processId());
+
+    ASSERT_TRUE(widgets.press(ATSPI_ROLE_PUSH_BUTTON, u"sign in, opens account settings"_s));
+    ASSERT_TRUE(widgets.enter(ATSPI_ROLE_TEXT, u"email"_s, u"ada@example.com"_s));
+    ASSERT_TRUE(widgets.enter(ATSPI_ROLE_PASSWORD_TEXT, u"password"_s, u"secret"_s));
+    ASSERT_TRUE(widgets.press(ATSPI_ROLE_PUSH_BUTTON, u"sign in"_s));
+    ASSERT_TRUE(widgets.waitFor(ATSPI_ROLE_LABEL, u"ada@example.com"_s));
+    // The switch answers the user's click or key, not an assistive toggle.
+    const QString consent = u"let talmora send my text to OpenAI"_s;
+    ASSERT_TRUE(widgets.focus(ATSPI_ROLE_CHECK_BOX, consent));
+    ASSERT_TRUE(tap(XK_space));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const AccessibleHandle toggle = widgets.waitFor(ATSPI_ROLE_CHECK_BOX, consent);
+            return toggle && AccessibleProgram::hasState(toggle.get(), ATSPI_STATE_CHECKED);
+        },
+        10'000))
+        << "sharing was not allowed";
+
+    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
+                                      u"please send report today"_s);
+    ASSERT_TRUE(target) << target.error().toStdString();
+    ASSERT_TRUE((*target)->activate());
+    QGuiApplication::clipboard()->setText(u"the user's own clipboard"_s);
+    ASSERT_TRUE(chord({XK_Control_L}, XK_a));
+
+    const std::size_t windowsBefore = viewableWindows(program.processId()).size();
+    ASSERT_TRUE(chord({XK_Control_L, XK_Alt_L}, XK_t));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return viewableWindows(program.processId()).size() > windowsBefore; },
+        int(std::chrono::milliseconds(kTimeout).count())))
+        << "the panel did not show\n"
+        << program.log().toStdString();
+    EXPECT_TRUE((*target)->hasFocus()) << "the panel took the keyboard focus";
+    const QString folder = QCoreApplication::applicationDirPath() + u"/program-pictures"_s;
+    QDir().mkpath(folder);
+    QTest::qWait(500);
+    screenImage().save(folder + u"/quick-panel-choosing.png"_s);
+
+    ASSERT_TRUE(tap(XK_1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const RecordedRequest &request : service.requests())
+                if (request.path == u"/v1/transform"_s)
+                    return true;
+            return false;
+        },
+        int(std::chrono::milliseconds(kTimeout).count())))
+        << program.log().toStdString();
+    EXPECT_TRUE(widgets.waitFor(ATSPI_ROLE_FILLER, u"Please send the report today."_s))
+        << "the preview shows the rewrite";
+    screenImage().save(folder + u"/quick-panel-preview.png"_s);
+    EXPECT_TRUE((*target)->hasFocus());
+
+    ASSERT_TRUE(tap(XK_Return));
+    EXPECT_TRUE((*target)->waitForText(u"Please send the report today."_s))
+        << (*target)->text().toStdString() << "\n"
+        << program.log().toStdString();
+    EXPECT_TRUE((*target)->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == u"the user's own clipboard"_s; },
+        10'000))
+        << QGuiApplication::clipboard()->text().toStdString();
+}
+
+} // namespace
+} // namespace talmora::test

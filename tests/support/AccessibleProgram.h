@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include <atspi/atspi.h>
+
+namespace talmora::test {
+
+struct ObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GFree
+{
+    void operator()(gpointer data) const { g_free(data); }
+};
+template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
+using AccessibleHandle = GObjectHandle<AtspiAccessible>;
+
+// Another process's widgets as the accessibility bus shows them, found by role and name and
+// driven as assistive technology drives them: how the program tests press buttons, fill fields
+// and read texts of the built program.
+class AccessibleProgram
+{
+public:
+    explicit AccessibleProgram(qint64 processId) : m_processId(processId) {}
+
+    // Connects this process to the accessibility bus; false when that fails.
+    static bool connect();
+
+    // The program's showing object of that role and name, once it is there; a failure names
+    // what was there instead.
+    AccessibleHandle waitFor(AtspiRole role, const QString &name, int timeoutMs = 20000) const;
+    // Runs the object's first action (a button's press, a tab's choice).
+    bool press(AtspiRole role, const QString &name) const;
+    // Gives the object the keyboard focus within its window.
+    bool focus(AtspiRole role, const QString &name) const;
+    // Replaces an editable text's contents.
+    bool enter(AtspiRole role, const QString &name, const QString &text) const;
+    // The text an object holds, or an empty text when it has none.
+    static QString textOf(AtspiAccessible *accessible);
+    // The process's application on the bus, or none while it has not registered.
+    static AccessibleHandle applicationOf(qint64 processId);
+    static bool hasState(AtspiAccessible *accessible, AtspiStateType state);
+
+private:
+    qint64 m_processId;
+};
+
+} // namespace talmora::test
