@@ -71,12 +71,43 @@ protected:
                      (StyleList::kindWord(kind) + u':' + QString::number(from)).toUtf8());
         const QWidget *target = rows.useButton(onto)->parentWidget();
         const QPointF point(target->geometry().center().x(), target->geometry().bottom() - 1);
+        QDragEnterEvent enter(point.toPoint(), Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&rows, &enter);
+        ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(point, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&rows, &event);
         QCoreApplication::processEvents();
     }
 
     QString prefix(Kind kind) { return kind == Kind::format ? u"shape-"_s : u"tone-"_s; }
+
+    QStringList addOwnEntries(Kind kind)
+    {
+        QStringList added;
+        if (kind == Kind::format) {
+            QList<OutputShape> formats = model->store()->shapes();
+            for (const QString &name : {u"Minutes"_s, u"Recipe"_s}) {
+                OutputShape format = OutputShape::makeCustom();
+                format.name = name;
+                format.customInstructions = u"mine"_s;
+                formats.append(format);
+                added.append(format.id);
+            }
+            model->store()->saveShapes(formats);
+        } else {
+            QList<WritingMode> tones = model->store()->modes();
+            for (const QString &name : {u"Dry"_s, u"Warm"_s}) {
+                WritingMode tone = WritingMode::makeCustom();
+                tone.name = name;
+                tone.customInstructions = u"mine"_s;
+                tones.append(tone);
+                added.append(tone.id);
+            }
+            model->store()->saveModes(tones);
+        }
+        return added;
+    }
 };
 
 // Every change reaches the store in the order shown, and exactly the selected entry stays
@@ -85,13 +116,19 @@ TEST_P(ListChange, IsStoredAndKeepsTheMarkOnTheOneInUse)
 {
     const ListCase &row = GetParam();
     const Kind kind = row.kind;
+    // Two entries of the user's own at the end: the store gives deleted built-ins back.
+    const QStringList own = addOwnEntries(kind);
+    if (row.change == Change::deleteInUse)
+        kind == Kind::format ? model->setShapeID(own.first()) : model->setStyleID(own.first());
     pane();
     const QStringList before = ids(kind);
     const QString inUse = selected(kind);
     ASSERT_GE(before.size(), 4);
     ASSERT_EQ(marked(kind), QStringList{inUse});
     const int inUseRow = int(before.indexOf(inUse));
-    const int other = inUseRow == 1 ? 2 : 1;
+    const int other = row.change == Change::deleteOther ? int(before.indexOf(own.last()))
+                      : inUseRow == 1                    ? 2
+                                                         : 1;
 
     QStringList expected = before;
     QString expectedInUse = inUse;
@@ -235,8 +272,11 @@ TEST_F(Pane, ADropFromTheOtherListIsRefused)
     const QStringList before = ids(Kind::format);
     QMimeData data;
     data.setData(QString(StyleList::mimeType), "tone:0");
-    QDropEvent event(QPointF(10, list(Kind::format).height() - 2), Qt::MoveAction, &data,
-                     Qt::LeftButton, Qt::NoModifier);
+    const QPoint end(10, list(Kind::format).height() - 2);
+    QDragEnterEvent enter(end, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list(Kind::format), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent event(end, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&list(Kind::format), &event);
     EXPECT_EQ(ids(Kind::format), before);
     EXPECT_EQ(storedIDs(Kind::format), before);
