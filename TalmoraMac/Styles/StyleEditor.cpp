@@ -80,7 +80,6 @@ StyleEditor::StyleEditor(Setup setup, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(textLabel(m_title, sized(15, QFont::DemiBold), colours.ink, this));
 
     m_name = new QLineEdit(setup.name, this);

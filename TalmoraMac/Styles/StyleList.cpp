@@ -31,8 +31,10 @@ QLabel *rowLabel(const QString &text, double points, const QColor &colour, QWidg
     QFont font = QApplication::font();
     font.setPointSizeF(points);
     label->setFont(font);
+    // Inside a button a label takes the button's text colour unless told otherwise.
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
     return label;
 }

@@ -28,6 +28,12 @@ TEST_F(RenderStyles, ThePaneInTheSettingsWindow)
     test::renderBothAppearances(u"styles"_s, [&]() -> std::unique_ptr<QWidget> {
         return std::make_unique<MacSettingsView>(*model, nav);
     });
+    // The whole pane at once: the preferences and the tones below the formats.
+    test::renderBothAppearances(u"styles-whole"_s, [&]() -> std::unique_ptr<QWidget> {
+        auto whole = std::make_unique<MacStylesView>(*model);
+        whole->resize(MacSettingsView::width - 24, 1500);
+        return whole;
+    });
 }
 
 TEST_F(RenderStyles, TheEditor)
