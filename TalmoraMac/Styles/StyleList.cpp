@@ -44,7 +44,8 @@ QLabel *rowLabel(const QString &text, double points, const QColor &colour, QWidg
 class UseButton : public QAbstractButton
 {
 public:
-    UseButton(const StyleList::Entry &entry, QWidget *parent) : QAbstractButton(parent)
+    UseButton(const StyleList::Entry &entry, QWidget *parent)
+        : QAbstractButton(parent), m_fullName(entry.name)
     {
         const MacBrand::Palette colours = MacBrand::palette();
         setFocusPolicy(Qt::StrongFocus);
@@ -56,11 +57,11 @@ public:
             new SymbolView(entry.inUse ? u"checkmark.circle.fill"_s : u"circle"_s, kSymbolSize,
                            entry.inUse ? colours.ink : colours.secondaryText, this);
         layout->addWidget(mark);
-        QLabel *name = rowLabel(entry.name, 13, colours.ink, this);
-        name->setObjectName(u"mac.styles.rowName"_s);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setMinimumWidth(40);
-        layout->addWidget(name, 1);
+        m_name = rowLabel(entry.name, 13, colours.ink, this);
+        m_name->setObjectName(u"mac.styles.rowName"_s);
+        m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_name->setMinimumWidth(40);
+        layout->addWidget(m_name, 1);
         if (entry.inUse) {
             QLabel *inUse = rowLabel(u"in use"_s, 11, colours.secondaryText, this);
             inUse->setObjectName(u"mac.styles.inUse"_s);
@@ -71,6 +72,14 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
+    // A name longer than the row ends in "…"; the accessible name keeps it whole.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        m_name->setText(m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight,
+                                                         m_name->width()));
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (!hasFocus())
@@ -80,6 +89,10 @@ protected:
         painter.setPen(QPen(MacBrand::palette().fieldBorder, 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
+
+private:
+    QString m_fullName;
+    QLabel *m_name = nullptr;
 };
 
 } // namespace
