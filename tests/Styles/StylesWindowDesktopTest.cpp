@@ -32,10 +32,45 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora::test {
 namespace {
+
+// Presses the left button at `from`, moves to `to` in small steps and releases there, as a hand
+// on the mouse does. It runs on its own connection and thread: the drag's own event loop holds
+// the test's thread until the drop.
+void dragWithThePointer(QPoint from, QPoint to)
+{
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
+                                                                &XCloseDisplay);
+    if (!display)
+        return;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    XTestFakeMotionEvent(display.get(), -1, from.x(), from.y(), 0);
+    XFlush(display.get());
+    pause();
+    XTestFakeButtonEvent(display.get(), 1, True, 0);
+    XFlush(display.get());
+    pause();
+    constexpr int steps = 20;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        XTestFakeMotionEvent(display.get(), -1, at.x(), at.y(), 0);
+        XFlush(display.get());
+        pause();
+    }
+    pause();
+    XTestFakeButtonEvent(display.get(), 1, False, 0);
+    XFlush(display.get());
+}
 
 // The delegate on fakes, on the session's desktop, with the settings window open on the
 // formats and tones tab.
@@ -160,6 +195,29 @@ TEST_F(StylesWindowTest, AltAndAnArrowMoveTheFocusedRow)
     QTRY_COMPARE_WITH_TIMEOUT(tones->entries().at(1).id, first, 10000);
     EXPECT_EQ(delegate->model().store()->modes().at(1).id, first);
     EXPECT_TRUE(tones->useButton(1)->hasFocus());
+}
+
+// A row dragged with the pointer below the third row lands there, in the list and the store.
+TEST_F(StylesWindowTest, ARowDraggedWithThePointerLandsWhereItIsDropped)
+{
+    MacStylesView &pane = openPane();
+    StyleList *formats = pane.formatList();
+    QStringList expected;
+    for (const StyleList::Entry &entry : formats->entries())
+        expected.append(entry.id);
+    QWidget *first = formats->useButton(0);
+    QWidget *third = formats->useButton(2);
+    const QPoint from = first->mapToGlobal(QPoint(first->width() / 2, first->height() / 2));
+    const QPoint to = third->mapToGlobal(QPoint(third->width() / 2, third->height() - 3));
+    {
+        std::jthread hand(dragWithThePointer, from, to);
+        expected.move(0, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(formats->entries().at(2).id, expected.at(2), 10000);
+    }
+    QStringList stored;
+    for (const OutputShape &format : delegate->model().store()->shapes())
+        stored.append(format.id);
+    EXPECT_EQ(stored, expected);
 }
 
 } // namespace
