@@ -268,6 +268,16 @@ void MacStylesView::changeLists()
     refresh();
 }
 
+// An editor's save: a refusal stays in the editor, which remains open to show it.
+std::expected<void, QString> MacStylesView::saveFromEditor()
+{
+    const std::expected<void, QString> saved = persist();
+    if (saved)
+        m_problem.reset();
+    refresh();
+    return saved;
+}
+
 void MacStylesView::newFormat()
 {
     openFormatEditor(OutputShape::makeCustom(), true);
@@ -381,9 +391,7 @@ std::expected<void, QString> MacStylesView::saveTone(WritingMode tone, const QSt
     tone.customInstructions =
         description.isEmpty() ? std::nullopt : std::optional<QString>(description);
     replaceOrAppend(m_modes, tone);
-    const std::expected<void, QString> saved = persist();
-    refresh();
-    return saved;
+    return saveFromEditor();
 }
 
 std::expected<void, QString> MacStylesView::saveFormat(const OutputShape &format,
@@ -391,9 +399,7 @@ std::expected<void, QString> MacStylesView::saveFormat(const OutputShape &format
                                                        const QString &description)
 {
     replaceOrAppend(m_shapes, makeWritingChoice(format, name, description));
-    const std::expected<void, QString> saved = persist();
-    refresh();
-    return saved;
+    return saveFromEditor();
 }
 
 void MacStylesView::openToneEditor(const WritingMode &tone, bool isNew)

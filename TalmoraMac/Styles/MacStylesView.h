@@ -70,6 +70,7 @@ private:
     void refresh();
     std::expected<void, QString> persist();
     void changeLists();
+    std::expected<void, QString> saveFromEditor();
     std::expected<void, QString> saveTone(WritingMode tone, const QString &name,
                                           const QString &description);
     std::expected<void, QString> saveFormat(const OutputShape &format, const QString &name,

@@ -174,13 +174,9 @@ void StyleEditor::refresh()
 
 void StyleEditor::save()
 {
+    // A blank name, a blank new description or a description over the budget: nothing to do.
     if (!canSave())
         return;
-    if (std::optional<QString> problem = budgetProblem()) {
-        m_saveProblem = std::move(problem);
-        refresh();
-        return;
-    }
     // A refused write keeps the sheet open with the user's text and the store's reason.
     if (std::expected<void, QString> saved = m_onSave(name().trimmed(), text().trimmed());
         !saved) {
