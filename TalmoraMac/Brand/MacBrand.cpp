@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QVBoxLayout>
 
 #include <array>
@@ -38,6 +39,11 @@ Palette palette(bool dark)
             colour(0x73736F, 0x050505), colour(0x0F0F0E, 0xFFFFFF), colour(0x1A1A19, 0xE8E7E1),
             colour(0x222221, 0xD8D7D0), colour(0x73736F, 0x7D7C76), colour(0xB9B8B2, 0x3F3F3B),
             colour(0x8A8A85, 0x63635E), colour(0xFF8A7A, 0xB3261E)};
+}
+
+QString literalAmpersands(const QString &text)
+{
+    return QString(text).replace(u'&', u"&&"_s);
 }
 
 Palette palette()
@@ -261,8 +267,44 @@ void drawQuote(QPainter &painter, const QRectF &box)
                          box.topLeft() + QPointF(s * right, s * y));
 }
 
+void drawCircle(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    painter.drawEllipse(box.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
+}
+
+// A filled disc with the check cut out of it.
+void drawCheckmarkCircleFill(QPainter &painter, const QRectF &box)
+{
+    const double s = box.width();
+    QPainterPath disc;
+    disc.addEllipse(box.adjusted(s * 0.06, s * 0.06, -s * 0.06, -s * 0.06));
+    QPainterPath check;
+    check.moveTo(box.topLeft() + QPointF(s * 0.3, s * 0.52));
+    check.lineTo(box.topLeft() + QPointF(s * 0.44, s * 0.66));
+    check.lineTo(box.topLeft() + QPointF(s * 0.71, s * 0.36));
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(1.5, s * 0.1));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(disc.subtracted(stroker.createStroke(check)), painter.pen().color());
+}
+
+void drawEllipsisCircle(QPainter &painter, const QRectF &box)
+{
+    drawCircle(painter, box);
+    const double s = box.width();
+    QPainterPath dots;
+    for (const double x : {0.3, 0.5, 0.7})
+        dots.addEllipse(box.topLeft() + QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
+    painter.fillPath(dots, painter.pen().color());
+}
+
 // The symbols the kit's views name.
 const KnownSymbol knownSymbols[] = {
+    {"checkmark.circle.fill"_L1, {}, &drawCheckmarkCircleFill},
+    {"circle"_L1, {}, &drawCircle},
+    {"ellipsis.circle"_L1, {}, &drawEllipsisCircle},
     {"clock"_L1,
      {"document-open-recent-symbolic"_L1, "appointment-soon-symbolic"_L1,
       "document-open-recent"_L1},

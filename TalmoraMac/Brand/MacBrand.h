@@ -56,6 +56,10 @@ QPainterPath cardShape(const QRectF &rect);
 // A capsule ring `lineWidth` thick inside the rectangle (fill it with the odd-even rule).
 QPainterPath pillRing(const QRectF &rect, double lineWidth);
 
+// Text for a button, tab or menu item that shows its every "&": those widgets read a single
+// "&" as the mark of a mnemonic and hide it. For names the user or another application made.
+QString literalAmpersands(const QString &text);
+
 } // namespace MacBrand
 
 // A button in the kit's capsule style: accent, outline or quiet, regular or large.

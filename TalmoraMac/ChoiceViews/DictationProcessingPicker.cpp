@@ -24,7 +24,7 @@ namespace {
 void addFormatRow(QMenu &menu, MacModel &model, const OutputShape &format)
 {
     const bool chosen = format.id == model.shapeID();
-    QAction *row = menu.addAction(format.name);
+    QAction *row = menu.addAction(MacBrand::literalAmpersands(format.name));
     row->setObjectName(u"mac.format."_s + format.id);
     row->setCheckable(true);
     row->setChecked(chosen);
@@ -109,8 +109,9 @@ void DictationProcessingPicker::fillFormatMenu(QMenu &menu, MacModel &model)
         addFormatRow(*more, model, format);
     }
     menu.addSeparator();
-    menu.addSection(u"preferences for "_s + model.store()->shape(model.shapeID()).name);
-    QMenu *tones = menu.addMenu(MacToneMenu::title(model));
+    menu.addSection(MacBrand::literalAmpersands(u"preferences for "_s +
+                                                model.store()->shape(model.shapeID()).name));
+    QMenu *tones = menu.addMenu(MacBrand::literalAmpersands(MacToneMenu::title(model)));
     tones->setObjectName(u"mac.tone"_s);
     MacToneMenu::fill(*tones, model);
     addPicker<Casing>(menu, u"capitalization"_s, ChoiceTexts::casings(), model.casing(),
@@ -130,7 +131,7 @@ void DictationProcessingPicker::refresh()
                                    "choices are shown below"_s
                                  : u"dictation format and output language"_s);
     const OutputShape format = m_model.store()->shape(m_model.shapeID());
-    m_formatMenu->setText(format.chipLabel());
+    m_formatMenu->setText(MacBrand::literalAmpersands(format.chipLabel()));
     m_formatMenu->setIcon(macSymbol(format.symbolName()));
     m_formatMenu->setAccessibleName(u"format, "_s + format.name);
     setEnabled(!m_model.busy() && m_model.captureState() == MacModel::CaptureState::idle);

@@ -1,5 +1,6 @@
 #include "ChoiceViews/MacToneMenu.h"
 
+#include "Brand/MacBrand.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -51,7 +52,7 @@ void MacToneMenu::fill(QMenu &menu, MacModel &model)
             into = more;
         }
         const bool chosen = tone.id == model.styleID();
-        QAction *row = into->addAction(ChoiceTexts::toneName(model, tone.id));
+        QAction *row = into->addAction(MacBrand::literalAmpersands(ChoiceTexts::toneName(model, tone.id)));
         row->setCheckable(true);
         row->setChecked(chosen);
         if (!chosen)
@@ -65,7 +66,7 @@ void MacToneMenu::fill(QMenu &menu, MacModel &model)
 
 void MacToneMenu::refresh()
 {
-    setText(title(m_model));
+    setText(MacBrand::literalAmpersands(title(m_model)));
 }
 
 } // namespace talmora

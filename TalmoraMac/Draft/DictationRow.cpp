@@ -152,9 +152,7 @@ QString DictationRow::bringInSelectionTitle() const
     const QString name = previous && previous->localizedName && !previous->localizedName->isEmpty()
                              ? *previous->localizedName
                              : u"the last app"_s;
-    QString title = u"the text i selected in "_s + name;
-    // An application's name is outside text: an ampersand would otherwise mark a mnemonic.
-    return title.replace(u'&', u"&&"_s);
+    return MacBrand::literalAmpersands(u"the text i selected in "_s + name);
 }
 
 void DictationRow::refresh()

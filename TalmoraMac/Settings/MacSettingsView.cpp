@@ -7,6 +7,7 @@
 #include "Settings/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
+#include "Styles/MacStylesView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -130,8 +131,7 @@ QWidget *MacSettingsView::page(SettingsTab tab) const
     return m_tabs->widget(int(tab));
 }
 
-// A new generation makes every page new; the tab shown stays the navigation's. The tab bar
-// reads "&" as a mnemonic, hence doubled.
+// A new generation makes every page new; the tab shown stays the navigation's.
 void MacSettingsView::rebuildPages()
 {
     m_generation = m_model.store()->accountData().currentContext().generation;
@@ -139,7 +139,7 @@ void MacSettingsView::rebuildPages()
     tabs->setObjectName(u"mac.settings.tabs"_s);
     tabs->setDocumentMode(true);
     for (const SettingsTab tab : allSettingsTabs)
-        tabs->addTab(makePage(tab), icon(tab), QString(title(tab)).replace(u'&', u"&&"_s));
+        tabs->addTab(makePage(tab), icon(tab), MacBrand::literalAmpersands(title(tab)));
     tabs->setCurrentIndex(int(m_nav.settingsTab()));
     connect(tabs, &QTabWidget::currentChanged, this,
             [this](int index) { m_nav.setSettingsTab(allSettingsTabs.at(std::size_t(index))); });
@@ -202,7 +202,7 @@ QWidget *MacSettingsView::makeGeneralPage()
 
 QWidget *MacSettingsView::makeStylesPage()
 {
-    return placeholderPage(SettingsTab::styles);
+    return new MacStylesView(m_model);
 }
 
 QWidget *MacSettingsView::placeholderPage(SettingsTab tab)
