@@ -3,6 +3,7 @@
 #include "SettingsTestEnvironment.h"
 
 #include "Brand/MacBrand.h"
+#include "Settings/SettingsKit.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -14,7 +15,7 @@ using namespace talmora;
 
 namespace {
 
-// The general page as the user sees it, light and dark, with "more options" closed and open,
+// The general page as the user sees it in the settings window, light and dark, with "more options" closed and open,
 // under <build>/tests/GeneralSettings/settings-pages, to look at. The page is rendered at the
 // height of its whole content so that every section shows in one picture.
 class RenderGeneralSettings : public test::GeneralSettingsTestEnvironment
@@ -25,6 +26,8 @@ protected:
         localDefaults()->setValue(u"settings.general.more"_s, more);
         test::renderBothAppearances(name, [&]() -> std::unique_ptr<QWidget> {
             auto page = std::make_unique<GeneralSettingsView>(*model, *shortcuts);
+            // The colours the settings window gives its pages.
+            SettingsKit::applyAppearance(page.get());
             page->show();
             const int height = page->findChild<QScrollArea *>()->widget()->sizeHint().height();
             page->resize(656, std::max(560, height));
