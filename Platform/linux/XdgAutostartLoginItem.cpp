@@ -17,7 +17,7 @@ namespace {
 QString execArgument(const QString &program)
 {
     QString escaped = program;
-    for (const QString special : {u"\\"_s, u"\""_s, u"`"_s, u"$"_s})
+    for (const QChar special : {u'\\', u'"', u'`', u'$'})
         escaped.replace(special, u"\\"_s + special);
     escaped.replace(u"%"_s, u"%%"_s);
     return u"\""_s + escaped + u"\""_s;
@@ -33,8 +33,8 @@ bool markedHidden(const QByteArray &text)
             inEntry = line == "[Desktop Entry]";
         else if (inEntry && line.startsWith("Hidden")) {
             const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed() == "Hidden"
-                && line.mid(equals + 1).trimmed() == "true")
+            if (equals > 0 && line.left(equals).trimmed() == "Hidden" &&
+                line.mid(equals + 1).trimmed() == "true")
                 return true;
         }
     }
@@ -45,11 +45,10 @@ bool markedHidden(const QByteArray &text)
 
 XdgAutostartLoginItem::XdgAutostartLoginItem()
     : XdgAutostartLoginItem(
-          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-              + u"/autostart"_s,
+          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart"_s,
           (QGuiApplication::desktopFileName().isEmpty() ? u"talmora"_s
-                                                        : QGuiApplication::desktopFileName())
-              + u".desktop"_s,
+                                                        : QGuiApplication::desktopFileName()) +
+              u".desktop"_s,
           QCoreApplication::applicationFilePath())
 {
 }
@@ -70,11 +69,11 @@ QByteArray XdgAutostartLoginItem::entryText(const QString &program)
            "Type=Application\n"
            "Name=Talmora\n"
            "Comment=Dictation into any application\n"
-           "Exec="
-           + execArgument(program).toUtf8()
-           + "\n"
-             "Terminal=false\n"
-             "X-GNOME-Autostart-enabled=true\n";
+           "Exec=" +
+           execArgument(program).toUtf8() +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
 }
 
 bool XdgAutostartLoginItem::isEnabled() const

@@ -167,7 +167,8 @@ void PermissionMark::paintEvent(QPaintEvent *)
         painter.setPen(QPen(palette.canvas, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = circle.center();
         const double r = circle.width() / 2;
-        painter.drawPolyline(QList<QPointF>{c + QPointF(-r * 0.45, 0), c + QPointF(-r * 0.1, r * 0.35),
+        painter.drawPolyline(QList<QPointF>{c + QPointF(-r * 0.45, 0),
+                                            c + QPointF(-r * 0.1, r * 0.35),
                                             c + QPointF(r * 0.45, -r * 0.35)});
         return;
     }
@@ -198,7 +199,8 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail,
     }
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(GeneralRows::label(title, GeneralRows::body(), GeneralRows::Tone::ink, this), 1);
+    rowLayout->addWidget(
+        GeneralRows::label(title, GeneralRows::body(), GeneralRows::Tone::ink, this), 1);
     rowLayout->addWidget(content, 0, Qt::AlignRight | Qt::AlignVCenter);
     setAllowed(false);
 }
@@ -235,7 +237,8 @@ GeneralSection::GeneralSection(const QString &header, QWidget *parent)
 
 QLabel *GeneralSection::setFooter(const QString &text)
 {
-    QLabel *footer = GeneralRows::label(text, GeneralRows::caption(), GeneralRows::Tone::muted, this);
+    QLabel *footer =
+        GeneralRows::label(text, GeneralRows::caption(), GeneralRows::Tone::muted, this);
     footer->setObjectName(u"footer"_s);
     layout()->addWidget(footer);
     return footer;

@@ -88,12 +88,12 @@ void GeneralSettingsView::showShortcuts()
         else if (found == bindings.end() || found->second.character.isEmpty())
             button->setText(u"unassigned"_s);
         else
-            button->setText(MacShortcuts::displayText(found->second.modifiers,
-                                                      found->second.character));
-        button->setAccessibleName(recording ? u"press a shortcut"_s
-                                            : shortcutTitle(action) + u", "_s +
-                                                  m_shortcuts.spokenKeyCaps(action) +
-                                                  u". change"_s);
+            button->setText(
+                MacShortcuts::displayText(found->second.modifiers, found->second.character));
+        button->setAccessibleName(recording
+                                      ? u"press a shortcut"_s
+                                      : shortcutTitle(action) + u", "_s +
+                                            m_shortcuts.spokenKeyCaps(action) + u". change"_s);
         button->updateGeometry();
     }
     GeneralRows::showProblem(m_shortcutProblem, m_shortcuts.problem());
@@ -121,8 +121,8 @@ QString GeneralSettingsView::practiceText(const QString &dictateLabel)
 // A new scratch file each time, left for the user: it opens in the desktop's text editor.
 std::optional<QString> GeneralSettingsView::openPracticePage()
 {
-    const QString path = QDir::tempPath() + u"/talmora-practice-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-        u".txt"_s;
+    const QString path = QDir::tempPath() + u"/talmora-practice-"_s +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_s;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(practiceText(m_shortcuts.label(MacShortcuts::Action::dictate)).toUtf8()) < 0 ||

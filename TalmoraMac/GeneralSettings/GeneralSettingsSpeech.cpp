@@ -71,17 +71,16 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
     for (const TargetLanguage language : TargetLanguage::allCases())
         m_outputLanguage->addItem(outputLanguageLabel(language), language.toRaw());
     connect(m_outputLanguage, &QComboBox::activated, this, [this](int index) {
-        const auto language =
-            TargetLanguage::fromRaw(m_outputLanguage->itemData(index).toString());
+        const auto language = TargetLanguage::fromRaw(m_outputLanguage->itemData(index).toString());
         if (!language)
             return;
         m_model.store()->setDefaultOutputLanguage(*language);
         m_model.refreshWritingPreferences();
     });
-    rows->addWidget(GeneralRows::labelledRow(
-        GeneralRows::label(u"default output language"_s, GeneralRows::body(),
-                           GeneralRows::Tone::ink),
-        m_outputLanguage, section));
+    rows->addWidget(
+        GeneralRows::labelledRow(GeneralRows::label(u"default output language"_s,
+                                                    GeneralRows::body(), GeneralRows::Tone::ink),
+                                 m_outputLanguage, section));
     rows->addWidget(GeneralRows::label(u"formats use this language unless you choose an "
                                        u"override. same as spoken preserves your language mix "
                                        u"and script."_s,
@@ -101,7 +100,8 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
     page->addWidget(section);
     m_moreSections.append(section);
 
-    connect(&m_model, &MacModel::automaticInsertionChanged, this, &GeneralSettingsView::showOutputLanguage);
+    connect(&m_model, &MacModel::automaticInsertionChanged, this,
+            &GeneralSettingsView::showOutputLanguage);
     for (const auto signal : {&MacModel::targetLanguageChanged, &MacModel::spokenLanguageChanged})
         connect(&m_model, signal, this, &GeneralSettingsView::showOutputLanguage);
     showOutputLanguage();
@@ -124,9 +124,8 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     m_spokenLanguage->setObjectName(u"mac.settings.spokenLanguage"_s);
     for (const SpokenLanguage &language : SpokenLanguage::all())
         m_spokenLanguage->addItem(language.name, language.code);
-    connect(m_spokenLanguage, &QComboBox::activated, this, [this](int index) {
-        m_model.setSpokenLanguage(SpokenLanguage::all().at(index));
-    });
+    connect(m_spokenLanguage, &QComboBox::activated, this,
+            [this](int index) { m_model.setSpokenLanguage(SpokenLanguage::all().at(index)); });
     rows->addWidget(GeneralRows::labelledRow(
         GeneralRows::label(u"i speak"_s, GeneralRows::body(), GeneralRows::Tone::ink),
         m_spokenLanguage, section));
@@ -135,9 +134,8 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     m_speechRoute->setObjectName(u"mac.settings.speechRoute"_s);
     m_speechRoute->addItem(u"on this computer · English"_s, false);
     m_speechRoute->addItem(u"online · every language"_s, true);
-    connect(m_speechRoute, &QComboBox::activated, this, [this](int index) {
-        m_model.setCloudSpeech(m_speechRoute->itemData(index).toBool());
-    });
+    connect(m_speechRoute, &QComboBox::activated, this,
+            [this](int index) { m_model.setCloudSpeech(m_speechRoute->itemData(index).toBool()); });
     QWidget *routeLabel = GeneralRows::settingLabel(u"speech recognition"_s, QString());
     m_speechRouteDetail = routeLabel->findChild<QLabel *>(u"detail"_s);
     rows->addWidget(GeneralRows::labelledRow(routeLabel, m_speechRoute, section));
@@ -145,10 +143,9 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     m_consent = new ToggleSwitch(section);
     m_consent->setObjectName(u"mac.settings.audioConsent"_s);
     connect(m_consent, &QAbstractButton::clicked, &m_model, &MacModel::setCloudAudioConsent);
-    m_consentRow = switchRow(
-        GeneralRows::settingLabel(u"send my audio to OpenAI"_s,
-                                  u"online listening needs this consent."_s),
-        m_consent, section);
+    m_consentRow = switchRow(GeneralRows::settingLabel(u"send my audio to OpenAI"_s,
+                                                       u"online listening needs this consent."_s),
+                             m_consent, section);
     rows->addWidget(m_consentRow);
     buildMicrophoneRows(section);
     page->addWidget(section);

@@ -156,11 +156,11 @@ bool GeneralSettingsView::speechAllowed() const
 void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
 {
     auto *section = new GeneralSection(u"permissions"_s, this);
-    m_allPermissions = new PermissionRow(u"microphone and typing into apps"_s, QString(),
-                                         QString(), section);
-    m_accessibilityRow = new PermissionRow(u"type into other apps"_s,
-                                           u"needs accessibility (assistive technologies)"_s,
-                                           u"enable…"_s, section);
+    m_allPermissions =
+        new PermissionRow(u"microphone and typing into apps"_s, QString(), QString(), section);
+    m_accessibilityRow =
+        new PermissionRow(u"type into other apps"_s,
+                          u"needs accessibility (assistive technologies)"_s, u"enable…"_s, section);
     connect(m_accessibilityRow->button(), &QAbstractButton::clicked, this,
             &GeneralSettingsView::requestAccessibility);
     m_microphoneRow = new PermissionRow(
@@ -168,9 +168,9 @@ void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
         u"open sound settings…"_s, section);
     connect(m_microphoneRow->button(), &QAbstractButton::clicked, this,
             [this] { openSoundSettings(); });
-    m_speechRow = new PermissionRow(u"speech recognition"_s,
-                                    u"install the package "_s + speechModelPackage, QString(),
-                                    section);
+    m_speechRow =
+        new PermissionRow(u"speech recognition"_s, u"install the package "_s + speechModelPackage,
+                          QString(), section);
     m_fnRow = new PermissionRow(u"Fn shortcut in other apps"_s, u"needs Input Monitoring"_s,
                                 u"enable…"_s, section);
     connect(m_fnRow->button(), &QAbstractButton::clicked, this,
@@ -305,8 +305,9 @@ void GeneralSettingsView::showAppChoices()
     m_forgetAppChoices->updateGeometry();
     m_appFooter->setText(u"remembers the dictation mode, style, format, editing, capitals, "
                          u"punctuation and language for "_s +
-                         name + u". its active route appears beside dictation and in the pill. "
-                                u"stays on this computer."_s);
+                         name +
+                         u". its active route appears beside dictation and in the pill. "
+                         u"stays on this computer."_s);
 }
 
 void GeneralSettingsView::buildPill(QVBoxLayout *page)
@@ -316,9 +317,8 @@ void GeneralSettingsView::buildPill(QVBoxLayout *page)
     m_placementPicker->setObjectName(u"mac.settings.placement"_s);
     m_placementPicker->addItem(u"at the top of the screen"_s, u"notch"_s);
     m_placementPicker->addItem(u"at the bottom of the screen"_s, u"bottom"_s);
-    connect(m_placementPicker, &QComboBox::activated, this, [this](int index) {
-        savePlacement(m_placementPicker->itemData(index).toString());
-    });
+    connect(m_placementPicker, &QComboBox::activated, this,
+            [this](int index) { savePlacement(m_placementPicker->itemData(index).toString()); });
     section->rows()->addWidget(GeneralRows::labelledRow(
         GeneralRows::label(u"where it sits"_s, GeneralRows::body(), GeneralRows::Tone::ink),
         m_placementPicker, section));

@@ -104,7 +104,8 @@ TEST_F(GeneralSettingsDesktop, TheLevelMovesWhileTheMicrophoneHearsSpeechAndStop
     auto *bar = shown.findChild<QProgressBar *>(u"mac.settings.microphoneLevel"_s);
 
     button->click();
-    ASSERT_TRUE(shown.microphone().running()) << shown.microphone().problem().value_or(QString()).toStdString();
+    ASSERT_TRUE(shown.microphone().running())
+        << shown.microphone().problem().value_or(QString()).toStdString();
     EXPECT_EQ(button->text(), u"stop"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return microphoneRecorders() == before + 1; }, 5000));
     // The session feeds the microphone silence until something plays.

@@ -47,7 +47,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        setMicrophones({{"desk", QStringLiteral("Desk microphone")}, {"headset", QStringLiteral("Headset")}});
+        setMicrophones(
+            {{"desk", QStringLiteral("Desk microphone")}, {"headset", QStringLiteral("Headset")}});
         makeModel();
         shortcuts = std::make_unique<MacShortcuts>(shortcutDefaults, hotKeys, keyMonitor);
     }

@@ -5,6 +5,8 @@
 #include "GeneralSettings/MicrophoneTest.h"
 #include "Shared/SharedStore.h"
 #include "Vocabulary/NotificationCenter.h"
+#include "Navigation/MacNav.h"
+#include "Settings/MacSettingsView.h"
 #include "linux/XdgAutostartLoginItem.h"
 
 #include <QComboBox>
@@ -435,8 +437,9 @@ TEST_F(GeneralSettings, ResetShortcutsRestoresTheDefaultsAndShowsARegistrationPr
               u"Right Ctrl"_s);
     auto *problem = page.findChild<QLabel *>(u"mac.settings.shortcutProblem"_s);
     EXPECT_TRUE(problem->isVisibleTo(&page));
-    EXPECT_EQ(problem->text(),
-              u"⌃⌥T is in use. choose another shortcut for rewrite selected text, or use the menu."_s);
+    EXPECT_EQ(
+        problem->text(),
+        u"⌃⌥T is in use. choose another shortcut for rewrite selected text, or use the menu."_s);
 }
 
 class UrlCatcher : public QObject
@@ -461,13 +464,15 @@ TEST_F(GeneralSettings, ThePracticePageIsANewFileOpenedInTheTextEditor)
     QDesktopServices::unsetUrlHandler(u"file"_s);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(*first), QUrl::fromLocalFile(*second)}));
+    EXPECT_EQ(catcher.opened,
+              (QList<QUrl>{QUrl::fromLocalFile(*first), QUrl::fromLocalFile(*second)}));
     EXPECT_TRUE(QFileInfo(*first).fileName().startsWith(u"talmora-practice-"_s));
     QFile file(*first);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              u"click below, press and hold Right Ctrl to talk, then release to finish.\n"
-              u"or double-tap Right Ctrl to start hands-free, then double-tap it again to stop.\n\n"_s);
+    EXPECT_EQ(
+        QString::fromUtf8(file.readAll()),
+        u"click below, press and hold Right Ctrl to talk, then release to finish.\n"
+        u"or double-tap Right Ctrl to start hands-free, then double-tap it again to stop.\n\n"_s);
     QFile::remove(*first);
     QFile::remove(*second);
 }
@@ -550,6 +555,25 @@ TEST_F(GeneralSettings, OutputLanguageAndInsertionWriteTheirOwners)
     textFirst->click();
     EXPECT_TRUE(model->automaticInsertion());
     EXPECT_EQ(localDefaults()->boolean(u"mac.insertionExplained"_s), true);
+}
+
+// --- In the settings window ---------------------------------------------------------------
+
+TEST_F(GeneralSettings, ClosingTheSettingsWindowEndsARecordingAndTheTest)
+{
+    shortcuts->start();
+    MacNav nav;
+    MacSettingsView window(*model, nav, shortcuts.get());
+    auto *page = qobject_cast<GeneralSettingsView *>(window.page(SettingsTab::general));
+    ASSERT_NE(page, nullptr);
+    window.show();
+    page->toggleMicrophoneTest();
+    shortcuts->setRecording(Action::transform);
+    ASSERT_EQ(audio.runningRecordings(), 1);
+
+    window.hide();
+    EXPECT_EQ(shortcuts->recording(), std::nullopt);
+    EXPECT_EQ(audio.runningRecordings(), 0);
 }
 
 } // namespace
