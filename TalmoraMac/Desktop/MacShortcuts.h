@@ -90,6 +90,8 @@ public:
                           KeyMonitor &keyMonitor = KeyMonitor::shared(), QObject *parent = nullptr);
     ~MacShortcuts() override;
 
+    // The suite the bindings are stored in.
+    Defaults &defaults() const { return *m_defaults; }
     const Bindings &bindings() const { return m_bindings; }
     void setBindings(Bindings bindings);
     const std::optional<QString> &problem() const { return m_problem; }

@@ -1,5 +1,6 @@
 #include "Settings/MacSettingsView.h"
 
+#include "GeneralSettings/GeneralSettingsView.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Settings/AccountView.h"
@@ -88,8 +89,9 @@ QPixmap drawnSymbol(SettingsTab tab)
 
 } // namespace
 
-MacSettingsView::MacSettingsView(MacModel &model, MacNav &nav, QWidget *parent)
-    : QWidget(parent), m_model(model), m_nav(nav), m_layout(new QVBoxLayout(this))
+MacSettingsView::MacSettingsView(MacModel &model, MacNav &nav, MacShortcuts *shortcuts,
+                                 QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_shortcuts(shortcuts), m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"mac.settings"_s);
     setFixedSize(width, height);
@@ -197,6 +199,8 @@ QWidget *MacSettingsView::makePage(SettingsTab tab)
 
 QWidget *MacSettingsView::makeGeneralPage()
 {
+    if (m_shortcuts)
+        return new GeneralSettingsView(m_model, *m_shortcuts);
     return placeholderPage(SettingsTab::general);
 }
 

@@ -14,6 +14,7 @@ namespace talmora {
 
 class MacModel;
 class MacNav;
+class MacShortcuts;
 
 // The settings window's content: the four pages as tabs whose selection is the shared
 // MacNav::settingsTab, both ways. Every page is made afresh when the account store's context
@@ -27,7 +28,9 @@ public:
     static constexpr int width = 680;
     static constexpr int height = 600;
 
-    MacSettingsView(MacModel &model, MacNav &nav, QWidget *parent = nullptr);
+    // The general page needs the shortcut manager; without one the tab shows a placeholder.
+    MacSettingsView(MacModel &model, MacNav &nav, MacShortcuts *shortcuts = nullptr,
+                    QWidget *parent = nullptr);
 
     static QString title(SettingsTab tab);
     static QIcon icon(SettingsTab tab);
@@ -51,6 +54,7 @@ private:
 
     MacModel &m_model;
     MacNav &m_nav;
+    MacShortcuts *m_shortcuts;
     QVBoxLayout *m_layout = nullptr;
     QTabWidget *m_tabs = nullptr;
     QUuid m_generation;

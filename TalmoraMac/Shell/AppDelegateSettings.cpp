@@ -29,7 +29,7 @@ void AppDelegate::installSettingsCallbacks()
 
 void AppDelegate::makeSettingsWindow()
 {
-    m_settingsWindow = std::make_unique<MacSettingsView>(*m_model, *m_nav);
+    m_settingsWindow = std::make_unique<MacSettingsView>(*m_model, *m_nav, m_shortcuts.get());
     m_settingsWindow->setWindowTitle(u"settings"_s);
     m_settingsWindow->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                      Qt::WindowMinimizeButtonHint);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace talmora {
+
+// The row pieces the general page's sections share: text roles in the palette's ink, muted
+// and alarm colours, the two-line label, the permission status and row, the alarm line, the
+// grouped section and the switch.
+namespace GeneralRows {
+
+enum class Tone
+{
+    ink,
+    muted,
+    alarm
+};
+
+QFont body();
+QFont caption();
+
+// A plain-text label that wraps, in a text style and tone.
+QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);
+// Gives every toned widget below root the colour of the current appearance.
+void retone(QWidget *root);
+
+// The title, and below it the detail in the caption font and the muted colour.
+QWidget *settingLabel(const QString &title, const QString &detail, QWidget *parent = nullptr);
+// A plain text in the alarm colour, hidden while it has no text.
+QLabel *alarmLine(QWidget *parent = nullptr);
+// Sets the alarm line's text and shows it while there is one.
+void showProblem(QLabel *line, const std::optional<QString> &problem);
+// A labelled row: the leading label, then the content at the trailing edge.
+QWidget *labelledRow(QWidget *leading, QWidget *content, QWidget *parent = nullptr);
+
+} // namespace GeneralRows
+
+// The check mark in the ink colour when allowed, else a dashed circle in the muted colour.
+class PermissionMark : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PermissionMark(QWidget *parent = nullptr);
+
+    bool allowed() const { return m_allowed; }
+    void setAllowed(bool allowed);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_allowed = false;
+};
+
+// A permission row: its title, then the status ("allowed" with the check mark, else the row's
+// detail with the dashed circle) and, only while not allowed, the row's fix button if any.
+class PermissionRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A row without a button when buttonTitle is empty.
+    PermissionRow(const QString &title, const QString &detail, const QString &buttonTitle,
+                  QWidget *parent = nullptr);
+
+    void setAllowed(bool allowed);
+    bool allowed() const { return m_mark->allowed(); }
+    // The text the status shows now.
+    QString statusText() const;
+    QAbstractButton *button() const { return m_button; }
+
+private:
+    QString m_detail;
+    PermissionMark *m_mark;
+    QLabel *m_status;
+    QAbstractButton *m_button = nullptr;
+};
+
+// A grouped form section: an optional header, rows on a rounded fill, an optional footer.
+class GeneralSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit GeneralSection(const QString &header = {}, QWidget *parent = nullptr);
+
+    QVBoxLayout *rows() const { return m_rows; }
+    // Adds the footer and returns it, so that its text can follow a value.
+    QLabel *setFooter(const QString &text);
+
+private:
+    QWidget *m_group;
+    QVBoxLayout *m_rows;
+};
+
+// An on/off switch, tinted while on.
+class ToggleSwitch : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace talmora
