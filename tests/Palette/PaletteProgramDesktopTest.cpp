@@ -1,0 +1,273 @@
+#include "App/ProgramEnvironment.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
+#include "support/LocalHttpService.h"
+#include "support/TargetWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <atspi/atspi.h>
+
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/keysym.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+struct ObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectHandle = std::unique_ptr<T, ObjectUnref>;
+using AccessibleHandle = GObjectHandle<AtspiAccessible>;
+
+struct GFree
+{
+    void operator()(gpointer data) const { g_free(data); }
+};
+
+bool hasState(AtspiAccessible *accessible, AtspiStateType state)
+{
+    const GObjectHandle<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+QString nameOf(AtspiAccessible *accessible)
+{
+    const std::unique_ptr<gchar, GFree> name(atspi_accessible_get_name(accessible, nullptr));
+    return QString::fromUtf8(name.get());
+}
+
+AccessibleHandle applicationOf(qint64 processId)
+{
+    const AccessibleHandle desktop(atspi_get_desktop(0));
+    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AccessibleHandle application(
+            atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (application &&
+            atspi_accessible_get_process_id(application.get(), nullptr) == guint(processId))
+            return application;
+    }
+    return {};
+}
+
+// The first showing object of that role and name, depth first.
+AccessibleHandle findShowing(AtspiAccessible *accessible, AtspiRole role, const QString &name)
+{
+    if (atspi_accessible_get_role(accessible, nullptr) == role && nameOf(accessible) == name)
+        return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (AccessibleHandle found = findShowing(child.get(), role, name))
+            return found;
+    }
+    return {};
+}
+
+bool chord(std::initializer_list<unsigned long> keys)
+{
+    for (const unsigned long key : keys)
+        if (!sendKey(key, true))
+            return false;
+    bool released = true;
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        released = sendKey(*key, false) && released;
+    return released;
+}
+
+// The built program pointed at a local service that signs in and rewrites, with a GTK window
+// whose field holds the text; its widgets are driven over the accessibility bus as a screen
+// reader would, its keys through XTest.
+class PaletteProgramTest : public ::testing::Test
+{
+protected:
+    static constexpr int timeout = 30000;
+
+    void SetUp() override
+    {
+        TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
+                                DesktopService::AccessibilityBus);
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(service.isListening());
+        const int connected = atspi_init();
+        ASSERT_TRUE(connected == 0 || connected == 1) << "atspi_init gave " << connected;
+    }
+
+    void TearDown() override
+    {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+
+    void scriptService()
+    {
+        ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
+        signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
+        service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
+        service.script("GET", u"/v1/me"_s,
+                       ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
+                                                 {u"email"_s, u"ada@example.com"_s},
+                                                 {u"name"_s, u"Ada"_s},
+                                                 {u"role"_s, u"member"_s},
+                                                 {u"status"_s, u"active"_s},
+                                                 {u"appleLinked"_s, false}}));
+        service.script("POST", u"/v1/transform"_s,
+                       ScriptedReply::json(200, {{u"text"_s, u"Hello there, friend."_s}}));
+    }
+
+    // Starts the program and waits for its main window, which takes the focus at launch.
+    void start()
+    {
+        QProcessEnvironment environment = programEnvironment(root.path());
+        environment.insert(u"TALMORA_SERVICE_URL"_s, service.url().toString());
+        environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(TALMORA_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                const std::optional<X11Window> active = activeWindow();
+                return active && active->title == u"talmora"_s;
+            },
+            timeout))
+            << "the main window did not take the focus";
+    }
+
+    AccessibleHandle waitFor(AtspiRole role, const QString &name, bool enabled = false)
+    {
+        AccessibleHandle found;
+        const bool appeared = QTest::qWaitFor(
+            [&] {
+                const AccessibleHandle application = applicationOf(program.processId());
+                if (!application)
+                    return false;
+                atspi_accessible_clear_cache(application.get());
+                found = findShowing(application.get(), role, name);
+                return found && (!enabled || hasState(found.get(), ATSPI_STATE_ENABLED));
+            },
+            timeout);
+        EXPECT_TRUE(appeared) << "no " << int(role) << " named " << name.toStdString();
+        return appeared ? std::move(found) : AccessibleHandle();
+    }
+
+    bool press(AtspiRole role, const QString &name)
+    {
+        const AccessibleHandle target = waitFor(role, name, true);
+        if (!target)
+            return false;
+        const GObjectHandle<AtspiAction> action(atspi_accessible_get_action_iface(target.get()));
+        return action && atspi_action_do_action(action.get(), 0, nullptr);
+    }
+
+    bool enter(AtspiRole role, const QString &name, const QString &text)
+    {
+        const AccessibleHandle target = waitFor(role, name);
+        if (!target)
+            return false;
+        const GObjectHandle<AtspiEditableText> editable(
+            atspi_accessible_get_editable_text_iface(target.get()));
+        return editable && atspi_editable_text_set_text_contents(
+                               editable.get(), text.toUtf8().constData(), nullptr);
+    }
+
+    // Signs in on the settings window's account page and allows sharing with OpenAI.
+    void signInAndConsent()
+    {
+        ASSERT_TRUE(chord({XK_Control_L, XK_comma}));
+        ASSERT_TRUE(press(ATSPI_ROLE_PAGE_TAB, u"account & privacy"_s));
+        ASSERT_TRUE(enter(ATSPI_ROLE_TEXT, u"email"_s, u"ada@example.com"_s));
+        ASSERT_TRUE(enter(ATSPI_ROLE_PASSWORD_TEXT, u"password"_s, u"secret"_s));
+        ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"sign in"_s));
+        ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"your account"_s));
+        const QString consent = u"let talmora send my text to OpenAI"_s;
+        ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, consent));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const AccessibleHandle toggle = waitFor(ATSPI_ROLE_CHECK_BOX, consent);
+                return toggle && hasState(toggle.get(), ATSPI_STATE_CHECKED);
+            },
+            timeout));
+    }
+
+    QList<RecordedRequest> transforms() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : service.requests())
+            if (request.path == u"/v1/transform"_s)
+                found.append(request);
+        return found;
+    }
+
+    void saveScreen(const QString &name) const
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + u"/palette"_s;
+        QDir().mkpath(folder);
+        screenImage().save(folder + u"/"_s + name + u".png"_s);
+    }
+
+    QTemporaryDir root;
+    LocalHttpService service;
+    QProcess program;
+};
+
+// Text selected in a GTK field goes to the palette (through the quick panel's "more options"),
+// the chosen change is previewed, and "replace selection" puts the rewrite into the field.
+TEST_F(PaletteProgramTest, TheChosenRewriteReplacesTheSelectionInAGtkField)
+{
+    scriptService();
+    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
+                                       u"hello there friend"_s);
+    ASSERT_TRUE(target) << target.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(signInAndConsent());
+
+    ASSERT_TRUE((*target)->activate());
+    ASSERT_TRUE(chord({XK_Control_L, XK_a}));
+    ASSERT_TRUE(chord({XK_Control_L, XK_Alt_L, XK_t}));
+    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<X11Window> active = activeWindow();
+            return active && active->title == u"rewrite"_s;
+        },
+        timeout))
+        << "the palette did not become the active window";
+
+    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s));
+    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"preview polish"_s));
+    ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"Hello there, friend."_s));
+    ASSERT_EQ(transforms().size(), 1);
+    EXPECT_TRUE(transforms().first().json().value(u"text"_s).toString().contains(
+        u"hello there friend"_s));
+    saveScreen(u"program-preview"_s);
+
+    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"replace selection"_s));
+    EXPECT_TRUE((*target)->waitForText(u"Hello there, friend."_s, std::chrono::seconds(20)))
+        << "the field holds: " << (*target)->text().toStdString();
+    EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"replacement"_s));
+    saveScreen(u"program-replaced"_s);
+}
+
+} // namespace
+} // namespace talmora::test
