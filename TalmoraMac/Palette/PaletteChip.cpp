@@ -48,6 +48,15 @@ PaletteChip::PaletteChip(MacTransformAction action, bool reduceMotion, QWidget *
         m_fill = value.toDouble();
         update();
     });
+    connect(this, &QAbstractButton::clicked, this, &PaletteChip::chosen);
+    // Assistive technology toggles a checkable button instead of clicking it.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        {
+            const QSignalBlocker blocker(this);
+            setChecked(!checked);
+        }
+        Q_EMIT chosen();
+    });
 }
 
 // A click only asks; the palette's state decides which chip is selected.

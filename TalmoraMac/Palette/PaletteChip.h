@@ -8,8 +8,9 @@
 namespace talmora {
 
 // One action of the palette's column: its symbol and title, and under the title its detail
-// while selected. Checkable, so assistive technology reads the selected one as checked; the
-// selection fill fades in unless the desktop asks for reduced motion.
+// while selected. Checkable, so assistive technology reads the selected one as checked; a
+// click or a screen reader's toggle only asks to choose it (chosen), the palette decides what
+// is selected. The selection fill fades in unless the desktop asks for reduced motion.
 class PaletteChip : public QAbstractButton
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    void chosen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

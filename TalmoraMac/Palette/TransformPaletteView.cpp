@@ -149,7 +149,7 @@ QWidget *TransformPaletteView::makeChips(bool reduceMotion)
     stack->setSpacing(3);
     for (const MacTransformAction action : PaletteKit::chipOrder()) {
         auto *chip = new PaletteChip(action, reduceMotion);
-        connect(chip, &QAbstractButton::clicked, &m_palette,
+        connect(chip, &PaletteChip::chosen, &m_palette,
                 [this, action] { m_palette.selectAction(action); });
         m_chips.append(chip);
         stack->addWidget(chip);
@@ -564,7 +564,9 @@ void TransformPaletteView::paintEvent(QPaintEvent *)
 void TransformPaletteView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // The window passes a new appearance on to its children as their palette changing.
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange)
         recolour();
 }
 

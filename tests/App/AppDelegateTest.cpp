@@ -269,6 +269,8 @@ TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
 TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
 {
     launch();
+    // Only the palette can make the application's window the front one.
+    delegate->window()->close();
     MacModel &model = delegate->model();
     model.setDraft(u"hello there"_s);
     model.prepareDraftTransform();

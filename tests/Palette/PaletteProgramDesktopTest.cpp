@@ -63,6 +63,22 @@ AccessibleHandle applicationOf(qint64 processId)
     return {};
 }
 
+// The showing objects' roles, names and whether they are enabled, depth first, to tell what
+// was there instead.
+void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
+{
+    lines.append(QString(depth * 2, u' ') +
+                 QString::number(atspi_accessible_get_role(accessible, nullptr)) + u' ' +
+                 nameOf(accessible) +
+                 (hasState(accessible, ATSPI_STATE_ENABLED) ? QString() : u" (disabled)"_s));
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        if (child && hasState(child.get(), ATSPI_STATE_SHOWING))
+            describe(child.get(), depth + 1, lines);
+    }
+}
+
 // The first showing object of that role and name, depth first.
 AccessibleHandle findShowing(AtspiAccessible *accessible, AtspiRole role, const QString &name)
 {
@@ -167,17 +183,36 @@ protected:
                 return found && (!enabled || hasState(found.get(), ATSPI_STATE_ENABLED));
             },
             timeout);
-        EXPECT_TRUE(appeared) << "no " << int(role) << " named " << name.toStdString();
+        if (!appeared) {
+            QStringList lines;
+            if (const AccessibleHandle application = applicationOf(program.processId()))
+                describe(application.get(), 0, lines);
+            ADD_FAILURE() << "no " << int(role) << " named " << name.toStdString()
+                          << (enabled ? " enabled" : "") << " in:\n"
+                          << lines.join(u'\n').toStdString();
+            saveScreen(u"program-missing"_s);
+        }
         return appeared ? std::move(found) : AccessibleHandle();
     }
 
-    bool press(AtspiRole role, const QString &name)
+    // Runs the object's action of that name ("Press", "Toggle") as a screen reader would.
+    bool press(AtspiRole role, const QString &name, const QString &actionName = u"Press"_s)
     {
         const AccessibleHandle target = waitFor(role, name, true);
         if (!target)
             return false;
         const GObjectHandle<AtspiAction> action(atspi_accessible_get_action_iface(target.get()));
-        return action && atspi_action_do_action(action.get(), 0, nullptr);
+        if (!action)
+            return false;
+        const gint count = atspi_action_get_n_actions(action.get(), nullptr);
+        for (gint i = 0; i < count; ++i) {
+            const std::unique_ptr<gchar, GFree> named(
+                atspi_action_get_action_name(action.get(), i, nullptr));
+            if (QString::fromUtf8(named.get()) == actionName)
+                return atspi_action_do_action(action.get(), i, nullptr);
+        }
+        ADD_FAILURE() << name.toStdString() << " has no action " << actionName.toStdString();
+        return false;
     }
 
     bool enter(AtspiRole role, const QString &name, const QString &text)
@@ -196,12 +231,39 @@ protected:
     {
         ASSERT_TRUE(chord({XK_Control_L, XK_comma}));
         ASSERT_TRUE(press(ATSPI_ROLE_PAGE_TAB, u"account & privacy"_s));
-        ASSERT_TRUE(enter(ATSPI_ROLE_TEXT, u"email"_s, u"ada@example.com"_s));
-        ASSERT_TRUE(enter(ATSPI_ROLE_PASSWORD_TEXT, u"password"_s, u"secret"_s));
-        ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"sign in"_s));
-        ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"your account"_s));
+        // The session's keyring may still hold the account of an earlier run.
+        bool signedIn = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const AccessibleHandle application = applicationOf(program.processId());
+                if (!application)
+                    return false;
+                atspi_accessible_clear_cache(application.get());
+                signedIn = bool(findShowing(application.get(), ATSPI_ROLE_LABEL,
+                                            u"your account"_s));
+                return signedIn ||
+                       findShowing(application.get(), ATSPI_ROLE_TEXT, u"email"_s) != nullptr;
+            },
+            timeout));
+        if (!signedIn) {
+            ASSERT_TRUE(enter(ATSPI_ROLE_TEXT, u"email"_s, u"ada@example.com"_s));
+            ASSERT_TRUE(enter(ATSPI_ROLE_PASSWORD_TEXT, u"password"_s, u"secret"_s));
+            ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"sign in"_s));
+            ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"your account"_s));
+        }
         const QString consent = u"let talmora send my text to OpenAI"_s;
-        ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, consent));
+        const AccessibleHandle toggle = waitFor(ATSPI_ROLE_CHECK_BOX, consent);
+        ASSERT_TRUE(toggle);
+        // The switch answers a click, not a screen reader's toggle: it takes the focus and
+        // the space bar, as from the keyboard.
+        if (!hasState(toggle.get(), ATSPI_STATE_CHECKED)) {
+            const GObjectHandle<AtspiComponent> component(
+                atspi_accessible_get_component_iface(toggle.get()));
+            ASSERT_TRUE(component && atspi_component_grab_focus(component.get(), nullptr));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return hasState(toggle.get(), ATSPI_STATE_FOCUSED); }, timeout));
+            ASSERT_TRUE(chord({XK_space}));
+        }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const AccessibleHandle toggle = waitFor(ATSPI_ROLE_CHECK_BOX, consent);
@@ -254,7 +316,8 @@ TEST_F(PaletteProgramTest, TheChosenRewriteReplacesTheSelectionInAGtkField)
         timeout))
         << "the palette did not become the active window";
 
-    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s));
+    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s,
+                      u"Toggle"_s));
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"preview polish"_s));
     ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"Hello there, friend."_s));
     ASSERT_EQ(transforms().size(), 1);

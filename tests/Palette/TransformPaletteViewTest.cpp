@@ -185,6 +185,20 @@ TEST_F(PaletteView, ChipsFollowTheAccessibilitySettings)
                          view().chip(MacTransformAction::polish))
                          ->state()
                          .checked);
+        // A screen reader toggles the chip rather than clicking it.
+        PaletteChip *formal = view().chip(MacTransformAction::formal);
+        QAccessibleInterface *formalAccessible = QAccessible::queryAccessibleInterface(formal);
+        ASSERT_TRUE(formalAccessible->actionInterface());
+        formalAccessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        settle();
+        EXPECT_EQ(state().action(), MacTransformAction::formal);
+        EXPECT_TRUE(formal->isChecked());
+        EXPECT_FALSE(casual->isChecked());
+        formalAccessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        settle();
+        EXPECT_TRUE(formal->isChecked()) << "toggling the selected chip keeps it selected";
+        QTest::mouseClick(casual, Qt::LeftButton);
+        settle();
         if (reduceMotion)
             EXPECT_EQ(casual->fill(), 1.0);
         else {
