@@ -170,6 +170,39 @@ protected:
             << "the main window did not take the focus";
     }
 
+    // The program's showing object of that role and name within the wait, or none.
+    AccessibleHandle showing(AtspiRole role, const QString &name, int wait)
+    {
+        AccessibleHandle found;
+        QTest::qWaitFor(
+            [&] {
+                const AccessibleHandle application = applicationOf(program.processId());
+                if (!application)
+                    return false;
+                atspi_accessible_clear_cache(application.get());
+                found = findShowing(application.get(), role, name);
+                return found != nullptr;
+            },
+            wait);
+        return found;
+    }
+
+    // Selects the field's text and presses the transform shortcut until the quick panel is
+    // there: the program may still take its own window for the one in front for a moment.
+    bool openQuickPanelOnSelection(TargetWindow &target)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!target.activate() || !chord({XK_Control_L, XK_a}))
+                return false;
+            QTest::qWait(300);
+            if (!chord({XK_Control_L, XK_Alt_L, XK_t}))
+                return false;
+            if (showing(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s, 5000))
+                return true;
+        }
+        return false;
+    }
+
     AccessibleHandle waitFor(AtspiRole role, const QString &name, bool enabled = false)
     {
         AccessibleHandle found;
@@ -304,9 +337,7 @@ TEST_F(PaletteProgramTest, TheChosenRewriteReplacesTheSelectionInAGtkField)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(signInAndConsent());
 
-    ASSERT_TRUE((*target)->activate());
-    ASSERT_TRUE(chord({XK_Control_L, XK_a}));
-    ASSERT_TRUE(chord({XK_Control_L, XK_Alt_L, XK_t}));
+    ASSERT_TRUE(openQuickPanelOnSelection(**target)) << "the quick panel did not open";
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
