@@ -6,10 +6,7 @@
 
 namespace talmora {
 
-PaletteCard::PaletteCard(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_StyledBackground, false);
-}
+PaletteCard::PaletteCard(QWidget *parent) : QWidget(parent) {}
 
 void PaletteCard::paintEvent(QPaintEvent *)
 {

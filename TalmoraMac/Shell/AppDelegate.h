@@ -301,10 +301,10 @@ private:
     std::optional<std::pair<bool, bool>> m_lastTransform;
     // A top-level window of its own; last, so it goes before the model it shows.
     std::unique_ptr<MainWindow> m_window;
-    // Last: it shows the model and the navigation until it goes.
-    std::unique_ptr<MacSettingsView> m_settingsWindow;
     // Shows the model's transform session until it goes.
     std::unique_ptr<PaletteWindow> m_paletteWindow;
+    // Last: it shows the model and the navigation until it goes.
+    std::unique_ptr<MacSettingsView> m_settingsWindow;
 };
 
 } // namespace talmora
