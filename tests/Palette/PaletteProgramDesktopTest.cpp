@@ -321,6 +321,37 @@ protected:
         screenImage().save(folder + u"/"_s + name + u".png"_s);
     }
 
+    // From the field's text, selected, to the palette's preview of polish.
+    void previewPolishOf(TargetWindow &target)
+    {
+        ASSERT_TRUE(openQuickPanelOnSelection(target)) << "the quick panel did not open";
+        ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<X11Window> active = activeWindow();
+                return active && active->title == u"rewrite"_s;
+            },
+            timeout))
+            << "the palette did not become the active window";
+        ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s,
+                          u"Toggle"_s));
+        ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"preview polish"_s));
+        ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"Hello there, friend."_s));
+    }
+
+    std::unique_ptr<TargetWindow> signedInWithField()
+    {
+        scriptService();
+        auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
+                                          u"hello there friend"_s);
+        EXPECT_TRUE(target) << target.error().toStdString();
+        if (!target)
+            return nullptr;
+        start();
+        signInAndConsent();
+        return std::move(*target);
+    }
+
     QTemporaryDir root;
     LocalHttpService service;
     QProcess program;
@@ -330,37 +361,40 @@ protected:
 // the chosen change is previewed, and "replace selection" puts the rewrite into the field.
 TEST_F(PaletteProgramTest, TheChosenRewriteReplacesTheSelectionInAGtkField)
 {
-    scriptService();
-    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
-                                       u"hello there friend"_s);
-    ASSERT_TRUE(target) << target.error().toStdString();
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(signInAndConsent());
-
-    ASSERT_TRUE(openQuickPanelOnSelection(**target)) << "the quick panel did not open";
-    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const std::optional<X11Window> active = activeWindow();
-            return active && active->title == u"rewrite"_s;
-        },
-        timeout))
-        << "the palette did not become the active window";
-
-    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s,
-                      u"Toggle"_s));
-    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"preview polish"_s));
-    ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"Hello there, friend."_s));
+    const std::unique_ptr<TargetWindow> target = signedInWithField();
+    ASSERT_TRUE(target && !HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(previewPolishOf(*target));
     ASSERT_EQ(transforms().size(), 1);
     EXPECT_TRUE(transforms().first().json().value(u"text"_s).toString().contains(
         u"hello there friend"_s));
     saveScreen(u"program-preview"_s);
 
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"replace selection"_s));
-    EXPECT_TRUE((*target)->waitForText(u"Hello there, friend."_s, std::chrono::seconds(20)))
-        << "the field holds: " << (*target)->text().toStdString();
+    EXPECT_TRUE(target->waitForText(u"Hello there, friend."_s, std::chrono::seconds(20)))
+        << "the field holds: " << target->text().toStdString();
     EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"replacement"_s));
     saveScreen(u"program-replaced"_s);
+}
+
+// The field's text changed after the preview: nothing is typed into it, and the palette says
+// why.
+TEST_F(PaletteProgramTest, AFieldThatChangedSinceTheSelectionIsLeftAlone)
+{
+    const std::unique_ptr<TargetWindow> target = signedInWithField();
+    ASSERT_TRUE(target && !HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(previewPolishOf(*target));
+
+    ASSERT_TRUE(target->activate());
+    ASSERT_TRUE(chord({XK_End}) && chord({XK_s}));
+    ASSERT_TRUE(target->waitForText(u"hello there friends"_s))
+        << "the field holds: " << target->text().toStdString();
+    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"replace selection"_s));
+    EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL,
+                        u"the text there changed while you were talking, so nothing was "
+                        u"replaced. your words are saved: use insert again."_s));
+    QTest::qWait(1000);
+    EXPECT_EQ(target->text(), u"hello there friends"_s);
+    saveScreen(u"program-stale"_s);
 }
 
 } // namespace
