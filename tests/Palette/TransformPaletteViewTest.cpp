@@ -7,6 +7,9 @@
 #include "Palette/PaletteKit.h"
 #include "Palette/PaletteWindow.h"
 #include "Palette/TransformPaletteView.h"
+#include "Shared/SharedStore.h"
+#include "WritingChoices/FormatWritingPreferences.h"
+#include "WritingChoices/OutputShape.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -232,6 +235,28 @@ TEST_F(PaletteView, TheOptionsFollowTheChip)
     EXPECT_EQ(state().language(), TargetLanguage::hindi);
     state().selectAction(MacTransformAction::shorten);
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// The summary reads the chosen format's own saved preferences at once.
+TEST_F(PaletteView, ChoosingAnotherFormatUpdatesItsSummary)
+{
+    open();
+    const QString other = OutputShape::builtIns()[1].id;
+    FormatWritingPreferences preferences = FormatWritingPreferences::defaults(other);
+    preferences.casing = Casing::lowercase;
+    preferences.punctuation = PunctuationStyle::minimal;
+    preferences.outputLanguageOverride = TargetLanguage::hinglish;
+    model->store()->setFormatPreferences(preferences, other);
+
+    auto *format = find<QComboBox>(u"mac.transform.format"_s);
+    const int index = format->findData(other);
+    ASSERT_GE(index, 0);
+    format->setCurrentIndex(index);
+    Q_EMIT format->activated(index);
+    EXPECT_EQ(state().formatID(), other);
+    EXPECT_TRUE(shownText(u"mac.transform.formatSummary"_s)
+                    .endsWith(u" · lowercase caps · minimal punctuation · Hinglish"_s))
+        << shownText(u"mac.transform.formatSummary"_s).toStdString();
 }
 
 TEST_F(PaletteView, ReturnSubmitsTheInstructionAndShiftReturnStartsANewLine)
