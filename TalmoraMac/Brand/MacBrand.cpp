@@ -90,6 +90,14 @@ MacButton::MacButton(const QString &title, Kind kind, bool large, QWidget *paren
     setFont(font);
 }
 
+void MacButton::setKind(Kind kind)
+{
+    if (m_kind == kind)
+        return;
+    m_kind = kind;
+    update();
+}
+
 MacButton::Look MacButton::look(Kind kind, bool enabled, bool pressed,
                                 const MacBrand::Palette &palette)
 {

@@ -88,6 +88,10 @@ public:
 
     QSize sizeHint() const override;
 
+    Kind kind() const { return m_kind; }
+    // A button whose emphasis follows the state around it changes its kind in place.
+    void setKind(Kind kind);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Paints the capsule of the button's kind and state; the title goes on it in the returned

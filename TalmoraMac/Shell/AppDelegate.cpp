@@ -8,6 +8,7 @@
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacOperationController.h"
+#include "Palette/PaletteWindow.h"
 #include "Settings/MacSettingsView.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ControllerPillOperations.h"

@@ -32,6 +32,7 @@ class HotKeys;
 class MainWindow;
 class KeyMonitor;
 class MacSettingsView;
+class PaletteWindow;
 class PillMeeting;
 class PillOperations;
 class Workspace;
@@ -192,8 +193,12 @@ public:
     void handleShortcutReset();
     void operationSettled(bool busy);
     void toggleQuickTransform();
-    // Shows the transform in the quick panel, or hides it.
+    // Shows the transform in the quick panel or in the palette, or hides both.
     void syncTransformPanels(bool showing, bool quick);
+    // The palette window with a fresh palette for the transform session, in front and active.
+    void showPalette();
+    // The palette window, made on first show and kept when closed; none before.
+    PaletteWindow *paletteWindow() const { return m_paletteWindow.get(); }
 
     // The settings window, made on first use and kept when closed; none before.
     MacSettingsView *settingsWindow() const { return m_settingsWindow.get(); }
@@ -210,7 +215,7 @@ public:
     void openMeetingsSection();
     // A section command (Ctrl+1 to Ctrl+3): the user's choice of section, then the window.
     void showSection(MacSection section);
-    // The application is active and its main window is the active window.
+    // The application is active and its main window or the palette is the active window.
     bool isWindowFront() const;
 
     void importSelected();
@@ -234,6 +239,10 @@ private:
     void makeSettingsWindow();
     void makeQuickTransform();
     void followTransform();
+    void makePaletteWindow();
+    void hidePalette();
+    // A new transform session while the palette shows gets a fresh palette.
+    void renewPaletteForSession();
     void observeOperation();
     void sayHowToReachWithoutTray();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
@@ -292,6 +301,8 @@ private:
     std::optional<std::pair<bool, bool>> m_lastTransform;
     // A top-level window of its own; last, so it goes before the model it shows.
     std::unique_ptr<MainWindow> m_window;
+    // Shows the model's transform session until it goes.
+    std::unique_ptr<PaletteWindow> m_paletteWindow;
     // Last: it shows the model and the navigation until it goes.
     std::unique_ptr<MacSettingsView> m_settingsWindow;
 };

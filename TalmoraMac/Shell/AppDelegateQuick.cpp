@@ -1,7 +1,8 @@
 // The delegate's side of the quick transform: the controller made at launch, the transform
-// shortcut, and the panels kept in step with the model's transform session.
+// shortcut, the palette window, and the panels kept in step with the model's transform session.
 #include "Shell/AppDelegate.h"
 
+#include "Palette/PaletteWindow.h"
 #include "Pill/PillKit.h"
 #include "Pill/PillOperations.h"
 #include "QuickPanel/QuickPlacement.h"
@@ -43,19 +44,67 @@ void AppDelegate::followTransform()
     };
     connect(m_model.get(), &MacModel::showingTransformChanged, this, follow);
     connect(m_model.get(), &MacModel::transformChanged, this, follow);
+    connect(m_model.get(), &MacModel::transformChanged, this,
+            &AppDelegate::renewPaletteForSession);
     follow();
 }
 
-// The palette is not part of the application yet: a transform for the palette closes the
-// quick panel and leaves the session to the model.
 void AppDelegate::syncTransformPanels(bool showing, bool quick)
 {
-    if (!m_quick)
+    if (showing && quick) {
+        hidePalette();
+        if (m_quick)
+            m_quick->open();
         return;
-    if (showing && quick)
-        m_quick->open();
-    else
+    }
+    if (m_quick)
         m_quick->close();
+    if (showing)
+        showPalette();
+    else
+        hidePalette();
+}
+
+void AppDelegate::makePaletteWindow()
+{
+    TransformPalette::Environment environment;
+    environment.operations = m_environment.model.operations;
+    QPointer<AppDelegate> self(this);
+    environment.undo = [self](const QUuid &id) {
+        if (self && self->m_pillOperations)
+            self->m_pillOperations->undo(id);
+    };
+    const bool reduceMotion = m_environment.quick.reduceMotion || PillKit::reducedMotion();
+    m_paletteWindow = std::make_unique<PaletteWindow>(*m_model, environment, reduceMotion);
+    // Closing the window ends the session, which cancels the session's running transform.
+    connect(m_paletteWindow.get(), &PaletteWindow::closed, this, [this] {
+        if (m_model->showingTransform() && !m_model->transformQuick())
+            m_model->closeTransform();
+    });
+}
+
+void AppDelegate::showPalette()
+{
+    if (!m_paletteWindow)
+        makePaletteWindow();
+    m_paletteWindow->renew();
+    m_paletteWindow->show();
+    m_paletteWindow->raise();
+    m_paletteWindow->activateWindow();
+}
+
+void AppDelegate::hidePalette()
+{
+    if (m_paletteWindow)
+        m_paletteWindow->hide();
+}
+
+void AppDelegate::renewPaletteForSession()
+{
+    if (m_paletteWindow && m_paletteWindow->isVisible() && m_model->showingTransform() &&
+        !m_model->transformQuick() &&
+        m_paletteWindow->sessionID() != m_model->transformSessionID())
+        m_paletteWindow->renew();
 }
 
 // An open panel closes; otherwise the pointer becomes the panel's anchor and the model

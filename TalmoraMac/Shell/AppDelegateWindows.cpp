@@ -4,6 +4,7 @@
 #include "Draft/DraftCommands.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
+#include "Palette/PaletteWindow.h"
 #include "Shell/AppOperations.h"
 
 #include <QAction>
@@ -69,8 +70,12 @@ void AppDelegate::openMeetingsSection()
 bool AppDelegate::isWindowFront() const
 {
     // A hidden window can stay the application's active window until another takes it.
-    return QGuiApplication::applicationState() == Qt::ApplicationActive && m_window &&
-           m_window->isVisible() && m_window->isActiveWindow();
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return false;
+    const auto front = [](const QWidget *window) {
+        return window && window->isVisible() && window->isActiveWindow();
+    };
+    return front(m_window.get()) || front(m_paletteWindow.get());
 }
 
 // Closing hides the window; an operation still running stops, keeping its words, and a result

@@ -6,6 +6,7 @@
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
 #include "NotifyCenter.h"
+#include "Palette/PaletteWindow.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
 #include "Shell/AppDelegate.h"
@@ -260,6 +261,37 @@ TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
     EXPECT_TRUE(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
     window->close();
+    EXPECT_FALSE(delegate->isWindowFront());
+}
+
+// A transform for the palette shows the "rewrite" window with a palette of the session; a new
+// session gets a new palette; closing the window ends the session.
+TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
+{
+    launch();
+    // Only the palette can make the application's window the front one.
+    delegate->window()->close();
+    MacModel &model = delegate->model();
+    model.setDraft(u"hello there"_s);
+    model.prepareDraftTransform();
+    ASSERT_TRUE(model.showingTransform());
+    QPointer<PaletteWindow> window = delegate->paletteWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), u"rewrite"_s);
+    EXPECT_EQ(window->sessionID(), model.transformSessionID());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
+
+    const TransformPalette *first = window->palette();
+    model.prepareDraftTransform();
+    EXPECT_EQ(window->sessionID(), model.transformSessionID());
+    EXPECT_NE(window->palette(), first);
+
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.showingTransform());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(delegate->isWindowFront());
 }
 
