@@ -69,8 +69,8 @@ TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
 
     // The query keeps filtering when deletions take the field away.
     view->setSearch(u"note"_s);
-    store().deleteNote(u"n0"_s);
-    store().deleteNote(u"n1"_s);
+    deleteNote(u"n0"_s);
+    deleteNote(u"n1"_s);
     EXPECT_FALSE(view->searchField()->isVisible());
     EXPECT_EQ(shownTitles(*view), (QStringList{u"note 3"_s, u"note 2"_s}));
 }
@@ -80,7 +80,7 @@ TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
 TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
 {
     const SyncedNote meeting = meetingNote();
-    store().saveNote(meeting);
+    saveSynced(meeting);
     const SyncedNote plain = saveNote(u"plain"_s, {}, {});
     auto view = makeView();
     EXPECT_EQ(view->caption()->text(), u"notes on this Mac."_s);
@@ -108,7 +108,7 @@ TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
 TEST_F(AccountNotesViewTest, EditAsTextInTheReaderOpensTheEditorAfterIt)
 {
     const SyncedNote meeting = meetingNote();
-    store().saveNote(meeting);
+    saveSynced(meeting);
     auto view = makeView();
     view->open(meeting);
     ASSERT_TRUE(view->reader());
@@ -128,7 +128,7 @@ TEST_F(AccountNotesViewTest, ARevealedNoteOpensOnceNoSheetIsOpen)
     auto view = makeView();
     QSignalSpy cleared(view.get(), &AccountNotesView::revealChanged);
     view->newNote();
-    store().saveNote(meeting);
+    saveSynced(meeting);
     view->setReveal(meeting.id);
     EXPECT_FALSE(view->reader());
     EXPECT_EQ(view->reveal(), meeting.id);

@@ -40,11 +40,11 @@ protected:
 TEST_F(MeetingNoteViewTest, AMeetingDocumentShowsItsSections)
 {
     const SyncedNote note = meetingNote();
-    store().saveNote(note);
+    saveSynced(note);
     auto view = open(note);
     ASSERT_TRUE(view->document());
     const QString meta = view->findChild<QLabel *>(u"talmora.meeting.meta"_s)->text();
-    EXPECT_TRUE(meta.endsWith(u"  \u00B7  02:10  \u00B7  12 words"_s)) << meta.toStdString();
+    EXPECT_TRUE(meta.endsWith(u"  \u00B7  2 min  \u00B7  13 words"_s)) << meta.toStdString();
     EXPECT_EQ(view->findChild<QLabel *>(u"talmora.meeting.title"_s)->accessibleName(),
               u"Weekly product sync"_s);
     const QList<QWidget *> sections = view->findChildren<QWidget *>(u"talmora.meeting.section"_s);
@@ -69,7 +69,7 @@ TEST_F(MeetingNoteViewTest, AMeetingDocumentShowsItsSections)
 TEST_F(MeetingNoteViewTest, TickingAnActionItemSavesTheNote)
 {
     const SyncedNote note = meetingNote();
-    store().saveNote(note);
+    saveSynced(note);
     auto view = open(note);
     QTest::mouseClick(view->actionButtons()[0], Qt::LeftButton);
     EXPECT_TRUE(stored(note.id)->text.contains(u"\n\u2713 call the supplier"_s));
@@ -139,16 +139,16 @@ TEST_F(MeetingNoteViewTest, PlainTextShowsAsItIs)
 TEST_F(MeetingNoteViewTest, TheViewFollowsTheStore)
 {
     const SyncedNote note = meetingNote();
-    store().saveNote(note);
+    saveSynced(note);
     auto view = open(note);
-    store().saveNote({note.id, u"Renamed"_s, note.text});
+    saveSynced({note.id, u"Renamed"_s, note.text});
     EXPECT_EQ(view->note().title, u"Renamed"_s);
     saveNote(u"other"_s, u"other"_s, {});
     EXPECT_TRUE(view->isVisible());
-    store().deleteNote(note.id);
+    deleteNote(note.id);
     EXPECT_FALSE(view->isVisible());
 
-    store().saveNote(note);
+    saveSynced(note);
     auto second = open(note);
     activate(accountA);
     takeWrites();

@@ -338,7 +338,7 @@ TEST_F(MeetingSectionTest, Pictures)
     const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
     QDir().mkpath(folder);
     const QPalette original = QApplication::palette();
-    store().saveNote(meetingNote());
+    const SyncedNote meeting = saveSynced(meetingNote());
     saveNote(u"plain"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
     for (const bool dark : {false, true}) {
         QPalette palette = original;
@@ -359,7 +359,7 @@ TEST_F(MeetingSectionTest, Pictures)
         view.notes()->editor()->finish();
         QCoreApplication::processEvents();
 
-        view.notes()->open(meetingNote());
+        view.notes()->open(meeting);
         ASSERT_TRUE(view.notes()->reader());
         view.notes()->reader()->setShowTranscript(true);
         view.notes()->reader()->actionButtons()[0]->click();

@@ -150,7 +150,7 @@ TEST_F(NoteEditorTest, ADeletionElsewhereClosesAWrittenNote)
     saveNote(u"n"_s, u"plan"_s, u"first"_s);
     auto written = open(*stored(u"n"_s));
     auto fresh = open({u"fresh"_s, {}, {}});
-    store().deleteNote(u"n"_s);
+    deleteNote(u"n"_s);
     EXPECT_FALSE(written->isVisible());
     EXPECT_TRUE(fresh->isVisible());
 }

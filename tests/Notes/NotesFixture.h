@@ -57,12 +57,25 @@ protected:
     SharedStore &store() { return *m_store; }
     AccountDataStore &data() { return m_store->accountData(); }
 
+    // Each write here stands for one made elsewhere: its announcement is delivered before
+    // the call returns.
     SyncedNote saveNote(const QString &id, const QString &title, const QString &text)
     {
-        const SyncedNote note{id, title, text};
+        return saveSynced({id, title, text});
+    }
+    SyncedNote saveSynced(const SyncedNote &note)
+    {
         m_store->saveNote(note);
+        settle();
         return note;
     }
+    void deleteNote(const QString &id)
+    {
+        m_store->deleteNote(id);
+        settle();
+    }
+    // Delivers the announcements of the store's changes.
+    static void settle() { QCoreApplication::processEvents(); }
 
     std::optional<SyncedNote> stored(const QString &id)
     {
