@@ -38,8 +38,10 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
+    // Inside a row the label takes its parent button's text role, so both are set.
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
     return label;
 }
@@ -111,6 +113,13 @@ AccountNotesView::AccountNotesView(SharedStore &store, AccountSync *sync,
         m_colours.editor = Qt::transparent;
         m_colours.rule = m_colours.muted;
     }
+    // The scrolling list and its rows draw on the theme's surface.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, m_colours.surface);
+    palette.setColor(QPalette::Base, m_colours.surface);
+    palette.setColor(QPalette::WindowText, m_colours.ink);
+    if (theme)
+        setPalette(palette);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -60,8 +60,10 @@ QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWid
     shown->setWordWrap(true);
     shown->setTextFormat(Qt::PlainText);
     QPalette palette = shown->palette();
+    // Inside a row the label takes its parent button's text role, so that is set too.
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
     shown->setPalette(palette);
     if (selectable)
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -75,6 +77,7 @@ QWidget *ruleLine(const QColor &colour, QWidget *parent)
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
     line->setPalette(palette);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
@@ -98,7 +101,7 @@ QString titleHtml(const QString &title, const QColor &ink)
            u"%2</span><span style=\"color:%1; font-family:'%3'; font-style:italic; "
            u"font-size:%4px; letter-spacing:-0.32px;\">%5</span>"_s.arg(
                ink.name(), head.toHtmlEscaped().replace(u' ', u"&nbsp;"_s), accent.family(),
-               QString::number(32 * TalmoraType::italicScale), tail.toHtmlEscaped());
+               QString::number(qRound(32 * TalmoraType::italicScale)), tail.toHtmlEscaped());
 }
 
 // An action item: the whole row ticks or unticks it.

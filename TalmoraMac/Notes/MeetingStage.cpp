@@ -84,7 +84,7 @@ public:
     using QLabel::QLabel;
     QSize sizeHint() const override
     {
-        return {cell() * int(text().size()) + 8, fontMetrics().height()};
+        return {textWidth() + 8, fontMetrics().height()};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -95,15 +95,26 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        const int width = cell();
-        double x = (this->width() - width * text().size()) / 2.0;
+        double x = (this->width() - textWidth()) / 2.0;
         for (const QChar character : text()) {
+            const int width = advance(character);
             painter.drawText(QRectF(x, 0, width, height()), Qt::AlignCenter, QString(character));
             x += width;
         }
     }
 
 private:
+    int advance(QChar character) const
+    {
+        return character.isDigit() ? cell() : fontMetrics().horizontalAdvance(character) - 2;
+    }
+    int textWidth() const
+    {
+        int width = 0;
+        for (const QChar character : text())
+            width += advance(character);
+        return width;
+    }
     int cell() const
     {
         int widest = 0;
@@ -187,7 +198,11 @@ MeetingStage::MeetingStage(const AccountNotesTheme &theme, std::function<double(
       m_reduceMotion(reduceMotion)
 {
     setObjectName(u"talmora.meeting.stage"_s);
-    colour(this, theme.ink);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme.surface);
+    palette.setColor(QPalette::Base, theme.surface);
+    palette.setColor(QPalette::WindowText, theme.ink);
+    setPalette(palette);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -239,6 +254,7 @@ QWidget *MeetingStage::makeTopBar()
 QWidget *MeetingStage::makeStage()
 {
     auto *stage = new QWidget(this);
+    stage->setObjectName(u"stage"_s);
     stage->setMinimumHeight(190);
     stage->setMaximumHeight(340);
     stage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -552,6 +568,14 @@ void MeetingStage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     refreshTimers();
+}
+
+// The stage keeps its ideal height before the transcript does, down to its least.
+void MeetingStage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *stage = findChild<QWidget *>(u"stage"_s))
+        stage->setMinimumHeight(std::clamp(height() - 380, 190, 300));
 }
 
 void MeetingStage::paintEvent(QPaintEvent *)

@@ -278,11 +278,14 @@ void NoteEditor::refreshOutlines()
     };
     m_titleField->setStyleSheet(
         u"QLineEdit { background: transparent; color: %1; border: none; border-bottom: 1px solid "
-        u"%2; padding: 10px 0; }"_s.arg(colourName(m_theme.ink), outline(m_titleField->hasFocus())));
+        u"%2; padding: 10px 0; selection-background-color: %3; selection-color: %4; }"_s.arg(
+            colourName(m_theme.ink), outline(m_titleField->hasFocus()), colourName(m_theme.focus),
+            colourName(m_theme.onAccent)));
     m_textField->setStyleSheet(
         u"QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 20px; "
-        u"padding: 4px; }"_s.arg(colourName(m_theme.editor), colourName(m_theme.ink),
-                                 outline(m_textField->hasFocus())));
+        u"padding: 4px; selection-background-color: %4; selection-color: %5; }"_s.arg(
+            colourName(m_theme.editor), colourName(m_theme.ink), outline(m_textField->hasFocus()),
+            colourName(m_theme.focus), colourName(m_theme.onAccent)));
 }
 
 bool NoteEditor::eventFilter(QObject *watched, QEvent *event)
