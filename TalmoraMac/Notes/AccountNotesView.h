@@ -2,6 +2,8 @@
 
 #include "Notes/AccountNotesTheme.h"
 #include "Notes/MeetingDocument.h"
+#include "Notes/MeetingNoteView.h"
+#include "Notes/NoteEditor.h"
 #include "Store/AccountContext.h"
 #include "Store/SyncRecords.h"
 
@@ -20,8 +22,6 @@ class QVBoxLayout;
 namespace talmora {
 
 class AccountSync;
-class MeetingNoteView;
-class NoteEditor;
 class SharedStore;
 
 // The account's notes: one list of every note, meeting notes and plain ones mixed, with a
