@@ -101,10 +101,7 @@ private:
 
 AccountNotesView::AccountNotesView(SharedStore &store, AccountSync *sync,
                                    const std::optional<AccountNotesTheme> &theme, QWidget *parent)
-    : QWidget(parent),
-      m_store(store),
-      m_sync(sync),
-      m_theme(theme),
+    : QWidget(parent), m_store(store), m_sync(sync), m_theme(theme),
       m_colours(theme.value_or(AccountNotesTheme::standard(QApplication::palette())))
 {
     setObjectName(u"talmora.notes"_s);
@@ -170,8 +167,8 @@ QWidget *AccountNotesView::makeCaptionRow()
     QFont searchFont = m_searchEdit->font();
     searchFont.setPixelSize(13);
     m_searchEdit->setFont(searchFont);
-    m_searchEdit->setStyleSheet(u"QLineEdit { background: transparent; color: %1; }"_s.arg(
-        m_colours.ink.name()));
+    m_searchEdit->setStyleSheet(
+        u"QLineEdit { background: transparent; color: %1; }"_s.arg(m_colours.ink.name()));
     searchRow->addWidget(m_searchEdit, 1);
     m_searchBox->setStyleSheet(
         u"QWidget#searchBox { background: %1; border: 1px solid %2; border-radius: 15px; }"_s.arg(
@@ -182,8 +179,8 @@ QWidget *AccountNotesView::makeCaptionRow()
     row->addWidget(m_searchBox);
 
     if (m_theme) {
-        m_newButton = new NoteActionStyle(u"new note"_s, u"square.and.pencil"_s, *m_theme,
-                                          captionRow);
+        m_newButton =
+            new NoteActionStyle(u"new note"_s, u"square.and.pencil"_s, *m_theme, captionRow);
     } else {
         m_newButton = new QPushButton(u"new note"_s, captionRow);
     }
@@ -322,8 +319,9 @@ void AccountNotesView::openReader(const Reading &reading)
 {
     if (m_reader)
         return;
-    m_reader = new MeetingNoteView(reading.note, m_store, m_sync, m_colours, reading.fresh,
-                                   [this](const SyncedNote &note) { m_editNext = note; }, this);
+    m_reader = new MeetingNoteView(
+        reading.note, m_store, m_sync, m_colours, reading.fresh,
+        [this](const SyncedNote &note) { m_editNext = note; }, this);
     m_reader->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_reader, &QDialog::finished, this, &AccountNotesView::readerClosed);
     m_reader->open();
@@ -336,7 +334,8 @@ void AccountNotesView::readerClosed()
     if (!m_editNext)
         return;
     const SyncedNote note = *std::exchange(m_editNext, std::nullopt);
-    QMetaObject::invokeMethod(this, [this, note] { openEditor(note); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, note] { openEditor(note); }, Qt::QueuedConnection);
 }
 
 void AccountNotesView::requestDelete(const SyncedNote &note)
@@ -350,9 +349,9 @@ void AccountNotesView::requestDelete(const SyncedNote &note)
     m_confirmation->setIcon(QMessageBox::Warning);
     m_confirmation->setText(local ? u"delete this note?"_s
                                   : u"delete this note from your account?"_s);
-    m_confirmation->setInformativeText(local
-                                           ? u"this removes the note from this device."_s
-                                           : u"the deletion reaches your other devices when they sync."_s);
+    m_confirmation->setInformativeText(
+        local ? u"this removes the note from this device."_s
+              : u"the deletion reaches your other devices when they sync."_s);
     QPushButton *remove = m_confirmation->addButton(u"delete note"_s, QMessageBox::DestructiveRole);
     m_confirmation->addButton(QMessageBox::Cancel);
     m_confirmation->setDefaultButton(QMessageBox::Cancel);

@@ -56,8 +56,8 @@ MeetingBar::MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, 
 {
     setObjectName(u"mac.meeting.bar"_s);
     // Behind the content: the strands, fading in toward the trailing edge.
-    auto *strands = new StrandField(1, 0, theme.ink, QPointF(0.5, 0.5), 0.36, 9, 0.1, 0.9, true,
-                                    this);
+    auto *strands =
+        new StrandField(1, 0, theme.ink, QPointF(0.5, 0.5), 0.36, 9, 0.1, 0.9, true, this);
     strands->setFixedWidth(360);
     auto *fade = new QGraphicsOpacityEffect(strands);
     fade->setOpacity(0.16);

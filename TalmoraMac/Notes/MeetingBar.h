@@ -21,8 +21,7 @@ class MeetingBar : public QWidget
     Q_OBJECT
 
 public:
-    MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme,
-               QWidget *parent = nullptr);
+    MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, QWidget *parent = nullptr);
 
     // Why only the transcript will be saved, or none when the notes can be written.
     void setTranscriptOnly(const std::optional<QString> &reason);

@@ -135,14 +135,8 @@ protected:
 MeetingNoteView::MeetingNoteView(const SyncedNote &note, SharedStore &store, AccountSync *sync,
                                  const AccountNotesTheme &theme, bool fresh,
                                  std::function<void(const SyncedNote &)> onEdit, QWidget *parent)
-    : QDialog(parent),
-      m_note(note),
-      m_document(MeetingDocument::parse(note.text)),
-      m_store(store),
-      m_sync(sync),
-      m_theme(theme),
-      m_fresh(fresh),
-      m_onEdit(std::move(onEdit))
+    : QDialog(parent), m_note(note), m_document(MeetingDocument::parse(note.text)), m_store(store),
+      m_sync(sync), m_theme(theme), m_fresh(fresh), m_onEdit(std::move(onEdit))
 {
     setObjectName(u"talmora.meeting.noteView"_s);
     setWindowTitle(note.title.isEmpty() ? u"note"_s : note.title);
@@ -291,8 +285,8 @@ void MeetingNoteView::rebuild()
 
 void MeetingNoteView::addPlainLayout(QVBoxLayout *column)
 {
-    QLabel *title = label(m_note.title, systemFont(28, QFont::DemiBold), m_theme.ink, m_content,
-                          true);
+    QLabel *title =
+        label(m_note.title, systemFont(28, QFont::DemiBold), m_theme.ink, m_content, true);
     title->setObjectName(u"talmora.note.shownTitle"_s);
     column->addWidget(title);
     column->addSpacing(16);
@@ -306,8 +300,9 @@ void MeetingNoteView::addMeetingLayout(QVBoxLayout *column)
     column->addWidget(makeHeader());
     if (!m_document->hasNotes()) {
         column->addSpacing(22);
-        QLabel *notice = label(u"the transcript is saved. notes have not been written from it yet."_s,
-                               systemFont(14), m_theme.muted, m_content);
+        QLabel *notice =
+            label(u"the transcript is saved. notes have not been written from it yet."_s,
+                  systemFont(14), m_theme.muted, m_content);
         notice->setObjectName(u"talmora.meeting.notice"_s);
         notice->setContentsMargins(16, 12, 16, 12);
         notice->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: "
@@ -446,7 +441,8 @@ QWidget *MeetingNoteView::makeTranscript()
     row->addWidget(label(QString::asprintf("%02d", int(m_document->transcript.size())), monoFont(),
                          faded(m_theme.muted, 0.7), toggle));
     row->addWidget(ruleLine(m_theme.rule, toggle), 1, Qt::AlignVCenter);
-    row->addWidget(label(m_showTranscript ? u"hide"_s : u"show"_s, monoFont(), m_theme.ink, toggle));
+    row->addWidget(
+        label(m_showTranscript ? u"hide"_s : u"show"_s, monoFont(), m_theme.ink, toggle));
     auto *chevron = new NotesSymbol(u"chevron.down"_s, 9, m_theme.ink, toggle);
     chevron->setRotation(m_showTranscript ? 180 : 0);
     row->addWidget(chevron);
@@ -474,9 +470,8 @@ QWidget *MeetingNoteView::makeTranscript()
         stamp->setFixedWidth(50);
         stamp->setWordWrap(false);
         lineRow->addWidget(stamp, 0, Qt::AlignTop);
-        lineRow->addWidget(label(paragraph.text, systemFont(14), faded(m_theme.ink, 0.86), line,
-                                 true),
-                           1);
+        lineRow->addWidget(
+            label(paragraph.text, systemFont(14), faded(m_theme.ink, 0.86), line, true), 1);
         list->addWidget(line);
     }
     column->addWidget(m_transcriptList);
@@ -584,8 +579,8 @@ void MeetingNoteView::share()
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(u"copy"_s, this, [this] {
-        copy(shareText(), m_document && m_document->hasNotes() ? u"notes copied"_s
-                                                                : u"transcript copied"_s);
+        copy(shareText(),
+             m_document && m_document->hasNotes() ? u"notes copied"_s : u"transcript copied"_s);
     });
     menu->addAction(u"save as a text file\u2026"_s, this, [this] {
         const QString base = m_note.title.isEmpty() ? u"meeting notes"_s : m_note.title;

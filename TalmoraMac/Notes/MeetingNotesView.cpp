@@ -5,17 +5,17 @@
 #include "Meeting/MeetingSession.h"
 #include "Model/MacModel.h"
 #include "Notes/AccountNotesView.h"
-#include "Notes/MeetingNoteView.h"
-#include "Notes/NoteEditor.h"
 #include "Notes/MeetingBar.h"
+#include "Notes/MeetingNoteView.h"
 #include "Notes/MeetingProblem.h"
+#include "Notes/NoteEditor.h"
 #include "Pill/PillKit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +36,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = MacBrand::cardShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const QPainterPath shape =
+            MacBrand::cardShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         painter.fillPath(shape, m_theme.editor);
         painter.strokePath(shape, QPen(m_theme.rule, 1));
     }
@@ -58,9 +59,7 @@ MeetingNotesView::MeetingNotesView(MacModel &model, QWidget *parent)
 }
 
 MeetingNotesView::MeetingNotesView(Parts parts, QWidget *parent)
-    : QWidget(parent),
-      m_meeting(parts.meeting),
-      m_transcriptOnly(std::move(parts.transcriptOnly)),
+    : QWidget(parent), m_meeting(parts.meeting), m_transcriptOnly(std::move(parts.transcriptOnly)),
       m_theme(AccountNotesTheme::meetings())
 {
     setObjectName(u"mac.meetings"_s);
@@ -123,11 +122,10 @@ MeetingNotesView::MeetingNotesView(Parts parts, QWidget *parent)
             [this] { m_notes->setVersion(m_meeting.savedVersion()); });
     connect(&m_meeting, &MeetingSession::writtenNoteIDChanged, this,
             [this] { m_notes->setReveal(m_meeting.writtenNoteID()); });
-    for (const auto signal :
-         {&MeetingSession::phaseChanged, &MeetingSession::sinceChanged,
-          &MeetingSession::linesChanged, &MeetingSession::partialChanged,
-          &MeetingSession::hearsSystemAudioChanged, &MeetingSession::problemChanged,
-          &MeetingSession::canRetryChanged})
+    for (const auto signal : {&MeetingSession::phaseChanged, &MeetingSession::sinceChanged,
+                              &MeetingSession::linesChanged, &MeetingSession::partialChanged,
+                              &MeetingSession::hearsSystemAudioChanged,
+                              &MeetingSession::problemChanged, &MeetingSession::canRetryChanged})
         connect(&m_meeting, signal, this, &MeetingNotesView::refresh);
     refresh();
 }

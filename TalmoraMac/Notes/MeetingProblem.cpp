@@ -48,8 +48,7 @@ MeetingProblem::MeetingProblem(MeetingSession &meeting, const AccountNotesTheme 
 void MeetingProblem::refresh()
 {
     m_text->setText(m_meeting.problem().value_or(QString()));
-    m_retry->setVisible(m_meeting.canRetry() &&
-                        m_meeting.phase() == MeetingSession::Phase::idle);
+    m_retry->setVisible(m_meeting.canRetry() && m_meeting.phase() == MeetingSession::Phase::idle);
 }
 
 } // namespace talmora

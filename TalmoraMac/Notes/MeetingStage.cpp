@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -82,10 +82,7 @@ class Clock : public QLabel
 {
 public:
     using QLabel::QLabel;
-    QSize sizeHint() const override
-    {
-        return {textWidth() + 8, fontMetrics().height()};
-    }
+    QSize sizeHint() const override { return {textWidth() + 8, fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -190,12 +187,8 @@ private:
 MeetingStage::MeetingStage(const AccountNotesTheme &theme, std::function<double()> level,
                            const QString &stopIdentifier, std::function<void()> onStop,
                            std::function<void()> onCancel, bool reduceMotion, QWidget *parent)
-    : QWidget(parent),
-      m_theme(theme),
-      m_level(std::move(level)),
-      m_onStop(std::move(onStop)),
-      m_onCancel(std::move(onCancel)),
-      m_reduceMotion(reduceMotion)
+    : QWidget(parent), m_theme(theme), m_level(std::move(level)), m_onStop(std::move(onStop)),
+      m_onCancel(std::move(onCancel)), m_reduceMotion(reduceMotion)
 {
     setObjectName(u"talmora.meeting.stage"_s);
     QPalette palette = this->palette();
@@ -400,7 +393,7 @@ void MeetingStage::refreshPhase()
     m_elapsed->setVisible(listening);
     m_phaseLine->setVisible(!listening);
     m_phaseLine->setText(phase == Phase::starting ? u"one moment"_s
-                                                   : u"summary, decisions, action items"_s);
+                                                  : u"summary, decisions, action items"_s);
     m_strands->setProgress(phase == Phase::starting ? 0.14 : listening ? 0 : 0.82);
     if (!listening)
         m_strands->setLevel(0);

@@ -32,10 +32,7 @@ QString colourName(const QColor &colour)
 
 NoteEditor::NoteEditor(const SyncedNote &note, SharedStore &store, AccountSync *sync,
                        const std::optional<AccountNotesTheme> &theme, QWidget *parent)
-    : QDialog(parent),
-      m_note(note),
-      m_store(store),
-      m_sync(sync),
+    : QDialog(parent), m_note(note), m_store(store), m_sync(sync),
       m_theme(theme.value_or(AccountNotesTheme::standard(QApplication::palette()))),
       m_deviceName(theme ? u"this Mac"_s : u"this device"_s)
 {
@@ -267,7 +264,8 @@ void NoteEditor::refreshStatus()
     const bool alarming =
         state.form == NoteSaveState::Form::message || state.form == NoteSaveState::Form::detail;
     m_status->setText(noteSaveStatus(m_deviceName, state));
-    m_status->setStyleSheet(u"color: %1;"_s.arg(colourName(alarming ? m_theme.alarm : m_theme.muted)));
+    m_status->setStyleSheet(
+        u"color: %1;"_s.arg(colourName(alarming ? m_theme.alarm : m_theme.muted)));
 }
 
 // The title's underline and the text box's outline show which field has the focus.

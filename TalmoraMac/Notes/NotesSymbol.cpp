@@ -83,8 +83,8 @@ void NotesSymbol::paint(QPainter &painter, const QString &symbol, const QRectF &
         for (const double y : {0.34, 0.5, 0.66})
             painter.drawLine(at(0.3, y), at(y < 0.6 ? 0.7 : 0.55, y));
     } else if (symbol == u"square.and.arrow.up") {
-        const QPointF box[] = {at(0.34, 0.4), at(0.2, 0.4), at(0.2, 0.9), at(0.8, 0.9),
-                               at(0.8, 0.4), at(0.66, 0.4)};
+        const QPointF box[] = {at(0.34, 0.4), at(0.2, 0.4), at(0.2, 0.9),
+                               at(0.8, 0.9),  at(0.8, 0.4), at(0.66, 0.4)};
         painter.drawPolyline(box, 6);
         painter.drawLine(at(0.5, 0.08), at(0.5, 0.62));
         const QPointF head[] = {at(0.34, 0.24), at(0.5, 0.08), at(0.66, 0.24)};

@@ -20,8 +20,8 @@ class AccountNotesViewTest : public NotesFixture
 protected:
     std::unique_ptr<AccountNotesView> makeView(AccountSync *sync)
     {
-        auto view = std::make_unique<AccountNotesView>(store(), sync,
-                                                       AccountNotesTheme::meetings(false));
+        auto view =
+            std::make_unique<AccountNotesView>(store(), sync, AccountNotesTheme::meetings(false));
         view->resize(720, 560);
         view->show();
         QCoreApplication::processEvents();

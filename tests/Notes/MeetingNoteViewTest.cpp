@@ -93,9 +93,9 @@ TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndCloses)
     QStringList lines;
     for (const QLabel *label : view->transcriptList()->findChildren<QLabel *>())
         lines.append(label->text());
-    EXPECT_EQ(lines, (QStringList{u"00:00"_s, u"we reviewed the budget"_s, u"01:05"_s,
-                                  u"the launch is on friday"_s, u"02:10"_s,
-                                  u"ana sends the report"_s}));
+    EXPECT_EQ(lines,
+              (QStringList{u"00:00"_s, u"we reviewed the budget"_s, u"01:05"_s,
+                           u"the launch is on friday"_s, u"02:10"_s, u"ana sends the report"_s}));
     view->setShowTranscript(false);
     EXPECT_FALSE(view->transcriptList());
 }

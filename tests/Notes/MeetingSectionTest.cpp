@@ -94,11 +94,16 @@ const QString placeholder = u"what is said appears here, a few words behind."_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, MeetingStageTest,
-    ::testing::Values(
-        Shown{Phase::starting, u"getting ready"_s, u"one moment"_s, true, false, false, placeholder},
-        Shown{Phase::listening, u"listening"_s, {}, false, true, false, placeholder},
-        Shown{Phase::writing, u"writing notes"_s, u"summary, decisions, action items"_s, false,
-              false, true, {}}),
+    ::testing::Values(Shown{Phase::starting, u"getting ready"_s, u"one moment"_s, true, false,
+                            false, placeholder},
+                      Shown{Phase::listening, u"listening"_s, {}, false, true, false, placeholder},
+                      Shown{Phase::writing,
+                            u"writing notes"_s,
+                            u"summary, decisions, action items"_s,
+                            false,
+                            false,
+                            true,
+                            {}}),
     [](const auto &info) { return std::to_string(int(info.param.phase)); });
 
 // The clock reads "00:00" before listening began, minutes and seconds below an hour, and
@@ -111,8 +116,8 @@ TEST_F(MeetingStageTest, TheClockCountsFromSince)
     stage->setState({.phase = Phase::listening});
     stage->show();
     EXPECT_EQ(stage->elapsedLabel()->text(), u"00:00"_s);
-    for (const auto &[seconds, text] : {std::pair{59, u"00:59"_s}, std::pair{3599, u"59:59"_s},
-                                        std::pair{3600, u"1:00:00"_s}}) {
+    for (const auto &[seconds, text] :
+         {std::pair{59, u"00:59"_s}, std::pair{3599, u"59:59"_s}, std::pair{3600, u"1:00:00"_s}}) {
         stage->setState({.phase = Phase::listening, .since = now.addSecs(-seconds)});
         EXPECT_EQ(stage->elapsedLabel()->text(), text);
     }
@@ -129,9 +134,9 @@ TEST_F(MeetingStageTest, TheTranscriptShowsLinesThenThePartial)
     stage->setState({.phase = Phase::listening,
                      .lines = {{0, u"00:00"_s, u"hello"_s}, {1, u"00:04"_s, u"the budget"_s}},
                      .partial = u"next"_s});
-    EXPECT_EQ(stage->shownRows(), (QList<std::pair<QString, QString>>{{u"00:00"_s, u"hello"_s},
-                                                                       {u"00:04"_s, u"the budget"_s},
-                                                                       {{}, u"next"_s}}));
+    EXPECT_EQ(stage->shownRows(),
+              (QList<std::pair<QString, QString>>{
+                  {u"00:00"_s, u"hello"_s}, {u"00:04"_s, u"the budget"_s}, {{}, u"next"_s}}));
     ASSERT_TRUE(stage->findChild<QWidget *>(u"talmora.meeting.partial"_s));
 }
 
@@ -147,8 +152,8 @@ TEST_F(MeetingStageTest, TimersRunOnlyWhileShown)
     stage->hide();
     EXPECT_FALSE(stage->timersRunning());
 
-    MeetingStage still(AccountNotesTheme::meetings(false), [] { return 0.0; }, u"stop"_s, [] {},
-                       [] {}, true);
+    MeetingStage still(
+        AccountNotesTheme::meetings(false), [] { return 0.0; }, u"stop"_s, [] {}, [] {}, true);
     still.setState({.phase = Phase::listening});
     still.show();
     QTest::qWait(400);
@@ -342,8 +347,10 @@ TEST_F(MeetingSectionTest, Pictures)
     saveNote(u"plain"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
     for (const bool dark : {false, true}) {
         QPalette palette = original;
-        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        palette.setColor(QPalette::WindowText, dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+        palette.setColor(QPalette::WindowText,
+                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
         QApplication::setPalette(palette);
         const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
         MeetingNotesView &view = makeView();

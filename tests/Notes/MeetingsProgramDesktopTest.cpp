@@ -53,7 +53,8 @@ AccessibleHandle applicationOf(qint64 processId)
     const AccessibleHandle desktop(atspi_get_desktop(0));
     const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (gint i = 0; i < count; ++i) {
-        AccessibleHandle application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        AccessibleHandle application(
+            atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
         if (application &&
             atspi_accessible_get_process_id(application.get(), nullptr) == guint(processId))
             return application;
@@ -185,16 +186,14 @@ TEST_F(MeetingsProgramTest, AMeetingFromTheSectionOpensAsANoteWithItsTranscript)
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"stop and write notes"_s));
     const AccessibleHandle saved = waitFor(
         ATSPI_ROLE_PUSH_BUTTON,
-        NameTest([](const QString &name) { return name.startsWith(u"meeting \u00B7 "_s); }),
-        60000);
+        NameTest([](const QString &name) { return name.startsWith(u"meeting \u00B7 "_s); }), 60000);
     ASSERT_TRUE(saved) << "the saved meeting is not listed";
     ASSERT_TRUE(press(saved));
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"show transcript"_s))
         << "the saved note did not open in the reader";
     const AccessibleHandle reader = waitFor(
         ATSPI_ROLE_DIALOG,
-        NameTest([](const QString &name) { return name.startsWith(u"meeting \u00B7 "_s); }),
-        20000);
+        NameTest([](const QString &name) { return name.startsWith(u"meeting \u00B7 "_s); }), 20000);
     ASSERT_TRUE(reader);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
