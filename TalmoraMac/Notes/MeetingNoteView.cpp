@@ -136,7 +136,7 @@ MeetingNoteView::MeetingNoteView(const SyncedNote &note, SharedStore &store, Acc
                                  const AccountNotesTheme &theme, bool fresh,
                                  std::function<void(const SyncedNote &)> onEdit, QWidget *parent)
     : QDialog(parent), m_note(note), m_document(MeetingDocument::parse(note.text)), m_store(store),
-      m_sync(sync), m_theme(theme), m_fresh(fresh), m_onEdit(std::move(onEdit))
+      m_sync(sync), m_theme(theme), m_onEdit(std::move(onEdit))
 {
     setObjectName(u"talmora.meeting.noteView"_s);
     setWindowTitle(note.title.isEmpty() ? u"note"_s : note.title);
@@ -212,7 +212,7 @@ QWidget *MeetingNoteView::makeBar()
     auto *done = new MeetingPillStyle(u"done"_s, m_theme, true, true, m_bar);
     add(done, u"talmora.meeting.done"_s, &QDialog::accept);
     // Return closes the view, as the default action.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, done, &QAbstractButton::click);
     }

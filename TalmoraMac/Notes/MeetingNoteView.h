@@ -84,7 +84,6 @@ private:
     SharedStore &m_store;
     AccountSync *m_sync;
     AccountNotesTheme m_theme;
-    bool m_fresh;
     std::function<void(const SyncedNote &)> m_onEdit;
     std::optional<AccountContext> m_owner;
     bool m_showTranscript = false;

@@ -48,6 +48,19 @@ void PrintTo(const Shown &shown, std::ostream *out)
     *out << shown.title.toStdString();
 }
 
+MeetingStage::State stateOf(Phase phase, std::optional<QDateTime> since = std::nullopt,
+                            QList<MeetingStage::Line> lines = {}, QString partial = {})
+{
+    MeetingStage::State state;
+    state.phase = phase;
+    state.since = std::move(since);
+    state.lines = std::move(lines);
+    state.partial = std::move(partial);
+    state.source = u"source"_s;
+    state.promise = u"promise"_s;
+    return state;
+}
+
 class MeetingStageTest : public ::testing::TestWithParam<Shown>
 {
 protected:
@@ -70,12 +83,13 @@ TEST_P(MeetingStageTest, EachPhaseShowsItsControl)
 {
     const Shown shown = GetParam();
     auto stage = makeStage();
-    stage->setState({.phase = shown.phase, .source = u"source"_s, .promise = u"promise"_s});
+    stage->setState(stateOf(shown.phase));
     stage->show();
     EXPECT_EQ(stage->titleLabel()->text(), shown.title);
     EXPECT_EQ(stage->elapsedLabel()->isVisible(), shown.phase == Phase::listening);
-    if (shown.phase != Phase::listening)
+    if (shown.phase != Phase::listening) {
         EXPECT_EQ(stage->phaseLine()->text(), shown.phaseLine);
+    }
     EXPECT_EQ(stage->cancelButton()->isVisible(), shown.cancel);
     EXPECT_EQ(stage->stopButton()->isVisible(), shown.stop);
     EXPECT_EQ(stage->spinner()->isVisible(), shown.spinner);
@@ -113,12 +127,12 @@ TEST_F(MeetingStageTest, TheClockCountsFromSince)
     auto stage = makeStage();
     const QDateTime now(QDate(2026, 12, 3), QTime(11, 0), QTimeZone::utc());
     stage->setClock([now] { return now; });
-    stage->setState({.phase = Phase::listening});
+    stage->setState(stateOf(Phase::listening));
     stage->show();
     EXPECT_EQ(stage->elapsedLabel()->text(), u"00:00"_s);
     for (const auto &[seconds, text] :
          {std::pair{59, u"00:59"_s}, std::pair{3599, u"59:59"_s}, std::pair{3600, u"1:00:00"_s}}) {
-        stage->setState({.phase = Phase::listening, .since = now.addSecs(-seconds)});
+        stage->setState(stateOf(Phase::listening, now.addSecs(-seconds)));
         EXPECT_EQ(stage->elapsedLabel()->text(), text);
     }
 }
@@ -128,12 +142,12 @@ TEST_F(MeetingStageTest, TheTranscriptShowsLinesThenThePartial)
 {
     auto stage = makeStage();
     stage->show();
-    stage->setState({.phase = Phase::listening, .partial = u"and then"_s});
+    stage->setState(stateOf(Phase::listening, std::nullopt, {}, u"and then"_s));
     EXPECT_FALSE(stage->placeholder()->isVisible());
     EXPECT_EQ(stage->shownRows(), (QList<std::pair<QString, QString>>{{{}, u"and then"_s}}));
-    stage->setState({.phase = Phase::listening,
-                     .lines = {{0, u"00:00"_s, u"hello"_s}, {1, u"00:04"_s, u"the budget"_s}},
-                     .partial = u"next"_s});
+    stage->setState(stateOf(Phase::listening, std::nullopt,
+                            {{0, u"00:00"_s, u"hello"_s}, {1, u"00:04"_s, u"the budget"_s}},
+                            u"next"_s));
     EXPECT_EQ(stage->shownRows(),
               (QList<std::pair<QString, QString>>{
                   {u"00:00"_s, u"hello"_s}, {u"00:04"_s, u"the budget"_s}, {{}, u"next"_s}}));
@@ -145,7 +159,7 @@ TEST_F(MeetingStageTest, TheTranscriptShowsLinesThenThePartial)
 TEST_F(MeetingStageTest, TimersRunOnlyWhileShown)
 {
     auto stage = makeStage();
-    stage->setState({.phase = Phase::listening});
+    stage->setState(stateOf(Phase::listening));
     EXPECT_FALSE(stage->timersRunning());
     stage->show();
     EXPECT_TRUE(stage->timersRunning());
@@ -154,7 +168,7 @@ TEST_F(MeetingStageTest, TimersRunOnlyWhileShown)
 
     MeetingStage still(
         AccountNotesTheme::meetings(false), [] { return 0.0; }, u"stop"_s, [] {}, [] {}, true);
-    still.setState({.phase = Phase::listening});
+    still.setState(stateOf(Phase::listening));
     still.show();
     QTest::qWait(400);
     EXPECT_EQ(still.dotOpacity(), 1.0);

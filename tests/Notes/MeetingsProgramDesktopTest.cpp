@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include <atspi/atspi.h>
 
@@ -135,8 +136,9 @@ protected:
     }
     AccessibleHandle waitFor(AtspiRole role, const NameTest &name, int milliseconds)
     {
+        // Empty when it never appeared.
         AccessibleHandle found;
-        QTest::qWaitFor(
+        std::ignore = QTest::qWaitFor(
             [&] {
                 const AccessibleHandle application = applicationOf(m_program.processId());
                 if (!application)
