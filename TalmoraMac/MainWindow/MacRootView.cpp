@@ -9,6 +9,7 @@
 #include "MainWindow/VerifyAccountPanel.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
+#include "Notes/MeetingNotesView.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Sync/AccountSync.h"
@@ -193,19 +194,7 @@ QWidget *MacRootView::makeDraftSection()
 
 QWidget *MacRootView::makeMeetingsSection()
 {
-    return placeholder(MacSection::notes);
-}
-
-// A section whose view is not part of the application yet.
-QWidget *MacRootView::placeholder(MacSection section)
-{
-    auto *label = new QLabel(section.label(), m_contentHost);
-    label->setObjectName(u"mac.section.placeholder"_s);
-    label->setAlignment(Qt::AlignCenter);
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
-    label->setPalette(labelPalette);
-    return label;
+    return new MeetingNotesView(m_model, m_contentHost);
 }
 
 QWidget *MacRootView::makeHistorySection()

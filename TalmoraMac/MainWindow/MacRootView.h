@@ -74,7 +74,6 @@ private:
     QWidget *makeDraftSection();
     QWidget *makeHistorySection();
     QWidget *makeMeetingsSection();
-    QWidget *placeholder(MacSection section);
     void rebuildSection();
 
     // Reactions to later changes.

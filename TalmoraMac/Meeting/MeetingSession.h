@@ -99,6 +99,8 @@ public:
     QList<MeetingStageLine> lines() const { return m_lines; }
     QString partial() const { return m_partial; }
     std::optional<QString> writtenNoteID() const { return m_writtenNoteID; }
+    // The notes list clears it once it has opened the note.
+    void setWrittenNoteID(std::optional<QString> id);
     bool hearsSystemAudio() const { return m_hearsSystemAudio; }
     std::optional<QString> problem() const override { return m_problem; }
     // The pill's and the banner's dismiss set none.
@@ -111,6 +113,8 @@ public:
     // The meeting being recorded, or the kept meeting the banner is about.
     const std::optional<Heard> &heard() const { return m_heard; }
     const QList<Heard> &pending() const { return m_recovery.pending(); }
+    // The recorder of the running meeting; none at rest.
+    const std::shared_ptr<MeetingRecording> &recorder() const { return m_recorder; }
 
     void start();
     void cancel();
@@ -197,7 +201,6 @@ private:
     void setLiveText(const QString &text);
     void setLines(QList<MeetingStageLine> lines);
     void setPartial(const QString &partial);
-    void setWrittenNoteID(std::optional<QString> id);
     void setHearsSystemAudio(bool hears);
     void setCanRetry(bool canRetry);
 

@@ -6,6 +6,9 @@
 #include "MainWindow/SectionRow.h"
 #include "MainWindow/StatusBanner.h"
 #include "MainWindow/VerifyAccountPanel.h"
+#include "Notes/AccountNotesView.h"
+#include "Notes/MeetingBar.h"
+#include "Notes/MeetingNotesView.h"
 #include "Sync/AccountSync.h"
 
 #include <QDir>
@@ -253,6 +256,20 @@ TEST_F(RootView, ANewAccountRebuildsTheSection)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
     EXPECT_NE(qobject_cast<HistorySection *>(root->sectionContent()), nullptr);
+}
+
+// The meetings section is the meeting bar above the account's notes, listing a stored note.
+TEST_F(RootView, TheMeetingsSectionListsTheNotes)
+{
+    model->store()->saveNote({u"n"_s, u"groceries"_s, u"milk"_s});
+    makeRoot();
+    nav.setSection(MacSection::notes);
+    QCoreApplication::processEvents();
+    auto *meetings = qobject_cast<MeetingNotesView *>(root->sectionContent());
+    ASSERT_NE(meetings, nullptr);
+    EXPECT_TRUE(meetings->bar()->startButton()->isVisible());
+    ASSERT_EQ(meetings->notes()->notes().size(), 1);
+    EXPECT_EQ(meetings->notes()->notes().front().title, u"groceries"_s);
 }
 
 TEST_F(RootView, TheConfirmationClosesWithoutDeletingWhenTheUserChanges)

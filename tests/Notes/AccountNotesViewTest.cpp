@@ -1,0 +1,203 @@
+#include "Notes/AccountNotesView.h"
+
+#include "Notes/MeetingNoteView.h"
+#include "Notes/NoteEditor.h"
+#include "NotesFixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace talmora::test {
+namespace {
+
+class AccountNotesViewTest : public NotesFixture
+{
+protected:
+    std::unique_ptr<AccountNotesView> makeView(AccountSync *sync)
+    {
+        auto view =
+            std::make_unique<AccountNotesView>(store(), sync, AccountNotesTheme::meetings(false));
+        view->resize(720, 560);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    std::unique_ptr<AccountNotesView> makeView() { return makeView(m_sync.get()); }
+
+    static QStringList shownTitles(const AccountNotesView &view)
+    {
+        QStringList titles;
+        for (const SyncedNote &note : view.shown())
+            titles.append(note.title);
+        return titles;
+    }
+
+    static QString rowText(QWidget *row)
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(row))
+            return button->text();
+        return qobject_cast<QLabel *>(row)->text();
+    }
+};
+
+// The search field comes with the fifth note; the query is trimmed and ignores case, and a
+// query that matches nothing is shown as typed.
+TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
+{
+    for (int index = 0; index < 4; ++index)
+        saveNote(u"n%1"_s.arg(index), u"note %1"_s.arg(index), u"text %1"_s.arg(index));
+    auto view = makeView();
+    EXPECT_FALSE(view->searchField()->isVisible());
+    saveNote(u"budget"_s, u"the budget"_s, u"numbers for the launch"_s);
+    EXPECT_TRUE(view->searchField()->isVisible());
+    EXPECT_EQ(view->rows().size(), 5);
+
+    view->setSearch(u"  BUDGET "_s);
+    EXPECT_EQ(shownTitles(*view), QStringList{u"the budget"_s});
+    view->setSearch(u"LAUNCH"_s);
+    EXPECT_EQ(shownTitles(*view), QStringList{u"the budget"_s});
+    view->setSearch(u"   "_s);
+    EXPECT_EQ(view->shown().size(), 5);
+    view->setSearch(u"zebra "_s);
+    ASSERT_EQ(view->rows().size(), 1);
+    EXPECT_EQ(rowText(view->rows().front()), u"no note contains \u201Czebra \u201D."_s);
+
+    // The query keeps filtering when deletions take the field away.
+    view->setSearch(u"note"_s);
+    deleteNote(u"n0"_s);
+    deleteNote(u"n1"_s);
+    EXPECT_FALSE(view->searchField()->isVisible());
+    EXPECT_EQ(shownTitles(*view), (QStringList{u"note 3"_s, u"note 2"_s}));
+}
+
+// A meeting note opens in the reader, any other note and a new one in the editor; empty notes
+// are listed by their placeholders.
+TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
+{
+    const SyncedNote meeting = meetingNote();
+    saveSynced(meeting);
+    const SyncedNote plain = saveNote(u"plain"_s, {}, {});
+    auto view = makeView();
+    EXPECT_EQ(view->caption()->text(), u"notes on this Mac."_s);
+    ASSERT_EQ(view->rows().size(), 2);
+    EXPECT_EQ(rowText(view->rows()[0]), u"untitled note"_s);
+    EXPECT_TRUE(view->isMeeting(meeting.id));
+
+    QTest::mouseClick(view->rows()[1], Qt::LeftButton);
+    ASSERT_TRUE(view->reader());
+    EXPECT_EQ(view->reader()->note(), meeting);
+    view->reader()->accept();
+    QTest::mouseClick(view->rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(view->editor());
+    EXPECT_EQ(view->editor()->note(), plain);
+    view->editor()->finish();
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(view->newButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->editor());
+    EXPECT_TRUE(view->editor()->note().title.isEmpty());
+    EXPECT_EQ(view->editor()->note().id.size(), 36);
+}
+
+// "edit as text" in the reader opens the editor on the same note once the reader is gone.
+TEST_F(AccountNotesViewTest, EditAsTextInTheReaderOpensTheEditorAfterIt)
+{
+    const SyncedNote meeting = meetingNote();
+    saveSynced(meeting);
+    auto view = makeView();
+    view->open(meeting);
+    ASSERT_TRUE(view->reader());
+    view->reader()->editAsText();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->reader());
+    ASSERT_TRUE(view->editor());
+    EXPECT_EQ(view->editor()->note(), meeting);
+}
+
+// A revealed meeting note opens fresh in the reader and the id is cleared; while the editor
+// is open the id waits.
+TEST_F(AccountNotesViewTest, ARevealedNoteOpensOnceNoSheetIsOpen)
+{
+    const SyncedNote meeting = meetingNote();
+    auto view = makeView();
+    QSignalSpy cleared(view.get(), &AccountNotesView::revealChanged);
+    view->newNote();
+    saveSynced(meeting);
+    view->setReveal(meeting.id);
+    EXPECT_FALSE(view->reader());
+    EXPECT_EQ(view->reveal(), meeting.id);
+    view->editor()->finish();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view->setVersion(1);
+    ASSERT_TRUE(view->reader());
+    EXPECT_EQ(view->reveal(), std::nullopt);
+    ASSERT_EQ(cleared.size(), 1);
+}
+
+// Deletion asks first, in the wording of the account, and removes only the confirmed note.
+TEST_F(AccountNotesViewTest, DeletionAsksFirst)
+{
+    saveNote(u"keep"_s, u"keep"_s, {});
+    const SyncedNote gone = saveNote(u"gone"_s, u"gone"_s, {});
+    auto view = makeView();
+    view->requestDelete(gone);
+    ASSERT_TRUE(view->deleteConfirmation());
+    EXPECT_EQ(view->deleteConfirmation()->text(), u"delete this note?"_s);
+    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
+              u"this removes the note from this device."_s);
+    view->deleteConfirmation()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stored(u"gone"_s));
+
+    activate(accountA);
+    saveNote(u"gone"_s, u"gone"_s, {});
+    view->requestDelete(gone);
+    EXPECT_EQ(view->deleteConfirmation()->text(), u"delete this note from your account?"_s);
+    view->confirmDelete();
+    EXPECT_FALSE(stored(u"gone"_s));
+    EXPECT_EQ(shownTitles(*view), QStringList{});
+}
+
+// The confirmation closes as soon as a change shows another account, without deleting.
+TEST_F(AccountNotesViewTest, AnAccountChangeClosesTheConfirmation)
+{
+    const SyncedNote note = saveNote(u"shared"_s, u"guest's"_s, {});
+    auto view = makeView();
+    view->requestDelete(note);
+    ASSERT_TRUE(view->deleteConfirmation());
+    activate(accountA);
+    saveNote(u"other"_s, u"a's"_s, {});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!view->deleteConfirmation() || !view->deleteConfirmation()->isVisible());
+    view->confirmDelete();
+    activate(u"guest"_s);
+    EXPECT_TRUE(stored(u"shared"_s));
+}
+
+// A deletion confirmed after a switch that no change reported yet must neither delete nor
+// tombstone a note of the new account with the same id.
+TEST_F(AccountNotesViewTest, ADeletionConfirmedAfterASwitchLeavesTheNewAccountAlone)
+{
+    activate(accountA);
+    saveNote(u"same"_s, u"a's note"_s, {});
+    activate(u"guest"_s);
+    const SyncedNote guests = saveNote(u"same"_s, u"guest's note"_s, {});
+    auto view = makeView(nullptr);
+    view->requestDelete(guests);
+    activate(accountA);
+    view->confirmDelete();
+    EXPECT_EQ(stored(u"same"_s), (SyncedNote{u"same"_s, u"a's note"_s, {}}));
+    EXPECT_EQ(data().liveRecords(u"note"_s).size(), 1);
+    activate(u"guest"_s);
+    EXPECT_TRUE(stored(u"same"_s));
+}
+
+} // namespace
+} // namespace talmora::test
