@@ -25,22 +25,6 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{30};
 
-bool tap(unsigned long keysym)
-{
-    return sendKey(keysym, true) && sendKey(keysym, false);
-}
-
-bool chord(std::initializer_list<unsigned long> modifiers, unsigned long keysym)
-{
-    bool sent = true;
-    for (const unsigned long modifier : modifiers)
-        sent &= sendKey(modifier, true);
-    sent &= tap(keysym);
-    for (const unsigned long modifier : modifiers)
-        sent &= sendKey(modifier, false);
-    return sent;
-}
-
 // The quick transform as the user lives it, in the built program against a local service: signed
 // in and sharing allowed from the settings window, the user selects text in another
 // application's field, presses the transform shortcut, picks the first action with its digit,
@@ -85,7 +69,7 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     // The switch answers the user's click or key, not an assistive toggle.
     const QString consent = u"let talmora send my text to OpenAI"_s;
     ASSERT_TRUE(widgets.focus(ATSPI_ROLE_CHECK_BOX, consent));
-    ASSERT_TRUE(tap(XK_space));
+    ASSERT_TRUE(sendKeys({XK_space}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const AccessibleHandle toggle = widgets.waitFor(ATSPI_ROLE_CHECK_BOX, consent);
@@ -99,10 +83,10 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     ASSERT_TRUE(target) << target.error().toStdString();
     ASSERT_TRUE((*target)->activate());
     QGuiApplication::clipboard()->setText(u"the user's own clipboard"_s);
-    ASSERT_TRUE(chord({XK_Control_L}, XK_a));
+    ASSERT_TRUE(sendKeys({XK_Control_L, XK_a}));
 
     const std::size_t windowsBefore = viewableWindows(program.processId()).size();
-    ASSERT_TRUE(chord({XK_Control_L, XK_Alt_L}, XK_t));
+    ASSERT_TRUE(sendKeys({XK_Control_L, XK_Alt_L, XK_t}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return viewableWindows(program.processId()).size() > windowsBefore; },
         int(std::chrono::milliseconds(kTimeout).count())))
@@ -114,7 +98,7 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     QTest::qWait(500);
     screenImage().save(folder + u"/quick-panel-choosing.png"_s);
 
-    ASSERT_TRUE(tap(XK_1));
+    ASSERT_TRUE(sendKeys({XK_1}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const RecordedRequest &request : service.requests())
@@ -129,7 +113,7 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     screenImage().save(folder + u"/quick-panel-preview.png"_s);
     EXPECT_TRUE((*target)->hasFocus());
 
-    ASSERT_TRUE(tap(XK_Return));
+    ASSERT_TRUE(sendKeys({XK_Return}));
     EXPECT_TRUE((*target)->waitForText(u"Please send the report today."_s))
         << (*target)->text().toStdString() << "\n"
         << program.log().toStdString();

@@ -317,9 +317,7 @@ TEST_F(Account, ASessionWithoutUserIdIsVerifiedAgainstTheService)
     service.script("GET", u"/v1/me"_s, ScriptedReply::json(200, meJson(u"u-3"_s)));
 
     MacModel &model = makeModel();
-    QTest::qWaitFor([&] { return model.session() && model.session()->userId; });
-
-    ASSERT_TRUE(model.session());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.session() && model.session()->userId; }));
     EXPECT_EQ(model.session()->userId, u"u-3"_s);
     EXPECT_EQ(AuthSessionStore::loadStoredSession(), model.session());
 }

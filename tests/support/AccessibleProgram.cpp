@@ -16,12 +16,15 @@ QString nameOf(AtspiAccessible *accessible)
     return QString::fromUtf8(name.get());
 }
 
-// The showing objects' roles and names, depth first, to tell what was there instead.
+// The showing objects' roles, names and whether they are enabled, depth first, to tell what was there instead.
 void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
 {
     lines.append(QString(depth * 2, u' ') +
                  QString::number(atspi_accessible_get_role(accessible, nullptr)) + u' ' +
-                 nameOf(accessible));
+                 nameOf(accessible) +
+                 (AccessibleProgram::hasState(accessible, ATSPI_STATE_ENABLED)
+                      ? QString()
+                      : u" (disabled)"_s));
     const gint count = atspi_accessible_get_child_count(accessible, nullptr);
     for (gint i = 0; i < count; ++i) {
         const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
@@ -30,23 +33,28 @@ void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
     }
 }
 
-// The first showing object of that role and name, depth first.
-AccessibleHandle findShowing(AtspiAccessible *accessible, AtspiRole role, const QString &name)
+AccessibleProgram::NameTest named(const QString &name)
 {
-    if (atspi_accessible_get_role(accessible, nullptr) == role && nameOf(accessible) == name)
+    return [name](const QString &shown) { return shown == name; };
+}
+
+} // namespace
+
+AccessibleHandle AccessibleProgram::findShowing(AtspiAccessible *accessible, AtspiRole role,
+                                               const NameTest &name)
+{
+    if (atspi_accessible_get_role(accessible, nullptr) == role && name(nameOf(accessible)))
         return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
     const gint count = atspi_accessible_get_child_count(accessible, nullptr);
     for (gint i = 0; i < count; ++i) {
         const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
-        if (!child || !AccessibleProgram::hasState(child.get(), ATSPI_STATE_SHOWING))
+        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
             continue;
         if (AccessibleHandle found = findShowing(child.get(), role, name))
             return found;
     }
     return {};
 }
-
-} // namespace
 
 bool AccessibleProgram::hasState(AtspiAccessible *accessible, AtspiStateType state)
 {
@@ -74,8 +82,8 @@ bool AccessibleProgram::connect()
     return connected == 0 || connected == 1;
 }
 
-AccessibleHandle AccessibleProgram::waitFor(AtspiRole role, const QString &name,
-                                            int timeoutMs) const
+AccessibleHandle AccessibleProgram::find(AtspiRole role, const NameTest &name, int timeoutMs,
+                                         bool enabled) const
 {
     AccessibleHandle found;
     const bool appeared = QTest::qWaitFor(
@@ -85,26 +93,57 @@ AccessibleHandle AccessibleProgram::waitFor(AtspiRole role, const QString &name,
                 return false;
             atspi_accessible_clear_cache(application.get());
             found = findShowing(application.get(), role, name);
-            return found != nullptr;
+            return found && (!enabled || hasState(found.get(), ATSPI_STATE_ENABLED));
         },
         timeoutMs);
-    if (!appeared) {
-        QStringList lines;
-        if (const AccessibleHandle application = applicationOf(m_processId))
-            describe(application.get(), 0, lines);
-        ADD_FAILURE() << "no " << int(role) << " named " << name.toStdString() << " in:\n"
-                      << lines.join(u'\n').toStdString();
-    }
     return appeared ? std::move(found) : AccessibleHandle();
 }
 
-bool AccessibleProgram::press(AtspiRole role, const QString &name) const
+AccessibleHandle AccessibleProgram::find(AtspiRole role, const QString &name, int timeoutMs,
+                                         bool enabled) const
 {
-    const AccessibleHandle target = waitFor(role, name);
-    if (!target)
+    return find(role, named(name), timeoutMs, enabled);
+}
+
+AccessibleHandle AccessibleProgram::waitFor(AtspiRole role, const QString &name, int timeoutMs,
+                                            bool enabled) const
+{
+    AccessibleHandle found = find(role, name, timeoutMs, enabled);
+    if (!found) {
+        QStringList lines;
+        if (const AccessibleHandle application = applicationOf(m_processId))
+            describe(application.get(), 0, lines);
+        ADD_FAILURE() << "no " << int(role) << " named " << name.toStdString()
+                      << (enabled ? " enabled" : "") << " in:\n"
+                      << lines.join(u'\n').toStdString();
+    }
+    return found;
+}
+
+bool AccessibleProgram::press(AtspiRole role, const QString &name,
+                              const QString &actionName) const
+{
+    const AccessibleHandle target = waitFor(role, name, defaultWait, true);
+    return target && press(target.get(), actionName);
+}
+
+bool AccessibleProgram::press(AtspiAccessible *accessible, const QString &actionName)
+{
+    const GObjectHandle<AtspiAction> action(atspi_accessible_get_action_iface(accessible));
+    if (!action)
         return false;
-    const GObjectHandle<AtspiAction> action(atspi_accessible_get_action_iface(target.get()));
-    return action && atspi_action_do_action(action.get(), 0, nullptr);
+    if (actionName.isEmpty())
+        return atspi_action_do_action(action.get(), 0, nullptr);
+    const gint count = atspi_action_get_n_actions(action.get(), nullptr);
+    for (gint i = 0; i < count; ++i) {
+        const std::unique_ptr<gchar, GFree> actionNamed(
+            atspi_action_get_action_name(action.get(), i, nullptr));
+        if (QString::fromUtf8(actionNamed.get()) == actionName)
+            return atspi_action_do_action(action.get(), i, nullptr);
+    }
+    ADD_FAILURE() << nameOf(accessible).toStdString() << " has no action "
+                  << actionName.toStdString();
+    return false;
 }
 
 bool AccessibleProgram::focus(AtspiRole role, const QString &name) const
@@ -112,7 +151,8 @@ bool AccessibleProgram::focus(AtspiRole role, const QString &name) const
     const AccessibleHandle target = waitFor(role, name);
     if (!target)
         return false;
-    const GObjectHandle<AtspiComponent> component(atspi_accessible_get_component_iface(target.get()));
+    const GObjectHandle<AtspiComponent> component(
+        atspi_accessible_get_component_iface(target.get()));
     return component && atspi_component_grab_focus(component.get(), nullptr);
 }
 

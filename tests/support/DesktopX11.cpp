@@ -214,4 +214,14 @@ bool sendKey(unsigned long keysym, bool isDown)
     return sent;
 }
 
+bool sendKeys(std::initializer_list<unsigned long> chord)
+{
+    bool sent = true;
+    for (const unsigned long keysym : chord)
+        sent = sendKey(keysym, true) && sent;
+    for (auto keysym = std::rbegin(chord); keysym != std::rend(chord); ++keysym)
+        sent = sendKey(*keysym, false) && sent;
+    return sent;
+}
+
 } // namespace talmora::test

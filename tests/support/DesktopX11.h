@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -40,5 +41,8 @@ bool requestActivation(unsigned long window);
 
 // Presses or releases the key of a keysym through XTest, as the user's keyboard would.
 bool sendKey(unsigned long keysym, bool isDown);
+// Presses the keys in order and releases them in reverse, as the user types a chord (or taps
+// one key).
+bool sendKeys(std::initializer_list<unsigned long> chord);
 
 } // namespace talmora::test
