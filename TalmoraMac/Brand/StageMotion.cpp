@@ -1,4 +1,4 @@
-#include "Pill/PillMotion.h"
+#include "Brand/StageMotion.h"
 
 #include <cmath>
 #include <numbers>
@@ -15,13 +15,13 @@ qreal springProgress(qreal progress)
 {
     if (progress >= 1)
         return 1;
-    return PillMotion::spring(progress *
-                              std::chrono::duration<double>(PillMotion::springDuration).count());
+    return StageMotion::spring(progress *
+                              std::chrono::duration<double>(StageMotion::springDuration).count());
 }
 
 } // namespace
 
-double PillMotion::spring(double seconds)
+double StageMotion::spring(double seconds)
 {
     // Unit mass: stiffness (2π / response)², damping 4π × fraction / response.
     const double natural = 2 * std::numbers::pi / response;
@@ -31,7 +31,7 @@ double PillMotion::spring(double seconds)
                    (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
 }
 
-PillMotion PillMotion::forReducedMotion(bool reduced)
+StageMotion StageMotion::forReducedMotion(bool reduced)
 {
     if (reduced)
         return {easeOutDuration, QEasingCurve(QEasingCurve::OutQuad)};

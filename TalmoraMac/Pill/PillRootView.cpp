@@ -4,7 +4,7 @@
 #include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillMotion.h"
+#include "Brand/StageMotion.h"
 #include "Pill/PillOperations.h"
 
 #include <QGraphicsOpacityEffect>
@@ -296,7 +296,7 @@ void PillRootView::fade(QWidget *card, double from, double to)
         disconnect(running, nullptr, card, nullptr);
         running->stop();
     }
-    const PillMotion motion = PillMotion::forReducedMotion(m_reducedMotion);
+    const StageMotion motion = StageMotion::forReducedMotion(m_reducedMotion);
     auto *effect = new QGraphicsOpacityEffect(card);
     effect->setOpacity(from);
     card->setGraphicsEffect(effect);
@@ -824,7 +824,7 @@ void PillRootView::moveBody(QSize target)
         followBody();
         return;
     }
-    const PillMotion motion = PillMotion::forReducedMotion(m_reducedMotion);
+    const StageMotion motion = StageMotion::forReducedMotion(m_reducedMotion);
     m_sizeAnimation.setDuration(int(motion.duration.count()));
     m_sizeAnimation.setEasingCurve(motion.curve);
     m_sizeAnimation.setStartValue(m_bodySize);

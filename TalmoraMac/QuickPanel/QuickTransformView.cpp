@@ -1,6 +1,7 @@
 #include "QuickPanel/QuickTransformView.h"
 
 #include "Brand/PulseDots.h"
+#include "Brand/StageMotion.h"
 #include "Model/MacModel.h"
 #include "QuickPanel/QuickPieces.h"
 #include "QuickPanel/QuickTransformController.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -137,6 +140,13 @@ QuickTransformView::QuickTransformView(QuickTransformController &controller, QWi
         m_presence = value.toDouble();
         animatePresence();
     });
+    m_stageChange = new QVariantAnimation(this);
+    m_stageChange->setObjectName(u"mac.quick.stageChange"_s);
+    m_stageChange->setStartValue(0.0);
+    m_stageChange->setEndValue(1.0);
+    connect(m_stageChange, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { followStageChange(value.toDouble()); });
+    connect(m_stageChange, &QVariantAnimation::finished, this, &QuickTransformView::endStageChange);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) {
                 if (m_previewScroll)
@@ -256,7 +266,18 @@ void QuickTransformView::refresh()
 
 void QuickTransformView::rebuild()
 {
+    const int stage = int(m_controller.stage());
+    // Only a shown card moves between stages; one that opens or closes fades as a whole.
+    const bool stageChanges =
+        m_content && m_builtStage && *m_builtStage != stage && isVisible() && m_presence > 0;
+    QPixmap leaving;
+    if (stageChanges) {
+        endStageChange();
+        leaving = m_content->grab();
+    }
+    const QRectF leavingRect = m_cardRect;
     delete m_content;
+    m_builtStage = stage;
     switch (m_controller.stage()) {
     case Stage::choosing:
         m_content = buildChoosing();
@@ -283,6 +304,55 @@ void QuickTransformView::rebuild()
     for (QWidget *child : m_content->findChildren<QWidget *>())
         child->setMouseTracking(true);
     reportFrames();
+    if (stageChanges)
+        startStageChange(leaving, leavingRect);
+}
+
+void QuickTransformView::startStageChange(const QPixmap &leaving, const QRectF &leavingRect)
+{
+    m_leaving = leaving;
+    m_leavingRect = leavingRect;
+    auto *fade = new QGraphicsOpacityEffect(m_content);
+    m_content->setGraphicsEffect(fade);
+    const StageMotion motion = StageMotion::forReducedMotion(m_controller.reduceMotion());
+    m_stageChange->setDuration(int(motion.duration.count()));
+    m_stageChange->setEasingCurve(motion.curve);
+    followStageChange(0);
+    m_stageChange->start();
+}
+
+void QuickTransformView::followStageChange(double progress)
+{
+    m_stageProgress = progress;
+    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_content->graphicsEffect()))
+        fade->setOpacity(std::clamp(progress, 0.0, 1.0));
+    // The new content shows only within the card drawn, which grows or shrinks towards it.
+    m_content->setMask(drawnCardRect().translated(-m_cardRect.topLeft()).toAlignedRect());
+    update();
+}
+
+void QuickTransformView::endStageChange()
+{
+    m_stageChange->stop();
+    m_stageProgress = 1;
+    m_leaving = QPixmap();
+    if (m_content) {
+        m_content->setGraphicsEffect(nullptr);
+        m_content->clearMask();
+    }
+    update();
+}
+
+QRectF QuickTransformView::drawnCardRect() const
+{
+    if (m_leaving.isNull())
+        return m_cardRect;
+    const double p = m_stageProgress;
+    const auto between = [p](double from, double to) { return from + (to - from) * p; };
+    return QRectF(QPointF(between(m_leavingRect.left(), m_cardRect.left()),
+                          between(m_leavingRect.top(), m_cardRect.top())),
+                  QPointF(between(m_leavingRect.right(), m_cardRect.right()),
+                          between(m_leavingRect.bottom(), m_cardRect.bottom())));
 }
 
 void QuickTransformView::layoutCard()
@@ -323,13 +393,14 @@ void QuickTransformView::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF drawn = drawnCardRect();
     QPainterPath card;
-    card.addRoundedRect(m_cardRect, cardRadius, cardRadius);
+    card.addRoundedRect(drawn, cardRadius, cardRadius);
     // A soft shadow below the card: black at 0.32 spread over 16, 8 down.
     painter.setPen(Qt::NoPen);
     for (int step = 16; step > 0; step -= 2) {
         QPainterPath spread;
-        spread.addRoundedRect(m_cardRect.translated(0, 8).adjusted(-step, -step, step, step),
+        spread.addRoundedRect(drawn.translated(0, 8).adjusted(-step, -step, step, step),
                               cardRadius + step, cardRadius + step);
         painter.setBrush(QColor(0, 0, 0, int(0.32 * 255 / 8 * (1.0 - step / 17.0))));
         painter.drawPath(spread);
@@ -339,9 +410,25 @@ void QuickTransformView::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QuickKit::veil(0.12), 1));
     QPainterPath border;
-    border.addRoundedRect(m_cardRect.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5,
+    border.addRoundedRect(drawn.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5,
                           cardRadius - 0.5);
     painter.drawPath(border);
+    if (!m_leaving.isNull())
+        paintLeaving(painter, card, drawn);
+}
+
+// The last stage's content fading out, held at the card's corner as the card changes size.
+void QuickTransformView::paintLeaving(QPainter &painter, const QPainterPath &card,
+                                      const QRectF &drawn) const
+{
+    const QSizeF size = m_leaving.deviceIndependentSize();
+    const double x = m_controller.alignedLeading() ? drawn.left() : drawn.right() - size.width();
+    const double y = m_controller.alignedTop() ? drawn.top() : drawn.bottom() - size.height();
+    painter.save();
+    painter.setClipPath(card);
+    painter.setOpacity(1 - std::clamp(m_stageProgress, 0.0, 1.0));
+    painter.drawPixmap(QPointF(x, y), m_leaving);
+    painter.restore();
 }
 
 QWidget *QuickTransformView::hairline()

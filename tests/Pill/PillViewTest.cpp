@@ -2,7 +2,7 @@
 #include "Meter/LevelMeter.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillMotion.h"
+#include "Brand/StageMotion.h"
 #include "Pill/PillRootView.h"
 
 #include "PillTestEnvironment.h"
@@ -775,14 +775,14 @@ struct MotionCase
     double atQuarter; // the eased progress a quarter of the way through
 };
 
-class PillMotionTest : public testing::TestWithParam<MotionCase>
+class StageMotionTest : public testing::TestWithParam<MotionCase>
 {
 };
 
-TEST_P(PillMotionTest, EasesOutOrSprings)
+TEST_P(StageMotionTest, EasesOutOrSprings)
 {
     const MotionCase &row = GetParam();
-    const PillMotion motion = PillMotion::forReducedMotion(row.reduced);
+    const StageMotion motion = StageMotion::forReducedMotion(row.reduced);
     EXPECT_EQ(motion.duration.count(), row.milliseconds);
     EXPECT_NEAR(motion.curve.valueForProgress(0.25), row.atQuarter, 0.01);
     EXPECT_EQ(motion.curve.valueForProgress(0), 0);
@@ -794,17 +794,17 @@ const MotionCase kMotions[] = {
     {"OtherwiseASpring", false, 600, 0.7577},
 };
 
-INSTANTIATE_TEST_SUITE_P(Motions, PillMotionTest, testing::ValuesIn(kMotions),
+INSTANTIATE_TEST_SUITE_P(Motions, StageMotionTest, testing::ValuesIn(kMotions),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(PillMotion, TheSpringOvershootsALittleAndSettles)
+TEST(StageMotion, TheSpringOvershootsALittleAndSettles)
 {
     double peak = 0;
     for (int step = 0; step <= 600; ++step)
-        peak = std::max(peak, PillMotion::spring(step / 1000.0));
+        peak = std::max(peak, StageMotion::spring(step / 1000.0));
     EXPECT_GT(peak, 1.01);
     EXPECT_LT(peak, 1.03);
-    EXPECT_NEAR(PillMotion::spring(0.6), 1, 0.001);
+    EXPECT_NEAR(StageMotion::spring(0.6), 1, 0.001);
 }
 
 // On screen, a new phase's card fades in while the old one fades out and goes, and the body

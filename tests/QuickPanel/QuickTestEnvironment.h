@@ -37,7 +37,7 @@ class QuickFixture : public StarterFixture
 protected:
     static constexpr double screenHeight = 900;
 
-    QuickTransformController &makeQuick(bool signedIn = true)
+    QuickTransformController &makeQuick(bool signedIn = true, bool reduceMotion = false)
     {
         MacModel &made = signedIn ? readyModel() : starterModel();
         made.setQuickTransformAvailable(true);
@@ -54,6 +54,7 @@ protected:
         environment.primaryHeight = [] { return screenHeight; };
         environment.retry = [this](const QUuid &id) { retries.append(id); };
         environment.undo = [this](const QUuid &id) { undos.append(id); };
+        environment.reduceMotion = reduceMotion;
         quick = std::make_unique<QuickTransformController>(made, environment);
         // The shell opens and closes the panel as the model shows the transform.
         QObject::connect(&made, &MacModel::showingTransformChanged, quick.get(), [this] {

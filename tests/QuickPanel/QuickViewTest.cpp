@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -51,12 +54,16 @@ protected:
         return names;
     }
 
-    // Waits for the card's show animation and pending refreshes.
+    // Waits for the card's show animation, a running change of stage and pending refreshes.
     void waitShown() const
     {
+        const auto *stageChange =
+            view().findChild<QVariantAnimation *>(u"mac.quick.stageChange"_s);
         QElapsedTimer clock;
         clock.start();
-        while ((view().presence() < 1 || !content()) && clock.elapsed() < 3000)
+        while ((view().presence() < 1 || !content() ||
+                stageChange->state() == QAbstractAnimation::Running) &&
+               clock.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         settle();
     }
@@ -84,9 +91,9 @@ protected:
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
 
-    void openSignedIn()
+    void openSignedIn(bool reduceMotion = false)
     {
-        makeQuick();
+        makeQuick(true, reduceMotion);
         model->setShapeID(OutputShape::builtIns()[1].id);
         openOn(u"we should  meet\n\non thursday\r\nafter the review"_s);
         waitShown();
@@ -266,6 +273,63 @@ TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
     EXPECT_TRUE(buttons().isEmpty());
     render(u"done-undone"_s);
 }
+
+struct StageChangeCase
+{
+    const char *name;
+    bool reduceMotion;
+    int milliseconds;
+};
+
+class QuickStageChange : public QuickView, public testing::WithParamInterface<StageChangeCase>
+{
+};
+
+// From choosing to the preview the card moves from 272 to 340 wide while the list fades out
+// and the rewrite fades in; at the end only the new content is left, drawn as it is.
+TEST_P(QuickStageChange, MovesTheCardAndCrossFadesTheContent)
+{
+    const StageChangeCase &row = GetParam();
+    openSignedIn(row.reduceMotion);
+    quick->run(1);
+    finish(u"We should meet on Thursday after the review."_s);
+    auto *motion = view().findChild<QVariantAnimation *>(u"mac.quick.stageChange"_s);
+    ASSERT_TRUE(motion);
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion->duration(), row.milliseconds);
+    motion->pause();
+    motion->setCurrentTime(0);
+    EXPECT_EQ(view().drawnCardRect().width(), 272);
+    EXPECT_EQ(view().cardRect().width(), 340);
+    EXPECT_EQ(content()->mask().boundingRect().width(), 272);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(content()->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->opacity(), 0);
+
+    motion->setCurrentTime(row.milliseconds / 4);
+    const double width = view().drawnCardRect().width();
+    EXPECT_GT(width, 272);
+    EXPECT_LT(width, 340);
+    EXPECT_GT(fade->opacity(), 0);
+    EXPECT_LT(fade->opacity(), 1);
+    if (!row.reduceMotion)
+        render(u"stage-change"_s);
+
+    motion->resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motion->state() == QAbstractAnimation::Stopped; },
+                                3000));
+    EXPECT_EQ(view().drawnCardRect(), view().cardRect());
+    EXPECT_FALSE(content()->graphicsEffect());
+    EXPECT_TRUE(content()->mask().isEmpty());
+}
+
+const StageChangeCase kStageChanges[] = {
+    {"ASpring", false, 600},
+    {"UnderReducedMotionAShortEaseOut", true, 120},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stages, QuickStageChange, testing::ValuesIn(kStageChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(QuickView, TheCardSitsInTheCornerBesideThePointer)
 {
