@@ -33,6 +33,8 @@ DictationRouteProblem::DictationRouteProblem(MacModel &model, bool destinationAw
     connect(m_useAI, &QAbstractButton::clicked, this, [this] { useAI(); });
     m_resolve = new MacButton(u"account & privacy"_s, MacButton::Kind::quiet, false, this);
     m_resolve->setObjectName(u"mac.route.resolve"_s);
+    // The button shows its "&" as written; the mnemonic Qt makes of it would take Alt+Space.
+    m_resolve->setShortcut({});
     connect(m_resolve, &QAbstractButton::clicked, this, [this] { m_model.showAccountSettings(); });
     m_useLocal = new MacButton(QString(), MacButton::Kind::quiet, false, this);
     m_useLocal->setObjectName(u"mac.route.useLocal"_s);

@@ -82,6 +82,7 @@ TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
     EXPECT_FALSE(shown(find(problem, "mac.route.useAI")));
     ASSERT_TRUE(shown(find(problem, "mac.route.resolve")));
     EXPECT_EQ(find(problem, "mac.route.resolve")->text(), u"account & privacy"_s);
+    EXPECT_TRUE(find(problem, "mac.route.resolve")->shortcut().isEmpty()) << "no Alt+Space";
     find(problem, "mac.route.resolve")->click();
     EXPECT_EQ(accountOpened, 1);
 
