@@ -118,6 +118,18 @@ protected:
     }
 };
 
+// The widget and its children as drawn over the card: without the window background that
+// QWidget::grab would fill in.
+QPixmap transparentPicture(QWidget &widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap picture(widget.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 // The header's source line: the selection's lines joined by single spaces.
 QString sourceLine(const QString &source)
 {
@@ -136,10 +148,13 @@ QuickTransformView::QuickTransformView(QuickTransformController &controller, QWi
     setAccessibleName(u"restyle selection"_s);
     m_effect = new QuickCardEffect(this);
     setGraphicsEffect(m_effect);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_presence = value.toDouble();
-        animatePresence();
-    });
+    m_presenceMotion = new QVariantAnimation(this);
+    m_presenceMotion->setObjectName(u"mac.quick.presence"_s);
+    connect(m_presenceMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) {
+                m_presence = value.toDouble();
+                animatePresence();
+            });
     m_stageChange = new QVariantAnimation(this);
     m_stageChange->setObjectName(u"mac.quick.stageChange"_s);
     m_stageChange->setStartValue(0.0);
@@ -155,12 +170,12 @@ QuickTransformView::QuickTransformView(QuickTransformController &controller, QWi
     connect(&controller, &QuickTransformController::changed, this,
             &QuickTransformView::scheduleRefresh);
     connect(&controller, &QuickTransformController::shownChanged, this, [this] {
-        m_animation.stop();
-        m_animation.setStartValue(m_presence);
-        m_animation.setEndValue(m_controller.shown() ? 1.0 : 0.0);
-        m_animation.setDuration(m_controller.shown() ? 160 : 120);
-        m_animation.setEasingCurve(QEasingCurve::OutCubic);
-        m_animation.start();
+        m_presenceMotion->stop();
+        m_presenceMotion->setStartValue(m_presence);
+        m_presenceMotion->setEndValue(m_controller.shown() ? 1.0 : 0.0);
+        m_presenceMotion->setDuration(m_controller.shown() ? 160 : 120);
+        m_presenceMotion->setEasingCurve(QEasingCurve::OutCubic);
+        m_presenceMotion->start();
     });
     MacModel &model = controller.model();
     for (auto signal :
@@ -273,7 +288,7 @@ void QuickTransformView::rebuild()
     QPixmap leaving;
     if (stageChanges) {
         endStageChange();
-        leaving = m_content->grab();
+        leaving = transparentPicture(*m_content);
     }
     const QRectF leavingRect = m_cardRect;
     delete m_content;
@@ -326,8 +341,12 @@ void QuickTransformView::followStageChange(double progress)
     m_stageProgress = progress;
     if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_content->graphicsEffect()))
         fade->setOpacity(std::clamp(progress, 0.0, 1.0));
-    // The new content shows only within the card drawn, which grows or shrinks towards it.
-    m_content->setMask(drawnCardRect().translated(-m_cardRect.topLeft()).toAlignedRect());
+    // The new content shows only within the card drawn, which grows or shrinks towards it; the
+    // window's shape follows the card drawn too.
+    const QRectF drawn = drawnCardRect();
+    m_content->setMask(drawn.translated(-m_cardRect.topLeft()).toAlignedRect());
+    if (onCardChanged)
+        onCardChanged(drawn);
     update();
 }
 
@@ -340,6 +359,8 @@ void QuickTransformView::endStageChange()
         m_content->setGraphicsEffect(nullptr);
         m_content->clearMask();
     }
+    if (onCardChanged)
+        onCardChanged(m_cardRect);
     update();
 }
 
@@ -410,8 +431,7 @@ void QuickTransformView::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QuickKit::veil(0.12), 1));
     QPainterPath border;
-    border.addRoundedRect(drawn.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5,
-                          cardRadius - 0.5);
+    border.addRoundedRect(drawn.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
     painter.drawPath(border);
     if (!m_leaving.isNull())
         paintLeaving(painter, card, drawn);

@@ -86,7 +86,7 @@ private:
     QRectF m_cardRect;
     bool m_refreshPending = false;
     QuickCardEffect *m_effect = nullptr;
-    QVariantAnimation m_animation;
+    QVariantAnimation *m_presenceMotion = nullptr;
     double m_presence = 0;
     // The stage change under way: the last stage's content as it was drawn, fading out.
     QVariantAnimation *m_stageChange = nullptr;

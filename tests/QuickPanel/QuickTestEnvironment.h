@@ -70,14 +70,15 @@ protected:
         return *quick;
     }
 
-    // Selects text in the other application and presses the transform shortcut.
-    void openOn(const QString &selection)
+    // Selects text in the other application and presses the transform shortcut with the
+    // pointer at the anchor (bottom-left origin).
+    void openOn(const QString &selection, QPointF anchor = {1000, 800})
     {
         field = std::make_shared<FakeDestination>();
         field->name = QStringLiteral("Editor");
         field->selection = selection;
         field->field = selection;
-        quick->setAnchor({1000, 800});
+        quick->setAnchor(anchor);
         model->openTransformForSelection(false);
         settle();
     }

@@ -57,8 +57,7 @@ protected:
     // Waits for the card's show animation, a running change of stage and pending refreshes.
     void waitShown() const
     {
-        const auto *stageChange =
-            view().findChild<QVariantAnimation *>(u"mac.quick.stageChange"_s);
+        const auto *stageChange = view().findChild<QVariantAnimation *>(u"mac.quick.stageChange"_s);
         QElapsedTimer clock;
         clock.start();
         while ((view().presence() < 1 || !content() ||
@@ -316,8 +315,8 @@ TEST_P(QuickStageChange, MovesTheCardAndCrossFadesTheContent)
         render(u"stage-change"_s);
 
     motion->resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return motion->state() == QAbstractAnimation::Stopped; },
-                                3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return motion->state() == QAbstractAnimation::Stopped; }, 3000));
     EXPECT_EQ(view().drawnCardRect(), view().cardRect());
     EXPECT_FALSE(content()->graphicsEffect());
     EXPECT_TRUE(content()->mask().isEmpty());
