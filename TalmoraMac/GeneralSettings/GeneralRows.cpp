@@ -1,8 +1,8 @@
 #include "GeneralSettings/GeneralRows.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,89 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace talmora {
 
-namespace {
-
-constexpr const char *toneProperty = "talmora.general.tone";
-
-QFont sized(int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QColor colourOf(GeneralRows::Tone tone)
-{
-    const MacBrand::Palette palette = MacBrand::palette();
-    switch (tone) {
-    case GeneralRows::Tone::muted:
-        return palette.secondaryText;
-    case GeneralRows::Tone::alarm:
-        return palette.alert;
-    case GeneralRows::Tone::ink:
-        break;
-    }
-    return palette.ink;
-}
-
-void applyTone(QWidget *widget, GeneralRows::Tone tone)
-{
-    widget->setProperty(toneProperty, int(tone));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colourOf(tone));
-    widget->setPalette(palette);
-}
-
-// The rounded fill behind a section's rows.
-class GroupFill : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(MacBrand::palette().surface);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-};
-
-} // namespace
-
 namespace GeneralRows {
-
-QFont body()
-{
-    return sized(13);
-}
-
-QFont caption()
-{
-    return sized(11);
-}
-
-QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent)
-{
-    auto *result = new QLabel(parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setText(text);
-    result->setWordWrap(true);
-    result->setFont(font);
-    applyTone(result, tone);
-    return result;
-}
-
-void retone(QWidget *root)
-{
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        const QVariant tone = widget->property(toneProperty);
-        if (tone.isValid())
-            applyTone(widget, Tone(tone.toInt()));
-    }
-}
 
 QWidget *settingLabel(const QString &title, const QString &detail, QWidget *parent)
 {
@@ -102,8 +20,10 @@ QWidget *settingLabel(const QString &title, const QString &detail, QWidget *pare
     auto *layout = new QVBoxLayout(stack);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(label(title, body(), Tone::ink, stack));
-    QLabel *detailLabel = label(detail, caption(), Tone::muted, stack);
+    layout->addWidget(
+        SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, stack));
+    QLabel *detailLabel =
+        SettingsKit::label(detail, SettingsKit::caption(), SettingsKit::Tone::muted, stack);
     detailLabel->setObjectName(u"detail"_s);
     detailLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(detailLabel);
@@ -112,7 +32,8 @@ QWidget *settingLabel(const QString &title, const QString &detail, QWidget *pare
 
 QLabel *alarmLine(QWidget *parent)
 {
-    QLabel *line = label(QString(), body(), Tone::alarm, parent);
+    QLabel *line =
+        SettingsKit::label(QString(), SettingsKit::body(), SettingsKit::Tone::alarm, parent);
     line->hide();
     return line;
 }
@@ -182,7 +103,7 @@ void PermissionMark::paintEvent(QPaintEvent *)
 PermissionRow::PermissionRow(const QString &title, const QString &detail,
                              const QString &buttonTitle, QWidget *parent)
     : QWidget(parent), m_detail(detail), m_mark(new PermissionMark(this)),
-      m_status(GeneralRows::label(QString(), GeneralRows::body(), GeneralRows::Tone::muted, this))
+      m_status(SettingsKit::label(QString(), SettingsKit::body(), SettingsKit::Tone::muted, this))
 {
     setObjectName(u"mac.settings.permission."_s + title);
     m_status->setWordWrap(false);
@@ -200,7 +121,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail,
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addWidget(
-        GeneralRows::label(title, GeneralRows::body(), GeneralRows::Tone::ink, this), 1);
+        SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, this), 1);
     rowLayout->addWidget(content, 0, Qt::AlignRight | Qt::AlignVCenter);
     setAllowed(false);
 }
@@ -216,61 +137,6 @@ void PermissionRow::setAllowed(bool allowed)
 QString PermissionRow::statusText() const
 {
     return m_status->text();
-}
-
-GeneralSection::GeneralSection(const QString &header, QWidget *parent)
-    : QWidget(parent), m_group(new GroupFill(this)), m_rows(new QVBoxLayout(m_group))
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    if (!header.isEmpty()) {
-        QFont headerFont = GeneralRows::body();
-        headerFont.setPixelSize(12);
-        headerFont.setWeight(QFont::DemiBold);
-        layout->addWidget(GeneralRows::label(header, headerFont, GeneralRows::Tone::muted, this));
-    }
-    m_rows->setContentsMargins(14, 12, 14, 12);
-    m_rows->setSpacing(10);
-    layout->addWidget(m_group);
-}
-
-QLabel *GeneralSection::setFooter(const QString &text)
-{
-    QLabel *footer =
-        GeneralRows::label(text, GeneralRows::caption(), GeneralRows::Tone::muted, this);
-    footer->setObjectName(u"footer"_s);
-    layout()->addWidget(footer);
-    return footer;
-}
-
-ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-}
-
-QSize ToggleSwitch::sizeHint() const
-{
-    return {38, 22};
-}
-
-void ToggleSwitch::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const MacBrand::Palette colours = MacBrand::palette();
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = track.height() / 2;
-    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-    painter.setPen(isChecked() ? Qt::NoPen : QPen(colours.fieldBorder, 1));
-    painter.setBrush(isChecked() ? colours.tint : colours.selectionFill);
-    painter.drawRoundedRect(track, radius, radius);
-    const double knob = track.height() - 4;
-    const double x = isChecked() ? track.right() - knob - 2 : track.left() + 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? colours.canvas : colours.secondaryText);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
 } // namespace talmora

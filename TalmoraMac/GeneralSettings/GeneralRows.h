@@ -1,36 +1,18 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QVBoxLayout;
 
 namespace talmora {
 
-// The row pieces the general page's sections share: text roles in the palette's ink, muted
-// and alarm colours, the two-line label, the permission status and row, the alarm line, the
-// grouped section and the switch.
+// The row pieces the general page's sections share, on the settings kit: the two-line label,
+// the permission status and row, the alarm line and the labelled row.
 namespace GeneralRows {
-
-enum class Tone
-{
-    ink,
-    muted,
-    alarm
-};
-
-QFont body();
-QFont caption();
-
-// A plain-text label that wraps, in a text style and tone.
-QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);
-// Gives every toned widget below root the colour of the current appearance.
-void retone(QWidget *root);
 
 // The title, and below it the detail in the caption font and the muted colour.
 QWidget *settingLabel(const QString &title, const QString &detail, QWidget *parent = nullptr);
@@ -84,36 +66,6 @@ private:
     PermissionMark *m_mark;
     QLabel *m_status;
     QAbstractButton *m_button = nullptr;
-};
-
-// A grouped form section: an optional header, rows on a rounded fill, an optional footer.
-class GeneralSection : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit GeneralSection(const QString &header = {}, QWidget *parent = nullptr);
-
-    QVBoxLayout *rows() const { return m_rows; }
-    // Adds the footer and returns it, so that its text can follow a value.
-    QLabel *setFooter(const QString &text);
-
-private:
-    QWidget *m_group;
-    QVBoxLayout *m_rows;
-};
-
-// An on/off switch, tinted while on.
-class ToggleSwitch : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    explicit ToggleSwitch(QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace talmora

@@ -2,6 +2,7 @@
 #include "GeneralSettings/GeneralSettingsView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "Model/MacModel.h"
@@ -46,7 +47,7 @@ QString GeneralSettingsView::shortcutTitle(MacShortcuts::Action action)
 
 void GeneralSettingsView::buildShortcuts(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(u"shortcuts"_s, this);
+    auto *section = new FormSection(u"shortcuts"_s, this);
     for (const MacShortcuts::Action action : MacShortcuts::configurableActions) {
         auto *button = new MacButton(QString(), MacButton::Kind::outline, false, section);
         button->setObjectName(u"mac.settings.shortcut."_s + MacShortcuts::toRaw(action));
@@ -54,7 +55,7 @@ void GeneralSettingsView::buildShortcuts(QVBoxLayout *page)
                 [this, action] { m_shortcuts.setRecording(action); });
         m_shortcutButtons.insert(int(action), button);
         section->rows()->addWidget(GeneralRows::labelledRow(
-            GeneralRows::label(shortcutTitle(action), GeneralRows::body(), GeneralRows::Tone::ink),
+            SettingsKit::label(shortcutTitle(action), SettingsKit::body(), SettingsKit::Tone::ink),
             button, section));
     }
     auto *reset = new MacButton(u"reset shortcuts"_s, MacButton::Kind::quiet, false, section);

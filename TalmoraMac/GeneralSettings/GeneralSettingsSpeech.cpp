@@ -3,6 +3,7 @@
 #include "GeneralSettings/GeneralSettingsView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
@@ -50,7 +51,7 @@ QString speechRouteDetail(bool online)
                     u"rewrite, if selected, sends the resulting text to OpenAI."_s;
 }
 
-QWidget *switchRow(QWidget *leading, ToggleSwitch *toggle, QWidget *parent)
+QWidget *switchRow(QWidget *leading, Switch *toggle, QWidget *parent)
 {
     return GeneralRows::labelledRow(leading, toggle, parent);
 }
@@ -59,7 +60,7 @@ QWidget *switchRow(QWidget *leading, ToggleSwitch *toggle, QWidget *parent)
 
 void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(u"writing preferences"_s, this);
+    auto *section = new FormSection(u"writing preferences"_s, this);
     QVBoxLayout *rows = section->rows();
     rows->addWidget(new DictationProcessingPicker(m_model, section));
     rows->addWidget(new DictationRouteView(m_model, false, true, false, section));
@@ -78,15 +79,15 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
         m_model.refreshWritingPreferences();
     });
     rows->addWidget(
-        GeneralRows::labelledRow(GeneralRows::label(u"default output language"_s,
-                                                    GeneralRows::body(), GeneralRows::Tone::ink),
+        GeneralRows::labelledRow(SettingsKit::label(u"default output language"_s,
+                                                    SettingsKit::body(), SettingsKit::Tone::ink),
                                  m_outputLanguage, section));
-    rows->addWidget(GeneralRows::label(u"formats use this language unless you choose an "
+    rows->addWidget(SettingsKit::label(u"formats use this language unless you choose an "
                                        u"override. same as spoken preserves your language mix "
                                        u"and script."_s,
-                                       GeneralRows::caption(), GeneralRows::Tone::muted, section));
+                                       SettingsKit::caption(), SettingsKit::Tone::muted, section));
 
-    m_showTextFirst = new ToggleSwitch(section);
+    m_showTextFirst = new Switch(section);
     m_showTextFirst->setObjectName(u"mac.settings.showTextFirst"_s);
     connect(m_showTextFirst, &QAbstractButton::clicked, this, [this](bool on) {
         m_model.setAutomaticInsertion(!on);
@@ -117,7 +118,7 @@ void GeneralSettingsView::showOutputLanguage()
 
 void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(u"speech"_s, this);
+    auto *section = new FormSection(u"speech"_s, this);
     QVBoxLayout *rows = section->rows();
 
     m_spokenLanguage = new QComboBox(section);
@@ -127,7 +128,7 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     connect(m_spokenLanguage, &QComboBox::activated, this,
             [this](int index) { m_model.setSpokenLanguage(SpokenLanguage::all().at(index)); });
     rows->addWidget(GeneralRows::labelledRow(
-        GeneralRows::label(u"i speak"_s, GeneralRows::body(), GeneralRows::Tone::ink),
+        SettingsKit::label(u"i speak"_s, SettingsKit::body(), SettingsKit::Tone::ink),
         m_spokenLanguage, section));
 
     m_speechRoute = new QComboBox(section);
@@ -140,7 +141,7 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     m_speechRouteDetail = routeLabel->findChild<QLabel *>(u"detail"_s);
     rows->addWidget(GeneralRows::labelledRow(routeLabel, m_speechRoute, section));
 
-    m_consent = new ToggleSwitch(section);
+    m_consent = new Switch(section);
     m_consent->setObjectName(u"mac.settings.audioConsent"_s);
     connect(m_consent, &QAbstractButton::clicked, &m_model, &MacModel::setCloudAudioConsent);
     m_consentRow = switchRow(GeneralRows::settingLabel(u"send my audio to OpenAI"_s,
@@ -167,7 +168,7 @@ void GeneralSettingsView::showSpeechRoute()
     m_consentRow->setVisible(online || m_model.cloudAudioConsent());
 }
 
-void GeneralSettingsView::buildMicrophoneRows(GeneralSection *section)
+void GeneralSettingsView::buildMicrophoneRows(FormSection *section)
 {
     m_microphonePicker = new QComboBox(section);
     m_microphonePicker->setObjectName(u"mac.settings.microphone"_s);
@@ -175,7 +176,7 @@ void GeneralSettingsView::buildMicrophoneRows(GeneralSection *section)
         m_model.setMicrophoneID(m_microphonePicker->itemData(index).toUInt());
     });
     section->rows()->addWidget(GeneralRows::labelledRow(
-        GeneralRows::label(u"microphone"_s, GeneralRows::body(), GeneralRows::Tone::ink),
+        SettingsKit::label(u"microphone"_s, SettingsKit::body(), SettingsKit::Tone::ink),
         m_microphonePicker, section));
 
     auto *test = new QWidget(section);

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "GeneralSettings/MicrophoneTest.h"
@@ -100,7 +101,7 @@ void GeneralSettingsView::hideEvent(QHideEvent *event)
 bool GeneralSettingsView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-        GeneralRows::retone(this);
+        SettingsKit::applyAppearance(this);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -155,7 +156,7 @@ bool GeneralSettingsView::speechAllowed() const
 
 void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(u"permissions"_s, this);
+    auto *section = new FormSection(u"permissions"_s, this);
     m_allPermissions =
         new PermissionRow(u"microphone and typing into apps"_s, QString(), QString(), section);
     m_accessibilityRow =
@@ -212,15 +213,15 @@ void GeneralSettingsView::showPermissions()
 
 void GeneralSettingsView::buildLogin(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(QString(), this);
-    m_loginSwitch = new ToggleSwitch(section);
+    auto *section = new FormSection(QString(), this);
+    m_loginSwitch = new Switch(section);
     m_loginSwitch->setObjectName(u"mac.settings.login"_s);
     m_loginSwitch->setAccessibleName(u"open at login"_s);
     // Only the user's clicks change the login item: the switch's own update to the real state
     // afterwards must not run it again.
     connect(m_loginSwitch, &QAbstractButton::clicked, this, &GeneralSettingsView::setOpenAtLogin);
     section->rows()->addWidget(GeneralRows::labelledRow(
-        GeneralRows::label(u"open at login"_s, GeneralRows::body(), GeneralRows::Tone::ink),
+        SettingsKit::label(u"open at login"_s, SettingsKit::body(), SettingsKit::Tone::ink),
         m_loginSwitch, section));
     m_loginProblemLine = GeneralRows::alarmLine(section);
     m_loginProblemLine->setObjectName(u"mac.settings.loginProblem"_s);
@@ -249,7 +250,7 @@ void GeneralSettingsView::showLogin()
 
 void GeneralSettingsView::buildMoreSwitch(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(QString(), this);
+    auto *section = new FormSection(QString(), this);
     m_moreButton = new MacButton(u"more options"_s, MacButton::Kind::quiet, false, section);
     m_moreButton->setObjectName(u"mac.settings.more"_s);
     connect(m_moreButton, &QAbstractButton::clicked, this, &GeneralSettingsView::toggleMoreOptions);
@@ -277,7 +278,7 @@ void GeneralSettingsView::showMoreSections()
 
 void GeneralSettingsView::buildAppChoices(QVBoxLayout *page)
 {
-    m_appSection = new GeneralSection(u"writing choices for each app"_s, this);
+    m_appSection = new FormSection(u"writing choices for each app"_s, this);
     m_saveAppChoices = new MacButton(QString(), MacButton::Kind::outline, false, m_appSection);
     connect(m_saveAppChoices, &QAbstractButton::clicked, &m_model,
             &MacModel::saveWritingChoicesForApp);
@@ -312,7 +313,7 @@ void GeneralSettingsView::showAppChoices()
 
 void GeneralSettingsView::buildPill(QVBoxLayout *page)
 {
-    auto *section = new GeneralSection(u"the pill"_s, this);
+    auto *section = new FormSection(u"the pill"_s, this);
     m_placementPicker = new QComboBox(section);
     m_placementPicker->setObjectName(u"mac.settings.placement"_s);
     m_placementPicker->addItem(u"at the top of the screen"_s, u"notch"_s);
@@ -320,17 +321,17 @@ void GeneralSettingsView::buildPill(QVBoxLayout *page)
     connect(m_placementPicker, &QComboBox::activated, this,
             [this](int index) { savePlacement(m_placementPicker->itemData(index).toString()); });
     section->rows()->addWidget(GeneralRows::labelledRow(
-        GeneralRows::label(u"where it sits"_s, GeneralRows::body(), GeneralRows::Tone::ink),
+        SettingsKit::label(u"where it sits"_s, SettingsKit::body(), SettingsKit::Tone::ink),
         m_placementPicker, section));
 
-    m_idlePillSwitch = new ToggleSwitch(section);
+    m_idlePillSwitch = new Switch(section);
     m_idlePillSwitch->setObjectName(u"mac.settings.idlePill"_s);
     connect(m_idlePillSwitch, &QAbstractButton::clicked, this, &GeneralSettingsView::saveIdlePill);
     section->rows()->addWidget(GeneralRows::labelledRow(
         GeneralRows::settingLabel(u"keep it there"_s, u"point at it to start dictating."_s),
         m_idlePillSwitch, section));
 
-    m_soundsSwitch = new ToggleSwitch(section);
+    m_soundsSwitch = new Switch(section);
     m_soundsSwitch->setObjectName(u"mac.settings.sounds"_s);
     m_soundsSwitch->setChecked(m_model.sounds());
     connect(m_soundsSwitch, &QAbstractButton::clicked, &m_model, &MacModel::setSounds);

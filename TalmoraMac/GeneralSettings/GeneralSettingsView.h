@@ -18,13 +18,13 @@ class QVBoxLayout;
 
 namespace talmora {
 
-class GeneralSection;
+class FormSection;
 class LoginItem;
 class MacButton;
 class MacModel;
 class MicrophoneTest;
 class PermissionRow;
-class ToggleSwitch;
+class Switch;
 
 // The settings window's "general" tab: the permissions dictation needs, starting at login,
 // and behind "more options" writing preferences, speech and the microphone test, shortcuts,
@@ -98,7 +98,7 @@ private:
     void buildMoreSwitch(QVBoxLayout *page);
     void buildWritingPreferences(QVBoxLayout *page);
     void buildSpeech(QVBoxLayout *page);
-    void buildMicrophoneRows(GeneralSection *section);
+    void buildMicrophoneRows(FormSection *section);
     void buildShortcuts(QVBoxLayout *page);
     void buildAppChoices(QVBoxLayout *page);
     void buildPill(QVBoxLayout *page);
@@ -139,19 +139,19 @@ private:
     PermissionRow *m_fnRow = nullptr;
     QLabel *m_tryItDetail = nullptr;
     // Login item.
-    ToggleSwitch *m_loginSwitch = nullptr;
+    Switch *m_loginSwitch = nullptr;
     QLabel *m_loginProblemLine = nullptr;
     // More options.
     MacButton *m_moreButton = nullptr;
     QList<QWidget *> m_moreSections;
     // Writing preferences and speech.
     QComboBox *m_outputLanguage = nullptr;
-    ToggleSwitch *m_showTextFirst = nullptr;
+    Switch *m_showTextFirst = nullptr;
     QComboBox *m_spokenLanguage = nullptr;
     QComboBox *m_speechRoute = nullptr;
     QLabel *m_speechRouteDetail = nullptr;
     QWidget *m_consentRow = nullptr;
-    ToggleSwitch *m_consent = nullptr;
+    Switch *m_consent = nullptr;
     QComboBox *m_microphonePicker = nullptr;
     QProgressBar *m_levelBar = nullptr;
     QAbstractButton *m_testButton = nullptr;
@@ -160,14 +160,14 @@ private:
     QHash<int, QAbstractButton *> m_shortcutButtons;
     QLabel *m_shortcutProblem = nullptr;
     // The application the user came from.
-    GeneralSection *m_appSection = nullptr;
+    FormSection *m_appSection = nullptr;
     QAbstractButton *m_saveAppChoices = nullptr;
     QAbstractButton *m_forgetAppChoices = nullptr;
     QLabel *m_appFooter = nullptr;
     // The pill.
     QComboBox *m_placementPicker = nullptr;
-    ToggleSwitch *m_idlePillSwitch = nullptr;
-    ToggleSwitch *m_soundsSwitch = nullptr;
+    Switch *m_idlePillSwitch = nullptr;
+    Switch *m_soundsSwitch = nullptr;
 };
 
 } // namespace talmora

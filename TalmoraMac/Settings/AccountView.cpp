@@ -3,7 +3,7 @@
 #include "Meeting/MeetingSession.h"
 #include "Model/MacModel.h"
 #include "Settings/MacAppleSignInButton.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 #include "Shared/AISharingConsent.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "Navigation/MacNav.h"
 #include "Settings/AccountView.h"
 #include "Settings/PersonalizationView.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Styles/MacStylesView.h"

@@ -2,7 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Model/MacModel.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"

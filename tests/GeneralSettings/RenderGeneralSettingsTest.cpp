@@ -3,7 +3,7 @@
 #include "SettingsTestEnvironment.h"
 
 #include "Brand/MacBrand.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -7,7 +7,7 @@
 #include "Meeting/MeetingSession.h"
 #include "Model/LiveMeetingSession.h"
 #include "Settings/MacAppleSignInButton.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"
 #include "fake/FakeAudioInput.h"

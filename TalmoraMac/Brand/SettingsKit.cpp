@@ -1,4 +1,4 @@
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -185,17 +185,19 @@ FormSection::FormSection(const QString &header, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_header);
+    m_header->setVisible(!header.isEmpty());
     m_group->setObjectName(u"formGroup"_s);
     m_rows->setContentsMargins(14, 12, 14, 12);
     m_rows->setSpacing(10);
     layout->addWidget(m_group);
 }
 
-void FormSection::setFooter(const QString &text)
+QLabel *FormSection::setFooter(const QString &text)
 {
     auto *footer = SettingsKit::label(text, SettingsKit::caption(), SettingsKit::Tone::muted, this);
     footer->setObjectName(u"formFooter"_s);
     layout()->addWidget(footer);
+    return footer;
 }
 
 LinkButton::LinkButton(const QString &title, QUrl url, QWidget *parent)

@@ -63,18 +63,20 @@ private:
     QWidget *m_control;
 };
 
-// A grouped form section: a header, rows on a rounded fill, and an optional footer.
+// A grouped form section: a header (hidden when empty), rows on a rounded fill, and an optional
+// footer.
 class FormSection : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit FormSection(const QString &header, QWidget *parent = nullptr);
+    explicit FormSection(const QString &header = {}, QWidget *parent = nullptr);
 
     QLabel *header() const { return m_header; }
     // Where the rows go.
     QVBoxLayout *rows() const { return m_rows; }
-    void setFooter(const QString &text);
+    // Adds the footer and returns it, so that its text can follow a value.
+    QLabel *setFooter(const QString &text);
 
 private:
     QLabel *m_header;
