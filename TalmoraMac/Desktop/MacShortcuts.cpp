@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <iterator>
+
 namespace talmora {
 
 namespace {
@@ -18,6 +21,31 @@ using Binding = MacShortcuts::Binding;
 const QString shortcutsKey = QStringLiteral("mac.shortcuts");
 const QString versionKey = QStringLiteral("mac.shortcuts.gestureVersion");
 const QString requestedKey = QStringLiteral("mac.shortcuts.requestedInputMonitoring");
+
+// The modifiers as a Linux keyboard names them, in the order Qt writes them, with the word a
+// screen reader says; ⌘ is the Super key here.
+struct ModifierName
+{
+    quint64 flag;
+    QString cap;
+    QString spoken;
+};
+
+const ModifierName modifierNames[] = {
+    {KeyEvent::control, QStringLiteral("Ctrl"), QStringLiteral("control")},
+    {KeyEvent::option, QStringLiteral("Alt"), QStringLiteral("alt")},
+    {KeyEvent::shift, QStringLiteral("Shift"), QStringLiteral("shift")},
+    {KeyEvent::command, QStringLiteral("Super"), QStringLiteral("super")},
+};
+
+QStringList modifierCaps(quint64 modifiers)
+{
+    QStringList caps;
+    for (const ModifierName &name : modifierNames)
+        if (modifiers & name.flag)
+            caps.append(name.cap);
+    return caps;
+}
 
 constexpr quint32 actionSignature = HotKeys::Id::fourCharacterCode("TLMH");
 constexpr quint32 claimedSignature = HotKeys::Id::fourCharacterCode("TLMK");
@@ -206,16 +234,7 @@ std::optional<MacShortcuts::Bindings> MacShortcuts::decodeBindings(QByteArrayVie
 
 QString MacShortcuts::displayText(quint64 modifiers, const QString &character)
 {
-    QString text;
-    if (modifiers & KeyEvent::control)
-        text += QStringLiteral("⌃");
-    if (modifiers & KeyEvent::option)
-        text += QStringLiteral("⌥");
-    if (modifiers & KeyEvent::shift)
-        text += QStringLiteral("⇧");
-    if (modifiers & KeyEvent::command)
-        text += QStringLiteral("⌘");
-    return text + character;
+    return (modifierCaps(modifiers) << character).join(u'+');
 }
 
 MacShortcuts::MacShortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys,
@@ -605,35 +624,17 @@ QStringList MacShortcuts::keyCaps(Action action) const
     const auto found = m_bindings.find(action);
     if (found == m_bindings.end())
         return {};
-    const quint64 modifiers = found->second.modifiers;
-    QStringList caps;
-    if (modifiers & KeyEvent::control)
-        caps.append(QStringLiteral("⌃"));
-    if (modifiers & KeyEvent::option)
-        caps.append(QStringLiteral("⌥"));
-    if (modifiers & KeyEvent::shift)
-        caps.append(QStringLiteral("⇧"));
-    if (modifiers & KeyEvent::command)
-        caps.append(QStringLiteral("⌘"));
     const QString &character = found->second.character;
-    caps.append(character.size() > 1 ? character.toLower() : character);
-    return caps;
+    return modifierCaps(found->second.modifiers)
+           << (character.size() > 1 ? character.toLower() : character);
 }
 
 QString MacShortcuts::spokenKeyCaps(Action action) const
 {
     QStringList words;
     for (const QString &cap : keyCaps(action)) {
-        if (cap == QStringLiteral("⌃"))
-            words.append(QStringLiteral("control"));
-        else if (cap == QStringLiteral("⌥"))
-            words.append(QStringLiteral("option"));
-        else if (cap == QStringLiteral("⇧"))
-            words.append(QStringLiteral("shift"));
-        else if (cap == QStringLiteral("⌘"))
-            words.append(QStringLiteral("command"));
-        else
-            words.append(cap);
+        const auto *name = std::ranges::find(modifierNames, cap, &ModifierName::cap);
+        words.append(name != std::end(modifierNames) ? name->spoken : cap);
     }
     return words.join(QLatin1Char(' '));
 }

@@ -232,11 +232,10 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled,
-              QStringList({u"start meeting notes"_s, u"bring in selected text"_s, u"open talmora"_s,
-                           u"settings…"_s, u"dictation pill"_s, u"show when idle"_s,
-                           u"grow from the top of the screen"_s,
-                           u"float above the bottom of the screen"_s, u"quit talmora"_s}));
+    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"bring in selected text"_s,
+                                    u"open talmora"_s, u"settings…"_s, u"dictation pill"_s,
+                                    u"show when idle"_s, u"grow from the top of the screen"_s,
+                                    u"float above the bottom of the screen"_s, u"quit talmora"_s}));
 }
 
 // The main window is made and shown at launch and kept: closing only hides it, so its
@@ -596,7 +595,8 @@ TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
     EXPECT_EQ(delegate->transformItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
     EXPECT_TRUE(delegate->insertLastItem()->shortcut().isEmpty());
     EXPECT_EQ(delegate->dictateItem()->toolTip(),
-              u"press and hold ⌃⇧Space to talk; release to finish double-press ⌃⇧Space for "
+              u"press and hold Ctrl+Shift+Space to talk; release to finish double-press "
+              u"Ctrl+Shift+Space for "
               "hands-free; double-press again to finish"_s);
 }
 
@@ -935,9 +935,10 @@ TEST_F(AppDelegateTest, AShortcutInUseAtLaunchIsANotification)
 {
     hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
     launch();
-    EXPECT_EQ(notifications,
-              QStringList({u"talmora could not set a shortcut | ⌃⌥T is in use. choose another "
-                           u"shortcut for rewrite selected text, or use the menu."_s}));
+    EXPECT_EQ(
+        notifications,
+        QStringList({u"talmora could not set a shortcut | Ctrl+Alt+T is in use. choose another "
+                     u"shortcut for rewrite selected text, or use the menu."_s}));
 }
 
 TEST_F(AppDelegateTest, WithATrayNoNotification)

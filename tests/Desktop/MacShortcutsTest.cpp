@@ -217,9 +217,10 @@ TEST_F(ShortcutsFixture, ACombinationHeldElsewhereIsReportedAndTheOthersStillWor
 {
     hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
     shortcuts->start();
-    EXPECT_EQ(shortcuts->problem(),
-              QStringLiteral("⌃⌥T is in use. choose another shortcut for rewrite selected text, "
-                             "or use the menu."));
+    EXPECT_EQ(
+        shortcuts->problem(),
+        QStringLiteral("Ctrl+Alt+T is in use. choose another shortcut for rewrite selected text, "
+                       "or use the menu."));
     EXPECT_EQ(shortcuts->bindings().at(Action::transform).key, 17);
     EXPECT_TRUE(hotKeys.isRegistered(8, HotKeys::control | HotKeys::option));
     EXPECT_TRUE(hotKeys.isRegistered(9, HotKeys::control | HotKeys::option));
@@ -475,20 +476,20 @@ struct CapsCase
 const CapsCase kCaps[] = {
     {"ControlOptionT",
      {17, ctrl | opt, QStringLiteral("T")},
-     "⌃⌥T",
-     {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("T")},
-     "control option T"},
+     "Ctrl+Alt+T",
+     {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("T")},
+     "control alt T"},
     {"ControlShiftSpace",
      ctrlShiftSpace,
-     "⌃⇧Space",
-     {QStringLiteral("⌃"), QStringLiteral("⇧"), QStringLiteral("space")},
+     "Ctrl+Shift+Space",
+     {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("space")},
      "control shift space"},
     {"AllFourInOrder",
      {0, cmd | shift | opt | ctrl, QStringLiteral("A")},
-     "⌃⌥⇧⌘A",
-     {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⇧"), QStringLiteral("⌘"),
-      QStringLiteral("A")},
-     "control option shift command A"},
+     "Ctrl+Alt+Shift+Super+A",
+     {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
+      QStringLiteral("Super"), QStringLiteral("A")},
+     "control alt shift super A"},
     {"FnRoleKey", rightCtrl, "Right Ctrl", {QStringLiteral("right ctrl")}, "right ctrl"},
 };
 

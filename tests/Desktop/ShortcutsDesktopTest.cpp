@@ -174,7 +174,7 @@ TEST_F(ShortcutsOnTheDesktop, CombinationHeldByAnotherProgramIsReportedInUse)
     shortcuts->stop();
     ASSERT_TRUE(otherProgram.registerHotKey(17, HotKeys::control | HotKeys::option, {1, 1}));
     shortcuts->start();
-    EXPECT_EQ(shortcuts->problem(), u"⌃⌥T is in use. choose another shortcut for rewrite "
+    EXPECT_EQ(shortcuts->problem(), u"Ctrl+Alt+T is in use. choose another shortcut for rewrite "
                                     u"selected text, or use the menu."_s);
     // The other chords still work.
     keyboard.tap({XK_Control_L, XK_Alt_L, XK_v});

@@ -399,15 +399,15 @@ TEST_F(GeneralSettings, ShortcutRowsShowTheBindingsAndRecordANewOne)
     auto *transform = page.findChild<QAbstractButton *>(u"mac.settings.shortcut.transform"_s);
     EXPECT_EQ(page.findChild<QAbstractButton *>(u"mac.settings.shortcut.dictate"_s)->text(),
               u"Right Ctrl"_s);
-    EXPECT_EQ(transform->text(), u"⌃⌥T"_s);
-    EXPECT_EQ(transform->accessibleName(), u"rewrite selected text, control option T. change"_s);
+    EXPECT_EQ(transform->text(), u"Ctrl+Alt+T"_s);
+    EXPECT_EQ(transform->accessibleName(), u"rewrite selected text, control alt T. change"_s);
     EXPECT_FALSE(page.findChild<QAbstractButton *>(u"mac.settings.shortcut.hold"_s));
 
     transform->click();
     EXPECT_EQ(transform->text(), u"press a shortcut…"_s);
     EXPECT_EQ(transform->accessibleName(), u"press a shortcut"_s);
     keyMonitor.sendLocal({KeyEvent::Type::keyDown, 2, ctrl | opt, true, u"d"_s});
-    EXPECT_EQ(transform->text(), u"⌃⌥D"_s);
+    EXPECT_EQ(transform->text(), u"Ctrl+Alt+D"_s);
 
     // Hiding the page abandons a recording.
     transform->click();
@@ -439,7 +439,7 @@ TEST_F(GeneralSettings, ResetShortcutsRestoresTheDefaultsAndShowsARegistrationPr
     EXPECT_TRUE(problem->isVisibleTo(&page));
     EXPECT_EQ(
         problem->text(),
-        u"⌃⌥T is in use. choose another shortcut for rewrite selected text, or use the menu."_s);
+        u"Ctrl+Alt+T is in use. choose another shortcut for rewrite selected text, or use the menu."_s);
 }
 
 class UrlCatcher : public QObject
