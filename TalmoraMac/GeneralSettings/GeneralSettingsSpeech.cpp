@@ -4,6 +4,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
@@ -25,23 +26,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 namespace {
-
-QString outputLanguageLabel(TargetLanguage language)
-{
-    switch (language) {
-    case TargetLanguage::asTranscribed:
-        return u"same as spoken"_s;
-    case TargetLanguage::asSpoken:
-        return u"same language · Roman script"_s;
-    case TargetLanguage::english:
-        return u"English"_s;
-    case TargetLanguage::hinglish:
-        return u"Hinglish"_s;
-    case TargetLanguage::hindi:
-        break;
-    }
-    return u"Hindi (हिन्दी)"_s;
-}
 
 QString speechRouteDetail(bool online)
 {
@@ -70,7 +54,7 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
     m_outputLanguage = new QComboBox(section);
     m_outputLanguage->setObjectName(u"mac.settings.outputLanguage"_s);
     for (const TargetLanguage language : TargetLanguage::allCases())
-        m_outputLanguage->addItem(outputLanguageLabel(language), language.toRaw());
+        m_outputLanguage->addItem(ChoiceTexts::outputLanguageTitle(language), language.toRaw());
     connect(m_outputLanguage, &QComboBox::activated, this, [this](int index) {
         const auto language = TargetLanguage::fromRaw(m_outputLanguage->itemData(index).toString());
         if (!language)
