@@ -34,9 +34,8 @@ QList<unsigned long> longsProperty(Display *display, Window window, Atom propert
     int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char *raw = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType,
-                           &actualFormat, &count, &remaining, &raw);
+    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type,
+                                          &actualType, &actualFormat, &count, &remaining, &raw);
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
     if (status != Success || actualFormat != 32 || !data)
         return {};
@@ -50,9 +49,8 @@ std::optional<QString> textProperty(Display *display, Window window, Atom proper
     int actualFormat = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char *raw = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType,
-                           &actualFormat, &count, &remaining, &raw);
+    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type,
+                                          &actualType, &actualFormat, &count, &remaining, &raw);
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
     if (status != Success || actualFormat != 8 || !data)
         return std::nullopt;
@@ -65,9 +63,8 @@ std::optional<QString> textProperty(Display *display, Window window, Atom proper
 
 void X11WindowCapture::shareableWindows(std::function<void(Listing)> completion)
 {
-    QTimer::singleShot(0, [completion = std::move(completion), listing = listWindows()] {
-        completion(listing);
-    });
+    QTimer::singleShot(
+        0, [completion = std::move(completion), listing = listWindows()] { completion(listing); });
 }
 
 void X11WindowCapture::captureWindow(quint64 windowID, QSize size,
@@ -118,8 +115,7 @@ std::optional<ShareableWindow> X11WindowCapture::describe(unsigned long window, 
 {
     Display *display = m_display.get();
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) ||
-        attributes.map_state != IsViewable)
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return std::nullopt;
     const QList<unsigned long> types =
         longsProperty(display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
@@ -137,12 +133,13 @@ std::optional<ShareableWindow> X11WindowCapture::describe(unsigned long window, 
 
     ShareableWindow described;
     described.windowID = window;
-    described.frame = QRect(int(rootX / scale), int(rootY / scale),
-                            int(attributes.width / scale), int(attributes.height / scale));
+    described.frame = QRect(int(rootX / scale), int(rootY / scale), int(attributes.width / scale),
+                            int(attributes.height / scale));
     described.title = textProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
     if (!described.title)
         described.title = textProperty(display, window, XA_WM_NAME, XA_STRING);
-    const QList<unsigned long> pid = longsProperty(display, window, atom("_NET_WM_PID"), XA_CARDINAL);
+    const QList<unsigned long> pid =
+        longsProperty(display, window, atom("_NET_WM_PID"), XA_CARDINAL);
     if (pid.size() == 1)
         described.processID = qint64(pid.first());
     XClassHint hint{};

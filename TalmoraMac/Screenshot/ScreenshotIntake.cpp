@@ -42,7 +42,7 @@ private:
 // and reading some of them waits for events or has effects.
 bool sizeIsKnown(const QByteArray &path)
 {
-    struct statfs mounted{};
+    struct statfs mounted = {};
     if (::statfs(path.constData(), &mounted) != 0)
         return false;
     return mounted.f_type != PROC_SUPER_MAGIC && mounted.f_type != SYSFS_MAGIC;
@@ -75,7 +75,7 @@ std::optional<QByteArray> readUpTo(int descriptor, qint64 limit, qint64 expected
 std::expected<QByteArray, QString> readFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat checked{};
+    struct stat checked = {};
     if (::stat(native.constData(), &checked) != 0)
         return std::unexpected(QString(cannotOpenText));
     // A FIFO or a device could keep the window waiting on the open or the read.
@@ -85,15 +85,17 @@ std::expected<QByteArray, QString> readFile(const QString &path)
         return std::unexpected(QString(tooLargeText));
 
     // Without waiting even if the path was swapped for a FIFO since the check.
-    const FileDescriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(
+        ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return std::unexpected(QString(cannotOpenText));
-    struct stat opened{};
+    struct stat opened = {};
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino)
         return std::unexpected(QString(cannotOpenText));
     // One byte beyond the limit tells a file that grew past it, without reading the rest.
-    const std::optional<QByteArray> bytes = readUpTo(file.get(), largestImageBytes + 1, checked.st_size);
+    const std::optional<QByteArray> bytes =
+        readUpTo(file.get(), largestImageBytes + 1, checked.st_size);
     if (!bytes)
         return std::unexpected(QString(cannotOpenText));
     if (bytes->size() > largestImageBytes)
@@ -128,7 +130,8 @@ QList<ShareableWindow> offeredWindows(const QList<ShareableWindow> &windows, qin
 
 QString windowLabel(const ShareableWindow &window)
 {
-    return window.applicationName.value_or(u"app"_s) + u" — "_s + window.title.value_or(u"window"_s);
+    return window.applicationName.value_or(u"app"_s) + u" — "_s +
+           window.title.value_or(u"window"_s);
 }
 
 } // namespace talmora::ScreenshotIntake

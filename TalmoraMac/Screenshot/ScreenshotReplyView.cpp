@@ -18,8 +18,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImageReader>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMimeDatabase>

@@ -105,15 +105,15 @@ QWidget *ScreenshotReplyView::buildIntentRow()
 {
     QWidget *picker = row(this);
     auto *layout = static_cast<QHBoxLayout *>(picker->layout());
-    layout->addWidget(SettingsKit::label(u"kind of reply"_s, SettingsKit::body(), Tone::ink, picker));
+    layout->addWidget(
+        SettingsKit::label(u"kind of reply"_s, SettingsKit::body(), Tone::ink, picker));
     m_intentPicker = new QComboBox(picker);
     m_intentPicker->setAccessibleName(u"kind of reply"_s);
     m_intentPicker->setObjectName(u"mac.screenshot.intent"_s);
     for (const ReplyIntent intent : ReplyIntent::allCases())
         m_intentPicker->addItem(intent.toRaw(), int(intent));
-    connect(m_intentPicker, &QComboBox::currentIndexChanged, this, [this] {
-        m_intent = ReplyIntent::Value(m_intentPicker->currentData().toInt());
-    });
+    connect(m_intentPicker, &QComboBox::currentIndexChanged, this,
+            [this] { m_intent = ReplyIntent::Value(m_intentPicker->currentData().toInt()); });
     layout->addWidget(m_intentPicker);
     layout->addStretch(1);
     return picker;

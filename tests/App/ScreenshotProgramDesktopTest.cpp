@@ -41,14 +41,16 @@ bool click(const AccessibleProgram &widgets, AtspiRole role, const QString &name
     const AccessibleHandle target = widgets.waitFor(role, name);
     if (!target)
         return false;
-    const GObjectHandle<AtspiComponent> component(atspi_accessible_get_component_iface(target.get()));
+    const GObjectHandle<AtspiComponent> component(
+        atspi_accessible_get_component_iface(target.get()));
     if (!component)
         return false;
     std::unique_ptr<AtspiRect, GFree> extents(
         atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr));
     if (!extents)
         return false;
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
+                                                               XCloseDisplay);
     if (!display)
         return false;
     XTestFakeMotionEvent(display.get(), -1, extents->x + extents->width / 2,
@@ -155,7 +157,9 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     });
     std::optional<X11Window> chatWindow;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (chatWindow = windowTitled(chat.processId(), u"Chat with Ada"_s)).has_value(); },
+        [&] {
+            return (chatWindow = windowTitled(chat.processId(), u"Chat with Ada"_s)).has_value();
+        },
         kTimeout))
         << "the chat window did not show";
 
@@ -224,8 +228,7 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     ASSERT_TRUE(draft);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return AccessibleProgram::textOf(draft.get()) ==
-                   u"Eight is perfect, see you there!"_s;
+            return AccessibleProgram::textOf(draft.get()) == u"Eight is perfect, see you there!"_s;
         },
         kTimeout))
         << AccessibleProgram::textOf(draft.get()).toStdString();

@@ -57,8 +57,7 @@ TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheSc
     ASSERT_TRUE(picture && picture->has_value());
     const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), found->frame.size());
-    const QImage screen =
-        screenImage().copy(found->frame).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = screenImage().copy(found->frame).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image, screen) << "the capture differs from the screen in the window's place";
 }
 
@@ -66,9 +65,8 @@ TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
     X11WindowCapture capture;
-    const auto picture = await<WindowCapture::Capture>([&](auto done) {
-        capture.captureWindow(0x7ffffff0, QSize(200, 200), std::move(done));
-    });
+    const auto picture = await<WindowCapture::Capture>(
+        [&](auto done) { capture.captureWindow(0x7ffffff0, QSize(200, 200), std::move(done)); });
     ASSERT_TRUE(picture);
     EXPECT_EQ(*picture, std::unexpected(WindowCapture::Failure::failed));
 }

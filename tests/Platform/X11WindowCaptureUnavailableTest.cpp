@@ -16,9 +16,8 @@ TEST(X11WindowCapture, WithoutTheXcbPlatformCaptureIsUnavailable)
     std::optional<WindowCapture::Listing> listing;
     std::optional<WindowCapture::Capture> picture;
     capture.shareableWindows([&](WindowCapture::Listing answer) { listing = answer; });
-    capture.captureWindow(1, QSize(200, 200), [&](WindowCapture::Capture answer) {
-        picture = answer;
-    });
+    capture.captureWindow(1, QSize(200, 200),
+                          [&](WindowCapture::Capture answer) { picture = answer; });
     EXPECT_FALSE(listing || picture);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listing && picture; }, 5000));
     EXPECT_EQ(*listing, std::unexpected(WindowCapture::Failure::unavailable));

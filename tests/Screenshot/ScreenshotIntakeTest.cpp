@@ -27,10 +27,10 @@ namespace Intake = ScreenshotIntake;
 
 QByteArray chatPng()
 {
-    return test::encoded(test::ChatPicture{{{ChatTranscript::Speaker::them, u"are you free?"_s}}}
-                             .draw()
-                             .scaled(390, 844),
-                         "PNG");
+    return test::encoded(
+        test::ChatPicture{{{ChatTranscript::Speaker::them, u"are you free?"_s}}}.draw().scaled(390,
+                                                                                               844),
+        "PNG");
 }
 
 // A PNG whose decoder stops at its end: bytes after it do not change the picture.

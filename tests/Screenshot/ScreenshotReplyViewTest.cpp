@@ -96,10 +96,7 @@ protected:
         return path;
     }
 
-    template <typename T> T *find(const QString &name) const
-    {
-        return page->findChild<T *>(name);
-    }
+    template <typename T> T *find(const QString &name) const { return page->findChild<T *>(name); }
     ScreenshotImageArea *imageArea() const { return page->findChild<ScreenshotImageArea *>(); }
     QAbstractButton *button(const QString &title) const
     {
@@ -252,7 +249,7 @@ const BadFile kBadFiles[] = {
              bytes[i] = char(i * 13);
          QFile file(dir.filePath(u"broken.png"_s));
          return file.open(QIODevice::WriteOnly) && file.write(bytes) > 0 ? file.fileName()
-                                                                        : QString();
+                                                                         : QString();
      },
      Intake::unreadableText},
 };
@@ -388,11 +385,9 @@ struct CaptureFailure
 
 const CaptureFailure kCaptureFailures[] = {
     {"listingRefused", true, WindowCapture::Failure::failed, Intake::listingFailedText},
-    {"listingWithoutX", true, WindowCapture::Failure::unavailable,
-     Intake::captureUnavailableText},
+    {"listingWithoutX", true, WindowCapture::Failure::unavailable, Intake::captureUnavailableText},
     {"captureFailed", false, WindowCapture::Failure::failed, Intake::captureFailedText},
-    {"captureWithoutX", false, WindowCapture::Failure::unavailable,
-     Intake::captureUnavailableText},
+    {"captureWithoutX", false, WindowCapture::Failure::unavailable, Intake::captureUnavailableText},
 };
 
 class ScreenshotPageCaptureFailure : public ScreenshotPage,
@@ -419,8 +414,7 @@ TEST_P(ScreenshotPageCaptureFailure, SaysWhyAndKeepsThePicker)
     EXPECT_FALSE(model->screenshotData());
 }
 
-INSTANTIATE_TEST_SUITE_P(Capture, ScreenshotPageCaptureFailure,
-                         testing::ValuesIn(kCaptureFailures),
+INSTANTIATE_TEST_SUITE_P(Capture, ScreenshotPageCaptureFailure, testing::ValuesIn(kCaptureFailures),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Closing the page while a capture runs: neither its picture nor its failure lands anywhere,
