@@ -2,6 +2,8 @@
 
 #include "Brand/MacBrand.h"
 #include "MainWindow/MacRootView.h"
+#include "Model/MacModel.h"
+#include "Screenshot/ScreenshotReplyView.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -12,7 +14,7 @@ namespace talmora {
 
 MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
                        DraftEnvironment draftEnvironment, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, Qt::Window), m_model(model)
 {
     setObjectName(u"mac.mainWindow"_s);
     setWindowTitle(u"talmora"_s);
@@ -25,6 +27,25 @@ MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(Settings
     layout->addWidget(m_root);
     setMinimumSize(minimumContentSize);
     resize(initialSize);
+    connect(&m_model, &MacModel::showingScreenshotChanged, this,
+            &MainWindow::presentScreenshotPage);
+    presentScreenshotPage();
+}
+
+ScreenshotReplyView *MainWindow::screenshotPage() const
+{
+    return m_screenshotPage;
+}
+
+void MainWindow::presentScreenshotPage()
+{
+    if (!m_model.showingScreenshot() || m_screenshotPage)
+        return;
+    auto *page = new ScreenshotReplyView(m_model, this);
+    // The page closes itself when the model stops showing it.
+    connect(page, &QDialog::finished, page, &QObject::deleteLater);
+    m_screenshotPage = page;
+    page->open();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

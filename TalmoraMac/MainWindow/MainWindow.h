@@ -3,6 +3,7 @@
 #include "Draft/DraftEnvironment.h"
 #include "Navigation/SettingsTab.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@ namespace talmora {
 class MacModel;
 class MacNav;
 class MacRootView;
+class ScreenshotReplyView;
 
 // The main window: made once and kept for the life of the process, so that its reactions run
 // from launch; closing it only hides it.
@@ -27,6 +29,8 @@ public:
                DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
 
     MacRootView &rootView() const { return *m_root; }
+    // The screenshot reply page while the model shows it.
+    ScreenshotReplyView *screenshotPage() const;
 
 Q_SIGNALS:
     // The user closed the window; it is hidden and kept.
@@ -36,7 +40,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The page is the window's sheet, made afresh for each showing.
+    void presentScreenshotPage();
+
+    MacModel &m_model;
     MacRootView *m_root = nullptr;
+    QPointer<ScreenshotReplyView> m_screenshotPage;
 };
 
 } // namespace talmora

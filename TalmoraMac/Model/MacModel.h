@@ -557,6 +557,9 @@ public:
     // Puts the last result into the field focused now.
     void startCommand();
     void generateScreenshotReply(ReplyIntent intent, const QString &gist);
+    // The screenshot page's consent switch: a running screenshot reply is discarded, the consent
+    // stored (it holds only with AI sharing allowed), and a withdrawn consent clears the image.
+    void switchScreenshotConsent(bool allowed);
 
     // Account session.
     const std::optional<AuthSession> &session() const { return m_session; }

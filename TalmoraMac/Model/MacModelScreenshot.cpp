@@ -72,6 +72,20 @@ void MacModel::generateScreenshotReply(ReplyIntent intent, const QString &gist)
         m_environment.operations->startProcessing(std::move(request));
 }
 
+void MacModel::switchScreenshotConsent(bool allowed)
+{
+    // The switch is about the picture: a dictation or a rewrite running beside the page stays
+    // as it is, and so do the permissions every request checks.
+    MacOperations *operations = m_environment.operations;
+    if (operations && !operations->isAtRest() && operations->operationRequest() &&
+        operations->operationRequest()->kind == MacOperationKind::screenshotReply)
+        cancelOperation(true);
+    m_store->setScreenshotConsent(allowed);
+    if (!allowed)
+        setScreenshotData(std::nullopt);
+    Q_EMIT changed();
+}
+
 MacOperationRequest::Transform MacModel::screenshotRewrite(const QByteArray &image,
                                                            ReplyIntent intent,
                                                            const std::optional<QString> &gist)

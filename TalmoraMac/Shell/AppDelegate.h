@@ -219,6 +219,8 @@ public:
     bool isWindowFront() const;
 
     void importSelected();
+    // The field in front is kept for the reply, then the main window shows the reply page.
+    void screenshot();
     void toggle();
     void command();
     void toggleMeeting();

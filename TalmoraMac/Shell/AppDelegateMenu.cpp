@@ -163,9 +163,7 @@ void AppDelegate::buildMenu()
     m_transformItem =
         m_menu->addAction(u"rewrite selected text"_s, this, &AppDelegate::transformSelected);
     m_insertLastItem = m_menu->addAction(u"insert again"_s, this, &AppDelegate::insertLast);
-    // The screenshot reply is not part of the application yet.
-    QAction *screenshot = m_menu->addAction(u"reply to a screenshot…"_s);
-    screenshot->setEnabled(false);
+    m_menu->addAction(u"reply to a screenshot…"_s, this, &AppDelegate::screenshot);
     m_menu->addAction(u"bring in selected text"_s, this, &AppDelegate::importSelected);
     m_menu->addSeparator();
     m_menu->addAction(u"open talmora"_s, this, &AppDelegate::showMainWindow);

@@ -87,6 +87,14 @@ void AppDelegate::mainWindowClosed()
     m_model->setScreenshotData(std::nullopt);
 }
 
+// The window first: it is made on first showing, and it presents the page.
+void AppDelegate::screenshot()
+{
+    m_model->captureTarget();
+    showMainWindow();
+    m_model->setShowingScreenshot(true);
+}
+
 void AppDelegate::importSelected()
 {
     m_nav->setSection(MacSection::draft);

@@ -9,6 +9,7 @@
 #include "Palette/PaletteWindow.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
+#include "Screenshot/ScreenshotReplyView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"
 #include "Store/AccountDataStore.h"
@@ -220,9 +221,8 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
     delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-recording.png"_s);
 }
 
-// Commands whose window is not part of the application yet stay disabled; without the
-// operation pipeline the starters are disabled too; meetings, the main window, settings, the
-// pill's choices and quitting always work.
+// Without the operation pipeline the starters are disabled; meetings, the screenshot reply
+// page, the main window, settings, the pill's choices and quitting always work.
 TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
 {
     launch(false);
@@ -232,9 +232,10 @@ TEST_F(AppDelegateTest, CommandsWithoutTheirObjectsAreDisabled)
         if (QAction *action = item(*delegate->menu(), title.trimmed());
             action && action->isEnabled())
             enabled.append(title.trimmed());
-    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"bring in selected text"_s,
-                                    u"open talmora"_s, u"settings…"_s, u"dictation pill"_s,
-                                    u"show when idle"_s, u"grow from the top of the screen"_s,
+    EXPECT_EQ(enabled, QStringList({u"start meeting notes"_s, u"reply to a screenshot…"_s,
+                                    u"bring in selected text"_s, u"open talmora"_s, u"settings…"_s,
+                                    u"dictation pill"_s, u"show when idle"_s,
+                                    u"grow from the top of the screen"_s,
                                     u"float above the bottom of the screen"_s, u"quit talmora"_s}));
 }
 
@@ -335,6 +336,33 @@ TEST_F(AppDelegateTest, ThePillAndTheMenuOpenTheWindowOnTheirSection)
     item(*delegate->menu(), u"bring in selected text"_s)->trigger();
     EXPECT_EQ(delegate->nav().section(), MacSection::draft);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The menu's screenshot command brings the main window forward with the reply page as its
+// window-modal sheet; cancelling the page closes it and leaves the window.
+TEST_F(AppDelegateTest, TheScreenshotCommandOpensTheReplyPageOnTheMainWindow)
+{
+    launch();
+    MainWindow *window = delegate->window();
+    window->close();
+    item(*delegate->menu(), u"reply to a screenshot…"_s)->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(delegate->model().showingScreenshot());
+    QPointer<ScreenshotReplyView> page = window->screenshotPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(page->parentWidget(), window);
+
+    page->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!page, 10000);
+    EXPECT_FALSE(delegate->model().showingScreenshot());
+    EXPECT_TRUE(window->isVisible());
+
+    // A second showing is a page made afresh.
+    item(*delegate->menu(), u"reply to a screenshot…"_s)->trigger();
+    ASSERT_TRUE(window->screenshotPage());
+    EXPECT_TRUE(window->screenshotPage()->isVisible());
 }
 
 // The pill's submenu shows its settings when it opens and changes them, which the pill keeps.

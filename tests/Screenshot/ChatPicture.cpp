@@ -170,6 +170,17 @@ QImage drawDocument(const QStringList &centredLines, const QString &leftLine, QS
     return image;
 }
 
+QImage chatWithAda(QSize size)
+{
+    using Speaker = ChatTranscript::Speaker;
+    return ChatPicture{{{Speaker::them, QStringLiteral("are you still coming tonight?")},
+                        {Speaker::me, QStringLiteral("yes! what time works?")},
+                        {Speaker::them, QStringLiteral("dinner at eight?")}},
+                       ChatPicture::Theme::light,
+                       size}
+        .draw();
+}
+
 QByteArray encoded(const QImage &image, const char *format)
 {
     QBuffer buffer;

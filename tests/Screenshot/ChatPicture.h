@@ -32,6 +32,10 @@ struct ChatPicture
 QImage drawDocument(const QStringList &centredLines, const QString &leftLine,
                     QSize size = {1170, 2532});
 
+// The conversation the desktop tests show in a chat window and capture: two messages from Ada,
+// one reply, drawn at the size.
+QImage chatWithAda(QSize size);
+
 // The image as bytes in a format Qt writes ("PNG", "JPEG").
 QByteArray encoded(const QImage &image, const char *format = "PNG");
 

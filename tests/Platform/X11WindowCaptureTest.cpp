@@ -1,0 +1,74 @@
+#include "linux/X11WindowCapture.h"
+
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
+#include "support/TargetWindow.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace talmora;
+using namespace talmora::test;
+
+namespace {
+
+template <typename Result>
+std::optional<Result> await(std::function<void(std::function<void(Result)>)> request)
+{
+    std::optional<Result> answer;
+    request([&](Result result) { answer = std::move(result); });
+    // The answer never comes within the call.
+    EXPECT_FALSE(answer.has_value());
+    QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
+    return answer;
+}
+
+// Another application's window is listed with its title, process and class, where it is on
+// the screen; its capture is what the screen shows there.
+TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheScreenShows)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
+    ASSERT_TRUE(target) << target.error().toStdString();
+    QTest::qWait(300);
+
+    X11WindowCapture capture;
+    const auto listing = await<WindowCapture::Listing>(
+        [&](auto done) { capture.shareableWindows(std::move(done)); });
+    ASSERT_TRUE(listing && listing->has_value());
+    const QList<ShareableWindow> &windows = listing->value();
+    const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto &window) {
+        return window.windowID == (*target)->windowId();
+    });
+    ASSERT_NE(found, windows.end()) << windows.size() << " windows listed";
+    EXPECT_EQ(found->title, u"Chat with Ada"_s);
+    EXPECT_EQ(found->processID, (*target)->processId());
+    ASSERT_TRUE(found->applicationName);
+    EXPECT_FALSE(found->applicationName->isEmpty());
+    EXPECT_GT(found->frame.width(), 100);
+    EXPECT_GT(found->frame.height(), 10);
+
+    const auto picture = await<WindowCapture::Capture>([&](auto done) {
+        capture.captureWindow(found->windowID, found->frame.size(), std::move(done));
+    });
+    ASSERT_TRUE(picture && picture->has_value());
+    const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), found->frame.size());
+    const QImage screen = screenImage().copy(found->frame).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image, screen) << "the capture differs from the screen in the window's place";
+}
+
+TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    X11WindowCapture capture;
+    const auto picture = await<WindowCapture::Capture>(
+        [&](auto done) { capture.captureWindow(0x7ffffff0, QSize(200, 200), std::move(done)); });
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(*picture, std::unexpected(WindowCapture::Failure::failed));
+}
+
+} // namespace
