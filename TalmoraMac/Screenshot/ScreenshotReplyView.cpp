@@ -8,7 +8,7 @@
 #include "Screenshot/ScreenshotImageArea.h"
 #include "Screenshot/ScreenshotInstructionsField.h"
 #include "Screenshot/ScreenshotIntake.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "Brand/MacBrand.h"
 #include "Screenshot/ScreenshotImageArea.h"
 #include "Screenshot/ScreenshotInstructionsField.h"
-#include "Settings/SettingsKit.h"
+#include "Brand/SettingsKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
