@@ -314,10 +314,12 @@ InsertionTarget::Instant InsertionTarget::now()
 
 void InsertionTarget::logInsertionStage(const QString &stage, Instant start) const
 {
-    const double milliseconds = std::chrono::duration<double, std::milli>(now() - start).count();
+    // Whole microseconds, as the operations log gives them.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now() - start);
+    const double milliseconds = static_cast<double>(elapsed.count()) / 1e3;
     if (onTiming)
         onTiming(stage, milliseconds);
-    qCInfo(insertionLog, "stage=%s duration_ms=%ld", qPrintable(stage), long(milliseconds));
+    qCInfo(insertionLog, "stage=%s duration_ms=%.3f", qPrintable(stage), milliseconds);
 }
 
 // ---- Receipts
