@@ -1,6 +1,7 @@
 // Putting a 200-word result into a GTK text field on the desktop: capture plus direct insertion,
 // and capture plus the paste path, beside a bare accessibility read of the same field measured
-// in the same run. After the run each figure is printed with its ratio to the bare read.
+// in the same run. After the run each figure (the median of its repetitions) is printed with its
+// ratio to the bare read.
 // Needs the desktop session of scripts/test (X server, window manager, accessibility bus): run
 // it inside one, e.g. under `dbus-run-session` with Xvfb and openbox started.
 
@@ -112,9 +113,21 @@ void bareRead(benchmark::State &state)
         benchmark::DoNotOptimize(ax.value(desktop->field));
 }
 
-BENCHMARK(captureAndDirectInsert)->Name("Insert200Words/captureAndDirect")->UseRealTime();
-BENCHMARK(captureAndPaste)->Name("Insert200Words/captureAndPaste")->UseRealTime();
-BENCHMARK(bareRead)->Name("Baseline/bareAccessibilityRead")->UseRealTime();
+// Each figure is the median of its repetitions.
+constexpr int kRepetitions = 3;
+
+BENCHMARK(captureAndDirectInsert)
+    ->Name("Insert200Words/captureAndDirect")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK(captureAndPaste)
+    ->Name("Insert200Words/captureAndPaste")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK(bareRead)
+    ->Name("Baseline/bareAccessibilityRead")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
 
 } // namespace
 
