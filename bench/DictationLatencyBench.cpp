@@ -114,7 +114,8 @@ public:
         if (!m_program.waitForStage("stop_to_insert", timeout, from))
             return std::unexpected(u"the program logged no insertion"_s);
 
-        const std::optional<double> finalWords = m_program.stageMilliseconds("final_transcript", from);
+        const std::optional<double> finalWords =
+            m_program.stageMilliseconds("final_transcript", from);
         const std::optional<double> inserted = m_program.stageMilliseconds("stop_to_insert", from);
         if (!finalWords || !inserted)
             return std::unexpected(u"the program's stage lines are missing"_s);
