@@ -65,8 +65,10 @@ public:
         std::vector<double> baselines;
         for (const std::string &name : m_baselines) {
             const auto found = m_nanoseconds.find(name);
-            if (found == m_nanoseconds.end())
+            if (found == m_nanoseconds.end()) {
+                std::printf("\nno comparison: the baseline %s was not measured\n", name.c_str());
                 return;
+            }
             baselines.push_back(found->second);
         }
         std::printf("\n%-40s %12s %14s %14s", "benchmark", "repetitions", "median us/it",

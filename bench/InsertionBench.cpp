@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
 
@@ -75,6 +76,10 @@ void insertInto(benchmark::State &state, bool forcePaste)
     double unconfirmed = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // An insertion that completes at once never runs the event loop: let it run here, so
+        // that the window's reports are read (a full pipe stops the window) and the clipboard's
+        // pending restores go on.
+        QCoreApplication::processEvents();
         resetField();
         state.ResumeTiming();
         auto target =
@@ -157,7 +162,7 @@ int main(int argc, char **argv)
     desktop = &session;
     std::printf("result: %lld UTF-16 units, 200 words; GTK 3 field\n",
                 static_cast<long long>(result200Words().size()));
-    talmora::bench::BaselineReporter reporter({"Baseline/bareAccessibilityRead"});
+    talmora::bench::BaselineReporter reporter({"Baseline/bareAccessibilityRead/real_time"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
