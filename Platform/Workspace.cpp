@@ -6,6 +6,14 @@
 
 namespace talmora {
 
+std::optional<quint64> Workspace::activeWindow()
+{
+    const std::optional<RunningApplication> front = frontmostApplication();
+    if (!front)
+        return std::nullopt;
+    return front->window;
+}
+
 namespace {
 std::atomic<Workspace *> installedWorkspace{nullptr};
 }

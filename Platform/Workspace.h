@@ -33,6 +33,9 @@ public:
     using QObject::QObject;
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The window in front alone, without its application: one question where the caller
+    // already knows the window it expects. The frontmost application's window by default.
+    virtual std::optional<quint64> activeWindow();
     // Asks the window manager to bring the application's window forward; returns at once.
     virtual void activate(const RunningApplication &application) = 0;
     virtual bool isTerminated(const RunningApplication &application) = 0;

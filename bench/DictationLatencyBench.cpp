@@ -16,6 +16,8 @@
 #include "support/SentenceGrammar.h"
 #include "support/TargetWindow.h"
 
+#include "BaselineReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,7 +43,8 @@ namespace {
 constexpr auto timeout = 30s;
 const QString sentence = u"please send the report today"_s;
 
-// Milliseconds of one dictation, as the program logged them and as the benchmark saw them.
+// Milliseconds of one dictation, as the program logged them (to the microsecond) and as the
+// benchmark saw them.
 struct Split
 {
     double recogniser = 0;
@@ -110,8 +114,9 @@ public:
         if (!m_program.waitForStage("stop_to_insert", timeout, from))
             return std::unexpected(u"the program logged no insertion"_s);
 
-        const std::optional<int> finalWords = m_program.stageMilliseconds("final_transcript", from);
-        const std::optional<int> inserted = m_program.stageMilliseconds("stop_to_insert", from);
+        const std::optional<double> finalWords =
+            m_program.stageMilliseconds("final_transcript", from);
+        const std::optional<double> inserted = m_program.stageMilliseconds("stop_to_insert", from);
         if (!finalWords || !inserted)
             return std::unexpected(u"the program's stage lines are missing"_s);
         Split split;
@@ -184,15 +189,25 @@ void releaseToText(benchmark::State &state, bool withGrammar)
     session.stop();
 }
 
-double mean(const std::vector<Split> &runs, double Split::*field)
+double median(const std::vector<Split> &runs, const std::function<double(const Split &)> &field)
 {
-    double sum = 0;
+    std::vector<double> values;
     for (const Split &split : runs)
-        sum += split.*field;
-    return runs.empty() ? 0 : sum / double(runs.size());
+        values.push_back(field(split));
+    return bench::BaselineReporter::median(std::move(values));
 }
 
-// Our own work beside the recogniser's finish it follows, per iteration and on average.
+// Our own work less its logged stages: the time between them.
+double betweenStages(const Split &split)
+{
+    double stages = 0;
+    for (const auto &[name, milliseconds] : split.ownStages)
+        stages += milliseconds;
+    return split.ownWork - stages;
+}
+
+// Our own work beside the recogniser's finish it follows, per iteration and as the median of
+// the iterations; then our own work by stage, each stage's median beside the recogniser's.
 void printSplits()
 {
     for (const auto &[name, runs] : splits) {
@@ -202,21 +217,22 @@ void printSplits()
         std::printf("%10s %18s %14s %16s %14s\n", "iteration", "recogniser finish", "our own work",
                     "x recogniser", "release->text");
         for (std::size_t i = 0; i < runs.size(); ++i)
-            std::printf("%10zu %18.0f %14.0f %16.3f %14.1f\n", i + 1, runs[i].recogniser,
+            std::printf("%10zu %18.3f %14.3f %16.3f %14.1f\n", i + 1, runs[i].recogniser,
                         runs[i].ownWork,
                         runs[i].recogniser > 0 ? runs[i].ownWork / runs[i].recogniser : 0.0,
                         runs[i].releaseToText);
-        const double recogniser = mean(runs, &Split::recogniser);
-        const double own = mean(runs, &Split::ownWork);
-        std::printf("%10s %18.1f %14.1f %16.3f %14.1f\n", "mean", recogniser, own,
-                    recogniser > 0 ? own / recogniser : 0.0, mean(runs, &Split::releaseToText));
-        std::printf("our own work by stage (mean):");
-        for (const QByteArray &stage : ownStages) {
-            double sum = 0;
-            for (const Split &split : runs)
-                sum += split.ownStages.at(stage.toStdString());
-            std::printf(" %s %.1f", stage.constData(), sum / double(runs.size()));
-        }
+        const double recogniser = median(runs, [](const Split &s) { return s.recogniser; });
+        const double own = median(runs, [](const Split &s) { return s.ownWork; });
+        std::printf("%10s %18.3f %14.3f %16.3f %14.1f\n", "median", recogniser, own,
+                    recogniser > 0 ? own / recogniser : 0.0,
+                    median(runs, [](const Split &s) { return s.releaseToText; }));
+        std::printf("our own work by stage (median of %zu, beside the recogniser's %.3f):",
+                    runs.size(), recogniser);
+        for (const QByteArray &stage : ownStages)
+            std::printf(" %s %.3f", stage.constData(), median(runs, [&](const Split &s) {
+                            return s.ownStages.at(stage.toStdString());
+                        }));
+        std::printf(" between_stages %.3f", median(runs, betweenStages));
         std::printf("\naim: our own work under 20 ms: %s\n", own < 20 ? "met" : "not met");
     }
 }

@@ -1,6 +1,7 @@
 // Putting a 200-word result into a GTK text field on the desktop: capture plus direct insertion,
 // and capture plus the paste path, beside a bare accessibility read of the same field measured
-// in the same run. After the run each figure is printed with its ratio to the bare read.
+// in the same run. After the run each figure (the median of its repetitions) is printed with its
+// ratio to the bare read.
 // Needs the desktop session of scripts/test (X server, window manager, accessibility bus): run
 // it inside one, e.g. under `dbus-run-session` with Xvfb and openbox started.
 
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
 
@@ -74,6 +76,10 @@ void insertInto(benchmark::State &state, bool forcePaste)
     double unconfirmed = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // An insertion that completes at once never runs the event loop: let it run here, so
+        // that the window's reports are read (a full pipe stops the window) and the clipboard's
+        // pending restores go on.
+        QCoreApplication::processEvents();
         resetField();
         state.ResumeTiming();
         auto target =
@@ -112,9 +118,21 @@ void bareRead(benchmark::State &state)
         benchmark::DoNotOptimize(ax.value(desktop->field));
 }
 
-BENCHMARK(captureAndDirectInsert)->Name("Insert200Words/captureAndDirect")->UseRealTime();
-BENCHMARK(captureAndPaste)->Name("Insert200Words/captureAndPaste")->UseRealTime();
-BENCHMARK(bareRead)->Name("Baseline/bareAccessibilityRead")->UseRealTime();
+// Each figure is the median of its repetitions.
+constexpr int kRepetitions = 3;
+
+BENCHMARK(captureAndDirectInsert)
+    ->Name("Insert200Words/captureAndDirect")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK(captureAndPaste)
+    ->Name("Insert200Words/captureAndPaste")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK(bareRead)
+    ->Name("Baseline/bareAccessibilityRead")
+    ->UseRealTime()
+    ->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -144,7 +162,7 @@ int main(int argc, char **argv)
     desktop = &session;
     std::printf("result: %lld UTF-16 units, 200 words; GTK 3 field\n",
                 static_cast<long long>(result200Words().size()));
-    talmora::bench::BaselineReporter reporter({"Baseline/bareAccessibilityRead"});
+    talmora::bench::BaselineReporter reporter({"Baseline/bareAccessibilityRead/real_time"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -191,7 +191,7 @@ int main(int argc, char **argv)
     }
     Accessibility::shared().setSelectedRange(*element, {0, 42});
     field = std::move(*window);
-    talmora::bench::BaselineReporter reporter({"Baseline/emptyToolWindowShown"});
+    talmora::bench::BaselineReporter reporter({"Baseline/emptyToolWindowShown/real_time"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

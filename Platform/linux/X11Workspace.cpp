@@ -99,17 +99,25 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint64 window)
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
 {
+    const std::optional<quint64> window = activeWindow();
+    if (!window)
+        return std::nullopt;
+    return applicationOf(*window);
+}
+
+std::optional<quint64> X11Workspace::activeWindow()
+{
     if (!m_display.isOpen())
         return std::nullopt;
     Display *display = m_display.get();
-    X11Display::ErrorTrap trap(m_display);
+    // Reading a property of the root window cannot fail on a vanished window: no error trap,
+    // whose check would be one more round trip.
     const auto window = cardinalProperty(display, DefaultRootWindow(display),
                                          atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-    if (trap.check() || !window) {
-        readQueuedEventsLater();
+    readQueuedEventsLater();
+    if (!window || *window == 0)
         return std::nullopt;
-    }
-    return applicationOf(*window);
+    return quint64(*window);
 }
 
 // A reply read by a call of ours also moves the events that came before it from the socket

@@ -22,6 +22,7 @@ public:
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<quint64> activeWindow() override;
     void activate(const RunningApplication &application) override;
     bool isTerminated(const RunningApplication &application) override;
     qint64 currentProcessIdentifier() const override;

@@ -4,6 +4,8 @@
 #include "Vocabulary/TextCharacters.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -54,6 +56,74 @@ WordPredictor::Key lettersOf(const WordPredictor::Key &key)
             letters.append(code);
     }
     return letters;
+}
+
+quint32 letterMaskOf(const WordPredictor::Key &key)
+{
+    quint32 mask = 0;
+    for (const char code : key) {
+        if (code != WordPredictor::kApostrophe)
+            mask |= 1u << code;
+    }
+    return mask;
+}
+
+// The letters beside any letter of the mask on the keyboard.
+quint32 neighbourMaskOf(quint32 letters)
+{
+    quint32 mask = 0;
+    for (char a = 0; a < 26; ++a) {
+        if (!(letters & (1u << a)))
+            continue;
+        for (char b = 0; b < 26; ++b) {
+            if (WordPredictor::areNeighbours(a, b))
+                mask |= 1u << b;
+        }
+    }
+    return mask;
+}
+
+// What the typed letters allow the edit cost to learn from a candidate's letters alone.
+struct TypedLetters
+{
+    quint32 letters = 0;
+    quint32 neighbours = 0;
+    // Letters whose first place in the typed key is beside a key it neighbours: deleting them
+    // there costs 0.45, not 0.7.
+    quint32 cheapDeletions = 0;
+
+    explicit TypedLetters(const WordPredictor::Key &typed)
+        : letters(letterMaskOf(typed)), neighbours(neighbourMaskOf(letters))
+    {
+        quint32 seen = 0;
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const char t = typed[i];
+            if (seen & (1u << t))
+                continue;
+            seen |= 1u << t;
+            if ((i > 0 && WordPredictor::areNeighbours(typed[i - 1], t)) ||
+                (i + 1 < typed.size() && WordPredictor::areNeighbours(typed[i + 1], t)))
+                cheapDeletions |= 1u << t;
+        }
+    }
+};
+
+// The least edit cost between the typed key and a candidate that their letters allow. A letter
+// of one key that the other lacks needs an operation of its own at its first place, none
+// below 0.45 there: a candidate's letter an insertion (0.55) or a substitution (0.45 beside a
+// typed letter, else 1.0); a typed letter a deletion (0.45 or 0.7) or a substitution (0.45
+// beside a candidate's letter, else 1.0). Each side's operations are distinct, so the larger
+// side's sum is a bound.
+float leastCostByLetters(const TypedLetters &typed, const WordPredictor::Word &word)
+{
+    const quint32 candidateOnly = word.letterMask & ~typed.letters;
+    const quint32 typedOnly = typed.letters & ~word.letterMask;
+    const quint32 typedCheap = typedOnly & (word.neighbourMask | typed.cheapDeletions);
+    const float candidateSide = 0.45f * float(std::popcount(candidateOnly & typed.neighbours)) +
+                                0.55f * float(std::popcount(candidateOnly & ~typed.neighbours));
+    const float typedSide = 0.45f * float(std::popcount(typedCheap)) +
+                            0.7f * float(std::popcount(typedOnly & ~typedCheap));
+    return std::max(candidateSide, typedSide);
 }
 
 float costLimit(qsizetype letters)
@@ -247,7 +317,9 @@ WordPredictor::WordPredictor(SwipeLexicon lexicon, const QSet<QString> &learned)
         const qint16 letterCount = qint16(std::count_if(
             wordKey->cbegin(), wordKey->cend(), [](char code) { return code != kApostrophe; }));
         const float weight = float(std::log10(std::max(1.0, entries[i].frequency)));
-        m_words.append({qint32(i), std::move(*wordKey), letterCount, weight});
+        const quint32 mask = letterMaskOf(*wordKey);
+        m_words.append(
+            {qint32(i), std::move(*wordKey), letterCount, weight, mask, neighbourMaskOf(mask)});
     }
     for (qsizetype w = 0; w < m_words.size(); ++w) {
         const Key letters = lettersOf(m_words[w].key);
@@ -343,26 +415,41 @@ float WordPredictor::editCost(const Key &typed, const Key &candidate, float limi
     const qsizetype n = typed.size();
     const qsizetype m = candidate.size();
 
-    // Three rows and the candidate's insertion costs, reused for every candidate of this thread.
-    thread_local std::vector<float> rows[3];
-    thread_local std::vector<float> insertions;
-    for (std::vector<float> &row : rows) {
-        if (row.size() < size_t(m + 1))
-            row.assign(m + 1, 0.0f);
+    // Three rows and the candidate's insertion costs: on the stack for every word of the list
+    // (this runs for thousands of candidates per keystroke), on the heap past that.
+    constexpr qsizetype kStackColumns = 64;
+    std::array<float, 4 * kStackColumns> stack;
+    std::vector<float> heap;
+    float *cells = stack.data();
+    if (m + 1 > kStackColumns) {
+        heap.resize(4 * size_t(m + 1));
+        cells = heap.data();
     }
-    if (insertions.size() < size_t(m + 1))
-        insertions.assign(m + 1, 0.0f);
+    const qsizetype width = std::max(m + 1, kStackColumns);
+    float *insertions = cells;
+    float *older = cells + width;
+    float *previous = cells + 2 * width;
+    float *current = cells + 3 * width;
+
+    insertions[0] = 0;
     for (qsizetype j = 1; j <= m; ++j) {
         const char c = candidate[j - 1];
         insertions[j] = c == kApostrophe ? 0.05f : (j > 1 && c == candidate[j - 2]) ? 0.25f : 0.55f;
     }
-    std::vector<float> *older = &rows[0];
-    std::vector<float> *previous = &rows[1];
-    std::vector<float> *current = &rows[2];
-
-    (*previous)[0] = 0;
-    for (qsizetype j = 1; j <= m; ++j)
-        (*previous)[j] = (*previous)[j - 1] + insertions[j];
+    // Only cells that can stay within the limit are computed: such a cell needs a neighbour
+    // above, to the left or two rows up (a transposition) within it, as every step costs
+    // something or nothing. Cells past a row's computed end count as beyond the limit.
+    constexpr float beyond = std::numeric_limits<float>::infinity();
+    previous[0] = 0;
+    qsizetype previousReach = 0;
+    for (qsizetype j = 1; j <= m; ++j) {
+        previous[j] = previous[j - 1] + insertions[j];
+        if (previous[j] <= limit)
+            previousReach = j;
+    }
+    qsizetype previousEnd = m;
+    qsizetype olderReach = -2;
+    qsizetype olderEnd = -1;
     float previousMinimum = 0;
 
     for (qsizetype i = 1; i <= n; ++i) {
@@ -373,25 +460,42 @@ float WordPredictor::editCost(const Key &typed, const Key &candidate, float limi
         else if ((i > 1 && adjacent[typed[i - 2]][t]) || (i < n && adjacent[typed[i]][t]))
             deletion = 0.45f;
 
-        (*current)[0] = (*previous)[0] + deletion;
-        float rowMinimum = (*current)[0];
-        for (qsizetype j = 1; j <= m; ++j) {
+        const qsizetype end = std::min(m, std::max(previousReach + 1, olderReach + 2));
+        current[0] = previous[0] + deletion;
+        float rowMinimum = current[0];
+        qsizetype reach = current[0] <= limit ? 0 : -1;
+        qsizetype j = 1;
+        for (; j <= end; ++j) {
             const char c = candidate[j - 1];
             const float substitution = t == c ? 0.0f : adjacent[t][c] ? 0.45f : 1.0f;
-            float best = std::min({(*current)[j - 1] + insertions[j], (*previous)[j] + deletion,
-                                   (*previous)[j - 1] + substitution});
-            if (i > 1 && j > 1 && t != c && t == candidate[j - 2] && c == typed[i - 2])
-                best = std::min(best, (*older)[j - 2] + 0.5f);
-            (*current)[j] = best;
+            const float above = j <= previousEnd ? previous[j] : beyond;
+            const float diagonal = j - 1 <= previousEnd ? previous[j - 1] : beyond;
+            float best = std::min(
+                {current[j - 1] + insertions[j], above + deletion, diagonal + substitution});
+            if (i > 1 && j > 1 && t != c && t == candidate[j - 2] && c == typed[i - 2] &&
+                j - 2 <= olderEnd)
+                best = std::min(best, older[j - 2] + 0.5f);
+            current[j] = best;
             rowMinimum = std::min(rowMinimum, best);
+            if (best <= limit)
+                reach = j;
+        }
+        // Past the end only insertions along the row can stay within the limit.
+        for (; j <= m && current[j - 1] + insertions[j] <= limit; ++j) {
+            current[j] = current[j - 1] + insertions[j];
+            reach = j;
         }
         if (rowMinimum > limit && previousMinimum + 0.5f > limit)
-            return std::numeric_limits<float>::infinity();
+            return beyond;
         previousMinimum = rowMinimum;
+        olderReach = previousReach;
+        olderEnd = previousEnd;
+        previousReach = reach;
+        previousEnd = j - 1;
         std::swap(older, previous);
         std::swap(previous, current);
     }
-    return (*previous)[m];
+    return previousEnd == m ? previous[m] : beyond;
 }
 
 QList<QString> WordPredictor::completions(const QString &prefix, int limit,
@@ -458,6 +562,7 @@ QList<WordPredictor::Ranked> WordPredictor::corrections(const QString &typed,
     const qsizetype count = letters.size();
     const char first = letters[0];
     const float limit = costLimit(count);
+    const TypedLetters typedLetters(letters);
     const qsizetype allowedDifference = count <= 5 ? 2 : 3;
     const bool typedCapital = startsWithCapital(typed);
 
@@ -485,6 +590,10 @@ QList<WordPredictor::Ranked> WordPredictor::corrections(const QString &typed,
             word.key[0] == kApostrophe && word.key.size() > 1 ? word.key[1] : word.key[0];
         const bool secondIsFirst = word.key.size() > 1 && word.key[1] == first;
         if (wordFirst != first && !areNeighbours(first, wordFirst) && !secondIsFirst)
+            continue;
+        // Most candidates share too few letters to come within the limit: the distance itself
+        // is computed only for the others.
+        if (leastCostByLetters(typedLetters, word) > limit)
             continue;
         const float cost = editCost(letters, word.key, limit);
         if (!(cost <= limit))

@@ -51,6 +51,9 @@ public:
         qint16 letterCount = 0;
         // log10 of the frequency, frequencies below 1 counted as 1.
         float weight = 0;
+        // Bit k set when the key holds letter k; when a letter of the key is beside letter k.
+        quint32 letterMask = 0;
+        quint32 neighbourMask = 0;
     };
 
     struct Ranked

@@ -239,6 +239,14 @@ public:
     // Ignores a text over maxScratchpadLength; otherwise saves it and announces "state".
     void setScratchpad(const QString &text);
 
+    // A result kept in one transaction: the scratchpad's new text (when given and within
+    // maxScratchpadLength), history items (marked as from "mac" when they name no platform) and
+    // device-local values (absent bytes remove one). Announces "state" when the scratchpad was
+    // given. Whether all of it was written.
+    bool keepTogether(const std::optional<QString> &scratchpad,
+                      const QList<DictationResult> &history,
+                      const QList<std::pair<QString, std::optional<QByteArray>>> &localValues);
+
     // Device settings of the keyboard, kept in plain keys.
     bool keyHaptics() const;
     void setKeyHaptics(bool enabled);

@@ -127,6 +127,27 @@ void SharedStore::setScratchpad(const QString &text)
     DarwinBus::post(DarwinNote::state);
 }
 
+bool SharedStore::keepTogether(
+    const std::optional<QString> &scratchpad, const QList<DictationResult> &history,
+    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues)
+{
+    QList<AccountDataStore::RecordSave> saves;
+    const bool savesScratchpad = scratchpad && scratchpad->size() <= maxScratchpadLength;
+    if (savesScratchpad)
+        saves.append({QJsonValue(*scratchpad), QString(RecordKind::scratchpad),
+                      QString(scratchpadID), QDateTime::currentDateTimeUtc()});
+    for (const DictationResult &result : history) {
+        DictationResult stored = result;
+        if (!stored.originPlatform)
+            stored.originPlatform = QString(macPlatform);
+        saves.append({stored.toJson(), QString(RecordKind::history), stored.id, stored.createdAt});
+    }
+    const bool written = m_accountData->saveTogether(saves, localValues, std::nullopt);
+    if (savesScratchpad)
+        DarwinBus::post(DarwinNote::state);
+    return written;
+}
+
 bool SharedStore::keyHaptics() const
 {
     const SettingsKey &haptics = SettingsKeys::keyHaptics;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace talmora {
 
@@ -95,6 +96,20 @@ public:
     void saveRecord(const QJsonValue &item, const QString &kind, const QString &id,
                     const QDateTime &createdAt, const std::optional<AccountContext> &owner,
                     std::optional<qint64> listPosition = std::nullopt);
+    // One save of saveTogether: what saveRecord takes.
+    struct RecordSave
+    {
+        QJsonValue item;
+        QString kind;
+        QString id;
+        QDateTime createdAt;
+    };
+    // Several saves and device-local values (absent bytes remove one) in one transaction, so
+    // that they become durable together with one commit. Whether they were written: false when
+    // a payload is too large (nothing is written), the write failed or no account owns the data.
+    bool saveTogether(const QList<RecordSave> &saves,
+                      const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+                      const std::optional<AccountContext> &owner);
     // Turns the record into a tombstone and queues its deletion.
     void deleteRecord(const QString &kind, const QString &id,
                       const std::optional<AccountContext> &owner);

@@ -185,6 +185,42 @@ void AccountDataStore::saveRecord(const QJsonValue &item, const QString &kind, c
     DarwinBus::post(DarwinNote::contentChanged);
 }
 
+bool AccountDataStore::saveTogether(
+    const QList<RecordSave> &saves,
+    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+    const std::optional<AccountContext> &owner)
+{
+    QStringList payloads;
+    for (const RecordSave &save : saves) {
+        const QByteArray bytes = json::encode(save.item);
+        if (save.item.isUndefined() || bytes.size() > maxPayloadBytes) {
+            setErrorText(QString(tooLargeText));
+            return false;
+        }
+        payloads.append(QString::fromUtf8(bytes));
+    }
+    const bool written = withDatabase(true, false, [&](SqliteConnection &connection) {
+        return withAccount(
+            owner, false,
+            [&](AccountData &data) {
+                for (qsizetype index = 0; index < saves.size(); ++index)
+                    saveStep(data, saves[index].kind, saves[index].id, payloads[index],
+                             json::dateText(saves[index].createdAt));
+                for (const auto &[name, bytes] : localValues) {
+                    if (bytes)
+                        data.local.insert(name, *bytes);
+                    else
+                        data.local.remove(name);
+                }
+                return true;
+            },
+            connection);
+    });
+    if (!saves.isEmpty())
+        DarwinBus::post(DarwinNote::contentChanged);
+    return written;
+}
+
 void AccountDataStore::deleteRecord(const QString &kind, const QString &id,
                                     const std::optional<AccountContext> &owner)
 {

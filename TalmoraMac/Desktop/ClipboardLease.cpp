@@ -44,7 +44,7 @@ QHash<QUuid, std::shared_ptr<ClipboardLease>> &ClipboardLease::live()
     return table;
 }
 
-std::optional<QList<Pasteboard::Item>> ClipboardLease::save(Pasteboard &board)
+std::expected<QList<Pasteboard::Item>, InsertionFailure> ClipboardLease::save(Pasteboard &board)
 {
     QList<Pasteboard::Item> saved;
     qint64 total = 0;
@@ -54,10 +54,11 @@ std::optional<QList<Pasteboard::Item>> ClipboardLease::save(Pasteboard &board)
         for (const QString &type : items.at(index)) {
             const auto data = board.data(index, type);
             if (!data)
-                return std::nullopt;
+                return std::unexpected(
+                    InsertionFailure{InsertionFailure::Kind::clipboardUnavailable});
             total += data->size();
             if (total > maximumSavedBytes)
-                return std::nullopt;
+                return std::unexpected(InsertionFailure{InsertionFailure::Kind::clipboard});
             item.append({type, *data});
         }
         saved.append(item);
@@ -68,15 +69,20 @@ std::optional<QList<Pasteboard::Item>> ClipboardLease::save(Pasteboard &board)
 std::expected<std::shared_ptr<ClipboardLease>, InsertionFailure>
 ClipboardLease::take(const QString &text, Pasteboard &board)
 {
-    const std::unexpected refused(InsertionFailure{InsertionFailure::Kind::clipboard});
+    // Only a clipboard that is too big is called so; every other refusal says it could not be
+    // set aside.
+    const std::unexpected unavailable(
+        InsertionFailure{InsertionFailure::Kind::clipboardUnavailable});
     const qint64 change = board.changeCount();
     // Our own transient text must never be set aside as if it were the user's.
     const auto previous = lastWrite().constFind(board.name());
     if (previous != lastWrite().constEnd() && *previous == change)
-        return refused;
+        return unavailable;
     auto saved = save(board);
-    if (!saved || board.changeCount() != change)
-        return refused;
+    if (!saved)
+        return std::unexpected(saved.error());
+    if (board.changeCount() != change)
+        return unavailable;
 
     std::shared_ptr<ClipboardLease> lease(new ClipboardLease(board, std::move(*saved)));
     const Pasteboard::Item item{{QString(plainTextType), text.toUtf8()},
@@ -86,7 +92,7 @@ ClipboardLease::take(const QString &text, Pasteboard &board)
     lastWrite().insert(board.name(), lease->m_ownedChange);
     if (!written) {
         lease->restore();
-        return refused;
+        return unavailable;
     }
     return lease;
 }

@@ -23,7 +23,9 @@ public:
     static constexpr QLatin1StringView transientType{"org.nspasteboard.TransientType"};
     static constexpr QLatin1StringView plainTextType{"text/plain"};
 
-    // Sets the clipboard aside and puts the text on it; refuses (`clipboard`) when it cannot.
+    // Sets the clipboard aside and puts the text on it. Refuses with `clipboard` when it holds
+    // more than can be set aside, and with `clipboardUnavailable` when it cannot be read whole,
+    // still holds our own text, changes while being read or does not take the text.
     static std::expected<std::shared_ptr<ClipboardLease>, InsertionFailure>
     take(const QString &text, Pasteboard &board);
 
@@ -44,7 +46,7 @@ public:
 private:
     ClipboardLease(Pasteboard &board, QList<Pasteboard::Item> saved);
 
-    static std::optional<QList<Pasteboard::Item>> save(Pasteboard &board);
+    static std::expected<QList<Pasteboard::Item>, InsertionFailure> save(Pasteboard &board);
     static QHash<QString, qint64> &lastWrite();
     static QHash<QUuid, std::shared_ptr<ClipboardLease>> &live();
 

@@ -22,6 +22,9 @@ QString message(const InsertionFailure &failure)
     case InsertionFailure::Kind::clipboard:
         return QStringLiteral(
             "your clipboard is too big to set aside, so nothing was pasted. use copy instead.");
+    case InsertionFailure::Kind::clipboardUnavailable:
+        return QStringLiteral(
+            "your clipboard could not be set aside, so nothing was pasted. use copy instead.");
     }
     return {};
 }

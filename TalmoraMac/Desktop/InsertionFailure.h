@@ -19,7 +19,8 @@ struct InsertionFailure
         secure,
         unsupported,
         stale,
-        clipboard
+        clipboard,            // the clipboard holds more than a lease sets aside
+        clipboardUnavailable, // the clipboard could not be read, or could not take our text
     };
 
     Kind kind = Kind::noField;

@@ -250,7 +250,11 @@ std::optional<InsertionTarget::Range> InsertionTarget::readSelection(const Eleme
 
 bool InsertionTarget::isFrontmost() const
 {
-    const auto front = Workspace::shared().frontmostApplication();
+    Workspace &workspace = Workspace::shared();
+    // The window the capture found, still active, answers for its application in one question.
+    if (app.window != 0 && workspace.activeWindow() == app.window)
+        return true;
+    const auto front = workspace.frontmostApplication();
     return front && *front == app;
 }
 
@@ -261,7 +265,11 @@ bool InsertionTarget::isUnchanged() const
     if (method == Method::blind)
         return true;
     const auto focused = ax().focusedElement(app.processIdentifier);
-    if (!focused || *focused != element || isSecureField(element))
+    if (!focused || *focused != element)
+        return false;
+    // Still the element the capture found outside any password field: only its own role can
+    // have turned it into one since.
+    if (ax().subrole(element) == QStringLiteral("AXSecureTextField"))
         return false;
     if (ax().isEnabled(element) == false || ax().isEditable(element) == false)
         return false;
@@ -314,10 +322,12 @@ InsertionTarget::Instant InsertionTarget::now()
 
 void InsertionTarget::logInsertionStage(const QString &stage, Instant start) const
 {
-    const double milliseconds = std::chrono::duration<double, std::milli>(now() - start).count();
+    // Whole microseconds, as the operations log gives them.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now() - start);
+    const double milliseconds = static_cast<double>(elapsed.count()) / 1e3;
     if (onTiming)
         onTiming(stage, milliseconds);
-    qCInfo(insertionLog, "stage=%s duration_ms=%ld", qPrintable(stage), long(milliseconds));
+    qCInfo(insertionLog, "stage=%s duration_ms=%.3f", qPrintable(stage), milliseconds);
 }
 
 // ---- Receipts
@@ -378,22 +388,22 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
 {
     Workspace &workspace = Workspace::shared();
     Instant start = now();
-    const auto front = workspace.frontmostApplication();
-    const bool selfInFront =
-        front && front->processIdentifier == workspace.currentProcessIdentifier();
-    if (!target->isFrontmost() && !selfInFront)
-        co_return std::unexpected(failure(InsertionFailure::Kind::stale));
-    if (!target->isFrontmost()) {
+    bool inFront = target->isFrontmost();
+    if (!inFront) {
+        const auto front = workspace.frontmostApplication();
+        if (!front || front->processIdentifier != workspace.currentProcessIdentifier())
+            co_return std::unexpected(failure(InsertionFailure::Kind::stale));
         workspace.activate(target->app);
-        for (int wait = 0; wait < kActivationWaits; ++wait) {
+        for (int wait = 0; wait < kActivationWaits && !inFront; ++wait) {
             co_await ContinuousClock::sleep(kActivationWait, cancel);
-            if (cancel.stop_requested() || target->isFrontmost())
+            if (cancel.stop_requested())
                 break;
+            inFront = target->isFrontmost();
         }
     }
     if (cancel.stop_requested())
         co_return std::unexpected(InsertError(InsertionCancelled{}));
-    if (!target->isFrontmost())
+    if (!inFront)
         co_return std::unexpected(failure(InsertionFailure::Kind::stale));
     target->logInsertionStage(QStringLiteral("foreground"), start);
     start = now();

@@ -460,6 +460,16 @@ public:
     // Plays the cue while sounds are on.
     void handleFeedback(MacFeedbackCue cue);
     void archiveResult(const MacOperations::Result &result);
+    bool isInHistory(const QString &text) const;
+    static DictationResult resultRecord(const MacOperations::Result &result, const QString &kept,
+                                        bool reply);
+    // Writes the new draft, the history items and the recovery's new text in one transaction;
+    // nothing when none of them changes anything.
+    std::expected<void, HistoryWriteError> keepResult(const std::optional<QString> &draft,
+                                                      const QList<DictationResult> &records,
+                                                      const QString &recovery);
+    // Shows the result's text as the draft; stored says whether the account database holds it.
+    void placeDraft(const QString &text, bool stored);
     void operationStateChanged(MacOperations::Phase phase);
     std::optional<MacOperations::Result> currentTransformResult() const;
 

@@ -18,6 +18,41 @@ namespace talmora {
 
 namespace {
 
+// A history item as the account database reads it back: the date in whole seconds, the
+// platform of origin named.
+DictationResult storedForm(const DictationResult &record)
+{
+    return DictationResult::fromJson(record.toJson()).value_or(record);
+}
+
+// The history as the account database orders it (newest first, then the greater id) with the
+// new items in their places, held to its limit.
+QList<DictationResult> withNewItems(QList<DictationResult> history,
+                                    const QList<DictationResult> &added)
+{
+    for (const DictationResult &record : added)
+        history.append(storedForm(record));
+    std::stable_sort(history.begin(), history.end(),
+                     [](const DictationResult &first, const DictationResult &second) {
+                         if (first.createdAt != second.createdAt)
+                             return first.createdAt > second.createdAt;
+                         return first.id > second.id;
+                     });
+    if (history.size() > AccountDataStore::historyLimit)
+        history.remove(AccountDataStore::historyLimit,
+                       history.size() - AccountDataStore::historyLimit);
+    return history;
+}
+
+// The draft kept in the history as it is replaced.
+DictationResult draftRecord(const QString &text, const QString &modeID)
+{
+    DictationResult record(json::uuidText(QUuid::createUuid()), modeID, QString(), text,
+                           QDateTime::currentDateTimeUtc(), DictationResult::Source::app);
+    record.originPlatform = u"mac"_s;
+    return record;
+}
+
 // Stand for "ready to review." and the draft messages in the transform panel's status.
 bool isReviewMessage(const QString &message)
 {
@@ -268,59 +303,63 @@ void MacModel::archiveResult(const MacOperations::Result &result)
 {
     m_applyingOperation = true;
     const bool forTransform = m_transformOperationID == result.id;
-    // Why the draft kept its old text: shown last, over the result's own message.
-    std::optional<QString> draftProblem;
-    if (!forTransform && !m_keepingUserDraft) {
-        bool placed = true;
-        if (!result.text.isEmpty() && result.text != m_draft) {
-            placed = replaceDraftKeepingOld(result.text);
-            if (!placed)
-                draftProblem = m_message;
-        }
-        if (placed) {
-            publish(m_undoDraft,
-                    result.original.isEmpty() ? std::nullopt
-                                              : std::optional<QString>(result.original),
-                    &MacModel::undoDraftChanged);
-        }
-    }
-
     const QString visible = result.visibleText();
     // A screenshot reply's words are the request built for the service, which the user never
     // said: only its reply enters the history.
     const bool reply = result.kind == "screenshotReply"_L1;
     const QString kept = reply ? result.text : visible;
-    std::optional<QString> historyProblem;
-    const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == kept;
-    if (!kept.isEmpty() && kept.size() <= maxDraftLength && !repeated) {
-        DictationResult record(json::uuidText(QUuid::createUuid()), result.modeID,
-                               reply ? QString() : result.raw, kept, result.createdAt,
-                               reply ? DictationResult::Source::screenshot
-                                     : DictationResult::Source::app);
-        record.originPlatform = u"mac"_s;
-        record.operationKind = result.kind;
-        record.sttEngine = result.engine;
-        record.shape = result.shape;
-        record.polish = result.polish;
-        record.casing = result.casing;
-        record.punctuation = result.punctuation;
-        if (const std::expected<void, HistoryWriteError> saved =
-                saveHistoryRecord(*m_store, record)) {
-            reloadHistory();
-            m_lastArchivedOperation = result.id;
-            m_lastArchivedText = kept;
+
+    // Why the draft kept its old text: shown last, over the result's own message.
+    std::optional<QString> draftProblem;
+    std::optional<QString> newDraft;
+    QList<DictationResult> records;
+    bool archivesOldDraft = false;
+    if (!forTransform && !m_keepingUserDraft && !result.text.isEmpty() && result.text != m_draft) {
+        if (m_draft.size() > maxDraftLength) {
+            draftProblem = QString(tooLongForHistoryText);
         } else {
-            historyProblem = saved.error().message;
+            newDraft = result.text;
+            archivesOldDraft = !m_draft.isEmpty() && !isInHistory(m_draft);
+            if (archivesOldDraft)
+                records.append(draftRecord(m_draft, m_styleID));
         }
     }
-    m_applyingOperation = false;
-
+    const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == kept;
+    const bool archivesResult = !kept.isEmpty() && kept.size() <= maxDraftLength && !repeated;
+    if (archivesResult)
+        records.append(resultRecord(result, kept, reply));
     // The recovery goes once the words are kept elsewhere: in the history, or in the draft.
-    const bool inDraft = !visible.isEmpty() && m_draft == visible;
-    if (visible.size() > maxDraftLength)
-        setRecovery(result.raw);
-    else if (!historyProblem || inDraft)
-        setRecovery(QString());
+    const QString recovery = visible.size() > maxDraftLength ? result.raw : QString();
+
+    // One transaction, committed before the result goes on: the words are durable before
+    // they go into another application.
+    const std::expected<void, HistoryWriteError> written = keepResult(newDraft, records, recovery);
+    std::optional<QString> historyProblem;
+    if (!written) {
+        // The old draft is nowhere else: it stays, and the replacement does not happen.
+        if (archivesOldDraft) {
+            draftProblem = written.error().message;
+            newDraft.reset();
+        }
+        if (archivesResult)
+            historyProblem = written.error().message;
+    }
+    if (newDraft)
+        placeDraft(*newDraft, written.has_value());
+    if (!forTransform && !m_keepingUserDraft && !draftProblem)
+        publish(m_undoDraft,
+                result.original.isEmpty() ? std::nullopt : std::optional<QString>(result.original),
+                &MacModel::undoDraftChanged);
+    if (written) {
+        if (!records.isEmpty())
+            publish(m_history, withNewItems(m_history, records), &MacModel::historyChanged);
+        if (archivesResult) {
+            m_lastArchivedOperation = result.id;
+            m_lastArchivedText = kept;
+        }
+        publish(m_recovery, recovery, &MacModel::recoveryChanged);
+    }
+    m_applyingOperation = false;
 
     if (result.inserted)
         m_defaults->setValue(QString(insertedOnceKey), true);
@@ -352,6 +391,63 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         setMessage(*historyProblem);
     else if (draftProblem)
         setMessage(*draftProblem);
+}
+
+bool MacModel::isInHistory(const QString &text) const
+{
+    return std::ranges::any_of(m_history,
+                               [&](const DictationResult &entry) { return entry.text == text; });
+}
+
+DictationResult MacModel::resultRecord(const MacOperations::Result &result, const QString &kept,
+                                       bool reply)
+{
+    DictationResult record(json::uuidText(QUuid::createUuid()), result.modeID,
+                           reply ? QString() : result.raw, kept, result.createdAt,
+                           reply ? DictationResult::Source::screenshot
+                                 : DictationResult::Source::app);
+    record.originPlatform = u"mac"_s;
+    record.operationKind = result.kind;
+    record.sttEngine = result.engine;
+    record.shape = result.shape;
+    record.polish = result.polish;
+    record.casing = result.casing;
+    record.punctuation = result.punctuation;
+    return record;
+}
+
+std::expected<void, HistoryWriteError> MacModel::keepResult(const std::optional<QString> &draft,
+                                                            const QList<DictationResult> &records,
+                                                            const QString &recovery)
+{
+    std::optional<QString> scratchpad;
+    QList<std::pair<QString, std::optional<QByteArray>>> localValues;
+    if (draft && draft->size() <= maxDraftLength) {
+        scratchpad = draft;
+        // A draft back within the limit is the synced draft again: no long copy stays behind.
+        localValues.append({QString(longDraftValueName), std::nullopt});
+    }
+    if (recovery != m_recovery)
+        localValues.append(
+            {QString(recoveryValueName),
+             recovery.isEmpty() ? std::nullopt : std::optional<QByteArray>(recovery.toUtf8())});
+    if (!scratchpad && records.isEmpty() && localValues.isEmpty())
+        return {};
+    AccountDataStore &data = m_store->accountData();
+    const quint64 failures = data.failureCount();
+    if (m_store->keepTogether(scratchpad, records, localValues))
+        return {};
+    return std::unexpected(HistoryWriteError{
+        data.errorTextSince(failures).value_or(QString(AccountDataStore::saveFailedText))});
+}
+
+void MacModel::placeDraft(const QString &text, bool stored)
+{
+    publish(m_draft, text, &MacModel::draftChanged);
+    if (m_draft.size() > maxDraftLength)
+        setMessage(QString(draftOverLimitText));
+    else if (stored)
+        m_storedDraft = m_draft;
 }
 
 void MacModel::handleLevel(float level)

@@ -363,11 +363,13 @@ void MacOperationController::problem(const QString &text)
 
 void MacOperationController::logStage(QLatin1StringView stage, Clock::time_point from)
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
-    const long milliseconds = static_cast<long>(elapsed.count());
+    // Whole microseconds: a stage of a few hundred of them must not read as 0, and the stages'
+    // sum must be comparable with the span around them.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from);
+    const double milliseconds = static_cast<double>(elapsed.count()) / 1e3;
     if (onTiming)
-        onTiming(QString(stage), static_cast<double>(milliseconds));
-    qCInfo(operationsLog, "operation=%s stage=%s duration_ms=%ld",
+        onTiming(QString(stage), milliseconds);
+    qCInfo(operationsLog, "operation=%s stage=%s duration_ms=%.3f",
            qPrintable(m_id.toString(QUuid::WithoutBraces)), stage.data(), milliseconds);
 }
 

@@ -116,9 +116,9 @@ bool DictationProgram::waitForStage(const QByteArray &stage, std::chrono::millis
                            int(timeout.count()));
 }
 
-std::optional<int> DictationProgram::stageMilliseconds(const QByteArray &stage, qsizetype from)
+std::optional<double> DictationProgram::stageMilliseconds(const QByteArray &stage, qsizetype from)
 {
-    static const QRegularExpression duration(u"^duration_ms=(\\d+)"_s);
+    static const QRegularExpression duration(u"^duration_ms=(\\d+\\.\\d{3})"_s);
     const QByteArray marker = "stage=" + stage + " ";
     const qsizetype at = log().indexOf(marker, from);
     if (at < 0)
@@ -127,7 +127,7 @@ std::optional<int> DictationProgram::stageMilliseconds(const QByteArray &stage, 
         duration.match(QString::fromUtf8(m_log.mid(at + marker.size(), 32)));
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1).toInt();
+    return match.captured(1).toDouble();
 }
 
 QList<DictationResult> DictationProgram::storedHistory()

@@ -47,8 +47,9 @@ public:
     // Waits for the operation's stage line ("stage=NAME ") after the log's first `from` bytes.
     bool waitForStage(const QByteArray &stage, std::chrono::milliseconds timeout,
                       qsizetype from = 0);
-    // The duration of the first such stage line after the log's first `from` bytes.
-    std::optional<int> stageMilliseconds(const QByteArray &stage, qsizetype from = 0);
+    // The duration of the first such stage line after the log's first `from` bytes, in
+    // milliseconds to the microsecond.
+    std::optional<double> stageMilliseconds(const QByteArray &stage, qsizetype from = 0);
 
     // The history the program stored; ends the program first, so that it has let go of it.
     QList<DictationResult> storedHistory();

@@ -23,10 +23,15 @@ protected:
         return lease ? *lease : nullptr;
     }
 
-    bool refused(const QString &text = u"pasted"_s)
+    // Why the lease was refused, or none when it was taken (and then given back).
+    std::optional<InsertionFailure::Kind> refusal(const QString &text = u"pasted"_s)
     {
         const auto lease = ClipboardLease::take(text, board);
-        return !lease && lease.error() == InsertionFailure{InsertionFailure::Kind::clipboard};
+        if (lease) {
+            (*lease)->restore();
+            return std::nullopt;
+        }
+        return lease.error().kind;
     }
 
     FakePasteboard board;
@@ -50,7 +55,7 @@ TEST_F(ClipboardLeaseTest, Exactly32MiBIsSetAsideOneByteMoreIsRefusedUntouched)
     take()->restore();
     board.copy({{{u"a"_s, half}, {u"b"_s, half + "!"}}});
     const qint64 change = board.changeCount();
-    EXPECT_TRUE(refused());
+    EXPECT_EQ(refusal(), InsertionFailure::Kind::clipboard);
     EXPECT_EQ(board.changeCount(), change);
 }
 
@@ -58,7 +63,7 @@ TEST_F(ClipboardLeaseTest, UnreadableTypeIsRefused)
 {
     board.copy({{{u"text/plain"_s, "one"}, {u"application/x-promise"_s, {}}}});
     board.setUnreadable(u"application/x-promise"_s);
-    EXPECT_TRUE(refused());
+    EXPECT_TRUE(refusal());
     EXPECT_EQ(board.plainText(), u"one"_s);
 }
 
@@ -66,7 +71,7 @@ TEST_F(ClipboardLeaseTest, OwnTransientTextIsNeverSetAside)
 {
     board.copy(FakePasteboard::text(u"user"_s));
     const auto first = take(u"first"_s);
-    EXPECT_TRUE(refused(u"second"_s));
+    EXPECT_TRUE(refusal(u"second"_s));
     first->restore();
     EXPECT_EQ(board.plainText(), u"user"_s);
     EXPECT_TRUE(take(u"third"_s));
@@ -91,7 +96,7 @@ TEST_F(ClipboardLeaseTest, FailedWriteIsRestoredAndRefused)
 {
     board.copy(FakePasteboard::text(u"user"_s));
     board.setWriteFails(true);
-    EXPECT_TRUE(refused());
+    EXPECT_TRUE(refusal());
     board.setWriteFails(false);
     EXPECT_TRUE(take());
 }
@@ -120,5 +125,66 @@ TEST_F(ClipboardLeaseTest, RestoreAllEndsEveryPendingLease)
     QTest::qWait(150);
     EXPECT_EQ(board.plainText(), u"user"_s);
 }
+
+// Only a clipboard that is too big is called too big: one that cannot be read, still holds our
+// own text or does not take the text is refused with a sentence that does not blame its size.
+struct RefusalCase
+{
+    const char *name;
+    // Puts the board in the refusing state; returns a lease that must stay taken meanwhile.
+    std::shared_ptr<ClipboardLease> (*prepare)(FakePasteboard &board);
+    InsertionFailure::Kind kind;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"tooBig",
+     [](FakePasteboard &board) {
+         board.copy({{{u"a"_s, QByteArray(ClipboardLease::maximumSavedBytes + 1, 'a')}}});
+         return std::shared_ptr<ClipboardLease>();
+     },
+     InsertionFailure::Kind::clipboard},
+    {"unreadableType",
+     [](FakePasteboard &board) {
+         board.copy({{{u"text/plain"_s, "one"}, {u"image/png"_s, {}}}});
+         board.setUnreadable(u"image/png"_s);
+         return std::shared_ptr<ClipboardLease>();
+     },
+     InsertionFailure::Kind::clipboardUnavailable},
+    {"ownTextStillOnIt",
+     [](FakePasteboard &board) {
+         board.copy(FakePasteboard::text(u"user"_s));
+         return ClipboardLease::take(u"first"_s, board).value_or(nullptr);
+     },
+     InsertionFailure::Kind::clipboardUnavailable},
+    {"writeFails",
+     [](FakePasteboard &board) {
+         board.copy(FakePasteboard::text(u"user"_s));
+         board.setWriteFails(true);
+         return std::shared_ptr<ClipboardLease>();
+     },
+     InsertionFailure::Kind::clipboardUnavailable},
+};
+
+class ClipboardRefusal : public ClipboardLeaseTest, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ClipboardRefusal, NamesItsCause)
+{
+    const std::shared_ptr<ClipboardLease> held = GetParam().prepare(board);
+    const auto lease = ClipboardLease::take(u"pasted"_s, board);
+    ASSERT_FALSE(lease);
+    EXPECT_EQ(lease.error().kind, GetParam().kind);
+    const bool tooBig = GetParam().kind == InsertionFailure::Kind::clipboard;
+    EXPECT_EQ(message(lease.error()).contains(u"too big"_s), tooBig)
+        << message(lease.error()).toStdString();
+    if (held)
+        held->restore();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClipboardLease, ClipboardRefusal, testing::ValuesIn(kRefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -376,7 +376,7 @@ TEST(ClipboardLeaseDesktop, ATypeTheOwnerCannotProduceRefusesTheLease)
         QTest::qWaitFor([] { return clipboardText(u"TARGETS"_s).contains(u"image/png"_s); }, 5000));
     const auto lease = ClipboardLease::take(u"pasted"_s, Pasteboard::general());
     ASSERT_FALSE(lease);
-    EXPECT_EQ(lease.error().kind, InsertionFailure::Kind::clipboard);
+    EXPECT_EQ(lease.error().kind, InsertionFailure::Kind::clipboardUnavailable);
     EXPECT_TRUE(clipboardText(u"TARGETS"_s).contains(u"image/png"_s));
 }
 

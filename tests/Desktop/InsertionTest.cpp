@@ -231,6 +231,50 @@ TEST_F(Insertion, AnotherApplicationInFrontIsStale)
     EXPECT_EQ(field().value, u"hello world"_s);
 }
 
+// The window the capture found, still active, answers the foreground check in one question;
+// another window, even of the same application, is asked about afresh.
+TEST_F(Insertion, TheCapturedWindowInFrontIsOneQuestion)
+{
+    const auto target = capture();
+    const int windows = workspace.windowQuestions();
+    const int applications = workspace.applicationQuestions();
+    ASSERT_TRUE(insert(target, u"!"_s));
+    EXPECT_EQ(workspace.windowQuestions() - windows, 1);
+    EXPECT_EQ(workspace.applicationQuestions() - applications, 0);
+}
+
+TEST_F(Insertion, AnotherWindowInFrontIsAskedAbout)
+{
+    const auto target = capture();
+    RunningApplication otherWindow = targetApp();
+    otherWindow.window += 1;
+    workspace.setFrontmost(otherWindow);
+    const int applications = workspace.applicationQuestions();
+    ASSERT_TRUE(insert(target, u"!"_s));
+    EXPECT_GE(workspace.applicationQuestions() - applications, 1);
+    EXPECT_EQ(field().value, u"hello! world"_s);
+
+    const auto again = capture();
+    RunningApplication otherApplication = FakeWorkspace::application(kOther, u"Other"_s);
+    otherApplication.window = targetApp().window + 1;
+    workspace.setFrontmost(otherApplication);
+    EXPECT_EQ(failureOf(insert(again, u"?"_s)), Kind::stale);
+    EXPECT_EQ(field().value, u"hello! world"_s);
+}
+
+// The captured element is reused only while it keeps the focus: with the focus on another
+// field, the captured one is left alone.
+TEST_F(Insertion, AFocusMovedToAnotherFieldLeavesTheCapturedOneAlone)
+{
+    const auto target = capture();
+    addField(u"other"_s, {5, 0}, u"/other"_s);
+    accessibility.setFocus(kTarget, u"/other"_s);
+    const auto result = insert(target, u"!"_s);
+    ASSERT_TRUE(result && result->receipt);
+    EXPECT_EQ(field().value, u"hello world"_s);
+    EXPECT_EQ(accessibility.node(u"/other"_s)->value, u"other!"_s);
+}
+
 TEST_F(Insertion, WithThisApplicationInFrontTheTargetIsBroughtForward)
 {
     const auto target = capture();

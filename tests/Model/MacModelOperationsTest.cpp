@@ -1,10 +1,14 @@
 #include "ModelTestEnvironment.h"
 
 #include "Desktop/MacFeedback.h"
+#include "FakeDestination.h"
 #include "FakeSpeechSource.h"
 #include "Model/MacOperationController.h"
+#include "Shared/SharedStore.h"
 
+#include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +40,84 @@ protected:
     MacOperationController controller;
     std::unique_ptr<MacModel> model;
 };
+
+// The file change counter of an SQLite database (header bytes 24 to 27). Each commit in the
+// rollback journal raises it; other processes notice changes by it.
+quint32 changeCounter(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(28);
+    return header.size() < 28 ? 0 : qFromBigEndian<quint32>(header.constData() + 24);
+}
+
+// While the text goes into the other application, another process already finds the words in
+// the history and the draft, and the recovery gone: all of it from one commit.
+TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
+{
+    makeWiredModel();
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const QString database = reader->accountData().path();
+    const auto speech = std::make_shared<FakeSpeechSource>();
+    const auto destination = std::make_shared<FakeDestination>();
+    destination->hold = true;
+    MacOperationRequest request;
+    request.kind = MacOperationKind::dictation;
+    request.target = destination;
+    request.external = true;
+    request.automaticallyInsert = true;
+    ASSERT_TRUE(controller.startListening(std::move(request), speech));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
+                                20'000));
+    speech->speak(u"meet me at noon"_s);
+    ASSERT_TRUE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    const quint32 before = changeCounter(database);
+
+    speech->finalWords = u"meet me at noon"_s;
+    controller.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !destination->inserted.isEmpty(); }, 20'000));
+
+    const QString text = destination->inserted.first();
+    EXPECT_EQ(changeCounter(database), before + 1);
+    const QList<DictationResult> history = reader->history();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.first().text, text);
+    EXPECT_EQ(history.first().rawTranscript, u"meet me at noon"_s);
+    EXPECT_EQ(reader->scratchpad(), text);
+    EXPECT_FALSE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    EXPECT_EQ(model->history(), history);
+
+    destination->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+    EXPECT_EQ(destination->field, text);
+    EXPECT_EQ(reader->history(), history);
+}
+
+// A draft that is replaced goes to the history in the same commit as the words replacing it.
+TEST_F(MacModelOperationsTest, AReplacedDraftIsKeptInTheSameCommit)
+{
+    MacModel &wired = makeWiredModel();
+    wired.setDraft(u"an older draft"_s);
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const quint32 before = changeCounter(reader->accountData().path());
+
+    ASSERT_TRUE(controller.startProcessing(draftRequest(u"text for the draft"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+
+    EXPECT_EQ(changeCounter(reader->accountData().path()), before + 1);
+    QStringList texts;
+    for (const DictationResult &entry : reader->history())
+        texts.append(entry.text);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{u"an older draft"_s, u"text for the draft"_s}));
+    EXPECT_EQ(reader->scratchpad(), u"text for the draft"_s);
+    EXPECT_EQ(wired.history(), reader->history());
+}
 
 TEST_F(MacModelOperationsTest, ResultsAndStatesReachTheModel)
 {

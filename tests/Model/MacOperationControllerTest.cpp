@@ -356,7 +356,7 @@ TEST_F(OperationControllerTest, NoLogLineHoldsTheWords)
 
     ASSERT_EQ(lines.size(), stages.size());
     const QRegularExpression format(
-        u"^operation=([0-9a-f-]{36}) stage=([a-z_]+) duration_ms=\\d+$"_s);
+        u"^operation=([0-9a-f-]{36}) stage=([a-z_]+) duration_ms=\\d+\\.\\d{3}$"_s);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRegularExpressionMatch match = format.match(lines[i]);
         ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();

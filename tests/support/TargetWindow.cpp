@@ -36,6 +36,11 @@ TargetWindow::start(Toolkit toolkit, const QString &title, const QString &text,
     environment.remove(u"NO_AT_BRIDGE"_s);
     window->m_process.setProcessEnvironment(environment);
     window->m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The window blocks once the pipe is full, and then answers the accessibility bus no more:
+    // its reports are read whenever they come, not only when a caller asks.
+    TargetWindow *reader = window.get();
+    QObject::connect(&window->m_process, &QProcess::readyReadStandardOutput, &window->m_process,
+                     [reader] { reader->readReports(); });
     QStringList arguments{title, text};
     if (field == Field::Password)
         arguments.append(u"password"_s);

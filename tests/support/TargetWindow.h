@@ -10,8 +10,9 @@
 namespace talmora::test {
 
 // A window of another process with one text field, on the session's X server and
-// accessibility bus: GTK 3 or Qt. It reports its focus and text on a pipe, so a test can
-// wait for what the field shows after typing, pasting or inserting into it.
+// accessibility bus: GTK 3 or Qt. It reports its focus and text on a pipe, read whenever the
+// event loop runs, so a test can wait for what the field shows after typing, pasting or
+// inserting into it.
 class TargetWindow
 {
 public:
