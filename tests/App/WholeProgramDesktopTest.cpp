@@ -370,6 +370,23 @@ protected:
             << QGuiApplication::clipboard()->text().toStdString();
     }
 
+    // Whether the field's whole text is selected, as its toolkit tells the accessibility bus.
+    bool fieldTextSelected() const
+    {
+        const AccessibleHandle text =
+            AccessibleProgram(field->processId())
+                .find(
+                    ATSPI_ROLE_TEXT, [](const QString &) { return true; }, 1000);
+        const GObjectHandle<AtspiText> contents(text ? atspi_accessible_get_text_iface(text.get())
+                                                     : nullptr);
+        if (!contents || atspi_text_get_n_selections(contents.get(), nullptr) < 1)
+            return false;
+        const std::unique_ptr<AtspiRange, GFree> range(
+            atspi_text_get_selection(contents.get(), 0, nullptr));
+        return range && range->start_offset == 0 &&
+               range->end_offset == atspi_text_get_character_count(contents.get(), nullptr);
+    }
+
     // The program may still take its own window for the one in front for a moment after the
     // field came back to the front: the shortcut is pressed again until the panel shows.
     void openQuickPanelOnSelection()
@@ -377,10 +394,13 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             ASSERT_TRUE(field->activate());
             ASSERT_TRUE(sendKeys({XK_Control_L, XK_a}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fieldTextSelected(); }, kWait))
+                << "the field's text was not selected";
             ASSERT_TRUE(sendKeys({XK_Control_L, XK_Alt_L, XK_t}));
-            if (widgets().find(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s, 5000))
+            if (widgets().find(ATSPI_ROLE_PUSH_BUTTON, u"more options, press 0"_s, 10'000))
                 return;
         }
+        saveScreen(u"quick-panel-missing"_s);
         FAIL() << "the quick panel did not show\n" << program.log().toStdString();
     }
 
