@@ -63,6 +63,11 @@ const std::pair<QString, bool> kMenuAtFirstStart[] = {
     {u"quit talmora"_s, true},
 };
 
+AccessibleProgram::NameTest anyName()
+{
+    return [](const QString &) { return true; };
+}
+
 AccessibleProgram::NameTest startingWith(const QString &start)
 {
     return [start](const QString &name) { return name.startsWith(start); };
@@ -374,9 +379,7 @@ protected:
     bool fieldTextSelected() const
     {
         const AccessibleHandle text =
-            AccessibleProgram(field->processId())
-                .find(
-                    ATSPI_ROLE_TEXT, [](const QString &) { return true; }, 1000);
+            AccessibleProgram(field->processId()).find(ATSPI_ROLE_TEXT, anyName(), 1000);
         const GObjectHandle<AtspiText> contents(text ? atspi_accessible_get_text_iface(text.get())
                                                      : nullptr);
         if (!contents || atspi_text_get_n_selections(contents.get(), nullptr) < 1)
