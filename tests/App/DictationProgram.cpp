@@ -58,11 +58,14 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
         environment.insert(name, value);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // A later start of the same program reads only its own lines.
+    const qsizetype from = log().size();
     m_process.start(QStringLiteral(TALMORA_PROGRAM), {});
     if (!m_process.waitForStarted(20'000))
         return std::unexpected(u"the program did not start: "_s + m_process.errorString());
-    if (!QTest::qWaitFor([&] { return log().contains("launched: the shortcuts are listening"); },
-                         int(timeout.count())))
+    if (!QTest::qWaitFor(
+            [&] { return log().indexOf("launched: the shortcuts are listening", from) >= 0; },
+            int(timeout.count())))
         return std::unexpected(u"the program's shortcuts did not listen:\n"_s +
                                QString::fromUtf8(log()));
     // The main window takes the focus once the window manager maps it; a test that activates

@@ -4,86 +4,21 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LocalHttpService.h"
+#include "support/StatusNotifierHost.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora::test {
 namespace {
-
-// The desktop's panel as far as the program's status item uses it: a StatusNotifierWatcher
-// with a host, which takes the item's registration. The panel then drives the item's menu over
-// D-Bus, as a user's click in it does.
-class StatusNotifierWatcher : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return registered; }
-
-    QStringList registered;
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString &service) { registered.append(service); }
-    void RegisterStatusNotifierHost(const QString &) {}
-};
-
-// One entry of a D-Bus menu layout: its id, its properties and its children.
-struct MenuEntry
-{
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuEntry> children;
-};
-
-MenuEntry readEntry(const QDBusArgument &argument)
-{
-    MenuEntry entry;
-    argument.beginStructure();
-    argument >> entry.id >> entry.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        entry.children.append(readEntry(child.variant().value<QDBusArgument>()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return entry;
-}
-
-std::optional<int> entryLabelled(const MenuEntry &entry, const QString &label)
-{
-    if (entry.properties.value(u"label"_s).toString() == label)
-        return entry.id;
-    for (const MenuEntry &child : entry.children)
-        if (const std::optional<int> found = entryLabelled(child, label))
-            return found;
-    return std::nullopt;
-}
 
 // The built program with a panel on the session bus, pointed at a local service, its widgets
 // on the accessibility bus.
@@ -99,11 +34,7 @@ protected:
         ASSERT_TRUE(AccessibleProgram::connect());
         // The session's keyring is shared by the run's tests: start signed out.
         AuthSessionStore::storeSession(std::nullopt);
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        ASSERT_TRUE(bus.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(bus.registerService(u"org.kde.StatusNotifierWatcher"_s));
+        ASSERT_TRUE(panel.listen());
     }
 
     void TearDown() override
@@ -115,9 +46,6 @@ protected:
                 program.waitForFinished(10000);
             }
         }
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterService(u"org.kde.StatusNotifierWatcher"_s);
-        bus.unregisterObject(u"/StatusNotifierWatcher"_s);
     }
 
     void start()
@@ -129,32 +57,6 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(TALMORA_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(20000));
-    }
-
-    // Clicks the status menu's entry as the panel does.
-    void clickMenuEntry(const QString &label)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), 30000);
-        const QString item = watcher.registered.first();
-        QDBusMessage layout = QDBusMessage::createMethodCall(
-            item, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"GetLayout"_s);
-        layout << 0 << -1 << QStringList();
-        std::optional<int> id;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-                    return false;
-                id =
-                    entryLabelled(readEntry(reply.arguments().at(1).value<QDBusArgument>()), label);
-                return id.has_value();
-            }(),
-            30000);
-        QDBusMessage click = QDBusMessage::createMethodCall(
-            item, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"Event"_s);
-        click << *id << u"clicked"_s << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(click);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
     AccessibleHandle waitFor(AtspiRole role, const QString &name) const
@@ -183,7 +85,7 @@ protected:
 
     QTemporaryDir root;
     LocalHttpService service;
-    StatusNotifierWatcher watcher;
+    StatusNotifierHost panel;
     QProcess program;
 };
 
@@ -206,7 +108,8 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
     ASSERT_TRUE(waitFor(ATSPI_ROLE_PUSH_BUTTON, u"sign in, opens account settings"_s))
         << "the main window's account block offers the sign-in first";
 
-    clickMenuEntry(u"settings…"_s);
+    ASSERT_TRUE(panel.waitForItem(30000));
+    ASSERT_TRUE(panel.click(u"settings…"_s));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const X11Window &window : viewableWindows(program.processId()))
@@ -238,5 +141,3 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
 
 } // namespace
 } // namespace talmora::test
-
-#include "SettingsProgramDesktopTest.moc"
