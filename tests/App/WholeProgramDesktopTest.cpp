@@ -56,10 +56,15 @@ const QString kClipboard = u"the user's own clipboard"_s;
 // The status menu's entries and whether each is enabled for a new user at rest: nothing has
 // been dictated yet, so only "insert again" waits.
 const std::pair<QString, bool> kMenuAtFirstStart[] = {
-    {u"start dictation"_s, true},     {u"start voice command"_s, true},
-    {u"start meeting notes"_s, true}, {u"rewrite selected text"_s, true},
-    {u"insert again"_s, false},       {u"bring in selected text"_s, true},
-    {u"open talmora"_s, true},        {u"settings…"_s, true},
+    {u"start dictation"_s, true},
+    {u"start voice command"_s, true},
+    {u"start meeting notes"_s, true},
+    {u"reply to a screenshot…"_s, true},
+    {u"rewrite selected text"_s, true},
+    {u"insert again"_s, false},
+    {u"bring in selected text"_s, true},
+    {u"open talmora"_s, true},
+    {u"settings…"_s, true},
     {u"quit talmora"_s, true},
 };
 
