@@ -85,10 +85,14 @@ protected:
     {
         ASSERT_TRUE(environmentReady());
         Keychain::install(&keychain);
-        // The item is one per user: never touch a real sign-in outside the test session.
-        if (AuthSessionStore::read(u"auth.session"_s))
-            GTEST_SKIP() << "an auth.session item exists already; run the tests through "
-                            "scripts/test, which gives them a keyring of their own";
+        // The item is one per user: never touch a real sign-in outside the test session. In
+        // it, an item left is an earlier program test's sign-in.
+        if (AuthSessionStore::read(u"auth.session"_s)) {
+            if (qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION"))
+                GTEST_SKIP() << "an auth.session item exists already; run the tests through "
+                                "scripts/test, which gives them a keyring of their own";
+            AuthSessionStore::storeSession(std::nullopt);
+        }
         service.script("POST", u"/api/auth/sign-in/email"_s, signedIn());
         service.script("GET", u"/v1/me"_s, ScriptedReply::json(200, meJson()));
     }
