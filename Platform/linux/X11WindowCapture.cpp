@@ -79,7 +79,9 @@ void X11WindowCapture::captureWindow(quint64 windowID, QSize size,
 // Xlib connection of our own for the window manager's properties.
 bool X11WindowCapture::available()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != "xcb"_L1)
+    // qGuiApp casts whatever application there is; a plain core application has no screens.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ||
+        QGuiApplication::platformName() != "xcb"_L1)
         return false;
     if (!m_display.isOpen())
         m_display = X11Display();
