@@ -84,6 +84,13 @@ GeneralSettingsView::GeneralSettingsView(MacModel &model, MacShortcuts &shortcut
     showMoreSections();
 }
 
+// The microphone test stops as the page goes and says so; by then only the QWidget is left to
+// hear it.
+GeneralSettingsView::~GeneralSettingsView()
+{
+    m_microphone->disconnect(this);
+}
+
 void GeneralSettingsView::showEvent(QShowEvent *event)
 {
     loadStoredChoices();

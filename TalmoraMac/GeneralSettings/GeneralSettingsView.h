@@ -52,6 +52,7 @@ public:
     static constexpr QLatin1StringView speechModelPackage{"pocketsphinx-en-us"};
 
     GeneralSettingsView(MacModel &model, MacShortcuts &shortcuts, QWidget *parent = nullptr);
+    ~GeneralSettingsView() override;
 
     // Opens the desktop's sound settings, the microphone's fix; tests replace it.
     std::function<void()> openSoundSettings;
