@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,7 +61,12 @@ MacModel::MacModel(Environment environment, QObject *parent)
     connectOperations();
 }
 
-MacModel::~MacModel() = default;
+// The sync goes before the store it works on: closing the network session ends its request, and
+// the run that resumes then must find no sync to report to rather than a store that is gone.
+MacModel::~MacModel()
+{
+    delete std::exchange(m_sync, nullptr);
+}
 
 MeetingSession &MacModel::meeting()
 {
