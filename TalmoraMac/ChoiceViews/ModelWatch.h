@@ -10,10 +10,11 @@ namespace talmora {
 
 class MacModel;
 
-// Calls `refresh` (in the receiver's context, so it stops with the receiver) whenever the model
-// publishes a change that the writing-choice and draft views show: a writing choice, the
-// capture state, busy, the account, the speech route, the original of the draft, the palette,
-// the captured field, or a change no single property names.
+// Calls `refresh` (in the receiver's context, so it stops with the receiver) on the event loop's
+// next turn after the model publishes a change that the writing-choice and draft views show: a
+// writing choice, the capture state, busy, the account, the speech route, the original of the
+// draft, the palette, the captured field, or a change no single property names. Changes that
+// come together are looked at once.
 void watchModel(MacModel &model, QObject *receiver, const std::function<void()> &refresh);
 
 // Calls `refresh` when the draft becomes empty or stops being empty: what the views other than

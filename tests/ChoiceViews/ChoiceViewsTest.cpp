@@ -68,8 +68,7 @@ protected:
     {
         frontmost = MacApplication{u"org.example.notes"_s, u"Notes"_s, 42};
         model->saveWritingChoicesForApp();
-        // The model announces the change before it makes it; the views look afterwards.
-        QCoreApplication::processEvents();
+        settle();
     }
 };
 
@@ -82,6 +81,7 @@ TEST_F(ChoiceViewsTest, AFormatRowSetsTheFormatAndTheMenuShowsIt)
     QAction *email = menu.findChild<QAction *>(u"mac.format.email"_s);
     ASSERT_NE(email, nullptr);
     email->trigger();
+    settle();
 
     EXPECT_EQ(model->shapeID(), u"email"_s);
     const OutputShape chosen = model->store()->shape(u"email"_s);
@@ -166,6 +166,7 @@ TEST_F(ChoiceViewsTest, ATonesRowSetsTheToneAndTheTitleNamesIt)
     EXPECT_EQ(tones.text(), u"tone · natural"_s);
     const QString formal = model->store()->mode(u"formal"_s).name;
     row(opened(tones), formal)->trigger();
+    settle();
     EXPECT_EQ(model->styleID(), u"formal"_s);
     EXPECT_EQ(tones.text(), u"tone · "_s + formal);
     EXPECT_TRUE(row(opened(tones), formal)->isChecked());
@@ -185,6 +186,7 @@ TEST_F(ChoiceViewsTest, TheFormatsOwnLanguageAndUseDefault)
             << raw;
 
     menu->findChild<QAction *>(u"mac.outputLanguage.english"_s)->trigger();
+    settle();
     EXPECT_EQ(model->targetLanguage(), TargetLanguage::english);
     EXPECT_EQ(languages.text(), u"English"_s);
     EXPECT_EQ(languages.accessibleName(), u"output language, English"_s);
@@ -249,9 +251,11 @@ TEST_F(ChoiceViewsTest, TheRowCannotBeUsedWhileCapturingOrBusy)
     EXPECT_TRUE(picker.isEnabled());
     for (const Step step : {Step::preparing, Step::listening, Step::processing, Step::inserting}) {
         model->operationStateChanged(step);
+        settle();
         EXPECT_FALSE(picker.isEnabled()) << int(step);
     }
     model->operationStateChanged(Step::atRest);
+    settle();
     EXPECT_TRUE(picker.isEnabled());
 }
 
@@ -276,6 +280,7 @@ TEST_F(ChoiceViewsTest, ThePreferencesPanelSetsCapitalsAndPunctuationAndSaysWhat
 
     // Another format keeps its own choices; the panel follows the model.
     model->setShapeID(u"email"_s);
+    settle();
     EXPECT_EQ(casing->currentIndex(), int(ChoiceTexts::casings().indexOf(model->casing())));
     bool titled = false;
     for (const QLabel *label : panel.findChildren<QLabel *>())

@@ -265,17 +265,20 @@ TEST_F(DraftCommandKeys, EachKeyRunsItsCommandOnlyWhileItCan)
     EXPECT_TRUE(commands->otherRewrites()->isEnabled());
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(model->showingTransform());
+    settle();
     // With the palette open none of them runs again.
     EXPECT_FALSE(commands->rewrite()->isEnabled());
     EXPECT_FALSE(commands->otherRewrites()->isEnabled());
     EXPECT_FALSE(commands->copyDraft()->isEnabled());
     EXPECT_FALSE(commands->insertDraft()->isEnabled());
     model->closeTransform();
+    settle();
 
     EXPECT_TRUE(commands->rewrite()->isEnabled());
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(model->showingTransform());
     model->closeTransform();
+    settle();
 
     EXPECT_FALSE(commands->insertDraft()->isEnabled());
     field = std::make_shared<test::FakeDestination>();

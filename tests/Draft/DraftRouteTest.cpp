@@ -26,12 +26,14 @@ TEST_F(DraftRoute, AQuietViewSaysNothingUntilSomethingLeavesThisComputer)
     EXPECT_TRUE(view.isHidden());
 
     model->setCloudSpeech(true);
+    settle();
     EXPECT_FALSE(view.isHidden());
     EXPECT_EQ(text(view, "mac.route.speech"), u"Speech: OpenAI · audio uploaded · network wait"_s);
     EXPECT_EQ(text(view, "mac.route.text"), u"local cleanup · no AI rewrite wait"_s);
 
     model->setCloudSpeech(false);
     model->setProcessingMode(DictationProcessingMode::ai);
+    settle();
     EXPECT_FALSE(view.isHidden());
     EXPECT_EQ(text(view, "mac.route.speech"), u"Speech: on this computer · no network wait"_s);
     EXPECT_EQ(text(view, "mac.route.text"), u"AI rewrite · adds network wait"_s);
@@ -87,6 +89,7 @@ TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
     EXPECT_EQ(accountOpened, 1);
 
     find(problem, "mac.route.useLocal")->click();
+    settle();
     EXPECT_EQ(model->processingMode(), DictationProcessingMode::local);
     EXPECT_TRUE(problem.isHidden());
 }

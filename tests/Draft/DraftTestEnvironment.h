@@ -71,6 +71,7 @@ protected:
     {
         model->setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
         model->setConsent(true);
+        settle();
     }
 
     // The app in front has saved writing choices of its own.
@@ -79,8 +80,7 @@ protected:
         frontmost =
             MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
         model->saveWritingChoicesForApp();
-        // The model announces the change before it makes it; the views look afterwards.
-        QCoreApplication::processEvents();
+        settle();
     }
 
     // The model's side of an operation, as the controller reports it; the fake controller is
@@ -92,6 +92,7 @@ protected:
                                           ? MacOperationState()
                                           : MacOperationState(MacOperationState::listening);
         model->operationStateChanged(phase);
+        settle();
     }
 
     void transcribed(const QString &text, const QString &original = {})
@@ -106,6 +107,7 @@ protected:
         result.modeID = QStringLiteral("clean");
         result.createdAt = QDateTime::currentDateTimeUtc();
         model->handleResult(result);
+        settle();
     }
 
     // No account owns the store any more: every history write is refused.

@@ -67,6 +67,7 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     EXPECT_FALSE(placeholder);
 
     find(view(), "mac.draft.gotIt")->click();
+    settle();
     EXPECT_TRUE(model->hintDismissed());
     EXPECT_EQ(localDefaults()->boolean(QString(MacModel::hintDismissedKey)), true);
     EXPECT_EQ(find<QWidget>(view(), "mac.draft.hint"), nullptr);
@@ -142,6 +143,7 @@ TEST_F(DraftViewTest, TheRecoveryBannerHidesWhileRecordingAndRecovers)
     ASSERT_TRUE(shown(banner));
 
     find(view(), "mac.draft.recover")->click();
+    settle();
     EXPECT_EQ(model->draft(), u"cut off words"_s);
     EXPECT_FALSE(shown(banner));
 }
@@ -155,6 +157,7 @@ TEST_F(DraftViewTest, TheOriginalRowRestoresTheTextBeforeARewrite)
     EXPECT_EQ(find<QLabel>(view(), "mac.draft.originalText")->text(), u"the launch moves"_s);
 
     find(view(), "mac.restore")->click();
+    settle();
     EXPECT_EQ(model->draft(), u"the launch moves"_s);
     EXPECT_FALSE(shown(original));
 
@@ -162,6 +165,7 @@ TEST_F(DraftViewTest, TheOriginalRowRestoresTheTextBeforeARewrite)
     transcribed(u"Second."_s, u"second"_s);
     ASSERT_TRUE(shown(original));
     QTest::keyClicks(editor(), u"!"_s);
+    settle();
     EXPECT_FALSE(shown(original));
 }
 
@@ -171,15 +175,18 @@ TEST_F(DraftViewTest, ThePrivacyLineShowsOnlyWhenSomethingLeavesThisComputer)
     const auto *privacy = find<QLabel>(view(), "mac.draft.privacy");
     EXPECT_FALSE(shown(privacy));
     model->setCloudSpeech(true);
+    settle();
     ASSERT_TRUE(shown(privacy));
     EXPECT_EQ(privacy->text(), u"online listening sends your audio to OpenAI. so does the text: "
                                "it is cleaned up here."_s);
     model->setCloudSpeech(false);
     model->setProcessingMode(DictationProcessingMode::ai);
+    settle();
     EXPECT_EQ(privacy->text(), u"your audio stays on this computer. AI rewrite sends text and "
                                "limited nearby field context to OpenAI and adds network wait."_s);
     // While the hint card is due it carries the line itself.
     model->setHintDismissed(false);
+    settle();
     EXPECT_FALSE(shown(privacy));
 }
 

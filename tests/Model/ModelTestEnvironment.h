@@ -117,6 +117,9 @@ public:
 protected:
     static constexpr qint64 ownProcess = 100;
 
+    // The views look at the model's changes on the event loop's next turn.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+
     // The local suite as the model opens it, before or after the model exists.
     std::shared_ptr<Defaults> localDefaults() const
     {
