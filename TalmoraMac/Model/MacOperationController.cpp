@@ -164,8 +164,10 @@ void MacOperationController::handleFinish(const QString &text, const std::option
         onPartial(text);
     if (m_finishing)
         logStage("final_transcript"_L1, m_stageBegan);
-    // The speech-start task is done with its work; it is replaced, not cancelled.
-    launch([this, text, runNotice, id](std::stop_token stop) {
+    // The speech-start task is done with its work; it is replaced, not cancelled. The user waits
+    // from here: the run starts at once rather than after whatever else is queued (the views
+    // looking at the last words, paints), and goes as far as it can before anything else runs.
+    launchNow([this, text, runNotice, id](std::stop_token stop) {
         return run(text, runNotice, id, std::move(stop));
     });
 }
@@ -248,6 +250,13 @@ void MacOperationController::launch(Task task)
             task(stop);
         },
         Qt::QueuedConnection);
+}
+
+void MacOperationController::launchNow(const Task &task)
+{
+    std::stop_source source;
+    m_task = source;
+    task(source.get_token());
 }
 
 void MacOperationController::cancelTask()

@@ -137,6 +137,7 @@ private:
     // Holds a new task and starts it on the next turn of the event loop, so that a caller
     // reads the operation's id and state before anything of it runs.
     void launch(Task task);
+    void launchNow(const Task &task);
     void cancelTask();
     void cancelSpeech();
     void dropSpeech();
