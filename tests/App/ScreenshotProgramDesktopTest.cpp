@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 // After Qt's headers: Xlib's macros would break them.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,33 +30,6 @@ constexpr QRect kChatFrame(880, 80, 360, 640);
 bool tap(unsigned long keysym)
 {
     return sendKey(keysym, true) && sendKey(keysym, false);
-}
-
-// Clicks the middle of the object with the pointer, as the user would: a button whose menu
-// runs its own event loop answers no assistive action until the menu closes.
-bool click(const AccessibleProgram &widgets, AtspiRole role, const QString &name)
-{
-    const AccessibleHandle target = widgets.waitFor(role, name);
-    if (!target)
-        return false;
-    const GObjectHandle<AtspiComponent> component(
-        atspi_accessible_get_component_iface(target.get()));
-    if (!component)
-        return false;
-    std::unique_ptr<AtspiRect, GFree> extents(
-        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr));
-    if (!extents)
-        return false;
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
-                                                               XCloseDisplay);
-    if (!display)
-        return false;
-    XTestFakeMotionEvent(display.get(), -1, extents->x + extents->width / 2,
-                         extents->y + extents->height / 2, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
-    XFlush(display.get());
-    return true;
 }
 
 // The mean difference of the two pictures' channels, 0 to 255.
@@ -171,7 +142,10 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
         [&] { return activeWindow() && activeWindow()->id == mainWindow->id; }, kTimeout));
     const QString pictures = QCoreApplication::applicationDirPath() + u"/program-pictures"_s;
     QDir().mkpath(pictures);
-    ASSERT_TRUE(click(widgets, ATSPI_ROLE_PUSH_BUTTON, u"bring in"_s));
+    // The pointer clicks it, as the user would: a button whose menu runs its own event loop
+    // answers no assistive action until the menu closes.
+    const std::optional<QPoint> bringIn = widgets.middleOf(ATSPI_ROLE_PUSH_BUTTON, u"bring in"_s);
+    ASSERT_TRUE(bringIn && sendClick(*bringIn));
     QTest::qWait(1000);
     screenImage().save(pictures + u"/screenshot-bring-in.png"_s);
     // The open menu has the keyboard; its last entry is the screenshot reply.
@@ -183,7 +157,9 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     ASSERT_TRUE(widgets.press(ATSPI_ROLE_PUSH_BUTTON, u"choose a window…"_s));
     // A combo box reads as its current row, and takes no assistive focus: its list opens to a
     // click. The first listed window is the chat: the program's own are not listed.
-    ASSERT_TRUE(click(widgets, ATSPI_ROLE_COMBO_BOX, u"choose a window"_s));
+    const std::optional<QPoint> picker =
+        widgets.middleOf(ATSPI_ROLE_COMBO_BOX, u"choose a window"_s);
+    ASSERT_TRUE(picker && sendClick(*picker));
     QTest::qWait(500);
     ASSERT_TRUE(tap(XK_Down) && tap(XK_Return));
     ASSERT_TRUE(widgets.waitFor(ATSPI_ROLE_COMBO_BOX, u"talmora_chat_window — Chat with Ada"_s));
