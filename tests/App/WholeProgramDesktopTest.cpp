@@ -1,4 +1,5 @@
 #include "App/DictationProgram.h"
+#include "App/ProgramSignIn.h"
 #include "Service/AuthSession.h"
 #include "support/AccessibleProgram.h"
 #include "support/DesktopAudio.h"
@@ -113,7 +114,7 @@ protected:
             const auto spoken = speakToWav(sentence, rate, root.filePath(clip));
             ASSERT_TRUE(spoken) << spoken.error().toStdString();
         }
-        scriptAccount();
+        scriptSignIn(service, kEmail);
         program.setEnvironmentValue(u"TALMORA_SERVICE_URL"_s, service.url().toString());
         program.setEnvironmentValue(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
     }
@@ -134,20 +135,6 @@ protected:
                 saveScreen(step.picture);
             ASSERT_FALSE(HasFailure()) << "the journey stopped at: " << step.name;
         }
-    }
-
-    void scriptAccount()
-    {
-        ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-        signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-        service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-        service.script("GET", u"/v1/me"_s,
-                       ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                                 {u"email"_s, kEmail},
-                                                 {u"name"_s, u"Ada"_s},
-                                                 {u"role"_s, u"member"_s},
-                                                 {u"status"_s, u"active"_s},
-                                                 {u"appleLinked"_s, false}}));
     }
 
     void scriptRewrite(const QString &reply)
