@@ -1,5 +1,6 @@
+#include "App/ChatApplication.h"
 #include "App/DictationProgram.h"
-#include "Screenshot/ChatPicture.h"
+#include "App/ProgramSignIn.h"
 #include "Service/AuthSession.h"
 #include "support/AccessibleProgram.h"
 #include "support/DesktopSession.h"
@@ -9,15 +10,12 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 // After Qt's headers: Xlib's macros would break them.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,56 +24,10 @@ namespace talmora::test {
 namespace {
 
 constexpr int kTimeout = 30'000;
-// Where the chat window stands: clear of the program's windows once it is raised.
-constexpr QRect kChatFrame(880, 80, 360, 640);
 
 bool tap(unsigned long keysym)
 {
     return sendKey(keysym, true) && sendKey(keysym, false);
-}
-
-// Clicks the middle of the object with the pointer, as the user would: a button whose menu
-// runs its own event loop answers no assistive action until the menu closes.
-bool click(const AccessibleProgram &widgets, AtspiRole role, const QString &name)
-{
-    const AccessibleHandle target = widgets.waitFor(role, name);
-    if (!target)
-        return false;
-    const GObjectHandle<AtspiComponent> component(
-        atspi_accessible_get_component_iface(target.get()));
-    if (!component)
-        return false;
-    std::unique_ptr<AtspiRect, GFree> extents(
-        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr));
-    if (!extents)
-        return false;
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
-                                                               XCloseDisplay);
-    if (!display)
-        return false;
-    XTestFakeMotionEvent(display.get(), -1, extents->x + extents->width / 2,
-                         extents->y + extents->height / 2, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
-    XFlush(display.get());
-    return true;
-}
-
-// The mean difference of the two pictures' channels, 0 to 255.
-double meanDifference(const QImage &first, const QImage &second)
-{
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
-    if (a.size() != b.size())
-        return 255;
-    double total = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                     std::abs(qBlue(p) - qBlue(q));
-        }
-    return total / (3.0 * a.width() * a.height());
 }
 
 std::optional<X11Window> windowTitled(qint64 processId, const QString &title)
@@ -99,16 +51,7 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     ASSERT_TRUE(root.isValid());
     LocalHttpService service;
     ASSERT_TRUE(service.isListening());
-    ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-    signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-    service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-    service.script("GET", u"/v1/me"_s,
-                   ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                             {u"email"_s, u"ada@example.com"_s},
-                                             {u"name"_s, u"Ada"_s},
-                                             {u"role"_s, u"member"_s},
-                                             {u"status"_s, u"active"_s},
-                                             {u"appleLinked"_s, false}}));
+    scriptSignIn(service, u"ada@example.com"_s);
     service.script("POST", u"/v1/transform"_s,
                    ScriptedReply::json(200, {{u"text"_s, u"Eight is perfect, see you there!"_s}}));
     ASSERT_TRUE(AccessibleProgram::connect());
@@ -143,25 +86,8 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     };
     ASSERT_TRUE(switchOn(u"let talmora send my text to OpenAI"_s)) << "sharing was not allowed";
 
-    QProcess chat;
-    chat.setProcessChannelMode(QProcess::ForwardedChannels);
-    chat.start(QStringLiteral(TALMORA_CHAT_WINDOW),
-               {u"Chat with Ada"_s, QString::number(kChatFrame.x()),
-                QString::number(kChatFrame.y()), QString::number(kChatFrame.width()),
-                QString::number(kChatFrame.height())});
-    ASSERT_TRUE(chat.waitForStarted(20'000));
-    const auto stopChat = qScopeGuard([&] {
-        chat.terminate();
-        if (!chat.waitForFinished(10'000))
-            chat.kill();
-    });
-    std::optional<X11Window> chatWindow;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return (chatWindow = windowTitled(chat.processId(), u"Chat with Ada"_s)).has_value();
-        },
-        kTimeout))
-        << "the chat window did not show";
+    ChatApplication chat;
+    ASSERT_TRUE(chat.start(kTimeout)) << "the chat window did not show";
 
     // The page, from the draft's "bring in" menu.
     const std::optional<X11Window> mainWindow = windowTitled(program.processId(), u"talmora"_s);
@@ -171,7 +97,10 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
         [&] { return activeWindow() && activeWindow()->id == mainWindow->id; }, kTimeout));
     const QString pictures = QCoreApplication::applicationDirPath() + u"/program-pictures"_s;
     QDir().mkpath(pictures);
-    ASSERT_TRUE(click(widgets, ATSPI_ROLE_PUSH_BUTTON, u"bring in"_s));
+    // The pointer clicks it, as the user would: a button whose menu runs its own event loop
+    // answers no assistive action until the menu closes.
+    const std::optional<QPoint> bringIn = widgets.middleOf(ATSPI_ROLE_PUSH_BUTTON, u"bring in"_s);
+    ASSERT_TRUE(bringIn && sendClick(*bringIn));
     QTest::qWait(1000);
     screenImage().save(pictures + u"/screenshot-bring-in.png"_s);
     // The open menu has the keyboard; its last entry is the screenshot reply.
@@ -183,15 +112,13 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
     ASSERT_TRUE(widgets.press(ATSPI_ROLE_PUSH_BUTTON, u"choose a window…"_s));
     // A combo box reads as its current row, and takes no assistive focus: its list opens to a
     // click. The first listed window is the chat: the program's own are not listed.
-    ASSERT_TRUE(click(widgets, ATSPI_ROLE_COMBO_BOX, u"choose a window"_s));
+    const std::optional<QPoint> picker =
+        widgets.middleOf(ATSPI_ROLE_COMBO_BOX, u"choose a window"_s);
+    ASSERT_TRUE(picker && sendClick(*picker));
     QTest::qWait(500);
     ASSERT_TRUE(tap(XK_Down) && tap(XK_Return));
-    ASSERT_TRUE(widgets.waitFor(ATSPI_ROLE_COMBO_BOX, u"talmora_chat_window — Chat with Ada"_s));
-    // The chat window in front, unobscured, as it is captured.
-    ASSERT_TRUE(requestActivation(chatWindow->id));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return activeWindow() && activeWindow()->id == chatWindow->id; }, kTimeout));
-    QTest::qWait(300);
+    ASSERT_TRUE(widgets.waitFor(ATSPI_ROLE_COMBO_BOX, ChatApplication::listedName()));
+    ASSERT_TRUE(chat.bringToFront(kTimeout));
     screenImage().save(pictures + u"/screenshot-before-capture.png"_s);
     ASSERT_TRUE(widgets.press(ATSPI_ROLE_PUSH_BUTTON, u"capture selected window"_s));
     ASSERT_TRUE(widgets.waitFor(ATSPI_ROLE_FILLER, u"selected screenshot preview"_s));
@@ -214,14 +141,10 @@ TEST(ScreenshotProgramTest, CapturesAnotherApplicationsChatWindowAndDraftsTheRep
         if (request.path == u"/v1/transform"_s)
             sent = request.json();
     const QString image = sent.value(u"image"_s).toString();
-    const QString prefix = u"data:image/jpeg;base64,"_s;
-    ASSERT_TRUE(image.startsWith(prefix)) << image.left(40).toStdString();
-    const QImage received =
-        QImage::fromData(QByteArray::fromBase64(image.mid(prefix.size()).toLatin1()), "JPEG");
-    ASSERT_FALSE(received.isNull());
+    const QImage received = ChatApplication::fromJpegDataUrl(image);
+    ASSERT_FALSE(received.isNull()) << image.left(40).toStdString();
     received.save(pictures + u"/screenshot-received.png"_s);
-    EXPECT_EQ(received.size(), kChatFrame.size());
-    EXPECT_LT(meanDifference(received, chatWithAda(kChatFrame.size())), 6.0)
+    EXPECT_TRUE(ChatApplication::isWindowPicture(received))
         << "the service did not receive the chat window's picture";
 
     const AccessibleHandle draft = widgets.waitFor(ATSPI_ROLE_TEXT, u"draft"_s);

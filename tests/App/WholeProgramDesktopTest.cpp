@@ -1,4 +1,6 @@
+#include "App/ChatApplication.h"
 #include "App/DictationProgram.h"
+#include "App/ProgramSignIn.h"
 #include "Service/AuthSession.h"
 #include "support/AccessibleProgram.h"
 #include "support/DesktopAudio.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -40,6 +44,8 @@ constexpr int kWait = 30'000;
 const QString kEmail = u"ada@example.com"_s;
 const QString kAccountBlock = u"account ada@example.com, opens account settings"_s;
 const QString kConsent = u"let talmora send my text to OpenAI"_s;
+const QString kImageConsent = u"let talmora send this image to OpenAI"_s;
+const QString kScreenshotPage = u"reply from a screenshot"_s;
 // A word the recogniser cannot hear, said as words it can.
 const QString kWord = u"Kelvanor"_s;
 const QString kSoundsLike = u"kelvin or"_s;
@@ -48,6 +54,7 @@ const QString kMeetingSentence = u"the meeting moved to thursday afternoon"_s;
 // What the service answers, in the order the steps ask.
 const QString kDictationReply = u"Dear team, please send the Kelvanor report today."_s;
 const QString kRewrite = u"Please send the Kelvanor report today."_s;
+const QString kScreenshotReply = u"Eight is perfect, see you there!"_s;
 const QString kNotesTitle = u"Thursday planning"_s;
 const QString kNotesReply =
     kNotesTitle + u"\n\nsummary\n- the meeting moved to thursday afternoon."_s;
@@ -113,7 +120,7 @@ protected:
             const auto spoken = speakToWav(sentence, rate, root.filePath(clip));
             ASSERT_TRUE(spoken) << spoken.error().toStdString();
         }
-        scriptAccount();
+        scriptSignIn(service, kEmail);
         program.setEnvironmentValue(u"TALMORA_SERVICE_URL"_s, service.url().toString());
         program.setEnvironmentValue(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
     }
@@ -134,20 +141,6 @@ protected:
                 saveScreen(step.picture);
             ASSERT_FALSE(HasFailure()) << "the journey stopped at: " << step.name;
         }
-    }
-
-    void scriptAccount()
-    {
-        ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-        signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-        service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-        service.script("GET", u"/v1/me"_s,
-                       ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                                 {u"email"_s, kEmail},
-                                                 {u"name"_s, u"Ada"_s},
-                                                 {u"role"_s, u"member"_s},
-                                                 {u"status"_s, u"active"_s},
-                                                 {u"appleLinked"_s, false}}));
     }
 
     void scriptRewrite(const QString &reply)
@@ -252,7 +245,7 @@ protected:
         ASSERT_TRUE(panel.click(u"settings…"_s));
         ASSERT_TRUE(activeWindowTitled(u"settings"_s)) << "the settings window did not open";
         ASSERT_NO_FATAL_FAILURE(signIn());
-        ASSERT_NO_FATAL_FAILURE(allowSharing());
+        ASSERT_NO_FATAL_FAILURE(turnOn(kConsent));
         ASSERT_NO_FATAL_FAILURE(chooseFormatAndTone());
         ASSERT_NO_FATAL_FAILURE(addDictionaryWord());
     }
@@ -270,25 +263,25 @@ protected:
         EXPECT_EQ(signIns.first().json().value(u"password"_s).toString(), u"secret"_s);
     }
 
-    // The switch answers the user's click or key, not an assistive toggle: it takes the focus
-    // and the space bar.
-    void allowSharing()
+    // A switch that is off for a new user. It answers the user's click or key, not an assistive
+    // toggle: it takes the focus and the space bar.
+    void turnOn(const QString &label)
     {
-        const AccessibleHandle toggle = widgets().waitFor(ATSPI_ROLE_CHECK_BOX, kConsent);
+        const AccessibleHandle toggle = widgets().waitFor(ATSPI_ROLE_CHECK_BOX, label);
         ASSERT_TRUE(toggle);
         ASSERT_FALSE(AccessibleProgram::hasState(toggle.get(), ATSPI_STATE_CHECKED))
-            << "a new user's text is shared before they allowed it";
-        ASSERT_TRUE(widgets().focus(ATSPI_ROLE_CHECK_BOX, kConsent));
+            << "a new user finds " << label.toStdString() << " on";
+        ASSERT_TRUE(widgets().focus(ATSPI_ROLE_CHECK_BOX, label));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return AccessibleProgram::hasState(toggle.get(), ATSPI_STATE_FOCUSED); }, kWait));
         ASSERT_TRUE(sendKeys({XK_space}));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const AccessibleHandle now = widgets().waitFor(ATSPI_ROLE_CHECK_BOX, kConsent);
+                const AccessibleHandle now = widgets().waitFor(ATSPI_ROLE_CHECK_BOX, label);
                 return now && AccessibleProgram::hasState(now.get(), ATSPI_STATE_CHECKED);
             },
             kWait))
-            << "sharing was not allowed";
+            << label.toStdString() << " did not turn on";
     }
 
     // Each format keeps its own tone, and e-mail's own is formal: the format comes first, then
@@ -412,6 +405,63 @@ protected:
         FAIL() << "the quick panel did not show\n" << program.log().toStdString();
     }
 
+    // From the status menu's "reply to a screenshot…": on the page over the main window the user
+    // allows sending the image, chooses another application's chat window from the listed ones,
+    // captures it in front and generates. The service receives the captured chat as a JPEG, and
+    // its reply lands in the history and in the draft.
+    void replyToScreenshot()
+    {
+        scriptRewrite(kScreenshotReply);
+        const qsizetype before = requestsTo(u"/v1/transform"_s).size();
+        ChatApplication chat;
+        ASSERT_TRUE(chat.start(kWait)) << "the chat window did not show";
+        ASSERT_TRUE(panel.click(u"reply to a screenshot…"_s));
+        ASSERT_TRUE(activeWindowTitled(kScreenshotPage)) << "the screenshot page did not open";
+        ASSERT_NO_FATAL_FAILURE(turnOn(kImageConsent));
+        ASSERT_NO_FATAL_FAILURE(chooseChatWindow());
+        ASSERT_TRUE(chat.bringToFront(kWait)) << "the chat window did not come forward";
+        ASSERT_TRUE(widgets().press(ATSPI_ROLE_PUSH_BUTTON, u"capture selected window"_s));
+        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, u"selected screenshot preview"_s));
+        ASSERT_TRUE(activeWindowTitled(kScreenshotPage));
+        ASSERT_TRUE(widgets().press(ATSPI_ROLE_PUSH_BUTTON, u"generate reply"_s));
+
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return requestsTo(u"/v1/transform"_s).size() > before; }, kWait))
+            << program.log().toStdString();
+        const QList<RecordedRequest> replies = requestsTo(u"/v1/transform"_s).mid(before);
+        ASSERT_EQ(replies.size(), 1);
+        const QString image = replies.first().json().value(u"image"_s).toString();
+        const QImage received = ChatApplication::fromJpegDataUrl(image);
+        ASSERT_FALSE(received.isNull()) << image.left(40).toStdString();
+        EXPECT_TRUE(ChatApplication::isWindowPicture(received))
+            << "the service did not receive the chat window's picture";
+
+        ASSERT_NO_FATAL_FAILURE(showSection(XK_2, u"history"_s));
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kScreenshotReply))
+            << "the history does not list the reply";
+        ASSERT_NO_FATAL_FAILURE(showSection(XK_1, u"draft"_s));
+        const AccessibleHandle draft = widgets().waitFor(ATSPI_ROLE_TEXT, u"draft"_s);
+        ASSERT_TRUE(draft);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return AccessibleProgram::textOf(draft.get()) == kScreenshotReply; }, kWait))
+            << "the draft holds: " << AccessibleProgram::textOf(draft.get()).toStdString();
+    }
+
+    // A combo box reads as its current row and takes no assistive focus: its list opens to a
+    // click of the pointer, and the chat's row is clicked among the listed windows.
+    void chooseChatWindow()
+    {
+        ASSERT_TRUE(widgets().press(ATSPI_ROLE_PUSH_BUTTON, u"choose a window…"_s));
+        const std::optional<QPoint> picker =
+            widgets().middleOf(ATSPI_ROLE_COMBO_BOX, u"choose a window"_s);
+        ASSERT_TRUE(picker && sendClick(*picker));
+        const std::optional<QPoint> row =
+            widgets().middleOf(ATSPI_ROLE_LIST_ITEM, ChatApplication::listedName());
+        ASSERT_TRUE(row && sendClick(*row));
+        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_COMBO_BOX, ChatApplication::listedName()))
+            << "the chat window was not chosen";
+    }
+
     // From the meetings section: the sentence plays into the microphone, the stop writes the
     // notes through the service, and the saved note opens with the sentence in its transcript.
     void recordMeeting()
@@ -455,7 +505,8 @@ protected:
     }
 
     // "quit talmora" ends the program normally; started again, it finds the account, the
-    // history, the meeting note and the dictionary word.
+    // history with the dictation and the screenshot reply, the meeting note and the dictionary
+    // word.
     void quitAndStartAgain()
     {
         ASSERT_TRUE(panel.click(u"quit talmora"_s));
@@ -472,6 +523,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showSection(XK_2, u"history"_s));
         EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kDictationReply))
             << "the history is not back";
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kScreenshotReply))
+            << "the screenshot reply is not back in the history";
         ASSERT_NO_FATAL_FAILURE(showSection(XK_3, u"meetings"_s));
         EXPECT_TRUE(widgets().find(ATSPI_ROLE_PUSH_BUTTON, startingWith(kNotesTitle), kWait))
             << "the meeting note is not back";
@@ -496,6 +549,8 @@ TEST_F(WholeProgramTest, ANewUserGoesFromTheFirstStartToTheSecond)
          u"dictation"_s},
         {"quick transform of the field's text", [this] { transformSelection(); },
          u"quick-transform"_s},
+        {"a screenshot reply from the status menu", [this] { replyToScreenshot(); },
+         u"screenshot"_s},
         {"a meeting from the meetings section", [this] { recordMeeting(); }, u"meeting"_s},
         {"quit from the status menu, then a second start", [this] { quitAndStartAgain(); }, {}},
     });

@@ -16,15 +16,15 @@ QString nameOf(AtspiAccessible *accessible)
     return QString::fromUtf8(name.get());
 }
 
-// The showing objects' roles, names and whether they are enabled, depth first, to tell what was there instead.
+// The showing objects' roles, names and whether they are enabled, depth first, to tell what was
+// there instead.
 void describe(AtspiAccessible *accessible, int depth, QStringList &lines)
 {
     lines.append(QString(depth * 2, u' ') +
                  QString::number(atspi_accessible_get_role(accessible, nullptr)) + u' ' +
                  nameOf(accessible) +
-                 (AccessibleProgram::hasState(accessible, ATSPI_STATE_ENABLED)
-                      ? QString()
-                      : u" (disabled)"_s));
+                 (AccessibleProgram::hasState(accessible, ATSPI_STATE_ENABLED) ? QString()
+                                                                               : u" (disabled)"_s));
     const gint count = atspi_accessible_get_child_count(accessible, nullptr);
     for (gint i = 0; i < count; ++i) {
         const AccessibleHandle child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
@@ -41,7 +41,7 @@ AccessibleProgram::NameTest named(const QString &name)
 } // namespace
 
 AccessibleHandle AccessibleProgram::findShowing(AtspiAccessible *accessible, AtspiRole role,
-                                               const NameTest &name)
+                                                const NameTest &name)
 {
     if (atspi_accessible_get_role(accessible, nullptr) == role && name(nameOf(accessible)))
         return AccessibleHandle(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
@@ -120,8 +120,7 @@ AccessibleHandle AccessibleProgram::waitFor(AtspiRole role, const QString &name,
     return found;
 }
 
-bool AccessibleProgram::press(AtspiRole role, const QString &name,
-                              const QString &actionName) const
+bool AccessibleProgram::press(AtspiRole role, const QString &name, const QString &actionName) const
 {
     const AccessibleHandle target = waitFor(role, name, defaultWait, true);
     return target && press(target.get(), actionName);
@@ -163,8 +162,24 @@ bool AccessibleProgram::enter(AtspiRole role, const QString &name, const QString
         return false;
     const GObjectHandle<AtspiEditableText> editable(
         atspi_accessible_get_editable_text_iface(target.get()));
-    return editable && atspi_editable_text_set_text_contents(
-                           editable.get(), text.toUtf8().constData(), nullptr);
+    return editable && atspi_editable_text_set_text_contents(editable.get(),
+                                                             text.toUtf8().constData(), nullptr);
+}
+
+std::optional<QPoint> AccessibleProgram::middleOf(AtspiRole role, const QString &name) const
+{
+    const AccessibleHandle target = waitFor(role, name);
+    if (!target)
+        return std::nullopt;
+    const GObjectHandle<AtspiComponent> component(
+        atspi_accessible_get_component_iface(target.get()));
+    if (!component)
+        return std::nullopt;
+    const std::unique_ptr<AtspiRect, GFree> extents(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr));
+    if (!extents)
+        return std::nullopt;
+    return QPoint(extents->x + extents->width / 2, extents->y + extents->height / 2);
 }
 
 QString AccessibleProgram::textOf(AtspiAccessible *accessible)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <atspi/atspi.h>
 
@@ -51,6 +53,8 @@ public:
     bool focus(AtspiRole role, const QString &name) const;
     // Replaces an editable text's contents.
     bool enter(AtspiRole role, const QString &name, const QString &text) const;
+    // The middle of the object on the screen once it is there, where the pointer clicks it.
+    std::optional<QPoint> middleOf(AtspiRole role, const QString &name) const;
 
     // The text an object holds, or an empty text when it has none.
     static QString textOf(AtspiAccessible *accessible);

@@ -123,10 +123,9 @@ bool x11TrayRunning()
     const X11Display display;
     if (!display.isOpen())
         return false;
-    const QByteArray name =
-        "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display.get()));
-    return XGetSelectionOwner(display.get(),
-                              XInternAtom(display.get(), name.constData(), False)) != 0;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display.get()));
+    return XGetSelectionOwner(display.get(), XInternAtom(display.get(), name.constData(), False)) !=
+           0;
 }
 
 std::vector<X11Window> viewableWindows(qint64 processId)
@@ -221,6 +220,19 @@ bool sendKeys(std::initializer_list<unsigned long> chord)
         sent = sendKey(keysym, true) && sent;
     for (auto keysym = std::rbegin(chord); keysym != std::rend(chord); ++keysym)
         sent = sendKey(*keysym, false) && sent;
+    return sent;
+}
+
+bool sendClick(QPoint point)
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    const bool sent =
+        XTestFakeMotionEvent(display.get(), -1, point.x(), point.y(), CurrentTime) != 0 &&
+        XTestFakeButtonEvent(display.get(), 1, True, CurrentTime) != 0 &&
+        XTestFakeButtonEvent(display.get(), 1, False, CurrentTime) != 0;
+    XSync(display.get(), False);
     return sent;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <initializer_list>
@@ -44,5 +45,8 @@ bool sendKey(unsigned long keysym, bool isDown);
 // Presses the keys in order and releases them in reverse, as the user types a chord (or taps
 // one key).
 bool sendKeys(std::initializer_list<unsigned long> chord);
+// Clicks the pointer's first button at that point of the screen through XTest, as the user's
+// mouse would.
+bool sendClick(QPoint point);
 
 } // namespace talmora::test
