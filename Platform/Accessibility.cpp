@@ -18,6 +18,19 @@ Accessibility &Accessibility::shared()
     return desktopAccessibility;
 }
 
+Accessibility::FieldState Accessibility::fieldState(const Element &element)
+{
+    FieldState field;
+    field.secure = subrole(element) == QStringLiteral("AXSecureTextField");
+    field.enabled = isEnabled(element);
+    field.editable = isEditable(element);
+    if (!field.secure) {
+        field.value = value(element);
+        field.selection = selectedRange(element);
+    }
+    return field;
+}
+
 void Accessibility::install(Accessibility *accessibility)
 {
     installedAccessibility.store(accessibility);

@@ -38,6 +38,17 @@ public:
         friend bool operator==(const Range &, const Range &) = default;
     };
 
+    // What is checked of a field just before text goes into it, answered together. A password
+    // field's text and selection are never read.
+    struct FieldState
+    {
+        bool secure = false;
+        std::optional<bool> enabled;
+        std::optional<bool> editable;
+        std::optional<QString> value;
+        std::optional<Range> selection;
+    };
+
     virtual ~Accessibility() = default;
 
     // Whether this process can read and change other applications' fields at all.
@@ -69,6 +80,10 @@ public:
     virtual std::optional<bool> isSelectedTextSettable(const Element &element) = 0;
     // Replaces the selection (or inserts at the caret) and leaves the caret after the text.
     virtual bool setSelectedText(const Element &element, const QString &text) = 0;
+
+    // The answers of `subrole`, `isEnabled`, `isEditable`, `value` and `selectedRange` at once;
+    // an implementation that can, asks the application once for what they share.
+    virtual FieldState fieldState(const Element &element);
 
     // The process's accessibility: the installed one, else the desktop's (AT-SPI).
     static Accessibility &shared();

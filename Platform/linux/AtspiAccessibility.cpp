@@ -538,4 +538,42 @@ bool AtspiAccessibility::setSelectedText(const Element &element, const QString &
            !error.failed();
 }
 
+Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)
+{
+    AtspiAccessible *accessible = atspiOf(element);
+    atspi_accessible_clear_cache(accessible);
+    FieldState field;
+    field.secure = isPassword(accessible);
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    const auto has = [&states](AtspiStateType state) {
+        return states && atspi_state_set_contains(states.get(), state);
+    };
+    field.enabled = has(ATSPI_STATE_ENABLED) || has(ATSPI_STATE_SENSITIVE);
+    if (GObjectPtr<AtspiEditableText> editable(
+            atspi_accessible_get_editable_text_iface(accessible));
+        editable)
+        field.editable = has(ATSPI_STATE_EDITABLE) && !has(ATSPI_STATE_READ_ONLY);
+    if (field.secure)
+        return field;
+
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text)
+        return field;
+    ErrorSlot error;
+    GCharPtr contents(atspi_text_get_text(text.get(), 0, -1, error.out()));
+    if (error.failed() || !contents)
+        return field;
+    field.value = QString::fromUtf8(contents.get());
+    if (const auto selection = toolkitSelection(text.get())) {
+        if (countsUtf16(accessible)) {
+            field.selection = Range{selection->first, selection->second - selection->first};
+        } else {
+            const qsizetype start = codePointsToUtf16(*field.value, selection->first);
+            const qsizetype end = codePointsToUtf16(*field.value, selection->second);
+            field.selection = Range{start, end - start};
+        }
+    }
+    return field;
+}
+
 } // namespace talmora

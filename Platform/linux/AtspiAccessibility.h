@@ -37,6 +37,9 @@ public:
     bool setSelectedRange(const Element &element, Range range) override;
     std::optional<bool> isSelectedTextSettable(const Element &element) override;
     bool setSelectedText(const Element &element, const QString &text) override;
+    // One state set, role and text for all the answers, where the single questions would ask
+    // the application for each again.
+    FieldState fieldState(const Element &element) override;
 
     // Offsets between UTF-16 units and a toolkit that counts code points, over the given text.
     static qsizetype codePointsToUtf16(const QString &text, qsizetype codePoints);

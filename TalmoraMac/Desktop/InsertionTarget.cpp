@@ -269,11 +269,10 @@ bool InsertionTarget::isUnchanged() const
         return false;
     // Still the element the capture found outside any password field: only its own role can
     // have turned it into one since.
-    if (ax().subrole(element) == QStringLiteral("AXSecureTextField"))
+    const Accessibility::FieldState field = ax().fieldState(element);
+    if (field.secure || field.enabled == false || field.editable == false)
         return false;
-    if (ax().isEnabled(element) == false || ax().isEditable(element) == false)
-        return false;
-    return ax().value(element) == value && readSelection(element) == range;
+    return field.value == value && field.selection == range;
 }
 
 // ---- Questions other components ask

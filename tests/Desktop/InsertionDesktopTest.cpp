@@ -175,15 +175,21 @@ protected:
         return front.value_or(RunningApplication{});
     }
 
+    std::optional<Accessibility::Element> focusedField() const
+    {
+        // Right after the window starts its tree may not show the focus yet.
+        std::optional<Accessibility::Element> focused;
+        for (int attempt = 0; attempt < 100 && !focused; ++attempt, QTest::qWait(10))
+            focused = Accessibility::shared().focusedElement(m_window->processId());
+        EXPECT_TRUE(focused);
+        return focused;
+    }
+
     // Captures the focused field, first putting its selection where the test wants it.
     std::shared_ptr<InsertionTarget> captureWithSelection(Range selection, bool forcePaste = false)
     {
         Accessibility &ax = Accessibility::shared();
-        // Right after the window starts its tree may not show the focus yet.
-        std::optional<Accessibility::Element> focused;
-        for (int attempt = 0; attempt < 100 && !focused; ++attempt, QTest::qWait(10))
-            focused = ax.focusedElement(m_window->processId());
-        EXPECT_TRUE(focused);
+        const std::optional<Accessibility::Element> focused = focusedField();
         if (!focused)
             return nullptr;
         EXPECT_TRUE(ax.setSelectedRange(*focused, selection));
@@ -203,6 +209,28 @@ protected:
 
     std::unique_ptr<TargetWindow> m_window;
 };
+
+// Read together, the answers are those of the single questions, offsets after a character
+// outside the Basic Multilingual Plane included.
+TEST_P(InsertionDesktop, TheFieldStateAnswersAsTheSingleQuestions)
+{
+    Accessibility &ax = Accessibility::shared();
+    const std::optional<Accessibility::Element> field = focusedField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(ax.setSelectedRange(*field, {0, 0}));
+    ASSERT_TRUE(ax.setSelectedText(*field, u"😀 "_s));
+    ASSERT_TRUE(m_window->waitForText(u"😀 hello world"_s)) << m_window->text().toStdString();
+    ASSERT_TRUE(ax.setSelectedRange(*field, {3, 5}));
+
+    const Accessibility::FieldState state = ax.fieldState(*field);
+    EXPECT_FALSE(state.secure);
+    EXPECT_EQ(state.enabled, ax.isEnabled(*field));
+    EXPECT_EQ(state.editable, ax.isEditable(*field));
+    EXPECT_EQ(state.value, ax.value(*field));
+    EXPECT_EQ(state.selection, ax.selectedRange(*field));
+    EXPECT_EQ(state.value, u"😀 hello world"_s);
+    EXPECT_EQ(state.selection, (Range{3, 5}));
+}
 
 TEST_P(InsertionDesktop, DirectAtTheCaretReadsBackExactly)
 {
@@ -435,6 +463,10 @@ TEST_P(SpecialFieldDesktop, PasswordFieldIsRefusedUnread)
     ASSERT_TRUE(field);
     EXPECT_EQ(ax.subrole(*field), u"AXSecureTextField"_s);
     EXPECT_FALSE(ax.value(*field));
+    const Accessibility::FieldState state = ax.fieldState(*field);
+    EXPECT_TRUE(state.secure);
+    EXPECT_FALSE(state.value);
+    EXPECT_FALSE(state.selection);
 }
 
 // A Qt field still reports itself editable when it is read-only.
@@ -445,6 +477,9 @@ TEST_P(SpecialFieldDesktop, ReadOnlyFieldIsUnsupported)
     ASSERT_FALSE(captured);
     EXPECT_EQ(captured.error().kind, Kind::unsupported);
     EXPECT_EQ(window->text(), u"s3cret words"_s);
+    const auto field = Accessibility::shared().focusedElement(window->processId());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(Accessibility::shared().fieldState(*field).editable, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, SpecialFieldDesktop,
