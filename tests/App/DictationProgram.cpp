@@ -52,8 +52,10 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
     QProcessEnvironment environment = programEnvironment(m_root);
     if (grammarPath)
         environment.insert(u"TALMORA_SPEECH_GRAMMAR"_s, *grammarPath);
+    // The insertion's own stages too: a test that finds no insertion shows where it stopped.
     environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true\n"
-                                              "com.kelvanor.talmora.mac.operations.info=true"_s);
+                                              "com.kelvanor.talmora.mac.operations.info=true\n"
+                                              "com.kelvanor.talmora.mac.insertion.info=true"_s);
     for (const auto &[name, value] : m_environmentValues)
         environment.insert(name, value);
     m_process.setProcessEnvironment(environment);
