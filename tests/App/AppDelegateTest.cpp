@@ -19,6 +19,7 @@
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
 #include "fake/FakeWorkspace.h"
+#include "support/Eventually.h"
 
 #include <QAction>
 #include <QApplication>
@@ -207,7 +208,7 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
     launch();
     operations.result = u"hello"_s;
     delegate->menu()->popup(QPoint(40, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(delegate->menu()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(delegate->menu()->isVisible(), 10000);
     const QImage image = delegate->menu()->grab().toImage();
     delegate->menu()->hide();
     ASSERT_FALSE(image.isNull());
@@ -259,7 +260,7 @@ TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
     item(*delegate->menu(), u"open talmora"_s)->trigger();
     EXPECT_EQ(delegate->window(), window.data());
     EXPECT_TRUE(window->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(delegate->isWindowFront(), 10000);
     window->close();
     EXPECT_FALSE(delegate->isWindowFront());
 }
@@ -280,7 +281,7 @@ TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), u"rewrite"_s);
     EXPECT_EQ(window->sessionID(), model.transformSessionID());
-    QTRY_VERIFY_WITH_TIMEOUT(delegate->isWindowFront(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(delegate->isWindowFront(), 10000);
 
     const TransformPalette *first = window->palette();
     model.prepareDraftTransform();
@@ -355,7 +356,7 @@ TEST_F(AppDelegateTest, TheScreenshotCommandOpensTheReplyPageOnTheMainWindow)
     EXPECT_EQ(page->parentWidget(), window);
 
     page->cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(!page, 10000);
+    TALMORA_ASSERT_EVENTUALLY(!page, 10000);
     EXPECT_FALSE(delegate->model().showingScreenshot());
     EXPECT_TRUE(window->isVisible());
 
@@ -485,14 +486,14 @@ TEST_F(MeetingMenu, StartsCancelsAndStopsTheMeetingByItsPhase)
 
     delegate->meetingItem()->trigger();
     accessGate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::recording, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(meeting.phase(), MeetingSession::Phase::recording, 10000);
     expectItem(u"stop and write meeting notes"_s, true);
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, listening to a meeting"_s);
     recorder->update({{0, u"we reviewed the budget"_s}}, QString());
     QCoreApplication::processEvents();
 
     delegate->meetingItem()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TALMORA_ASSERT_EVENTUALLY(
         meeting.phase() == MeetingSession::Phase::writing && recorder->finishes == 1, 10000);
     expectItem(u"writing meeting notes…"_s, false);
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
@@ -501,7 +502,7 @@ TEST_F(MeetingMenu, StartsCancelsAndStopsTheMeetingByItsPhase)
     EXPECT_EQ(recorder->starts, 1);
 
     notesGate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(meeting.phase(), MeetingSession::Phase::idle, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(meeting.phase(), MeetingSession::Phase::idle, 10000);
     expectItem(u"start meeting notes"_s, true);
 }
 
@@ -1017,7 +1018,7 @@ TEST_F(AppDelegateTest, APendingPasteThenAnUnsavedMeetingQuitsOnlyOnceSaved)
     EXPECT_EQ(terminations, 0);
 
     meeting.finishSave();
-    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(terminations, 1, 10000);
     EXPECT_FALSE(delegate->finishingMeetingForQuit());
     EXPECT_EQ(alerts.size(), 1u);
 }
@@ -1043,7 +1044,7 @@ TEST_F(AppDelegateTest, ASecondQuitWhileTheMeetingSavesWaitsForTheFirst)
     EXPECT_EQ(delegate->confirmTermination(), AppDelegate::TerminateReply::terminateLater);
     EXPECT_EQ(meeting.saves, 1);
     meeting.finishSave();
-    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(terminations, 1, 10000);
 }
 
 struct FailedSaveCase
@@ -1072,7 +1073,7 @@ TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
         meeting.problemText = QString::fromUtf8(GetParam().problem);
     delegate->quit();
     meeting.finishSave();
-    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1u, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(alerts.size(), 1u, 10000);
     EXPECT_EQ(alerts[0].message, u"the meeting could not be saved"_s);
     EXPECT_EQ(alerts[0].informativeText, QString::fromUtf8(GetParam().shown));
     EXPECT_EQ(alerts[0].buttons, QStringList({u"keep talmora open"_s}));
@@ -1083,7 +1084,7 @@ TEST_P(FailedMeetingSave, KeepsTheAppOpenAndSaysWhy)
     delegate->quit();
     EXPECT_EQ(meeting.saves, 2);
     meeting.finishSave();
-    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 2u, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(alerts.size(), 2u, 10000);
     EXPECT_EQ(terminations, 0);
 }
 

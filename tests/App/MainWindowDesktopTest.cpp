@@ -3,6 +3,7 @@
 #include "TextRecognizer.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/Eventually.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -25,16 +26,24 @@ namespace {
 
 constexpr auto kEntry = "remember the blue umbrella tomorrow";
 
-// The program's main window while it is on screen.
+// The program's main window while it is on screen; the tray icon, a small window of the same
+// title, is not it.
 std::optional<X11Window> mainWindow(qint64 processId)
 {
-    for (const X11Window &window : viewableWindows(processId))
-        if (window.title == u"talmora"_s)
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    const auto close = qScopeGuard([display] { XCloseDisplay(display); });
+    for (const X11Window &window : viewableWindows(processId)) {
+        XWindowAttributes attributes{};
+        if (window.title == u"talmora"_s && XGetWindowAttributes(display, window.id, &attributes) &&
+            attributes.width >= 780)
             return window;
+    }
     return std::nullopt;
 }
 
-// Asks the window manager to close the window, as its close button does.
+// Asks the window to close, as the window manager does for its close button.
 void closeWindow(unsigned long window)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -42,12 +51,11 @@ void closeWindow(unsigned long window)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
     XCloseDisplay(display);
 }
 
@@ -92,7 +100,7 @@ TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
             tray.kill();
         tray.waitForFinished(10000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(x11TrayRunning(), 30000);
+    TALMORA_ASSERT_EVENTUALLY(x11TrayRunning(), 30000);
 
     // It returns once the main window, shown at launch, is on screen.
     const auto started = program.start(std::nullopt, std::chrono::seconds(60));
@@ -100,18 +108,18 @@ TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
     ASSERT_TRUE(mainWindow(program.processId()).has_value());
 
     closeWindow(mainWindow(program.processId())->id);
-    QTRY_VERIFY_WITH_TIMEOUT(!mainWindow(program.processId()), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!mainWindow(program.processId()), 10000);
     EXPECT_EQ(program.process().state(), QProcess::Running) << "closing the window does not quit";
 
-    // The tray icon opens the menu; from its end: quit, the pill's submenu, then "open
-    // talmora" (settings is disabled and skipped).
+    // The tray icon opens the menu; from its end: quit, the pill's submenu, settings, then
+    // "open talmora".
     QTest::qWait(500);
     click(1280 - 16, 16);
     QTest::qWait(700);
-    for (int step = 0; step < 3; ++step)
+    for (int step = 0; step < 4; ++step)
         press(XK_Up);
     press(XK_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(mainWindow(program.processId()).has_value(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(mainWindow(program.processId()).has_value(), 10000);
 
     requestActivation(mainWindow(program.processId())->id);
     QTest::qWait(300);

@@ -2,6 +2,7 @@
 #include "linux/BrowserWebAuthSession.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/Eventually.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -138,7 +139,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheRunningCopyAndEnds)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
     start(first, {}, environment());
-    QTRY_VERIFY_WITH_TIMEOUT(instanceListens(), 30000);
+    TALMORA_ASSERT_EVENTUALLY(instanceListens(), 30000);
 
     // The running copy made its socket for its owner alone and registered the URL scheme.
     struct stat status
@@ -148,7 +149,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheRunningCopyAndEnds)
     EXPECT_EQ(status.st_mode & (S_IRWXG | S_IRWXO), 0u);
     QFile entry(
         root.filePath(u"data/applications/com.kelvanor.talmora.mac.apple-callback.desktop"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(entry.exists(), 20000);
+    TALMORA_ASSERT_EVENTUALLY(entry.exists(), 20000);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("x-scheme-handler/talmora-apple"));
 
@@ -158,7 +159,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheRunningCopyAndEnds)
     EXPECT_EQ(second.exitCode(), 0);
 
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TALMORA_ASSERT_EVENTUALLY(
         (log += first.readAllStandardError()).contains("a later start handed over 1 arguments"),
         20000);
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -170,7 +171,7 @@ TEST_F(ProgramTest, TwoStartsAtOnceLeaveOneCopy)
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
     start(first, {}, environment());
     start(second, {}, environment());
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TALMORA_ASSERT_EVENTUALLY(
         first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
     QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
     QProcess &running = &ended == &first ? second : first;
@@ -198,7 +199,7 @@ TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
     start(first, {callback.toString()}, environment());
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20000);
+    TALMORA_ASSERT_EVENTUALLY(received.has_value(), 20000);
     EXPECT_EQ(*received, callback);
     EXPECT_FALSE(instanceListens());
 }
@@ -216,10 +217,10 @@ TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         start(first, {}, environment());
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        TALMORA_ASSERT_EVENTUALLY(
             (log += first.readAllStandardError()).contains("launched: the shortcuts are listening"),
             30000);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindowActive(), 30000);
+        TALMORA_ASSERT_EVENTUALLY(mainWindowActive(), 30000);
         ASSERT_EQ(::kill(pid_t(first.processId()), signalNumber), 0);
         ASSERT_TRUE(first.waitForFinished(20000))
             << signalNumber << (log + first.readAllStandardError()).toStdString();
@@ -246,7 +247,7 @@ TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
     });
 
     start(first, {}, environment());
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, 30000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(notifications.received.size(), 1, 30000);
     EXPECT_TRUE(notifications.received.first().startsWith(u"talmora is running | "_s));
     EXPECT_TRUE(notifications.received.first().contains(u"press and hold Right Ctrl"_s));
     first.terminate();
@@ -262,10 +263,10 @@ TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
             tray.kill();
         tray.waitForFinished(10000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(x11TrayRunning(), 30000);
+    TALMORA_ASSERT_EVENTUALLY(x11TrayRunning(), 30000);
 
     start(second, {}, environment());
-    QTRY_VERIFY_WITH_TIMEOUT(dockedInTray(), 30000);
+    TALMORA_ASSERT_EVENTUALLY(dockedInTray(), 30000);
     if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
         screenImage().copy(1280 - 200, 0, 200, 40).save(folder + u"/tray.png"_s);
     EXPECT_EQ(notifications.received.size(), 1);

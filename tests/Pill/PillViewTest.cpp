@@ -1,11 +1,12 @@
 #include "Brand/MacBrand.h"
+#include "Brand/StageMotion.h"
 #include "Meter/LevelMeter.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
-#include "Brand/StageMotion.h"
 #include "Pill/PillRootView.h"
 
 #include "PillTestEnvironment.h"
+#include "support/Eventually.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -754,7 +755,7 @@ TEST_F(PillViewTest, HoverCountsOnlyOnTheCardDrawn)
     transcribed(u"short words"_s);
     auto *root = qobject_cast<PillRootView *>(pill->panel()->content());
     ASSERT_TRUE(root);
-    QTRY_COMPARE_WITH_TIMEOUT(root->bodySize(), root->cardSize(), 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(root->bodySize(), root->cardSize(), 10000);
     const QRect body = root->bodyRect();
     const QRect canvas =
         pillContentRect(pill->panel()->size(), pill->canvas(), PillPlacement::notch);
@@ -823,15 +824,15 @@ TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
     EXPECT_EQ(root.sizeAnimation().duration(), 120);
     EXPECT_TRUE(listening->graphicsEffect());
 
-    QTRY_COMPARE_WITH_TIMEOUT(root.bodySize(), QSize(400, 114), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!listening->graphicsEffect(), 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(root.bodySize(), QSize(400, 114), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!listening->graphicsEffect(), 10000);
 
     const QPointer<QWidget> old(listening);
     capture(Step::processing);
     ASSERT_NE(root.card(), old.data());
     EXPECT_TRUE(old);
-    QTRY_VERIFY_WITH_TIMEOUT(!old, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(root.bodySize(), QSize(400, 96), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!old, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(root.bodySize(), QSize(400, 96), 10000);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "linux/AtspiAccessibility.h"
 
 #include "support/DesktopSession.h"
+#include "support/Eventually.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -73,7 +74,7 @@ TEST_P(AccessibilitySwitch, IsGivenBackAsItWasFound)
 
     AtspiAccessibility accessibility;
     accessibility.enableManualAccessibility(QCoreApplication::applicationPid());
-    QTRY_COMPARE_WITH_TIMEOUT(status(u"IsEnabled"_s), std::optional(true), 5000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(status(u"IsEnabled"_s), std::optional(true), 5000);
     // The answer to whether it was on arrives through the event loop.
     QTest::qWait(200);
 

@@ -3,6 +3,7 @@
 #include "support/AccessibleProgram.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/Eventually.h"
 #include "support/LocalHttpService.h"
 #include "support/StatusNotifierHost.h"
 
@@ -110,7 +111,7 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
 
     ASSERT_TRUE(panel.waitForItem(30000));
     ASSERT_TRUE(panel.click(u"settings…"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    TALMORA_ASSERT_EVENTUALLY(
         [&] {
             for (const X11Window &window : viewableWindows(program.processId()))
                 if (window.title == u"settings"_s)
@@ -124,7 +125,7 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
     ASSERT_TRUE(enter(ATSPI_ROLE_PASSWORD_TEXT, u"password"_s, u"secret"_s));
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"sign in"_s));
 
-    QTRY_COMPARE_WITH_TIMEOUT(signIns().size(), 1, 20000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(signIns().size(), 1, 20000);
     EXPECT_EQ(signIns().first().json().value(u"email"_s).toString(), u"ada@example.com"_s);
     EXPECT_EQ(signIns().first().json().value(u"password"_s).toString(), u"secret"_s);
     EXPECT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"your account"_s)) << "the pane shows the account";

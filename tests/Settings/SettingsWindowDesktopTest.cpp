@@ -13,6 +13,7 @@
 #include "fake/FakePaths.h"
 #include "fake/FakeWorkspace.h"
 #include "support/DesktopSession.h"
+#include "support/Eventually.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,18 +101,18 @@ TEST_F(SettingsWindowTest, TheMenuOpensTheWindowOnceAndClosingKeepsIt)
     item->trigger();
     MacSettingsView *window = delegate->settingsWindow();
     ASSERT_NE(window, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(window->isVisible(), 10000);
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->windowTitle(), u"settings"_s);
     EXPECT_EQ(window->size(), QSize(680, 600));
     EXPECT_EQ(window->tabs()->currentIndex(), 0) << "opens on the tab last shown";
 
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!window->isVisible(), 10000);
     delegate->nav().setSettingsTab(SettingsTab::styles);
     item->trigger();
     EXPECT_EQ(delegate->settingsWindow(), window);
-    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(window->isVisible(), 10000);
     EXPECT_EQ(window->tabs()->currentIndex(), 2);
 }
 
@@ -127,7 +128,7 @@ TEST_F(SettingsWindowTest, TheModelsSettingsCallbacksOpenTheirTab)
     for (const auto &[callback, index] : callbacks) {
         (delegate->model().*callback)();
         ASSERT_NE(delegate->settingsWindow(), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(delegate->settingsWindow()->isVisible(), 10000);
+        TALMORA_ASSERT_EVENTUALLY(delegate->settingsWindow()->isVisible(), 10000);
         EXPECT_EQ(delegate->settingsWindow()->tabs()->currentIndex(), index);
     }
 }
@@ -138,7 +139,7 @@ TEST_F(SettingsWindowTest, ThePillsSettingsFixOpensTheGeneralTab)
     delegate->nav().setSettingsTab(SettingsTab::account);
     delegate->pill()->openPrivacySettings(PillRecoveryAction::settings);
     ASSERT_NE(delegate->settingsWindow(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(delegate->settingsWindow()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(delegate->settingsWindow()->isVisible(), 10000);
     EXPECT_EQ(delegate->nav().settingsTab(), SettingsTab::general);
 }
 
@@ -150,12 +151,12 @@ TEST_F(SettingsWindowTest, CtrlCommaOpensItFromAWindowThatCarriesTheShortcut)
     delegate->addSettingsShortcut(other);
     other.show();
     other.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &other, 10000);
+    TALMORA_ASSERT_EVENTUALLY(QApplication::activeWindow() == &other, 10000);
 
     QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
 
     ASSERT_NE(delegate->settingsWindow(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(delegate->settingsWindow()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(delegate->settingsWindow()->isVisible(), 10000);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "fake/FakePaths.h"
 #include "fake/FakeWorkspace.h"
 #include "support/DesktopSession.h"
+#include "support/Eventually.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,7 +51,7 @@ namespace {
 void dragWithThePointer(QPoint from, QPoint to)
 {
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
-                                                                &XCloseDisplay);
+                                                               &XCloseDisplay);
     if (!display)
         return;
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
@@ -150,35 +151,35 @@ TEST_F(StylesWindowTest, TheEditorIsASheetOverTheWindowDrivenByKeys)
     const QStringList before = storedFormatNames();
     auto *create = pane.findChild<QAbstractButton *>(u"mac.styles.newFormat"_s);
     QTest::mouseClick(create, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(pane.editor() && pane.editor()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(pane.editor() && pane.editor()->isVisible(), 10000);
     StyleEditor *editor = pane.editor();
     EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
     EXPECT_EQ(editor->parentWidget()->window(), delegate->settingsWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == editor, 10000);
+    TALMORA_ASSERT_EVENTUALLY(QApplication::activeWindow() == editor, 10000);
 
     auto *name = editor->findChild<QLineEdit *>(u"mac.styles.name"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(name->hasFocus(), 10000);
     QTest::keyClicks(name, u"Q&A"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->confirmation() && editor->confirmation()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(editor->confirmation() && editor->confirmation()->isVisible(), 10000);
     QTest::mouseClick(editor->confirmation()->findChild<QAbstractButton *>(u"mac.styles.discard"_s),
                       Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!pane.editor(), 10000);
     EXPECT_EQ(storedFormatNames(), before);
 
     QTest::mouseClick(create, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(pane.editor() && pane.editor()->isVisible(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(pane.editor() && pane.editor()->isVisible(), 10000);
     editor = pane.editor();
     name = editor->findChild<QLineEdit *>(u"mac.styles.name"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(name->hasFocus(), 10000);
     QTest::keyClicks(name, u"Q&A"_s);
     QTest::keyClick(name, Qt::Key_Tab);
     auto *description = editor->findChild<QPlainTextEdit *>(u"mac.styles.description"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(description->hasFocus(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(description->hasFocus(), 10000);
     QTest::keyClicks(description, u"questions, then answers"_s);
     QTest::mouseClick(name, Qt::LeftButton);
     QTest::keyClick(name, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(!pane.editor(), 10000);
     EXPECT_EQ(storedFormatNames(), before + QStringList{u"Q&A"_s});
     EXPECT_EQ(pane.formatList()->entries().last().name, u"Q&A"_s);
 }
@@ -190,9 +191,9 @@ TEST_F(StylesWindowTest, AltAndAnArrowMoveTheFocusedRow)
     StyleList *tones = pane.toneList();
     const QString first = tones->entries().first().id;
     tones->useButton(0)->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(tones->useButton(0)->hasFocus(), 10000);
+    TALMORA_ASSERT_EVENTUALLY(tones->useButton(0)->hasFocus(), 10000);
     QTest::keyClick(tones->useButton(0), Qt::Key_Down, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(tones->entries().at(1).id, first, 10000);
+    TALMORA_ASSERT_EVENTUALLY_EQ(tones->entries().at(1).id, first, 10000);
     EXPECT_EQ(delegate->model().store()->modes().at(1).id, first);
     EXPECT_TRUE(tones->useButton(1)->hasFocus());
 }
@@ -212,7 +213,7 @@ TEST_F(StylesWindowTest, ARowDraggedWithThePointerLandsWhereItIsDropped)
     {
         std::jthread hand(dragWithThePointer, from, to);
         expected.move(0, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(formats->entries().at(2).id, expected.at(2), 10000);
+        TALMORA_ASSERT_EVENTUALLY_EQ(formats->entries().at(2).id, expected.at(2), 10000);
     }
     QStringList stored;
     for (const OutputShape &format : delegate->model().store()->shapes())
