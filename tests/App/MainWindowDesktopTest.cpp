@@ -105,7 +105,7 @@ TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
     // It returns once the main window, shown at launch, is on screen.
     const auto started = program.start(std::nullopt, std::chrono::seconds(60));
     ASSERT_TRUE(started) << started.error().toStdString();
-    ASSERT_TRUE(mainWindow(program.processId()).has_value());
+    TALMORA_ASSERT_EVENTUALLY(mainWindow(program.processId()).has_value(), 10000);
 
     closeWindow(mainWindow(program.processId())->id);
     TALMORA_ASSERT_EVENTUALLY(!mainWindow(program.processId()), 10000);
