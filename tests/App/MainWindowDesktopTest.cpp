@@ -1,4 +1,5 @@
 #include "App/DictationProgram.h"
+#include "Service/AuthSession.h"
 #include "Shared/DictationResult.h"
 #include "TextRecognizer.h"
 #include "support/DesktopSession.h"
@@ -81,6 +82,14 @@ void press(unsigned long keysym)
 TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    // The stored result is the signed-out user's: a sign-in that an earlier program test left in
+    // the session's keyring would open another account's empty history. Outside the test
+    // session the item is the user's own and stays.
+    if (AuthSessionStore::read(QString(AuthSessionStore::sessionAccount))) {
+        if (qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION"))
+            GTEST_SKIP() << "a sign-in is stored already; run the tests through scripts/test";
+        AuthSessionStore::storeSession(std::nullopt);
+    }
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     DictationProgram program(root.path());
