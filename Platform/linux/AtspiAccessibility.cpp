@@ -262,6 +262,34 @@ std::optional<std::pair<int, int>> toolkitSelection(AtspiText *text)
     return std::pair{caret, caret};
 }
 
+// A toolkit selection in UTF-16 units: Qt's already is; the others count code points of the
+// text, given for them.
+Accessibility::Range utf16Range(std::pair<int, int> selection, const QString *codePointText)
+{
+    if (!codePointText)
+        return {selection.first, selection.second - selection.first};
+    const qsizetype start = AtspiAccessibility::codePointsToUtf16(*codePointText, selection.first);
+    const qsizetype end = AtspiAccessibility::codePointsToUtf16(*codePointText, selection.second);
+    return {start, end - start};
+}
+
+bool enabledIn(AtspiStateSet *states)
+{
+    return states && (atspi_state_set_contains(states, ATSPI_STATE_ENABLED) ||
+                      atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE));
+}
+
+// Only an element with the editable-text interface answers. A read-only Qt field still reports
+// EDITABLE (and accepts inserted text), so READ_ONLY has the last word.
+std::optional<bool> editableIn(AtspiAccessible *accessible, AtspiStateSet *states)
+{
+    GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+    if (!editable)
+        return std::nullopt;
+    return states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE) &&
+           !atspi_state_set_contains(states, ATSPI_STATE_READ_ONLY);
+}
+
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility() = default;
@@ -418,20 +446,14 @@ std::optional<QString> AtspiAccessibility::subrole(const Element &element)
 std::optional<bool> AtspiAccessibility::isEnabled(const Element &element)
 {
     atspi_accessible_clear_cache(atspiOf(element));
-    return hasState(atspiOf(element), ATSPI_STATE_ENABLED) ||
-           hasState(atspiOf(element), ATSPI_STATE_SENSITIVE);
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(atspiOf(element)));
+    return enabledIn(states.get());
 }
 
 std::optional<bool> AtspiAccessibility::isEditable(const Element &element)
 {
-    GObjectPtr<AtspiEditableText> editable(
-        atspi_accessible_get_editable_text_iface(atspiOf(element)));
-    if (!editable)
-        return std::nullopt;
-    // A read-only Qt field still reports EDITABLE (and accepts inserted text), so READ_ONLY
-    // has the last word.
-    return hasState(atspiOf(element), ATSPI_STATE_EDITABLE) &&
-           !hasState(atspiOf(element), ATSPI_STATE_READ_ONLY);
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(atspiOf(element)));
+    return editableIn(atspiOf(element), states.get());
 }
 
 std::optional<QString> AtspiAccessibility::value(const Element &element)
@@ -449,13 +471,11 @@ std::optional<Accessibility::Range> AtspiAccessibility::selectedRange(const Elem
     if (!selection)
         return std::nullopt;
     if (countsUtf16(accessible))
-        return Range{selection->first, selection->second - selection->first};
+        return utf16Range(*selection, nullptr);
     const auto contents = readText(accessible);
     if (!contents)
         return std::nullopt;
-    const qsizetype start = codePointsToUtf16(*contents, selection->first);
-    const qsizetype end = codePointsToUtf16(*contents, selection->second);
-    return Range{start, end - start};
+    return utf16Range(*selection, &*contents);
 }
 
 std::optional<bool> AtspiAccessibility::isSelectedRangeSettable(const Element &element)
@@ -545,14 +565,8 @@ Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)
     FieldState field;
     field.secure = isPassword(accessible);
     GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    const auto has = [&states](AtspiStateType state) {
-        return states && atspi_state_set_contains(states.get(), state);
-    };
-    field.enabled = has(ATSPI_STATE_ENABLED) || has(ATSPI_STATE_SENSITIVE);
-    if (GObjectPtr<AtspiEditableText> editable(
-            atspi_accessible_get_editable_text_iface(accessible));
-        editable)
-        field.editable = has(ATSPI_STATE_EDITABLE) && !has(ATSPI_STATE_READ_ONLY);
+    field.enabled = enabledIn(states.get());
+    field.editable = editableIn(accessible, states.get());
     if (field.secure)
         return field;
 
@@ -564,15 +578,8 @@ Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)
     if (error.failed() || !contents)
         return field;
     field.value = QString::fromUtf8(contents.get());
-    if (const auto selection = toolkitSelection(text.get())) {
-        if (countsUtf16(accessible)) {
-            field.selection = Range{selection->first, selection->second - selection->first};
-        } else {
-            const qsizetype start = codePointsToUtf16(*field.value, selection->first);
-            const qsizetype end = codePointsToUtf16(*field.value, selection->second);
-            field.selection = Range{start, end - start};
-        }
-    }
+    if (const auto selection = toolkitSelection(text.get()))
+        field.selection = utf16Range(*selection, countsUtf16(accessible) ? nullptr : &*field.value);
     return field;
 }
 
