@@ -227,7 +227,7 @@ void QuickTransformController::fireRow(int id, std::function<void()> action)
 {
     m_fired = id;
     m_fireAction = std::move(action);
-    m_fireTask->start(90);
+    m_fireTask->start();
     publish();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Stage = QuickTransformController::Stage;
@@ -17,10 +19,18 @@ namespace {
 class QuickKeys : public test::QuickFixture
 {
 protected:
+    // The flash lasts until a test lets it pass, so that no check after a key races its 90 ms
+    // on a slow machine.
+    void makeFlashingQuick(bool signedIn = true)
+    {
+        makeQuick(signedIn);
+        timer("fireTask")->setInterval(std::chrono::minutes(1));
+    }
+
     // A signed-in panel offering the stored formats, the first one current.
     void openWithFormats(const QString &selection = u"hello there"_s)
     {
-        makeQuick();
+        makeFlashingQuick();
         model->setShapeID(OutputShape::builtIns()[0].id);
         openOn(selection);
         ASSERT_GE(quick->formats().size(), 5);
@@ -184,7 +194,7 @@ TEST_F(QuickKeys, SixOnTheActionsOpensThePaletteForTranslation)
 
 TEST_F(QuickKeys, SignedOutReturnClosesAndOpensTheAccountSettings)
 {
-    makeQuick(false);
+    makeFlashingQuick(false);
     int accountSettings = 0;
     model->showAccountSettings = [&] { ++accountSettings; };
     openOn(u"hello"_s);
