@@ -7,12 +7,12 @@
 namespace talmora {
 
 namespace {
-std::atomic<ClickMonitor *> installedMonitor{nullptr};
+std::atomic<ClickMonitor *> installedClickMonitor{nullptr};
 }
 
 ClickMonitor &ClickMonitor::shared()
 {
-    if (ClickMonitor *monitor = installedMonitor.load())
+    if (ClickMonitor *monitor = installedClickMonitor.load())
         return *monitor;
     static XInputClickMonitor desktopMonitor;
     return desktopMonitor;
@@ -20,7 +20,7 @@ ClickMonitor &ClickMonitor::shared()
 
 void ClickMonitor::install(ClickMonitor *monitor)
 {
-    installedMonitor.store(monitor);
+    installedClickMonitor.store(monitor);
 }
 
 } // namespace talmora

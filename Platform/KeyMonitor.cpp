@@ -7,12 +7,12 @@
 namespace talmora {
 
 namespace {
-std::atomic<KeyMonitor *> installedMonitor{nullptr};
+std::atomic<KeyMonitor *> installedKeyMonitor{nullptr};
 }
 
 KeyMonitor &KeyMonitor::shared()
 {
-    if (KeyMonitor *monitor = installedMonitor.load())
+    if (KeyMonitor *monitor = installedKeyMonitor.load())
         return *monitor;
     static XInputKeyMonitor desktopMonitor;
     return desktopMonitor;
@@ -33,7 +33,7 @@ int KeyMonitor::maskOf(const KeyEvent &event)
 
 void KeyMonitor::install(KeyMonitor *monitor)
 {
-    installedMonitor.store(monitor);
+    installedKeyMonitor.store(monitor);
 }
 
 } // namespace talmora

@@ -21,7 +21,7 @@ void qHash(const HeaderCheck &);
         endforeach()
     endforeach()
     add_library(talmora_header_check OBJECT ${sources})
-    set_target_properties(talmora_header_check PROPERTIES AUTOMOC OFF)
+    set_target_properties(talmora_header_check PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     target_link_libraries(talmora_header_check PRIVATE
         talmora_mac talmora_platform_fakes Qt6::Gui Qt6::Network Qt6::DBus
         PkgConfig::SQLite3 PkgConfig::ICU PkgConfig::LibSecret)

@@ -1,5 +1,7 @@
 #include "linux/FileDefaults.h"
 
+#include "linux/FileDescriptor.h"
+
 #include "FileSystem.h"
 #include "Paths.h"
 
@@ -33,30 +35,6 @@ constexpr QLatin1StringView integerTag{"integer"};
 constexpr QLatin1StringView booleanTag{"boolean"};
 constexpr QLatin1StringView dateTag{"date"};
 constexpr QLatin1StringView dataTag{"data"};
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 QJsonObject encodeValue(const Defaults::Value &value)
 {
@@ -213,8 +191,8 @@ void FileDefaults::update(const std::function<void(QJsonObject &)> &change)
     if (!FileSystem::local().createFolder(QFileInfo(m_path).path()))
         return;
     const QByteArray lockPath = QFile::encodeName(m_path + ".lock"_L1);
-    const Descriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.valid())
+    const FileDescriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.isOpen())
         return;
     int locked = -1;
     do {
@@ -239,8 +217,8 @@ void FileDefaults::writeEntries(const QJsonObject &entries) const
 {
     QByteArray temporaryPath = QFile::encodeName(m_path + ".XXXXXX"_L1);
     // mkostemp makes the file readable and writable by this user only.
-    Descriptor file(::mkostemp(temporaryPath.data(), O_CLOEXEC));
-    if (!file.valid())
+    FileDescriptor file(::mkostemp(temporaryPath.data(), O_CLOEXEC));
+    if (!file.isOpen())
         return;
     auto removeTemporary = qScopeGuard([&] { ::unlink(temporaryPath.constData()); });
 

@@ -1,5 +1,7 @@
 #include "linux/PosixFileSystem.h"
 
+#include "linux/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -12,37 +14,10 @@ namespace talmora {
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Descriptor
+FileDescriptor openReadOnly(const QString &path)
 {
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    static Descriptor openReadOnly(const QString &path)
-    {
-        return Descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    }
-
-    bool isOpen() const { return m_descriptor >= 0; }
-    int get() const { return m_descriptor; }
-    // Closes now and reports the result, for writes whose close can still fail.
-    bool close()
-    {
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        return ::close(descriptor) == 0;
-    }
-
-private:
-    int m_descriptor;
-};
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+}
 
 bool writeFully(int descriptor, const QByteArray &bytes)
 {
@@ -79,8 +54,9 @@ bool PosixFileSystem::createFolder(const QString &path)
 
 bool PosixFileSystem::createPrivateFile(const QString &path)
 {
-    const Descriptor file(::open(QFile::encodeName(path).constData(),
-                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(),
+                                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                                     S_IRUSR | S_IWUSR));
     if (!file.isOpen())
         return false;
     struct stat status
@@ -103,7 +79,7 @@ bool PosixFileSystem::exists(const QString &path)
 
 std::optional<QByteArray> PosixFileSystem::readAll(const QString &path)
 {
-    const Descriptor file = Descriptor::openReadOnly(path);
+    const FileDescriptor file = openReadOnly(path);
     if (!file.isOpen())
         return std::nullopt;
     QByteArray bytes;
@@ -123,7 +99,7 @@ std::optional<QByteArray> PosixFileSystem::readAll(const QString &path)
 bool PosixFileSystem::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    Descriptor file(::mkstemp(temporary.data()));
+    FileDescriptor file(::mkstemp(temporary.data()));
     if (!file.isOpen())
         return false;
     const bool written = writeFully(file.get(), bytes);
@@ -137,14 +113,14 @@ bool PosixFileSystem::writeAtomically(const QString &path, const QByteArray &byt
 
 bool PosixFileSystem::syncToDisk(const QString &path)
 {
-    const Descriptor file = Descriptor::openReadOnly(path);
+    const FileDescriptor file = openReadOnly(path);
     return file.isOpen() && ::fsync(file.get()) == 0;
 }
 
 std::optional<FileSystem::Excerpt> PosixFileSystem::readExcerpt(const QString &path, qint64 offset,
                                                                 qint64 length)
 {
-    const Descriptor file = Descriptor::openReadOnly(path);
+    const FileDescriptor file = openReadOnly(path);
     if (!file.isOpen())
         return std::nullopt;
     struct stat status

@@ -10,18 +10,18 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 
 namespace {
-constexpr std::array<QStringView, 5> kRawValues{u"app_store", u"testflight", u"development",
-                                                u"direct", u"unknown"};
+constexpr std::array<QStringView, 5> kClientSourceRawValues{u"app_store", u"testflight",
+                                                            u"development", u"direct", u"unknown"};
 } // namespace
 
 QString ClientSource::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kClientSourceRawValues[m_value].toString();
 }
 
 std::optional<ClientSource> ClientSource::fromRaw(QStringView text)
 {
-    return raw::caseOf<ClientSource>(kRawValues, text);
+    return raw::caseOf<ClientSource>(kClientSourceRawValues, text);
 }
 
 ClientSource ClientSource::current()

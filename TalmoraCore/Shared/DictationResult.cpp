@@ -13,8 +13,8 @@ namespace {
 constexpr std::array<QStringView, 6> kSourceRawValues{u"keyboard", u"app",        u"clipboard",
                                                       u"restyle",  u"screenshot", u"saved"};
 
-constexpr std::array<QStringView, 4> kKindRawValues{u"start", u"stop", u"cancel",
-                                                    u"replyScreenshot"};
+constexpr std::array<QStringView, 4> kDictationKindRawValues{u"start", u"stop", u"cancel",
+                                                             u"replyScreenshot"};
 
 // The retired tone that wrote in lower case; old records still name it.
 bool isRetiredLowercaseTone(const QString &modeID)
@@ -120,17 +120,17 @@ std::optional<DictationResult> DictationResult::fromJson(const QJsonObject &obje
 
 QString DictationCommand::Kind::toRaw() const
 {
-    return kKindRawValues[m_value].toString();
+    return kDictationKindRawValues[m_value].toString();
 }
 
 std::optional<DictationCommand::Kind> DictationCommand::Kind::fromRaw(QStringView text)
 {
-    return raw::caseOf<Kind>(kKindRawValues, text);
+    return raw::caseOf<Kind>(kDictationKindRawValues, text);
 }
 
 QList<DictationCommand::Kind> DictationCommand::Kind::allCases()
 {
-    return raw::allCases<Kind, kKindRawValues.size()>();
+    return raw::allCases<Kind, kDictationKindRawValues.size()>();
 }
 
 DictationCommand::DictationCommand(QString id, Kind kind, QString modeID,

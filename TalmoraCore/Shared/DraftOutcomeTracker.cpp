@@ -10,8 +10,8 @@ namespace talmora {
 
 namespace {
 
-constexpr std::array<QStringView, 5> kKindRawValues{u"kept", u"edited", u"deleted", u"undone",
-                                                    u"restyled"};
+constexpr std::array<QStringView, 5> kOutcomeKindRawValues{u"kept", u"edited", u"deleted",
+                                                           u"undone", u"restyled"};
 
 // The tail of the draft that must sit right before the insertion point.
 constexpr qsizetype matchedTail = 40;
@@ -20,12 +20,12 @@ constexpr qsizetype matchedTail = 40;
 
 QString DraftOutcomeEvent::Kind::toRaw() const
 {
-    return kKindRawValues[m_value].toString();
+    return kOutcomeKindRawValues[m_value].toString();
 }
 
 std::optional<DraftOutcomeEvent::Kind> DraftOutcomeEvent::Kind::fromRaw(QStringView text)
 {
-    return raw::caseOf<Kind>(kKindRawValues, text);
+    return raw::caseOf<Kind>(kOutcomeKindRawValues, text);
 }
 
 QJsonObject DraftOutcomeEvent::toJson() const

@@ -9,7 +9,8 @@ namespace talmora {
 
 namespace {
 
-constexpr std::array<QStringView, 4> kRawValues{u"none", u"sentences", u"words", u"allCharacters"};
+constexpr std::array<QStringView, 4> kCapitalizationRawValues{u"none", u"sentences", u"words",
+                                                              u"allCharacters"};
 
 bool isLineBreak(QChar c)
 {
@@ -63,12 +64,12 @@ QString capitalizingFirst(const QString &text)
 
 QString KeyboardCapitalization::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kCapitalizationRawValues[m_value].toString();
 }
 
 std::optional<KeyboardCapitalization> KeyboardCapitalization::fromRaw(QStringView text)
 {
-    return raw::caseOf<KeyboardCapitalization>(kRawValues, text);
+    return raw::caseOf<KeyboardCapitalization>(kCapitalizationRawValues, text);
 }
 
 bool KeyboardCapitalization::shouldCapitalize(std::optional<QStringView> textBefore,

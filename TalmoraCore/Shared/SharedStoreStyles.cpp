@@ -44,7 +44,8 @@ template <typename Item> void refreshInstructions(QList<Item> &items, const QLis
     }
 }
 
-template <typename Item> QList<AccountDataStore::ListItem> listItems(const QList<Item> &items)
+// The items of a style list, each under its id.
+template <typename Item> QList<AccountDataStore::ListItem> styleListItems(const QList<Item> &items)
 {
     QList<AccountDataStore::ListItem> list;
     list.reserve(items.size());
@@ -85,7 +86,7 @@ QList<WritingMode> SharedStore::modes()
 
 void SharedStore::saveModes(const QList<WritingMode> &modes)
 {
-    m_accountData->replaceAll(listItems(modes), RecordKind::mode);
+    m_accountData->replaceAll(styleListItems(modes), RecordKind::mode);
 }
 
 WritingMode SharedStore::mode(const QString &id)
@@ -120,7 +121,7 @@ QList<OutputShape> SharedStore::shapes()
 
 void SharedStore::saveShapes(const QList<OutputShape> &shapes)
 {
-    m_accountData->replaceAll(listItems(shapes), RecordKind::shape);
+    m_accountData->replaceAll(styleListItems(shapes), RecordKind::shape);
 }
 
 OutputShape SharedStore::shape(const QString &id)

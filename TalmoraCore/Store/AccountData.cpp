@@ -10,8 +10,7 @@ namespace talmora {
 
 namespace {
 
-template <typename Record>
-std::optional<QList<Record>> decodeList(const QJsonArray &array)
+template <typename Record> std::optional<QList<Record>> decodeList(const QJsonArray &array)
 {
     QList<Record> list;
     list.reserve(array.size());
@@ -25,8 +24,7 @@ std::optional<QList<Record>> decodeList(const QJsonArray &array)
     return list;
 }
 
-template <typename Record>
-QJsonArray encodeList(const QList<Record> &list)
+template <typename Record> QJsonArray encodeList(const QList<Record> &list)
 {
     QJsonArray array;
     for (const Record &record : list)

@@ -31,7 +31,6 @@ constexpr char writeStorageSql[] =
 
 using StoreError = AccountDataStore::StoreError;
 
-
 // Upserts one storage row's value; the row's version is never changed here.
 template <typename Record>
 std::expected<void, StoreError> writeStorageRow(const Record &record, const QString &key,

@@ -32,7 +32,10 @@ namespace talmora {
 class AccountDataStore
 {
 public:
-    enum class StoreError { failed };
+    enum class StoreError
+    {
+        failed
+    };
 
     struct LoadedAccount
     {
@@ -121,8 +124,7 @@ public:
 
     // The kind's live items in read order, decoded through Item::fromJson(QJsonObject) (or
     // kept as parsed JSON for QJsonValue); items that do not decode are skipped.
-    template <typename Item>
-    QList<Item> records(const QString &kind)
+    template <typename Item> QList<Item> records(const QString &kind)
     {
         QList<Item> items;
         for (const QJsonValue &value : orderedPayloads(kind)) {
@@ -171,8 +173,7 @@ public:
     // The generic transaction runner: every database access of the store goes through it.
     // The body returns its result or StoreError; any failure gives the fallback, and a
     // failed write sets the error text.
-    template <typename T, typename Body>
-    T withDatabase(bool write, T fallback, Body &&body)
+    template <typename T, typename Body> T withDatabase(bool write, T fallback, Body &&body)
     {
         std::optional<T> result;
         const bool committed = runTransaction(write, [&](SqliteConnection &connection) {
@@ -262,6 +263,8 @@ protected:
             return std::unexpected(StoreError::failed);
         return std::move(*record);
     }
+    // The storage row that holds the account context.
+    static inline const QString contextKey = QStringLiteral("context");
     static std::expected<std::optional<AccountContext>, StoreError>
     readStoredContext(const QString &key, SqliteConnection &connection);
     static std::expected<std::optional<AccountData>, StoreError>

@@ -10,7 +10,6 @@ namespace talmora {
 
 namespace {
 
-const QString contextKey = u"context"_s;
 // The version of this row counts the account deletions made in the database. Deleting an
 // account's storage row restarts its version at 0, so another store object's cache entry of
 // version N would match again after N new writes; cache entries therefore also remember this

@@ -13,8 +13,6 @@ namespace talmora {
 
 namespace {
 
-const QString contextKey = u"context"_s;
-
 // The SQLite header's file change counter: 4 bytes, big-endian, at byte 24.
 constexpr qint64 changeCounterOffset = 24;
 constexpr qint64 changeCounterLength = 4;

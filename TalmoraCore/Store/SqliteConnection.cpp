@@ -78,8 +78,8 @@ bool SqliteConnection::execute(const char *sql)
 std::optional<SqliteStatement> SqliteConnection::prepare(QByteArrayView sql)
 {
     sqlite3_stmt *statement = nullptr;
-    const int result = sqlite3_prepare_v2(m_connection.get(), sql.data(), int(sql.size()),
-                                          &statement, nullptr);
+    const int result =
+        sqlite3_prepare_v2(m_connection.get(), sql.data(), int(sql.size()), &statement, nullptr);
     SqliteStatement owned(statement);
     if (result != SQLITE_OK || !statement)
         return std::nullopt;

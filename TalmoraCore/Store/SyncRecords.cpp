@@ -40,10 +40,8 @@ std::optional<SyncedNote> SyncedNote::fromJson(const QJsonObject &object)
 
 QJsonObject SyncRecord::toJson() const
 {
-    QJsonObject object{{"kind"_L1, kind},
-                       {"id"_L1, id},
-                       {"createdAt"_L1, createdAt},
-                       {"revision"_L1, revision}};
+    QJsonObject object{
+        {"kind"_L1, kind}, {"id"_L1, id}, {"createdAt"_L1, createdAt}, {"revision"_L1, revision}};
     json::insertOptional(object, "payload"_L1, payload);
     json::insertOptional(object, "mutationId"_L1, mutationId);
     return object;
@@ -52,17 +50,18 @@ QJsonObject SyncRecord::toJson() const
 std::optional<SyncRecord> SyncRecord::fromJson(const QJsonObject &object)
 {
     json::ObjectReader reader(object);
-    SyncRecord record{reader.string("kind"_L1),         reader.string("id"_L1),
-                      reader.optionalString("payload"_L1), reader.string("createdAt"_L1),
-                      reader.integer("revision"_L1),      reader.optionalString("mutationId"_L1)};
+    SyncRecord record{reader.string("kind"_L1),
+                      reader.string("id"_L1),
+                      reader.optionalString("payload"_L1),
+                      reader.string("createdAt"_L1),
+                      reader.integer("revision"_L1),
+                      reader.optionalString("mutationId"_L1)};
     if (!reader.ok())
         return std::nullopt;
     return record;
 }
 
-SyncMutation::SyncMutation() : mutationId(json::uuidText(QUuid::createUuid()))
-{
-}
+SyncMutation::SyncMutation() : mutationId(json::uuidText(QUuid::createUuid())) {}
 
 SyncMutation::SyncMutation(QString mutationId, qint64 expectedRevision, qint64 historyGeneration,
                            QString kind, QString id, qint64 baseRevision,

@@ -5,7 +5,7 @@
 namespace talmora {
 
 namespace {
-constexpr std::array<QStringView, 3> kRawValues{u"normal", u"lowercase", u"uppercase"};
+constexpr std::array<QStringView, 3> kCasingRawValues{u"normal", u"lowercase", u"uppercase"};
 constexpr std::array<QStringView, 3> kDetails{u"normal case. capitals where they belong.",
                                               u"lowercase. no capitals.",
                                               u"uppercase. all capitals."};
@@ -13,17 +13,17 @@ constexpr std::array<QStringView, 3> kDetails{u"normal case. capitals where they
 
 QString Casing::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kCasingRawValues[m_value].toString();
 }
 
 std::optional<Casing> Casing::fromRaw(QStringView text)
 {
-    return raw::caseOf<Casing>(kRawValues, text);
+    return raw::caseOf<Casing>(kCasingRawValues, text);
 }
 
 QList<Casing> Casing::allCases()
 {
-    return raw::allCases<Casing, kRawValues.size()>();
+    return raw::allCases<Casing, kCasingRawValues.size()>();
 }
 
 QString Casing::detail() const

@@ -6,7 +6,7 @@
 namespace talmora {
 
 namespace {
-constexpr std::array<QStringView, 6> kRawValues{
+constexpr std::array<QStringView, 6> kDarwinBusRawValues{
     u"com.kelvanor.talmora.note.accountChanged", u"com.kelvanor.talmora.note.contentChanged",
     u"com.kelvanor.talmora.note.command",        u"com.kelvanor.talmora.note.state",
     u"com.kelvanor.talmora.note.result",         u"com.kelvanor.talmora.note.privacyChanged"};
@@ -14,17 +14,17 @@ constexpr std::array<QStringView, 6> kRawValues{
 
 QString DarwinNote::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kDarwinBusRawValues[m_value].toString();
 }
 
 std::optional<DarwinNote> DarwinNote::fromRaw(QStringView text)
 {
-    return raw::caseOf<DarwinNote>(kRawValues, text);
+    return raw::caseOf<DarwinNote>(kDarwinBusRawValues, text);
 }
 
 QList<DarwinNote> DarwinNote::allCases()
 {
-    return raw::allCases<DarwinNote, kRawValues.size()>();
+    return raw::allCases<DarwinNote, kDarwinBusRawValues.size()>();
 }
 
 DarwinObservation::DarwinObservation(DarwinNote note, Handler handler)

@@ -7,7 +7,7 @@ namespace talmora {
 namespace {
 
 // In case order.
-constexpr QStringView kRawValues[] = {
+constexpr QStringView kReplyIntentRawValues[] = {
     u"reply", u"flirt", u"opener", u"negotiate", u"decline", u"agree", u"apologize", u"ask",
 };
 
@@ -15,13 +15,13 @@ constexpr QStringView kRawValues[] = {
 
 QString ReplyIntent::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kReplyIntentRawValues[m_value].toString();
 }
 
 std::optional<ReplyIntent> ReplyIntent::fromRaw(QStringView text)
 {
     for (const ReplyIntent intent : allCases()) {
-        if (kRawValues[intent] == text)
+        if (kReplyIntentRawValues[intent] == text)
             return intent;
     }
     return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<ReplyIntent> ReplyIntent::fromRaw(QStringView text)
 
 QList<ReplyIntent> ReplyIntent::allCases()
 {
-    return raw::allCases<ReplyIntent, std::size(kRawValues)>();
+    return raw::allCases<ReplyIntent, std::size(kReplyIntentRawValues)>();
 }
 
 } // namespace talmora

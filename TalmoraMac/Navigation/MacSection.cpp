@@ -5,20 +5,20 @@ namespace talmora {
 namespace {
 
 // In case order.
-constexpr QStringView kRawValues[] = {u"draft", u"history", u"notes"};
+constexpr QStringView kSectionRawValues[] = {u"draft", u"history", u"notes"};
 constexpr QStringView kLabels[] = {u"draft", u"history", u"meetings"};
 
 } // namespace
 
 QString MacSection::toRaw() const
 {
-    return kRawValues[m_value].toString();
+    return kSectionRawValues[m_value].toString();
 }
 
 std::optional<MacSection> MacSection::fromRaw(QStringView text)
 {
     for (const MacSection section : allMacSections) {
-        if (kRawValues[section] == text)
+        if (kSectionRawValues[section] == text)
             return section;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "Notes/NotesSymbol.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
+#include "Store/SyncRecords.h"
 #include "Sync/AccountSync.h"
 
 #include <QAbstractButton>
@@ -27,8 +28,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 namespace {
-
-const QString noteKind = u"note"_s;
 
 QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour,
                   QWidget *parent, bool monospaced = false)
@@ -368,7 +367,7 @@ void AccountNotesView::confirmDelete()
         // The store checks the owner again inside its write.
         AccountDataStore &data = m_store.accountData();
         if (data.currentContext() == m_deleting->owner)
-            data.deleteRecord(noteKind, m_deleting->note.id, m_deleting->owner);
+            data.deleteRecord(QString(RecordKind::note), m_deleting->note.id, m_deleting->owner);
     }
     m_deleting.reset();
     reload();

@@ -7,6 +7,7 @@
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
+#include "Store/SyncRecords.h"
 #include "Sync/AccountSync.h"
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
@@ -32,8 +33,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 namespace {
-
-const QString noteKind = u"note"_s;
 
 QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
@@ -525,8 +524,8 @@ void MeetingNoteView::toggleItem(int line)
     const SyncedNote saved{m_note.id, m_note.title, text};
     AccountDataStore &data = m_store.accountData();
     const quint64 failures = data.failureCount();
-    data.saveRecord(saved.toJson(), noteKind, saved.id, QDateTime::currentDateTimeUtc(),
-                    std::nullopt);
+    data.saveRecord(saved.toJson(), QString(RecordKind::note), saved.id,
+                    QDateTime::currentDateTimeUtc(), std::nullopt);
     if (data.errorTextSince(failures))
         return;
     replaceNote(saved);

@@ -3,6 +3,7 @@
 #include "Notes/NoteActionStyle.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
+#include "Store/SyncRecords.h"
 #include "Sync/AccountSync.h"
 
 #include <QApplication>
@@ -20,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 namespace {
-
-const QString noteKind = u"note"_s;
 
 QString colourName(const QColor &colour)
 {
@@ -163,8 +162,8 @@ void NoteEditor::save()
     }
     AccountDataStore &data = m_store.accountData();
     const quint64 failures = data.failureCount();
-    data.saveRecord(m_note.toJson(), noteKind, m_note.id, QDateTime::currentDateTimeUtc(),
-                    std::nullopt);
+    data.saveRecord(m_note.toJson(), QString(RecordKind::note), m_note.id,
+                    QDateTime::currentDateTimeUtc(), std::nullopt);
     m_problem = data.errorTextSince(failures);
     m_hasSaved = !m_problem.has_value();
     refreshStatus();
@@ -239,7 +238,7 @@ NoteSaveState NoteEditor::saveState() const
     if (!account || *account == u"guest")
         return NoteSaveState::local();
     for (const SyncRejection &rejection : data.rejections()) {
-        if (rejection.kind == noteKind && rejection.id == m_note.id)
+        if (rejection.kind == RecordKind::note && rejection.id == m_note.id)
             return NoteSaveState::detail(rejection.message);
     }
     if (!m_sync)
@@ -248,7 +247,7 @@ NoteSaveState NoteEditor::saveState() const
     if (message != AccountSync::savedOnDeviceText && message != AccountSync::syncingText() &&
         message != AccountSync::syncedText)
         return NoteSaveState::detail(message);
-    if (m_sync->hasSynced() && !data.hasPendingChange(noteKind, m_note.id))
+    if (m_sync->hasSynced() && !data.hasPendingChange(QString(RecordKind::note), m_note.id))
         return NoteSaveState::synced();
     return NoteSaveState::waiting();
 }

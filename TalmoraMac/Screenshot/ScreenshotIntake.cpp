@@ -1,6 +1,7 @@
 #include "Screenshot/ScreenshotIntake.h"
 
 #include "Screenshot/ScreenshotEncoder.h"
+#include "linux/FileDescriptor.h"
 
 #include <QFile>
 
@@ -19,24 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora::ScreenshotIntake {
 
 namespace {
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 // Files of the kernel's own file systems report no true size (0 or 4096 whatever they hold),
 // and reading some of them waits for events or has effects.

@@ -26,9 +26,9 @@ constexpr std::array<ActionRow, 8> kActions{{
     {u"custom", u"something else", u"say what to change"},
 }};
 
-constexpr std::array<QStringView, 8> kRawValues{kActions[0].raw, kActions[1].raw, kActions[2].raw,
-                                                kActions[3].raw, kActions[4].raw, kActions[5].raw,
-                                                kActions[6].raw, kActions[7].raw};
+constexpr std::array<QStringView, 8> kActionRawValues{
+    kActions[0].raw, kActions[1].raw, kActions[2].raw, kActions[3].raw,
+    kActions[4].raw, kActions[5].raw, kActions[6].raw, kActions[7].raw};
 
 constexpr QStringView kWritingChoicesInstruction =
     u"Apply the chosen format and its saved tone, capitalization, punctuation and output "
@@ -49,7 +49,7 @@ QString MacTransformAction::toRaw() const
 
 std::optional<MacTransformAction> MacTransformAction::fromRaw(QStringView text)
 {
-    return raw::caseOf<MacTransformAction>(kRawValues, text);
+    return raw::caseOf<MacTransformAction>(kActionRawValues, text);
 }
 
 QList<MacTransformAction> MacTransformAction::allCases()

@@ -5,6 +5,7 @@
 #include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/RealtimeService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
@@ -16,11 +17,6 @@
 
 #include <cmath>
 #include <stop_token>
-
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace talmora {
 
@@ -46,7 +42,7 @@ namespace {
 using namespace talmora::test::realtime;
 
 using ReadyResult = std::expected<void, TranscriberFailure>;
-using FinishResult = std::expected<TranscriptFinish, TranscriberFailure>;
+using TranscriberFinish = std::expected<TranscriptFinish, TranscriberFailure>;
 
 QJsonObject append(qsizetype audioBytes)
 {
@@ -88,7 +84,7 @@ protected:
             .value_or(std::unexpected(CancellationError{}));
     }
 
-    FinishResult finish(std::chrono::duration<double> seconds)
+    TranscriberFinish finish(std::chrono::duration<double> seconds)
     {
         return test::runTask(transcriber->finish(seconds))
             .value_or(std::unexpected(CancellationError{}));
@@ -226,7 +222,7 @@ TEST_P(FinishOutcomes, FollowTheServiceAnswerToTheCommit)
     later.delay = 200ms;
     open({answer, later});
 
-    const FinishResult result = finish(1s);
+    const TranscriberFinish result = finish(1s);
     if (row.finished) {
         ASSERT_TRUE(result) << describe(result.error()).toStdString();
         EXPECT_EQ(*result, *row.finished);
@@ -249,7 +245,7 @@ TEST_F(Transcriber, PartialTextFollowsFirstAppearanceAndBilledSecondsAddUp)
                                       committed(u"b"_s), completed(u"a"_s, u"first"_s, 1.5),
                                       completed(u"b"_s, u"second"_s, 0.25)})});
 
-    const FinishResult result = finish(2s);
+    const TranscriberFinish result = finish(2s);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, u"second first"_s);
     EXPECT_EQ(partials, (QStringList{u"second"_s, u"second first"_s}));
@@ -324,7 +320,7 @@ TEST_F(Transcriber, AnEarlierEmptyCommitDoesNotSettleTheFinish)
     ASSERT_TRUE(QTest::qWaitFor([this] { return partials.contains(u"hello"_s); }));
     EXPECT_FALSE(transcriber->commitSettled());
 
-    const FinishResult result = finish(2s);
+    const TranscriberFinish result = finish(2s);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (TranscriptFinish{u"hello world"_s, true}));
     EXPECT_EQ(receivedTypes(), (QStringList{appendType, commitType}));
@@ -336,13 +332,13 @@ TEST_F(Transcriber, TheOwnerMayDropTheClientAsTheFinishReturns)
 {
     open({SocketStep::on(commitType, {committed(u"a"_s), completed(u"a"_s, u"done"_s)})});
     const auto finishAndDrop =
-        [](std::unique_ptr<RealtimeTranscriber> &owner) -> QCoro::Task<FinishResult> {
-        FinishResult result = co_await owner->finish(2s);
+        [](std::unique_ptr<RealtimeTranscriber> &owner) -> QCoro::Task<TranscriberFinish> {
+        TranscriberFinish result = co_await owner->finish(2s);
         owner.reset();
         co_return result;
     };
 
-    const std::optional<FinishResult> result = test::runTask(finishAndDrop(transcriber));
+    const std::optional<TranscriberFinish> result = test::runTask(finishAndDrop(transcriber));
     ASSERT_TRUE(result && *result);
     EXPECT_EQ(**result, (TranscriptFinish{u"done"_s, true}));
     EXPECT_FALSE(transcriber);
@@ -360,7 +356,7 @@ TEST_F(Transcriber, NoAnswerBeforeTheReadyTimeOutFailsToStart)
     EXPECT_EQ(describe(result.error()), u"couldn't start listening."_s);
     EXPECT_EQ(transcriber->failure(), TranscriberError::notConnected());
 
-    const FinishResult finished = finish(1s);
+    const TranscriberFinish finished = finish(1s);
     ASSERT_FALSE(finished);
     EXPECT_EQ(finished.error(), TranscriberFailure(TranscriberError::notConnected()));
 }
@@ -398,7 +394,7 @@ TEST_F(Transcriber, ConsentWithdrawnWhileFinishingClosesTheSocket)
     open({late});
     QTimer::singleShot(0, [this] { store->setAISharingConsent(false); });
 
-    const FinishResult result = finish(30s);
+    const TranscriberFinish result = finish(30s);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), TranscriberFailure(TranscriptionTimeoutError{}));
     EXPECT_FALSE(transcriber->hasTask());

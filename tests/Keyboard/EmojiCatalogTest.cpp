@@ -1,6 +1,6 @@
 #include "Keyboard/EmojiCatalog.h"
 #include "Vocabulary/TextCharacters.h"
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,5 +1,5 @@
 #include "Keyboard/NextWords.h"
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

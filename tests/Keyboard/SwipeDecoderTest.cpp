@@ -1,5 +1,5 @@
 #include "Keyboard/SwipeDecoder.h"
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

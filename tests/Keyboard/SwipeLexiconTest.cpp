@@ -1,5 +1,5 @@
 #include "Keyboard/SwipeLexicon.h"
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QSet>

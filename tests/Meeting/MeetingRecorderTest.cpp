@@ -21,7 +21,7 @@ constexpr AudioFormat kMicrophone{48000, 1};
 // One microphone buffer lasts 2048 / 48000 s.
 constexpr double kBufferSeconds = 2048.0 / 48000.0;
 
-SharedAudioBuffer constant(AudioFormat format, qsizetype frames, float value)
+SharedAudioBuffer constantBuffer(AudioFormat format, qsizetype frames, float value)
 {
     auto made = std::make_shared<AudioBuffer>(format, frames);
     for (int channel = 0; channel < format.channelCount; ++channel)
@@ -103,7 +103,7 @@ protected:
     void speak(int buffers, float level = 0.3f)
     {
         for (int index = 0; index < buffers; ++index)
-            ASSERT_TRUE(m_input.deliver(constant(kMicrophone, 2048, level)));
+            ASSERT_TRUE(m_input.deliver(constantBuffer(kMicrophone, 2048, level)));
     }
 
     // Silence long enough to end an utterance.
@@ -166,7 +166,7 @@ TEST_F(MeetingRecorderTest, MachineAudioReachesTheRecogniser)
     EXPECT_FALSE(recorder->hearsSystemAudio());
     ASSERT_TRUE(start(*recorder).has_value());
 
-    ASSERT_EQ(m_system.play(constant({16000, 1}, 6830, 0.3f)), 1);
+    ASSERT_EQ(m_system.play(constantBuffer({16000, 1}, 6830, 0.3f)), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hearsSystemAudio(); }, 20000));
     speak(10, 0.0f);
     pause();

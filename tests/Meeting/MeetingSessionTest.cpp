@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 namespace talmora {
 namespace {
 
-const QString kAccountA = u"https://service.example|user-a"_s;
-const QString kAccountB = u"https://service.example|user-b"_s;
+const QString kSessionAccount = u"https://service.example|user-a"_s;
+const QString kOtherSessionAccount = u"https://service.example|user-b"_s;
 const QString kReply = u"Weekly sync\n\nSummary\nWe reviewed the budget.\n\nAction items\n"
                        u"- Ana sends the report"_s;
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        m_owner = m_store.activate(kAccountA).value();
+        m_owner = m_store.activate(kSessionAccount).value();
     }
 
     MeetingSession::Environment environment()
@@ -176,7 +176,7 @@ TEST_F(MeetingSessionTest, UpdatesFromAnEarlierRunOrAnotherAccountAreDropped)
     report({}, u"less"_s);
     EXPECT_EQ(session->liveText(), u"current"_s);
 
-    m_store.activate(kAccountB);
+    m_store.activate(kOtherSessionAccount);
     report({{0, u"current"_s}, {2, u"after the switch"_s}}, {});
     EXPECT_EQ(session->heard()->segments.size(), 1);
 }

@@ -7,10 +7,10 @@ namespace talmora::test {
 namespace {
 
 // Puts the field's earlier text back, once.
-class FakeReceipt final : public MacInsertionReceipt
+class RestoringReceipt final : public MacInsertionReceipt
 {
 public:
-    FakeReceipt(std::shared_ptr<FakeDestination> destination, QString before)
+    RestoringReceipt(std::shared_ptr<FakeDestination> destination, QString before)
         : m_destination(std::move(destination)), m_before(std::move(before))
     {
     }
@@ -52,7 +52,7 @@ QCoro::Task<InsertResult> FakeDestination::insert(QString text, std::stop_token 
     field = text;
     if (outcome == Outcome::pasted)
         co_return Inserted{};
-    co_return Inserted{std::make_shared<FakeReceipt>(self, before)};
+    co_return Inserted{std::make_shared<RestoringReceipt>(self, before)};
 }
 
 void FakeDestination::release()

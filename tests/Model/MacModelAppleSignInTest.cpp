@@ -19,7 +19,6 @@ using talmora::test::ScriptedReply;
 namespace {
 
 const QString kState = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
-const std::chrono::seconds kWatchdog{20};
 
 // The service plays both ends of the Apple flow; the browser is a fake that answers with
 // the callback the test sets, or waits for the test when there is none.
@@ -53,7 +52,7 @@ protected:
         service.script("GET", u"/v1/me"_s, ScriptedReply::json(200, meJson(u"u-7"_s)));
     }
 
-    bool signIn(MacModel &model) { return test::runTask(model.signInWithApple(), kWatchdog); }
+    bool signIn(MacModel &model) { return test::runTask(model.signInWithApple(), test::kWatchdog); }
 
     test::FakeMeeting fakeMeeting;
     FakeWebAuthSessions browser;
@@ -144,7 +143,7 @@ TEST_F(AppleSignIn, ASignOutWhileTheSheetIsOpenDropsTheLaterResult)
     model.finishSignOut(false);
     browser.alive().first()->complete(QUrl(u"talmora-apple://callback?state="_s + kState),
                                       std::nullopt);
-    ASSERT_TRUE(test::runTask(std::move(signingIn), kWatchdog));
+    ASSERT_TRUE(test::runTask(std::move(signingIn), test::kWatchdog));
 
     EXPECT_FALSE(model.session());
     EXPECT_FALSE(model.accountProblem());
@@ -165,7 +164,7 @@ TEST_F(AppleSignIn, ASignOutDuringTheFinishRequestDropsTheNewSession)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return requestsTo("POST", u"/api/auth/apple/web/finish"_s) == 1; }, 20'000));
     model.finishSignOut(false);
-    ASSERT_TRUE(test::runTask(std::move(signingIn), kWatchdog));
+    ASSERT_TRUE(test::runTask(std::move(signingIn), test::kWatchdog));
 
     EXPECT_FALSE(model.session());
     EXPECT_FALSE(AuthSessionStore::loadStoredSession());

@@ -22,10 +22,9 @@ using talmora::test::ScriptedReply;
 
 namespace {
 
-const QByteArray kUsb = "alsa_input.usb-Yeti.analog-stereo";
+const QByteArray kUsbMicrophone = "alsa_input.usb-Yeti.analog-stereo";
 const QString kNotes = u"Weekly sync\n\nSummary\nWe reviewed the budget.\n\nAction items\n"
                        u"- Ana sends the report"_s;
-const std::chrono::seconds kWatchdog{20};
 
 // The model makes its meeting session with the application's own collaborators; only the
 // recorder is the test's, so what the session asks of the model is real.
@@ -37,7 +36,7 @@ protected:
         ASSERT_TRUE(environmentReady());
         AudioInput::install(&input);
         Workspace::install(&workspace);
-        input.setDevices({{"mic", u"Virtual"_s}, {kUsb, u"Yeti"_s}});
+        input.setDevices({{"mic", u"Virtual"_s}, {kUsbMicrophone, u"Yeti"_s}});
     }
     void TearDown() override
     {
@@ -116,13 +115,13 @@ TEST_F(LiveMeeting, IsMadeOnceOnFirstUseAndThenAnswersForTheAccount)
 TEST_F(LiveMeeting, RecordsTheChosenMicrophoneAndWritesNotesThroughTheService)
 {
     MacModel &model = signedInModel(true);
-    model.setMicrophoneID(MacMicrophone::number(kUsb));
+    model.setMicrophoneID(MacMicrophone::number(kUsbMicrophone));
     model.setSpokenLanguage(SpokenLanguage::hindi());
     service.script("POST", u"/v1/transform"_s, ScriptedReply::json(200, {{"text"_L1, kNotes}}));
     MeetingSession &meeting = model.meeting();
 
     recordWords(meeting);
-    EXPECT_EQ(recorders.back()->startedMicrophone, kUsb);
+    EXPECT_EQ(recorders.back()->startedMicrophone, kUsbMicrophone);
     EXPECT_EQ(recorders.back()->language, SpokenLanguage::hindi());
     meeting.stop();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -159,7 +158,7 @@ TEST_F(LiveMeeting, WithoutSharingTheTranscriptIsSavedAndTheBannerSaysWhy)
 TEST_F(LiveMeeting, AMicrophoneUnpluggedSinceItWasChosenStopsTheStart)
 {
     MacModel &model = signedInModel(true);
-    model.setMicrophoneID(MacMicrophone::number(kUsb));
+    model.setMicrophoneID(MacMicrophone::number(kUsbMicrophone));
     input.setDevices({{"mic", u"Virtual"_s}});
     MeetingSession &meeting = model.meeting();
 
@@ -188,7 +187,7 @@ TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 1; }, 20'000));
     model.finishSignOut(false);
     model.setSession(account(u"u-1"_s, u"tok-2"_s));
-    const auto dropped = test::runTask(std::move(writing), kWatchdog);
+    const auto dropped = test::runTask(std::move(writing), test::kWatchdog);
     ASSERT_TRUE(dropped);
     ASSERT_FALSE(dropped->has_value());
     EXPECT_EQ(dropped->error(), (MeetingNotes::WriteError{true, QString()}));
@@ -196,8 +195,8 @@ TEST_F(LiveMeeting, TheNotesRewriteTellsACancellationFromAFailure)
     service.script("POST", u"/v1/transform"_s, ScriptedReply::json(503, {{"error"_L1, u"busy"_s}}));
     const auto again = live.makeTransform();
     ASSERT_TRUE(again);
-    const auto refused =
-        test::runTask((*again)(u"transcript"_s, u"write notes"_s, std::nullopt, {}), kWatchdog);
+    const auto refused = test::runTask(
+        (*again)(u"transcript"_s, u"write notes"_s, std::nullopt, {}), test::kWatchdog);
     ASSERT_TRUE(refused);
     ASSERT_FALSE(refused->has_value());
     EXPECT_FALSE(refused->error().cancelled);

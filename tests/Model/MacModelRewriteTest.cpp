@@ -19,8 +19,6 @@ namespace {
 using Form = MacModel::InstructionForm;
 using Rewritten = std::expected<QString, TransformFailure>;
 
-const std::chrono::seconds kWatchdog{20};
-
 class Rewrite : public testing::Test, protected test::ModelTestEnvironment
 {
 protected:
@@ -202,9 +200,9 @@ TEST_F(Rewrite, TheServiceRewriteSendsTheImageOnlyForScreenshotReplies)
     const MacOperationRequest::Transform reply =
         model.serviceTransform(QByteArray("jpeg-bytes"), MacOperationKind::screenshotReply);
     ASSERT_TRUE(transform && reply);
-    EXPECT_EQ(test::runTask(transform(u"text"_s, u"rules"_s, u"nearby"_s), kWatchdog),
+    EXPECT_EQ(test::runTask(transform(u"text"_s, u"rules"_s, u"nearby"_s), test::kWatchdog),
               Rewritten(u"one"_s));
-    EXPECT_EQ(test::runTask(reply(u"gist"_s, u"reply rules"_s, std::nullopt), kWatchdog),
+    EXPECT_EQ(test::runTask(reply(u"gist"_s, u"reply rules"_s, std::nullopt), test::kWatchdog),
               Rewritten(u"two"_s));
 
     ASSERT_EQ(service.requests().size(), 2);
@@ -282,7 +280,7 @@ TEST_F(Rewrite, NotesAnsweredAfterTheAccountChangedAreDroppedAsCancelled)
     model.finishSignOut(false);
     model.setSession(account(u"u-1"_s, u"tok-2"_s));
 
-    const auto written = test::runTask(std::move(writing), kWatchdog);
+    const auto written = test::runTask(std::move(writing), test::kWatchdog);
     ASSERT_TRUE(written);
     ASSERT_FALSE(written->has_value());
     EXPECT_TRUE(std::holds_alternative<CancellationError>(written->error()));
@@ -305,7 +303,7 @@ TEST_F(Rewrite, AStoppedNotesRequestIsAborted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 1; }, 20'000));
     stop.request_stop();
 
-    const auto written = test::runTask(std::move(writing), kWatchdog);
+    const auto written = test::runTask(std::move(writing), test::kWatchdog);
     ASSERT_TRUE(written) << "the request ran on";
     ASSERT_FALSE(written->has_value());
     EXPECT_TRUE(std::holds_alternative<CancellationError>(written->error()));
@@ -318,9 +316,9 @@ TEST_F(Rewrite, NotesOfAnUnchangedAccountComeBack)
     const auto client = model.meetingNotesClient();
     ASSERT_TRUE(client);
 
-    EXPECT_EQ(
-        test::runTask((*client)(u"transcript"_s, u"write notes"_s, std::nullopt, {}), kWatchdog),
-        Rewritten(u"notes"_s));
+    EXPECT_EQ(test::runTask((*client)(u"transcript"_s, u"write notes"_s, std::nullopt, {}),
+                            test::kWatchdog),
+              Rewritten(u"notes"_s));
     EXPECT_FALSE(service.requests().first().json().contains("image"_L1));
 }
 

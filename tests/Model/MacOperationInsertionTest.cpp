@@ -154,7 +154,7 @@ TEST_F(InsertionTest, InsertAgainPutsAReviewedResultIn)
 }
 
 // insertAgain that must do nothing, by the result it is asked for.
-enum class Refusal
+enum class InsertionRefusal
 {
     alreadyInserted,
     emptyText,
@@ -165,14 +165,14 @@ enum class Refusal
 struct RefusedInsertCase
 {
     const char *name;
-    Refusal refusal;
+    InsertionRefusal refusal;
 };
 
 const RefusedInsertCase kRefusedInserts[] = {
-    {"AlreadyInserted", Refusal::alreadyInserted},
-    {"EmptyText", Refusal::emptyText},
-    {"OtherID", Refusal::otherID},
-    {"RequestNoLongerValid", Refusal::requestNoLongerValid},
+    {"AlreadyInserted", InsertionRefusal::alreadyInserted},
+    {"EmptyText", InsertionRefusal::emptyText},
+    {"OtherID", InsertionRefusal::otherID},
+    {"RequestNoLongerValid", InsertionRefusal::requestNoLongerValid},
 };
 
 class RefusedInsert : public InsertionTest, public testing::WithParamInterface<RefusedInsertCase>
@@ -183,17 +183,17 @@ TEST_P(RefusedInsert, ChangesNothing)
 {
     QUuid id;
     switch (GetParam().refusal) {
-    case Refusal::alreadyInserted:
+    case InsertionRefusal::alreadyInserted:
         id = dictate(inserting(), u"hello there"_s);
         break;
-    case Refusal::emptyText:
+    case InsertionRefusal::emptyText:
         id = reviewed(u"  "_s);
         break;
-    case Refusal::otherID:
+    case InsertionRefusal::otherID:
         reviewed(u"hello there"_s);
         id = QUuid::createUuid();
         break;
-    case Refusal::requestNoLongerValid:
+    case InsertionRefusal::requestNoLongerValid:
         id = reviewed(u"hello there"_s);
         valid = false;
         break;

@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace talmora::test {
+
+// How long a test waits for the model's coroutines before it gives up.
+inline constexpr std::chrono::seconds kWatchdog{20};
 
 // The operation controller as the model sees it: a phase the test sets, the cancels it
 // receives, and, like the real controller, a cancel that is not quiet hands the words heard

@@ -9,6 +9,7 @@
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePasteboard.h"
 #include "fake/FakePaths.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -18,11 +19,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace talmora::test {
 

@@ -372,7 +372,7 @@ TEST_P(AppleLinkFinish, SucceedsOnlyWhenTheServiceSaysOk)
 INSTANTIATE_TEST_SUITE_P(AppleWebSignIn, AppleLinkFinish, testing::ValuesIn(kLinkFinishCases),
                          [](const auto &info) { return info.param.name; });
 
-QJsonObject meJson()
+QJsonObject appleLinkedMeJson()
 {
     return {{"userId"_L1, u"u-1"_s},  {"email"_L1, u"ada@example.com"_s}, {"name"_L1, u"Ada"_s},
             {"role"_L1, u"member"_s}, {"status"_L1, u"active"_s},         {"appleLinked"_L1, true}};
@@ -396,19 +396,19 @@ struct FinishCase
 };
 
 const FinishCase kFinishCases[] = {
-    {"tokenHeader", finished("set-auth-token", "tok-1"), ScriptedReply::json(200, meJson()),
-     std::nullopt, 1},
+    {"tokenHeader", finished("set-auth-token", "tok-1"),
+     ScriptedReply::json(200, appleLinkedMeJson()), std::nullopt, 1},
     {"tokenHeaderCapitalised", finished("Set-Auth-Token", "tok-1"),
-     ScriptedReply::json(200, meJson()), std::nullopt, 1},
-    {"noTokenHeader", ScriptedReply::json(200, {}), ScriptedReply::json(200, meJson()),
+     ScriptedReply::json(200, appleLinkedMeJson()), std::nullopt, 1},
+    {"noTokenHeader", ScriptedReply::json(200, {}), ScriptedReply::json(200, appleLinkedMeJson()),
      ProxyError{Kind::malformed}, 0},
-    {"emptyTokenHeader", finished("set-auth-token", ""), ScriptedReply::json(200, meJson()),
-     ProxyError{Kind::malformed}, 0},
+    {"emptyTokenHeader", finished("set-auth-token", ""),
+     ScriptedReply::json(200, appleLinkedMeJson()), ProxyError{Kind::malformed}, 0},
     {"conflictWithoutCode", ScriptedReply::text(409, "conflict"),
-     ScriptedReply::json(200, meJson()), ProxyError::badResponse(409, {}), 0},
+     ScriptedReply::json(200, appleLinkedMeJson()), ProxyError::badResponse(409, {}), 0},
     {"accountExists", ScriptedReply::text(409, "account_not_linked"),
-     ScriptedReply::json(200, meJson()), ProxyError{Kind::appleAccountExists}, 0},
-    {"unavailable", ScriptedReply::text(503, ""), ScriptedReply::json(200, meJson()),
+     ScriptedReply::json(200, appleLinkedMeJson()), ProxyError{Kind::appleAccountExists}, 0},
+    {"unavailable", ScriptedReply::text(503, ""), ScriptedReply::json(200, appleLinkedMeJson()),
      ProxyError{Kind::appleUnavailable}, 0},
     {"accountLoadFails", finished("set-auth-token", "tok-1"), ScriptedReply::text(401, ""),
      ProxyError{Kind::sessionExpired}, 1},
@@ -418,10 +418,7 @@ class AppleFinish : public testing::TestWithParam<FinishCase>,
                     protected test::ServiceTestEnvironment
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(environmentReady());
-    }
+    void SetUp() override { ASSERT_TRUE(environmentReady()); }
 };
 
 TEST_P(AppleFinish, TurnsTheProofIntoASignedInSession)
@@ -438,7 +435,7 @@ TEST_P(AppleFinish, TurnsTheProofIntoASignedInSession)
         EXPECT_EQ(*result, std::unexpected(*row.failure));
     } else {
         ASSERT_TRUE(*result);
-        EXPECT_EQ(**result, AuthSession(*MeResponse::fromJson(meJson()), u"tok-1"_s));
+        EXPECT_EQ(**result, AuthSession(*MeResponse::fromJson(appleLinkedMeJson()), u"tok-1"_s));
     }
 
     const RecordedRequest &finish = service.requests().first();

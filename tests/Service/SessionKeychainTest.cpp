@@ -30,7 +30,7 @@ namespace {
 
 const QByteArray kToken = "tok-8f3a1c9e-session";
 
-QJsonObject meJson()
+QJsonObject pendingMeJson()
 {
     return {{"userId"_L1, u"u-1"_s},
             {"email"_L1, u"ada@example.com"_s},
@@ -94,7 +94,7 @@ protected:
             AuthSessionStore::storeSession(std::nullopt);
         }
         service.script("POST", u"/api/auth/sign-in/email"_s, signedIn());
-        service.script("GET", u"/v1/me"_s, ScriptedReply::json(200, meJson()));
+        service.script("GET", u"/v1/me"_s, ScriptedReply::json(200, pendingMeJson()));
     }
 
     void TearDown() override
@@ -142,7 +142,7 @@ void PrintTo(const FailedSignInCase &row, std::ostream *stream)
 }
 
 const FailedSignInCase kFailedSignIns[] = {
-    {"replyWithoutToken", ScriptedReply::json(200, {}), ScriptedReply::json(200, meJson())},
+    {"replyWithoutToken", ScriptedReply::json(200, {}), ScriptedReply::json(200, pendingMeJson())},
     {"accountLoadFails", signedIn(), ScriptedReply::text(403, "pending_approval")},
     {"accountLoadUndecodable", signedIn(), ScriptedReply::json(200, {})},
 };

@@ -70,23 +70,23 @@ std::optional<FocusedField> focusedField(qint64 processId)
     return field;
 }
 
-struct ToolkitCase
+struct AccessibilityToolkitCase
 {
     const char *name;
     TargetWindow::Toolkit toolkit;
 };
 
-void PrintTo(const ToolkitCase &toolkit, std::ostream *out)
+void PrintTo(const AccessibilityToolkitCase &toolkit, std::ostream *out)
 {
     *out << toolkit.name;
 }
 
-constexpr ToolkitCase kToolkits[] = {
+constexpr AccessibilityToolkitCase kAccessibilityToolkits[] = {
     {"Gtk", TargetWindow::Toolkit::Gtk},
     {"Qt", TargetWindow::Toolkit::Qt},
 };
 
-class AccessibilityProbeTest : public testing::TestWithParam<ToolkitCase>
+class AccessibilityProbeTest : public testing::TestWithParam<AccessibilityToolkitCase>
 {
 protected:
     void SetUp() override
@@ -143,7 +143,8 @@ TEST_P(AccessibilityProbeTest, textInsertedThroughTheBusIsReported)
     EXPECT_TRUE((*window)->waitForText(u"hello world"_s)) << (*window)->text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, AccessibilityProbeTest, testing::ValuesIn(kToolkits),
+INSTANTIATE_TEST_SUITE_P(Toolkits, AccessibilityProbeTest,
+                         testing::ValuesIn(kAccessibilityToolkits),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,23 +20,23 @@ QString uniqueTitle(const QString &name)
     return name + u' ' + QUuid::createUuid().toString(QUuid::Id128);
 }
 
-struct ToolkitCase
+struct WindowToolkitCase
 {
     const char *name;
     TargetWindow::Toolkit toolkit;
 };
 
-void PrintTo(const ToolkitCase &toolkit, std::ostream *out)
+void PrintTo(const WindowToolkitCase &toolkit, std::ostream *out)
 {
     *out << toolkit.name;
 }
 
-constexpr ToolkitCase kToolkits[] = {
+constexpr WindowToolkitCase kWindowToolkits[] = {
     {"Gtk", TargetWindow::Toolkit::Gtk},
     {"Qt", TargetWindow::Toolkit::Qt},
 };
 
-class ActiveWindowProbeTest : public testing::TestWithParam<ToolkitCase>
+class ActiveWindowProbeTest : public testing::TestWithParam<WindowToolkitCase>
 {
 };
 
@@ -54,7 +54,7 @@ TEST_P(ActiveWindowProbeTest, focusedWindowIsNamedWithItsTitle)
     EXPECT_EQ(active->processId, (*window)->processId());
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, ActiveWindowProbeTest, testing::ValuesIn(kToolkits),
+INSTANTIATE_TEST_SUITE_P(Toolkits, ActiveWindowProbeTest, testing::ValuesIn(kWindowToolkits),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Focus moves to a newer window and comes back when the first one is activated again.

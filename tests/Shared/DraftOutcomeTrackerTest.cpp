@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Kind = DraftOutcomeEvent::Kind;
+using OutcomeKind = DraftOutcomeEvent::Kind;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(DraftOutcomeTrackerTest, DeletingEveryCharacterSettlesAsDeleted)
         EXPECT_FALSE(backspace(1));
     const std::optional<DraftOutcomeEvent> event = backspace(2.5);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, Kind::deleted);
+    EXPECT_EQ(event->kind, OutcomeKind::deleted);
     EXPECT_EQ(event->deletedShare, 1.0);
     EXPECT_EQ(event->settledAfterMs, 2500);
     EXPECT_EQ(event->source, u"keyboard"_s);
@@ -88,7 +88,7 @@ TEST_F(DraftOutcomeTrackerTest, NewInsertionSettlesTheEditedDraft)
     const std::optional<DraftOutcomeEvent> event = m_tracker.trackInsertion(
         u"second"_s, u"app"_s, u"formal"_s, std::nullopt, std::nullopt, at(4));
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, Kind::edited);
+    EXPECT_EQ(event->kind, OutcomeKind::edited);
     EXPECT_DOUBLE_EQ(event->deletedShare, 3.0 / 11.0);
     EXPECT_EQ(event->modeID, u"clean"_s);
     ASSERT_TRUE(m_tracker.isTracking());
@@ -104,7 +104,7 @@ TEST_F(DraftOutcomeTrackerTest, SettlesAsKeptOnlyAtTheEndOfTheWindow)
     EXPECT_TRUE(m_tracker.isTracking());
     const std::optional<DraftOutcomeEvent> event = m_tracker.expireIfDue(at(120));
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, Kind::kept);
+    EXPECT_EQ(event->kind, OutcomeKind::kept);
     EXPECT_EQ(event->settledAfterMs, 120000);
     EXPECT_FALSE(m_tracker.expireIfDue(at(300)));
 }
@@ -130,13 +130,13 @@ TEST_F(DraftOutcomeTrackerTest, UndoAndRestyleSettleWithTheirKinds)
     insert(u"hello"_s);
     const std::optional<DraftOutcomeEvent> undone = m_tracker.noteUndo(at(0.5));
     ASSERT_TRUE(undone);
-    EXPECT_EQ(undone->kind, Kind::undone);
+    EXPECT_EQ(undone->kind, OutcomeKind::undone);
     EXPECT_FALSE(undone->restyledTo);
 
     insert(u"hello"_s, 1);
     const std::optional<DraftOutcomeEvent> restyled = m_tracker.noteRestyle(u"formal"_s, at(2));
     ASSERT_TRUE(restyled);
-    EXPECT_EQ(restyled->kind, Kind::restyled);
+    EXPECT_EQ(restyled->kind, OutcomeKind::restyled);
     EXPECT_EQ(restyled->restyledTo, u"formal"_s);
     EXPECT_EQ(restyled->settledAfterMs, 1000);
 }

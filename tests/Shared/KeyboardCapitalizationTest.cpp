@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(KeyboardCapitalization, ShouldCapitalize,
                          testing::ValuesIn(kCapitalizeCases),
                          [](const auto &info) { return info.param.name; });
 
-struct MatchCase
+struct CapitalizationCase
 {
     const char *name;
     const char16_t *candidate;
@@ -71,7 +71,7 @@ struct MatchCase
     const char16_t *result;
 };
 
-const MatchCase kMatchCases[] = {
+const CapitalizationCase kCapitalizationCases[] = {
     {"allCapitalsFlag", u"hello", u"he", false, false, true, u"HELLO"},
     {"typedInCapitals", u"hello", u"HEL", false, false, false, u"HELLO"},
     {"typedFirstCapital", u"hello", u"Hel", false, false, false, u"Hello"},
@@ -85,19 +85,20 @@ const MatchCase kMatchCases[] = {
     {"accentedCapital", u"\u00e9t\u00e9", u"\u00c9t", false, false, false, u"\u00c9t\u00e9"},
 };
 
-class MatchCaseRows : public testing::TestWithParam<MatchCase>
+class MatchCaseRows : public testing::TestWithParam<CapitalizationCase>
 {
 };
 
 TEST_P(MatchCaseRows, FitTheCandidateToWhatWasTyped)
 {
-    const MatchCase &row = GetParam();
+    const CapitalizationCase &row = GetParam();
     EXPECT_EQ(Mode::matchCase(QString::fromUtf16(row.candidate), QStringView(row.typed),
                               row.keepCase, row.capitalize, row.allCapitals),
               QString::fromUtf16(row.result));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyboardCapitalization, MatchCaseRows, testing::ValuesIn(kMatchCases),
+INSTANTIATE_TEST_SUITE_P(KeyboardCapitalization, MatchCaseRows,
+                         testing::ValuesIn(kCapitalizationCases),
                          [](const auto &info) { return info.param.name; });
 
 TEST(KeyboardCapitalization, RawValuesAreTheCaseNames)

@@ -7,14 +7,14 @@ using namespace talmora;
 
 namespace {
 
-struct StatusCase
+struct NoteStatusCase
 {
     const char *name;
     NoteSaveState (*state)();
     const char16_t *line;
 };
 
-const StatusCase kStatusCases[] = {
+const NoteStatusCase kNoteStatusCases[] = {
     {"editing", [] { return NoteSaveState::editing(); }, u"saved as you type"},
     {"local", [] { return NoteSaveState::local(); }, u"saved on this Mac"},
     {"waiting", [] { return NoteSaveState::waiting(); },
@@ -28,7 +28,7 @@ const StatusCase kStatusCases[] = {
     {"emptyMessage", [] { return NoteSaveState::message(QString()); }, u""},
 };
 
-class NoteSaveStatusLines : public testing::TestWithParam<StatusCase>
+class NoteSaveStatusLines : public testing::TestWithParam<NoteStatusCase>
 {
 };
 
@@ -38,7 +38,7 @@ TEST_P(NoteSaveStatusLines, ComposeTheDeviceLabel)
               QString::fromUtf16(GetParam().line));
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteSaveStatus, NoteSaveStatusLines, testing::ValuesIn(kStatusCases),
+INSTANTIATE_TEST_SUITE_P(NoteSaveStatus, NoteSaveStatusLines, testing::ValuesIn(kNoteStatusCases),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(SharedStoreAccounts, SwitchingToTheSameAccountAgainPostsAndClearsNothing)
     EXPECT_EQ(store().partialText(), u"still talking"_s);
 }
 
-struct KeyCase
+struct AccountKeyCase
 {
     const char *name;
     const char *service;
@@ -59,7 +59,7 @@ struct KeyCase
     const char *account;
 };
 
-constexpr KeyCase kKeys[] = {
+constexpr AccountKeyCase kAccountKeys[] = {
     {"serviceAndUser", "https://api.kelvanor.com", "u1", false, "https://api.kelvanor.com|u1"},
     {"trailingSlashDropped", "https://api.kelvanor.com/", "u1", true,
      "https://api.kelvanor.com|u1"},
@@ -68,13 +68,13 @@ constexpr KeyCase kKeys[] = {
     {"nobody", "https://api.kelvanor.com", nullptr, false, nullptr},
 };
 
-class AccountKeys : public StoreFixture, public ::testing::WithParamInterface<KeyCase>
+class AccountKeys : public StoreFixture, public ::testing::WithParamInterface<AccountKeyCase>
 {
 };
 
 TEST_P(AccountKeys, OwnerFollowsTheInputs)
 {
-    const KeyCase &row = GetParam();
+    const AccountKeyCase &row = GetParam();
     store().activateAccount(
         row.service ? std::optional(QUrl(QString::fromUtf8(row.service))) : std::nullopt,
         row.user ? std::optional(QString::fromUtf8(row.user)) : std::nullopt, row.guest);
@@ -83,7 +83,7 @@ TEST_P(AccountKeys, OwnerFollowsTheInputs)
     EXPECT_EQ(store().accountData().currentContext().account, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, AccountKeys, ::testing::ValuesIn(kKeys),
+INSTANTIATE_TEST_SUITE_P(Inputs, AccountKeys, ::testing::ValuesIn(kAccountKeys),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Fills every hand-off slot of the moment for the current owner.

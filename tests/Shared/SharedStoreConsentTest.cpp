@@ -17,7 +17,7 @@ using namespace talmora::test;
 
 namespace {
 
-constexpr QLatin1StringView localSuite{"com.kelvanor.talmora.mac.local"};
+constexpr QLatin1StringView localDefaultsSuite{"com.kelvanor.talmora.mac.local"};
 
 bool writeFile(const QString &path)
 {
@@ -87,19 +87,19 @@ class SharedStoreConsent : public StoreFixture
 // a withdrawal is refused by the very next request.
 TEST_F(SharedStoreConsent, ConsentWrittenBySettingsIsTheConsentTheServiceClientChecks)
 {
-    const std::shared_ptr<SharedStore> settings = SharedStore::create(localSuite);
+    const std::shared_ptr<SharedStore> settings = SharedStore::create(localDefaultsSuite);
     ASSERT_TRUE(settings);
     LocalHttpService service;
     ASSERT_TRUE(service.isListening());
     service.script("POST", u"/v1/transform"_s, ScriptedReply::json(200, {{"text"_L1, u"Hi."_s}}));
     QNetworkAccessManager session;
     const TransformClient client{
-        {service.url(), u"token"_s}, &session, SharedStore::create(localSuite)};
+        {service.url(), u"token"_s}, &session, SharedStore::create(localDefaultsSuite)};
     const TransformRequest request{u"hi"_s, u"fix it"_s, {}, {}, false};
     const auto rewrite = [&] { return runTask(client.transform(request)); };
 
     settings->setAISharingConsent(true);
-    EXPECT_EQ(Defaults::open(localSuite)->integer(u"privacy.openAIConsentVersion"_s), 2);
+    EXPECT_EQ(Defaults::open(localDefaultsSuite)->integer(u"privacy.openAIConsentVersion"_s), 2);
     const auto allowed = rewrite();
     ASSERT_TRUE(allowed && *allowed);
     EXPECT_EQ(**allowed, u"Hi."_s);

@@ -14,7 +14,7 @@ using namespace talmora::test;
 
 namespace {
 
-const QUrl service(u"https://api.kelvanor.com"_s);
+const QUrl writingService(u"https://api.kelvanor.com"_s);
 
 class SharedStoreWriting : public StoreFixture
 {
@@ -157,7 +157,7 @@ TEST_F(SharedStoreWriting, MigrationRunsOncePerOwner)
     EXPECT_EQ(store().toneID(), u"clean"_s);
 
     // A newly signed-in account migrates with its own keys and the shared plain ones.
-    store().activateAccount(service, u"u1"_s, false);
+    store().activateAccount(writingService, u"u1"_s, false);
     EXPECT_EQ(store().casing(), Casing::lowercase);
     EXPECT_EQ(store().toneID(), u"clean"_s);
 

@@ -5,6 +5,7 @@
 #include "fake/FakeDefaults.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,11 +14,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace talmora::test {
 

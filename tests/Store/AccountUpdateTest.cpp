@@ -15,11 +15,6 @@ namespace {
 
 const QString account = u"https://api.example.test|user-a"_s;
 
-SyncRecord note(const QString &id, const QString &text)
-{
-    return {u"note"_s, id, text, u"2026-01-01T00:00:00Z"_s, 0, std::nullopt};
-}
-
 void put(AccountData &data, const SyncRecord &record)
 {
     data.records.insert(record.key(), record);

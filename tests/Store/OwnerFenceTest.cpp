@@ -18,11 +18,6 @@ namespace {
 const QString accountA = u"https://api.example.test|user-a"_s;
 const QString accountB = u"https://api.example.test|user-b"_s;
 
-SyncRecord note(const QString &id, const QString &text)
-{
-    return {u"note"_s, id, text, u"2026-01-01T00:00:00Z"_s, 0, std::nullopt};
-}
-
 void addNote(AccountData &data, const QString &id, const QString &text)
 {
     const SyncRecord record = note(id, text);

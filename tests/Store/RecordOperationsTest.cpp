@@ -15,7 +15,6 @@ using namespace talmora::test;
 
 namespace {
 
-const QString contentChanged = u"com.kelvanor.talmora.note.contentChanged"_s;
 const QDateTime start(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
 
 QJsonObject item(const QString &id, const QString &text)

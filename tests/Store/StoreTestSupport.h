@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Store/AccountDataStore.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 
@@ -10,15 +11,23 @@
 #include <functional>
 #include <ostream>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
-
 namespace talmora::test {
 
 using StoreError = AccountDataStore::StoreError;
+
+// The notification name a note's content change is posted under.
+inline const QString contentChanged = QStringLiteral("com.kelvanor.talmora.note.contentChanged");
+
+// A synced note record with a fixed modification time.
+inline SyncRecord note(const QString &id, const QString &text)
+{
+    return {QString(RecordKind::note),
+            id,
+            text,
+            QStringLiteral("2026-01-01T00:00:00Z"),
+            0,
+            std::nullopt};
+}
 
 inline std::expected<bool, StoreError> succeeded(std::expected<void, StoreError> result)
 {

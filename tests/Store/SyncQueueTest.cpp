@@ -15,7 +15,6 @@ using namespace talmora::test;
 
 namespace {
 
-const QString contentChanged = u"com.kelvanor.talmora.note.contentChanged"_s;
 const QString localTime = u"2026-02-01T10:00:00Z"_s;
 const QString serviceTime = u"2026-01-01T08:00:00Z"_s;
 

@@ -1,8 +1,8 @@
 #include "Writing/DraftPipeline.h"
-#include "PrintQString.h"
 #include "Writing/TranscriptAssembler.h"
 #include "Writing/TranscriptRecovery.h"
 #include "Writing/VoiceRecovery.h"
+#include "support/QtPrinters.h"
 
 #include "support/RunTask.h"
 

@@ -1,6 +1,6 @@
 #include "Writing/LocalDraft.h"
-#include "PrintQString.h"
 #include "Writing/DraftPipeline.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "Writing/PromptBudget.h"
 #include "Writing/PromptBuilder.h"
-#include "Writing/QtPrinters.h"
 #include "WritingChoices/OutputShape.h"
 #include "WritingChoices/Prompts.h"
 #include "WritingChoices/WritingMode.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "WritingChoices/Prompts.h"
 #include "WritingChoices/WritingMode.h"
 
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Writing/TranscriptAssembler.h"
-#include "PrintQString.h"
 #include "Writing/TextInsertion.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

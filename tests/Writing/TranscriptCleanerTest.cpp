@@ -1,6 +1,6 @@
 #include "Writing/TranscriptCleaner.h"
-#include "PrintQString.h"
 #include "Writing/VerbatimLiterals.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "WritingChoices/DictationRoute.h"
-#include "Writing/QtPrinters.h"
 #include "WritingChoices/OutputShape.h"
 #include "WritingChoices/WritingMode.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-#include "Writing/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace talmora;
 
 namespace {
 
-QJsonObject parse(const char *text)
+QJsonObject parseObject(const char *text)
 {
     return json::decodeObject(QByteArrayView(text)).value();
 }
@@ -468,7 +468,7 @@ TEST(ToneAndFormat, RecordsRoundTripThroughJson)
 TEST(ToneAndFormat, ShapeFromOnlyIDAndNameTakesDefaults)
 {
     const std::optional<OutputShape> shape =
-        OutputShape::fromJson(parse(R"({"id":"shape-1","name":"standup"})"));
+        OutputShape::fromJson(parseObject(R"({"id":"shape-1","name":"standup"})"));
     ASSERT_TRUE(shape);
     EXPECT_EQ(*shape, OutputShape(u"shape-1"_s, u"standup"_s, u"standup"_s, QString(), std::nullopt,
                                   false));
@@ -500,7 +500,7 @@ class RefusedStyleRecords : public testing::TestWithParam<RefusedCase>
 
 TEST_P(RefusedStyleRecords, AreUndecodable)
 {
-    const QJsonObject object = parse(GetParam().json);
+    const QJsonObject object = parseObject(GetParam().json);
     if (GetParam().tone)
         EXPECT_FALSE(WritingMode::fromJson(object));
     else

@@ -1,9 +1,9 @@
 #include "Codec/JsonCodec.h"
-#include "Writing/QtPrinters.h"
 #include "WritingChoices/DictationRoute.h"
 #include "WritingChoices/DictationStylePreset.h"
 #include "WritingChoices/DictationWritingSnapshot.h"
 #include "WritingChoices/FormatWritingPreferences.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

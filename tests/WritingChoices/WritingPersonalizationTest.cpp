@@ -1,6 +1,6 @@
 #include "WritingChoices/WritingPersonalization.h"
 #include "Codec/JsonCodec.h"
-#include "Writing/PrintQString.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,6 @@
 // The same for a value that must come to equal another; the failure shows both.
 #define TALMORA_ASSERT_EVENTUALLY_EQ(actual, expected, timeout)                                    \
     do {                                                                                           \
-        QTest::qWaitFor([&] { return (actual) == (expected); }, timeout);                          \
+        static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, timeout));       \
         ASSERT_EQ(actual, expected) << "after " << (timeout) << " ms";                             \
     } while (false)
