@@ -65,7 +65,9 @@ void MacModel::prepareForTermination()
 
 bool MacModel::isLocalBuild()
 {
-    const QVariant value = qApp ? qApp->property(localBuildProperty.data()) : QVariant();
+    const QCoreApplication *application = QCoreApplication::instance();
+    const QVariant value =
+        application ? application->property(localBuildProperty.data()) : QVariant();
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 

@@ -215,9 +215,10 @@ class LocalBuild : public testing::TestWithParam<LocalBuildCase>
 
 TEST_P(LocalBuild, OnlyABooleanTrueMarksALocalBuild)
 {
-    qApp->setProperty(MacModel::localBuildProperty.data(), GetParam().value);
+    QCoreApplication::instance()->setProperty(MacModel::localBuildProperty.data(),
+                                              GetParam().value);
     EXPECT_EQ(MacModel::isLocalBuild(), GetParam().local);
-    qApp->setProperty(MacModel::localBuildProperty.data(), QVariant());
+    QCoreApplication::instance()->setProperty(MacModel::localBuildProperty.data(), QVariant());
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, LocalBuild, testing::ValuesIn(kLocalBuilds),
