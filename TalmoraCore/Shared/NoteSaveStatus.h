@@ -32,7 +32,7 @@ struct NoteSaveState
     friend bool operator==(const NoteSaveState &, const NoteSaveState &) = default;
 };
 
-// The one-line save status for a note kept on the device called deviceLabel ("this Mac").
+// The one-line save status for a note kept on the device called deviceLabel ("this computer").
 QString noteSaveStatus(const QString &deviceLabel, const NoteSaveState &state);
 
 } // namespace talmora

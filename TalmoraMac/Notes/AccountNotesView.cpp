@@ -391,7 +391,7 @@ void AccountNotesView::rebuildRows()
 {
     if (!m_caption)
         return;
-    m_caption->setText(isLocalOnly() ? u"notes on this Mac."_s : u"notes in your account."_s);
+    m_caption->setText(isLocalOnly() ? u"notes on this computer."_s : u"notes in your account."_s);
     m_searchBox->setVisible(m_notes.size() >= searchThreshold);
     for (QWidget *row : std::as_const(m_rows))
         row->deleteLater();

@@ -123,11 +123,11 @@ MeetingBar::MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, 
 QString MeetingBar::description(const std::optional<QString> &transcriptOnly)
 {
     if (transcriptOnly)
-        return u"talmora listens to your microphone and what this Mac plays, and saves the "
+        return u"talmora listens to your microphone and what this computer plays, and saves the "
                u"transcript here. "_s +
                *transcriptOnly;
-    return u"talmora listens to your microphone and what this Mac plays, then writes the "
-           u"summary, decisions and action items. the audio stays on this Mac."_s;
+    return u"talmora listens to your microphone and what this computer plays, then writes the "
+           u"summary, decisions and action items. the audio stays on this computer."_s;
 }
 
 void MeetingBar::setTranscriptOnly(const std::optional<QString> &reason)

@@ -154,8 +154,8 @@ std::optional<MeetingStage::State> MeetingNotesView::stageState() const
     case MeetingSession::Phase::recording:
         state.phase = MeetingStage::Phase::listening;
         state.source = m_meeting.hearsSystemAudio()
-                           ? u"microphone + this Mac's audio"_s
-                           : u"microphone \u00B7 nothing heard from this Mac yet"_s;
+                           ? u"microphone + this computer's audio"_s
+                           : u"microphone \u00B7 nothing heard from this computer yet"_s;
         break;
     case MeetingSession::Phase::writing:
         state.phase = MeetingStage::Phase::writing;

@@ -41,9 +41,9 @@ public:
     };
 
     static constexpr int fadeMilliseconds = 250;
-    static constexpr QLatin1StringView promise{
-        "the audio stays on this Mac and is never kept. the transcript is sent only to write the "
-        "notes."};
+    static constexpr QLatin1StringView promise{"the audio stays on this computer and is never "
+                                               "kept. the transcript is sent only to write the "
+                                               "notes."};
 
     MeetingNotesView(MacModel &model, QWidget *parent = nullptr);
     MeetingNotesView(Parts parts, QWidget *parent = nullptr);

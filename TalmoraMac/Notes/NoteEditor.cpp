@@ -33,7 +33,7 @@ NoteEditor::NoteEditor(const SyncedNote &note, SharedStore &store, AccountSync *
                        const std::optional<AccountNotesTheme> &theme, QWidget *parent)
     : QDialog(parent), m_note(note), m_store(store), m_sync(sync),
       m_theme(theme.value_or(AccountNotesTheme::standard(QApplication::palette()))),
-      m_deviceName(theme ? u"this Mac"_s : u"this device"_s)
+      m_deviceName(theme ? u"this computer"_s : u"this device"_s)
 {
     setObjectName(u"talmora.note.editor"_s);
     setWindowTitle(u"note"_s);

@@ -83,7 +83,7 @@ TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
     saveSynced(meeting);
     const SyncedNote plain = saveNote(u"plain"_s, {}, {});
     auto view = makeView();
-    EXPECT_EQ(view->caption()->text(), u"notes on this Mac."_s);
+    EXPECT_EQ(view->caption()->text(), u"notes on this computer."_s);
     ASSERT_EQ(view->rows().size(), 2);
     EXPECT_EQ(rowText(view->rows()[0]), u"untitled note"_s);
     EXPECT_TRUE(view->isMeeting(meeting.id));

@@ -267,7 +267,7 @@ TEST_F(MeetingSectionTest, TheStageFadesInAndOutMeetingAfterMeeting)
     EXPECT_TRUE(view.stage()->isVisible());
     EXPECT_EQ(view.stage()->state().phase, Phase::listening);
     EXPECT_EQ(view.stage()->sourceLabel()->text(),
-              u"microphone \u00B7 nothing heard from this Mac yet"_s);
+              u"microphone \u00B7 nothing heard from this computer yet"_s);
     recorder().update({{0, u"we reviewed the budget"_s}}, u"and"_s);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.stage()->shownRows().size(), 2);
@@ -315,7 +315,7 @@ TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
     m_transcriptOnly = u"sign in to write notes."_s;
     MeetingNotesView &view = makeView();
     EXPECT_EQ(view.bar()->descriptionLabel()->text(),
-              u"talmora listens to your microphone and what this Mac plays, and saves the "
+              u"talmora listens to your microphone and what this computer plays, and saves the "
               u"transcript here. sign in to write notes."_s);
     EXPECT_FALSE(view.bar()->divider()->isVisible());
     m_session->setProblem(u"the microphone stopped."_s);

@@ -44,7 +44,7 @@ TEST_F(NoteEditorTest, EachEditIsWrittenAndAnUntouchedNewNoteIsNot)
     QTest::keyClicks(editor->textField(), u"milk"_s);
     EXPECT_EQ(stored(u"n1"_s)->text, u"milk"_s);
     EXPECT_EQ(takeWrites(), 6);
-    EXPECT_EQ(editor->statusText(), u"saved on this Mac"_s);
+    EXPECT_EQ(editor->statusText(), u"saved on this computer"_s);
 }
 
 struct Limit
@@ -162,7 +162,7 @@ TEST_F(NoteEditorTest, TheStatusLineFollowsTheAccount)
     activate(accountA);
     auto editor = open({u"n"_s, {}, {}});
     QTest::keyClicks(editor->titleField(), u"a"_s);
-    EXPECT_EQ(editor->statusText(), u"saved on this Mac \u00B7 waiting to sync"_s);
+    EXPECT_EQ(editor->statusText(), u"saved on this computer \u00B7 waiting to sync"_s);
     EXPECT_EQ(editor->saveState().form, NoteSaveState::Form::waiting);
 
     NoteEditor plain({u"p"_s, {}, {}}, store(), m_sync.get(), std::nullopt);

@@ -16,13 +16,13 @@ struct NoteStatusCase
 
 const NoteStatusCase kNoteStatusCases[] = {
     {"editing", [] { return NoteSaveState::editing(); }, u"saved as you type"},
-    {"local", [] { return NoteSaveState::local(); }, u"saved on this Mac"},
+    {"local", [] { return NoteSaveState::local(); }, u"saved on this computer"},
     {"waiting", [] { return NoteSaveState::waiting(); },
-     u"saved on this Mac \u00B7 waiting to sync"},
+     u"saved on this computer \u00B7 waiting to sync"},
     {"synced", [] { return NoteSaveState::synced(); },
-     u"saved on this Mac \u00B7 synced with your account"},
+     u"saved on this computer \u00B7 synced with your account"},
     {"detail", [] { return NoteSaveState::detail(u"note too large to sync"_s); },
-     u"saved on this Mac \u00B7 note too large to sync"},
+     u"saved on this computer \u00B7 note too large to sync"},
     {"message", [] { return NoteSaveState::message(u"could not save this note."_s); },
      u"could not save this note."},
     {"emptyMessage", [] { return NoteSaveState::message(QString()); }, u""},
@@ -34,7 +34,7 @@ class NoteSaveStatusLines : public testing::TestWithParam<NoteStatusCase>
 
 TEST_P(NoteSaveStatusLines, ComposeTheDeviceLabel)
 {
-    EXPECT_EQ(noteSaveStatus(u"this Mac"_s, GetParam().state()),
+    EXPECT_EQ(noteSaveStatus(u"this computer"_s, GetParam().state()),
               QString::fromUtf16(GetParam().line));
 }
 
