@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "support/LeftEvents.h"
+#include "support/RunAllTests.h"
 
 #include <gtest/gtest.h>
 
@@ -12,5 +13,5 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     talmora::test::installLeftEvents();
-    return RUN_ALL_TESTS();
+    return talmora::test::runAllTests();
 }
