@@ -86,7 +86,7 @@ TEST(MainWindowProgram, ShowsAtLaunchComesBackFromTheMenuAndListsTheHistory)
     // the session's keyring would open another account's empty history. Outside the test
     // session the item is the user's own and stays.
     if (AuthSessionStore::read(QString(AuthSessionStore::sessionAccount))) {
-        if (qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION"))
+        if (!desktopSessionComplete())
             GTEST_SKIP() << "a sign-in is stored already; run the tests through scripts/test";
         AuthSessionStore::storeSession(std::nullopt);
     }

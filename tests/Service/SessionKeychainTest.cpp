@@ -5,6 +5,7 @@
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
 #include "linux/SecretServiceKeychain.h"
+#include "support/DesktopSession.h"
 #include "support/LocalHttpService.h"
 #include "support/RunTask.h"
 #include "support/ServiceTestEnvironment.h"
@@ -88,7 +89,7 @@ protected:
         // The item is one per user: never touch a real sign-in outside the test session. In
         // it, an item left is an earlier program test's sign-in.
         if (AuthSessionStore::read(u"auth.session"_s)) {
-            if (qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION"))
+            if (!test::desktopSessionComplete())
                 GTEST_SKIP() << "an auth.session item exists already; run the tests through "
                                 "scripts/test, which gives them a keyring of their own";
             AuthSessionStore::storeSession(std::nullopt);

@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <functional>
-#include <ostream>
 
 namespace talmora::test {
 

@@ -73,11 +73,6 @@ QString desktopServiceName(DesktopService service)
     return {};
 }
 
-bool desktopSessionComplete()
-{
-    return !qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION");
-}
-
 std::optional<DesktopService> missingDesktopService(std::initializer_list<DesktopService> services)
 {
     for (const DesktopService service : services) {

@@ -23,6 +23,7 @@
 // loop running.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,12 @@ enum class DesktopService
 
 QString desktopServiceName(DesktopService service);
 
-// True under scripts/test, where every service must be there.
-bool desktopSessionComplete();
+// True under scripts/test, where every service must be there. Inline, so that the plain test
+// programs, which do not link the desktop support, ask it too.
+inline bool desktopSessionComplete()
+{
+    return !qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION");
+}
 
 // The first of the services that is not there, or nothing when all are.
 std::optional<DesktopService> missingDesktopService(std::initializer_list<DesktopService> services);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "support/DesktopSession.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ inline int runAllTests()
 {
     const int status = RUN_ALL_TESTS();
     const int skipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
-    if (status == 0 && skipped > 0 && !qEnvironmentVariableIsEmpty("TALMORA_DESKTOP_SESSION")) {
+    if (status == 0 && skipped > 0 && desktopSessionComplete()) {
         std::cerr << skipped << " test(s) skipped in the complete desktop session\n";
         return 1;
     }
