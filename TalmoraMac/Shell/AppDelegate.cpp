@@ -14,6 +14,7 @@
 #include "Shell/ControllerPillOperations.h"
 #include "Shell/ModelAppOperations.h"
 #include "Shell/SessionPillMeeting.h"
+#include "SystemTray.h"
 #include "Workspace.h"
 #include "linux/UrlCallbackChannel.h"
 
@@ -25,7 +26,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <QCoro/QCoroCore>
@@ -103,7 +103,6 @@ AppDelegate::Environment AppDelegate::Environment::live()
     environment.pasteHoldsClipboard = &ClipboardLease::ownsCurrentChange;
     environment.restoreClipboards = &ClipboardLease::restoreAll;
     environment.runAlert = &runModalAlert;
-    environment.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     environment.notify = &sendDesktopNotification;
     // The quit guard has decided by now; quit() would ask every window again, and a window that
     // hides on close, or one shown while the others close, would veto the end.
@@ -175,8 +174,9 @@ void AppDelegate::setUpAfterLaunch()
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
 
-    if (!m_environment.trayAvailable || !m_environment.trayAvailable())
-        sayHowToReachWithoutTray();
+    connect(&tray(), &SystemTray::availabilityChanged, this, &AppDelegate::trayChanged);
+    if (!tray().isAvailable())
+        sayWhereTheMenuIs();
     showMainWindow();
 }
 
@@ -245,13 +245,27 @@ void AppDelegate::observeOperation()
     follow();
 }
 
-// Without a tray the menu cannot be seen: one notification says how to dictate all the same.
-void AppDelegate::sayHowToReachWithoutTray()
+SystemTray &AppDelegate::tray() const
 {
-    if (!m_environment.notify)
+    return m_environment.tray ? *m_environment.tray : SystemTray::shared();
+}
+
+void AppDelegate::trayChanged(bool available)
+{
+    qCInfo(appLog) << (available ? "a tray came" : "the tray went");
+    if (!available)
+        sayWhereTheMenuIs();
+}
+
+// Without a tray the status menu cannot be seen: one notification says where the commands are
+// and how to dictate all the same.
+void AppDelegate::sayWhereTheMenuIs()
+{
+    if (!m_environment.notify || std::exchange(m_saidWhereTheMenuIs, true))
         return;
     m_environment.notify(u"talmora is running"_s,
-                         u"this desktop shows no tray icons, so talmora's menu is hidden. "_s +
+                         u"this desktop shows no tray icons, so talmora's menu is in its window; "
+                         u"start talmora again to bring the window back. "_s +
                              gestureHint() + u"."_s);
 }
 
@@ -270,11 +284,9 @@ void AppDelegate::handleArguments(const QStringList &arguments)
     }
     if (callback)
         return;
-    if (m_statusItem && m_statusItem->isVisible())
-        m_statusItem->showMessage(u"talmora is running"_s,
-                                  u"its menu is behind this icon. "_s + gestureHint() + u"."_s);
-    else
-        sayHowToReachWithoutTray();
+    showMainWindow();
+    if (!tray().isAvailable())
+        sayWhereTheMenuIs();
 }
 
 void AppDelegate::activated(const RunningApplication &application)

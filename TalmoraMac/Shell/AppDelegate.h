@@ -35,6 +35,7 @@ class MacSettingsView;
 class PaletteWindow;
 class PillMeeting;
 class PillOperations;
+class SystemTray;
 class Workspace;
 struct RunningApplication;
 
@@ -102,8 +103,9 @@ public:
         std::function<void()> restoreClipboards;
         // Runs a modal alert; the index of the chosen button.
         std::function<int(const Alert &)> runAlert;
-        // Whether the desktop shows tray icons, and a desktop notification.
-        std::function<bool()> trayAvailable;
+        // Whether the desktop shows tray icons; the installed seam when null.
+        SystemTray *tray = nullptr;
+        // A desktop notification.
         std::function<void(const QString &summary, const QString &body)> notify;
         // Ends the application's event loop.
         std::function<void()> terminate;
@@ -147,7 +149,9 @@ public:
 
     // The launch sequence, once the event loop runs.
     void setUpAfterLaunch();
-    // A later start of the program handed its arguments to this one.
+    // A later start of the program handed its arguments to this one: a sign-in callback goes to
+    // the sign-in; anything else is the user starting the program again, which brings the main
+    // window back.
     void handleArguments(const QStringList &arguments);
 
     // A dictation key that is also a modifier of the other applications (Right Ctrl) starts a
@@ -246,7 +250,9 @@ private:
     // A new transform session while the palette shows gets a fresh palette.
     void renewPaletteForSession();
     void observeOperation();
-    void sayHowToReachWithoutTray();
+    SystemTray &tray() const;
+    void trayChanged(bool available);
+    void sayWhereTheMenuIs();
     void applyKeyEquivalent(QAction *item, MacShortcuts::Action action);
     void refreshMeetingItem();
     void cancelKeepingWords();
@@ -273,6 +279,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     bool m_finishingMeetingForQuit = false;
     bool m_quitAlertOpen = false;
+    // Where the menu is without a tray is said once in the process's life.
+    bool m_saidWhereTheMenuIs = false;
     std::shared_ptr<MacDictationGesture::Clock> m_clock;
     MacDictationGesture m_dictationGesture;
     // When the dictation key last went down, and a held dictation waiting for it to have been

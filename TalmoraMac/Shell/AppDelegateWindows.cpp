@@ -17,6 +17,8 @@ void AppDelegate::showMainWindow()
 {
     if (!m_window)
         makeMainWindow();
+    // A minimised window comes back as well: the user asked for it.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

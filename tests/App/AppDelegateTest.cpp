@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "Pill/PillPanel.h"
 #include "Screenshot/ScreenshotReplyView.h"
+#include "Settings/MacSettingsView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"
 #include "Store/AccountDataStore.h"
@@ -18,7 +19,10 @@
 #include "fake/FakeKeychain.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
+#include "fake/FakeSystemTray.h"
 #include "fake/FakeWorkspace.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopX11.h"
 #include "support/Eventually.h"
 
 #include <QAction>
@@ -26,8 +30,10 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+
+// After Qt's headers: Xlib's macros would break them.
+#include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,7 +112,7 @@ protected:
                 std::exchange(whileAlertOpen, nullptr)();
             return alertAnswer;
         };
-        environment.trayAvailable = [this] { return trayAvailable; };
+        environment.tray = &tray;
         environment.notify = [this](const QString &summary, const QString &body) {
             notifications.append(summary + u" | "_s + body);
         };
@@ -151,7 +161,7 @@ protected:
     int alertAnswer = 0;
     // Runs once inside the next alert, as its event loop would deliver an event.
     std::function<void()> whileAlertOpen;
-    bool trayAvailable = true;
+    FakeSystemTray tray;
     QStringList notifications;
     QList<qint64> exposed;
     int exposureEnds = 0;
@@ -949,15 +959,81 @@ TEST_F(AppDelegateTest, ActivationsOfOtherApplicationsBecomeThePreviousApp)
     EXPECT_EQ(exposed, QList<qint64>({200, 300}));
 }
 
-TEST_F(AppDelegateTest, WithoutATrayOneNotificationSaysHowToDictate)
+const QString whereTheMenuIs =
+    u"talmora is running | this desktop shows no tray icons, so talmora's menu is in its window; "
+    "start talmora again to bring the window back. press and hold Right Ctrl to talk; release to "
+    "finish double-press Right Ctrl for hands-free; double-press again to finish."_s;
+
+TEST_F(AppDelegateTest, WithoutATrayOneNotificationSaysWhereTheMenuIs)
 {
-    trayAvailable = false;
+    tray.setAvailable(false);
     launch();
-    ASSERT_EQ(notifications.size(), 1);
-    EXPECT_EQ(notifications.first(),
-              u"talmora is running | this desktop shows no tray icons, so talmora's menu is "
-              "hidden. press and hold Right Ctrl to talk; release to finish double-press Right "
-              "Ctrl for hands-free; double-press again to finish."_s);
+    EXPECT_EQ(notifications, QStringList({whereTheMenuIs}));
+}
+
+// Starting the program again is the user asking for it: the closed (or minimised) main window
+// shows and comes to the front, with or without a tray; where the menu is was said at launch.
+struct SecondStartCase
+{
+    const char *name;
+    bool trayAvailable;
+    bool minimised;
+};
+
+class SecondStart : public AppDelegateTest, public ::testing::WithParamInterface<SecondStartCase>
+{
+};
+
+TEST_P(SecondStart, ShowsAndRaisesTheMainWindow)
+{
+    tray.setAvailable(GetParam().trayAvailable);
+    launch();
+    QPointer<MainWindow> window = delegate->window();
+    ASSERT_TRUE(window);
+    if (GetParam().minimised)
+        window->showMinimized();
+    else
+        window->close();
+    QCoreApplication::processEvents();
+    const QStringList atLaunch = notifications;
+
+    delegate->handleArguments({});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(notifications, atLaunch);
+    TALMORA_ASSERT_EVENTUALLY(delegate->isWindowFront(), 10000);
+}
+
+constexpr SecondStartCase secondStartCases[] = {
+    {"WithATray", true, false},
+    {"WithoutATray", false, false},
+    {"MinimisedWithoutATray", false, true},
+};
+INSTANTIATE_TEST_SUITE_P(AppDelegate, SecondStart, ::testing::ValuesIn(secondStartCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A sign-in callback handed over by a later start is the sign-in's: no window comes up.
+TEST_F(AppDelegateTest, ACallbackFromASecondStartShowsNoWindow)
+{
+    launch();
+    delegate->window()->close();
+    QCoreApplication::processEvents();
+    delegate->handleArguments({u"talmora-apple://callback?state=abc"_s});
+    EXPECT_FALSE(delegate->window()->isVisible());
+}
+
+// The tray followed: a tray that goes away while the program runs gets the one notification;
+// one that comes back and goes again gets no second.
+TEST_F(AppDelegateTest, ATrayThatGoesSaysOnceWhereTheMenuIs)
+{
+    launch();
+    EXPECT_TRUE(notifications.isEmpty());
+    tray.setAvailable(false);
+    EXPECT_EQ(notifications, QStringList({whereTheMenuIs}));
+    tray.setAvailable(true);
+    tray.setAvailable(false);
+    delegate->handleArguments({});
+    EXPECT_EQ(notifications.size(), 1);
 }
 
 TEST_F(AppDelegateTest, AShortcutInUseAtLaunchIsANotification)

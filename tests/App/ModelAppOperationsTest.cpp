@@ -16,6 +16,7 @@
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePasteboard.h"
 #include "fake/FakePaths.h"
+#include "fake/FakeSystemTray.h"
 #include "fake/FakeWorkspace.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
@@ -80,7 +81,7 @@ protected:
         environment.hotKeys = &hotKeys;
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = clock;
-        environment.trayAvailable = [] { return true; };
+        environment.tray = &tray;
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->setUpAfterLaunch();
     }
@@ -127,6 +128,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

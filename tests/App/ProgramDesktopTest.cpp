@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -230,46 +231,164 @@ TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
     }
 }
 
-// Without a tray the program says once, in a notification, how to dictate; with one its icon
-// docks there and nothing is sent.
-TEST_F(ProgramTest, ItSaysHowToReachItOnlyWithoutATray)
+// The tray's own program on the desktop, stopped when it goes.
+class Tray
+{
+public:
+    Tray()
+    {
+        m_process.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s,
+                                      u"--widthtype"_s, u"request"_s, u"--height"_s, u"32"_s});
+    }
+    ~Tray() { stop(); }
+    Tray(const Tray &) = delete;
+    Tray &operator=(const Tray &) = delete;
+
+    bool started() { return m_process.waitForStarted(20000); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The desktop's notification service on the session bus while it lives.
+class NotificationServiceOnBus
+{
+public:
+    bool registered()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_registered = bus.registerObject(u"/org/freedesktop/Notifications"_s, &service,
+                                          QDBusConnection::ExportAllSlots) &&
+                       bus.registerService(u"org.freedesktop.Notifications"_s);
+        return m_registered;
+    }
+    ~NotificationServiceOnBus()
+    {
+        if (!m_registered)
+            return;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(u"org.freedesktop.Notifications"_s);
+        bus.unregisterObject(u"/org/freedesktop/Notifications"_s);
+    }
+
+    NotificationService service;
+
+private:
+    bool m_registered = false;
+};
+
+class SecondStartTest : public ProgramTest
+{
+protected:
+    // The program's main window when it is the active window.
+    std::optional<unsigned long> activeMainWindow() const
+    {
+        const std::optional<X11Window> active = activeWindow();
+        if (!active || active->title != u"talmora"_s || active->processId != first.processId())
+            return std::nullopt;
+        return active->id;
+    }
+
+    bool viewable(unsigned long window) const
+    {
+        const std::vector<X11Window> windows = viewableWindows(first.processId());
+        return std::any_of(windows.begin(), windows.end(),
+                           [window](const X11Window &shown) { return shown.id == window; });
+    }
+
+    // Closes the main window through the window manager, starts the program again, and expects
+    // the running copy to show the same window in front.
+    void closeAndStartAgain()
+    {
+        std::optional<unsigned long> window;
+        TALMORA_ASSERT_EVENTUALLY((window = activeMainWindow()).has_value(), 30000);
+        ASSERT_TRUE(requestClose(*window));
+        TALMORA_ASSERT_EVENTUALLY(!viewable(*window), 20000);
+        start(second, {}, environment());
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 0);
+        TALMORA_ASSERT_EVENTUALLY(viewable(*window), 20000);
+        TALMORA_ASSERT_EVENTUALLY(activeMainWindow() == window, 20000);
+    }
+
+    bool logged(const QByteArray &line)
+    {
+        m_log += first.readAllStandardError();
+        return m_log.contains(line);
+    }
+
+    void stopFirst()
+    {
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(20000));
+        m_log.clear();
+    }
+
+    NotificationServiceOnBus notifications;
+
+private:
+    QByteArray m_log;
+};
+
+// Without a tray: one notification at launch says where the menu is, and a second start
+// brings the closed window back without another. A tray that comes later takes the icon; its
+// going says nothing more.
+TEST_F(SecondStartTest, WithoutATrayItBringsTheWindowBackAndSaysOnceWhereTheMenuIs)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
     ASSERT_FALSE(x11TrayRunning());
-    NotificationService notifications;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerObject(u"/org/freedesktop/Notifications"_s, &notifications,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(u"org.freedesktop.Notifications"_s));
-    const auto unregister = qScopeGuard([&bus] {
-        bus.unregisterService(u"org.freedesktop.Notifications"_s);
-        bus.unregisterObject(u"/org/freedesktop/Notifications"_s);
-    });
+    ASSERT_TRUE(notifications.registered());
+    const QStringList &received = notifications.service.received;
 
     start(first, {}, environment());
-    TALMORA_ASSERT_EVENTUALLY_EQ(notifications.received.size(), 1, 30000);
-    EXPECT_TRUE(notifications.received.first().startsWith(u"talmora is running | "_s));
-    EXPECT_TRUE(notifications.received.first().contains(u"press and hold Right Ctrl"_s));
-    first.terminate();
-    ASSERT_TRUE(first.waitForFinished(20000));
+    TALMORA_ASSERT_EVENTUALLY_EQ(received.size(), 1, 30000);
+    EXPECT_TRUE(received.first().startsWith(
+        u"talmora is running | this desktop shows no tray icons, so talmora's menu is in its "
+        "window"_s))
+        << received.first().toStdString();
+    EXPECT_TRUE(received.first().contains(u"press and hold Right Ctrl"_s));
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
 
-    QProcess tray;
-    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-                             u"request"_s, u"--height"_s, u"32"_s});
-    ASSERT_TRUE(tray.waitForStarted(20000));
-    const auto stopTray = qScopeGuard([&tray] {
-        tray.terminate();
-        if (!tray.waitForFinished(10000))
-            tray.kill();
-        tray.waitForFinished(10000);
-    });
+    Tray tray;
+    ASSERT_TRUE(tray.started());
+    TALMORA_ASSERT_EVENTUALLY(logged("a tray came"), 30000);
+    TALMORA_ASSERT_EVENTUALLY(dockedInTray(), 30000);
+    tray.stop();
+    TALMORA_ASSERT_EVENTUALLY(logged("the tray went"), 30000);
+    QTest::qWait(500);
+    EXPECT_EQ(received.size(), 1) << received.join(u'\n').toStdString();
+}
+
+// With a tray: nothing is sent at launch, and a second start brings the closed window back;
+// when the tray goes away, the notification says where the menu is.
+TEST_F(SecondStartTest, WithATrayItBringsTheWindowBackAndTheTraysGoingIsSaid)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    ASSERT_TRUE(notifications.registered());
+    const QStringList &received = notifications.service.received;
+    Tray tray;
+    ASSERT_TRUE(tray.started());
     TALMORA_ASSERT_EVENTUALLY(x11TrayRunning(), 30000);
 
-    start(second, {}, environment());
+    start(first, {}, environment());
     TALMORA_ASSERT_EVENTUALLY(dockedInTray(), 30000);
     if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
         screenImage().copy(1280 - 200, 0, 200, 40).save(folder + u"/tray.png"_s);
-    EXPECT_EQ(notifications.received.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
+    EXPECT_TRUE(received.isEmpty()) << received.join(u'\n').toStdString();
+
+    tray.stop();
+    TALMORA_ASSERT_EVENTUALLY_EQ(received.size(), 1, 30000);
+    EXPECT_TRUE(received.first().contains(u"so talmora's menu is in its window"_s));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "fake/FakeKeychain.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
+#include "fake/FakeSystemTray.h"
 #include "fake/FakeWorkspace.h"
 #include "support/DesktopSession.h"
 #include "support/Eventually.h"
@@ -95,7 +96,7 @@ protected:
         environment.hotKeys = &hotKeys;
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = std::make_shared<ManualClock>();
-        environment.trayAvailable = [] { return true; };
+        environment.tray = &tray;
         environment.pill.screens = [] {
             return QList<PillScreen>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800), true}};
         };
@@ -118,6 +119,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     FakeAppOperations operations;

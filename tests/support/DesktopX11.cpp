@@ -200,6 +200,24 @@ bool requestActivation(unsigned long window)
     return sent != 0;
 }
 
+bool requestClose(unsigned long window)
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // source: a pager
+    const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display.get(), False);
+    return sent != 0;
+}
+
 bool sendKey(unsigned long keysym, bool isDown)
 {
     const X11Display display;

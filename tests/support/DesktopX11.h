@@ -39,6 +39,8 @@ QImage screenImage();
 
 // Asks the window manager to activate the window, as a pager would.
 bool requestActivation(unsigned long window);
+// Asks the window manager to close the window, as its title bar's close button does.
+bool requestClose(unsigned long window);
 
 // Presses or releases the key of a keysym through XTest, as the user's keyboard would.
 bool sendKey(unsigned long keysym, bool isDown);
