@@ -6,6 +6,7 @@
 #include "Screenshot/ScreenshotReplyView.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +31,11 @@ MainWindow::MainWindow(MacModel &model, MacNav &nav, std::function<void(Settings
     connect(&m_model, &MacModel::showingScreenshotChanged, this,
             &MainWindow::presentScreenshotPage);
     presentScreenshotPage();
+}
+
+void MainWindow::setMenuBar(QMenuBar *bar)
+{
+    layout()->setMenuBar(bar);
 }
 
 ScreenshotReplyView *MainWindow::screenshotPage() const

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QMenuBar;
+
 namespace talmora {
 
 class MacModel;
@@ -31,6 +33,8 @@ public:
     MacRootView &rootView() const { return *m_root; }
     // The screenshot reply page while the model shows it.
     ScreenshotReplyView *screenshotPage() const;
+    // Puts the program's menu bar at the top of the window, above the content.
+    void setMenuBar(QMenuBar *bar);
 
 Q_SIGNALS:
     // The user closed the window; it is hidden and kept.

@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 namespace talmora {
 
 class AppOperations;
+class DraftCommands;
 class HotKeys;
 class MainWindow;
 class KeyMonitor;
@@ -210,6 +211,10 @@ public:
     void showSettingsWindow(std::optional<SettingsTab> tab = std::nullopt);
     // Ctrl+, opens settings while the window is active.
     void addSettingsShortcut(QWidget &window);
+    // Ctrl+Q quits through the quit guard while the window is active.
+    void addQuitShortcut(QWidget &window);
+    // The status menu's quit, which the main window's menu bar shares.
+    QAction *quitItem() const { return m_quitItem; }
 
     // Menu actions.
     void openSettingsWindow();
@@ -267,6 +272,9 @@ private:
     int runQuitAlert(const Alert &alert);
     QIcon statusIcon(const QString &symbol) const;
     void makeMainWindow();
+    // The program's menu and the draft menu, in the main window's menu bar.
+    void addMenuBar(const DraftCommands &draft);
+    void transformSelectionInPalette();
     void addSectionCommands();
     void mainWindowClosed();
 
@@ -299,6 +307,7 @@ private:
     QAction *m_notchItem = nullptr;
     QAction *m_bottomItem = nullptr;
     QAction *m_settingsItem = nullptr;
+    QAction *m_quitItem = nullptr;
     // The values the settle and cancel-key subscriptions last passed on.
     std::optional<bool> m_lastBusy;
     std::optional<bool> m_lastCancelKey;

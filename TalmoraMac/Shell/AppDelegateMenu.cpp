@@ -183,8 +183,10 @@ void AppDelegate::buildMenu()
         item->setCheckable(true);
 
     m_menu->addSeparator();
-    QAction *quitItem = m_menu->addAction(u"quit talmora"_s, this, &AppDelegate::quit);
-    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitItem = m_menu->addAction(u"quit talmora"_s, this, &AppDelegate::quit);
+    m_quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Every window of the program carries it, so Ctrl+Q quits from whichever is active.
+    m_quitItem->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void AppDelegate::updateStatusItem()

@@ -76,6 +76,7 @@ void AppDelegate::makePaletteWindow()
     };
     const bool reduceMotion = m_environment.quick.reduceMotion || PillKit::reducedMotion();
     m_paletteWindow = std::make_unique<PaletteWindow>(*m_model, environment, reduceMotion);
+    addQuitShortcut(*m_paletteWindow);
     // Closing the window ends the session, which cancels the session's running transform.
     connect(m_paletteWindow.get(), &PaletteWindow::closed, this, [this] {
         if (m_model->showingTransform() && !m_model->transformQuick())

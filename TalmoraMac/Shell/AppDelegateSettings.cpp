@@ -37,6 +37,7 @@ void AppDelegate::makeSettingsWindow()
         m_settingsWindow->move(screen->availableGeometry().center() -
                                m_settingsWindow->rect().center());
     addSettingsShortcut(*m_settingsWindow);
+    addQuitShortcut(*m_settingsWindow);
 }
 
 // The tab is set before the window exists or shows, so a window made now opens on it.
@@ -55,6 +56,12 @@ void AppDelegate::addSettingsShortcut(QWidget &window)
 {
     if (m_settingsItem)
         window.addAction(m_settingsItem);
+}
+
+void AppDelegate::addQuitShortcut(QWidget &window)
+{
+    if (m_quitItem)
+        window.addAction(m_quitItem);
 }
 
 void AppDelegate::openSettingsWindow()

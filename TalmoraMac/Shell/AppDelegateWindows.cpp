@@ -1,6 +1,7 @@
 // The delegate's windows: the main window, its section commands and the settings window.
 #include "Shell/AppDelegate.h"
 
+#include "Brand/MacBrand.h"
 #include "Draft/DraftCommands.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
@@ -10,6 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
@@ -37,8 +42,46 @@ void AppDelegate::makeMainWindow()
     connect(m_window.get(), &MainWindow::closed, this, &AppDelegate::mainWindowClosed);
     addSectionCommands();
     addSettingsShortcut(*m_window);
+    addQuitShortcut(*m_window);
     // The draft menu's commands answer their keys while the main window is active.
-    (new DraftCommands(*m_model, m_window.get()))->addTo(*m_window);
+    auto *draft = new DraftCommands(*m_model, m_window.get());
+    draft->addTo(*m_window);
+    addMenuBar(*draft);
+}
+
+// The program's menu shares the status menu's items, so that each key has one command.
+void AppDelegate::addMenuBar(const DraftCommands &draft)
+{
+    auto *bar = new QMenuBar(m_window.get());
+    bar->setObjectName(u"mac.menuBar"_s);
+    // The kit's colours of the window it tops, whatever the desktop's style gives a menu bar.
+    const MacBrand::Palette colours = MacBrand::palette();
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, colours.canvas);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, colours.ink);
+    bar->setPalette(palette);
+    QMenu *program = bar->addMenu(u"talmora"_s);
+    program->addAction(m_settingsItem);
+    program->addSeparator();
+    program->addAction(m_quitItem);
+
+    QMenu *draftMenu = bar->addMenu(u"draft"_s);
+    draftMenu->addAction(u"start or stop dictation"_s, this, &AppDelegate::toggle);
+    draftMenu->addSeparator();
+    draftMenu->addAction(draft.rewrite());
+    draftMenu->addAction(draft.otherRewrites());
+    draftMenu->addAction(u"rewrite selected text…"_s, this,
+                         &AppDelegate::transformSelectionInPalette);
+    draftMenu->addAction(draft.copyDraft());
+    draftMenu->addAction(draft.insertDraft());
+    m_window->setMenuBar(bar);
+}
+
+void AppDelegate::transformSelectionInPalette()
+{
+    if (m_environment.operations)
+        m_environment.operations->transformSelection(true);
 }
 
 void AppDelegate::addSectionCommands()

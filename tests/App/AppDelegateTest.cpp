@@ -306,6 +306,160 @@ TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
     EXPECT_FALSE(delegate->isWindowFront());
 }
 
+// The main window's menu bar: the program's menu and the draft menu, with the status menu's
+// settings and quit (one command per key) and the draft's commands with their keys and
+// enabling.
+TEST_F(AppDelegateTest, TheMainWindowsMenuBarCarriesTheProgramsAndTheDraftsCommands)
+{
+    launch();
+    const auto *bar = delegate->window()->findChild<QMenuBar *>(u"mac.menuBar"_s);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    QStringList titles;
+    for (const QAction *menu : bar->actions())
+        titles.append(menu->text());
+    ASSERT_EQ(titles, QStringList({u"talmora"_s, u"draft"_s}));
+    const QMenu &program = *bar->actions().at(0)->menu();
+    const QMenu &draft = *bar->actions().at(1)->menu();
+    EXPECT_EQ(entries(program), QStringList({u"settings…"_s, u"-"_s, u"quit talmora"_s}));
+    EXPECT_EQ(item(program, u"quit talmora"_s), delegate->quitItem());
+    EXPECT_EQ(item(program, u"settings…"_s), item(*delegate->menu(), u"settings…"_s));
+    EXPECT_EQ(entries(draft), QStringList({u"start or stop dictation"_s, u"-"_s, u"rewrite"_s,
+                                           u"shorten, translate…"_s, u"rewrite selected text…"_s,
+                                           u"copy draft"_s, u"insert into the last app"_s}));
+    const std::array<std::pair<QString, QKeySequence>, 5> keys{{
+        {u"rewrite"_s, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {u"shorten, translate…"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        {u"copy draft"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {u"insert into the last app"_s, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {u"start or stop dictation"_s, QKeySequence()},
+    }};
+    for (const auto &[title, key] : keys)
+        EXPECT_EQ(item(draft, title)->shortcut(), key) << title.toStdString();
+
+    // An empty draft has nothing to copy or shorten; one with text has.
+    EXPECT_FALSE(item(draft, u"copy draft"_s)->isEnabled());
+    EXPECT_FALSE(item(draft, u"shorten, translate…"_s)->isEnabled());
+    EXPECT_TRUE(item(draft, u"start or stop dictation"_s)->isEnabled());
+    EXPECT_TRUE(item(draft, u"rewrite selected text…"_s)->isEnabled());
+    delegate->model().setDraft(u"hello there"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item(draft, u"copy draft"_s)->isEnabled());
+    EXPECT_TRUE(item(draft, u"shorten, translate…"_s)->isEnabled());
+
+    item(draft, u"start or stop dictation"_s)->trigger();
+    item(draft, u"rewrite selected text…"_s)->trigger();
+    EXPECT_EQ(operations.calls, QStringList({u"toggleDictation"_s, u"transformInPalette"_s}));
+}
+
+// The window with its menu bar, light and dark, under TALMORA_RENDER_DIR: the bar takes the
+// window's colours (never a light strip on a dark window) and its titles stand out from it.
+TEST_F(AppDelegateTest, TheMenuBarFollowsTheWindowsColours)
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+    for (const bool dark : {false, true}) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+        palette.setColor(QPalette::WindowText,
+                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
+        palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+        QApplication::setPalette(palette);
+        delegate.reset();
+        launch();
+        MainWindow &window = *delegate->window();
+        const auto *bar = window.findChild<QMenuBar *>(u"mac.menuBar"_s);
+        ASSERT_TRUE(bar);
+        QCoreApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
+            picture.save(folder + (dark ? u"/main-window-menu-bar-dark.png"_s
+                                        : u"/main-window-menu-bar-light.png"_s));
+        const QRect area = bar->geometry();
+        const double background =
+            QColor(picture.pixel(area.right() - 4, area.center().y())).lightnessF();
+        EXPECT_EQ(background < 0.5, dark) << "bar lightness " << background;
+        int inked = 0;
+        for (int x = area.left(); x < area.left() + 120; ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                inked += std::abs(QColor(picture.pixel(x, y)).lightnessF() - background) > 0.4;
+        EXPECT_GT(inked, 20) << "the titles do not stand out, dark " << dark;
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        if (const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR"); !folder.isEmpty())
+            window.grab().save(folder + (dark ? u"/main-window-menu-bar-minimum-dark.png"_s
+                                              : u"/main-window-menu-bar-minimum-light.png"_s));
+    }
+}
+
+// Ctrl+Q, pressed as a person presses it, quits from each window of the program through the
+// quit guard: a paste still pending asks first, and keeping the program open keeps it.
+struct QuitKeyCase
+{
+    const char *name;
+    const char *window;
+    bool pastePending;
+};
+
+class QuitKey : public AppDelegateTest, public ::testing::WithParamInterface<QuitKeyCase>
+{
+protected:
+    QWidget *front()
+    {
+        const std::string window = GetParam().window;
+        if (window == "main") {
+            delegate->showMainWindow();
+            return delegate->window();
+        }
+        if (window == "settings") {
+            delegate->showSettingsWindow();
+            return delegate->settingsWindow();
+        }
+        delegate->window()->close();
+        delegate->model().setDraft(u"hello there"_s);
+        delegate->model().prepareDraftTransform();
+        return delegate->paletteWindow();
+    }
+};
+
+TEST_P(QuitKey, QuitsThroughTheQuitGuard)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    launch();
+    QWidget *window = front();
+    ASSERT_TRUE(window);
+    TALMORA_ASSERT_EVENTUALLY(QApplication::activeWindow() == window, 10000);
+    pastePending = GetParam().pastePending;
+    alertAnswer = 0; // keep talmora open
+
+    ASSERT_TRUE(sendKey(XK_Control_L, true));
+    ASSERT_TRUE(sendKey(XK_q, true));
+    QTest::qWait(150);
+    ASSERT_TRUE(sendKey(XK_q, false));
+    ASSERT_TRUE(sendKey(XK_Control_L, false));
+
+    if (GetParam().pastePending) {
+        TALMORA_ASSERT_EVENTUALLY_EQ(alerts.size(), 1u, 10000);
+        EXPECT_EQ(alerts[0].message, u"talmora is still pasting"_s);
+        QTest::qWait(200);
+        EXPECT_EQ(terminations, 0);
+    } else {
+        TALMORA_ASSERT_EVENTUALLY_EQ(terminations, 1, 10000);
+        EXPECT_TRUE(alerts.empty());
+    }
+}
+
+constexpr QuitKeyCase quitKeyCases[] = {
+    {"FromTheMainWindow", "main", false},
+    {"FromTheSettingsWindow", "settings", false},
+    {"FromThePaletteWindow", "palette", false},
+    {"WithAPendingPasteFromTheMainWindow", "main", true},
+    {"WithAPendingPasteFromTheSettingsWindow", "settings", true},
+};
+INSTANTIATE_TEST_SUITE_P(AppDelegate, QuitKey, ::testing::ValuesIn(quitKeyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(AppDelegateTest, EachSectionCommandShowsItsSection)
 {
     launch();
