@@ -90,6 +90,8 @@ void PillController::makePanel()
     // clicks everywhere else on its canvas.
     const auto followHitRect = [this] { m_panel->setInputRegion(hitRect()); };
     connect(root, &PillRootView::bodyChanged, this, followHitRect);
+    connect(root, &PillRootView::bodyChanged, this,
+            [this, root] { m_panel->setShape(root->bodyShape()); });
     connect(this, &PillController::phaseChanged, this, followHitRect);
     followHitRect();
 }

@@ -51,6 +51,7 @@ void PillPanel::present()
     if (!isVisible()) {
         prepareForDesktop();
         applyInputRegion();
+        applyShape();
         show();
     }
 }
@@ -74,6 +75,26 @@ void PillPanel::applyInputRegion()
         QPoint(qRound(m_inputRegion.x() * ratio), qRound(m_inputRegion.y() * ratio)),
         QSize(qRound(m_inputRegion.width() * ratio), qRound(m_inputRegion.height() * ratio)));
     m_desktop->setInputRegion(winId(), QRegion(device));
+}
+
+void PillPanel::setShape(const QPainterPath &shape)
+{
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    applyShape();
+}
+
+// As the quick panel does: with a compositor the canvas stays translucent (the card's shadow
+// shows), without one only the card's own pixels are the window.
+void PillPanel::applyShape()
+{
+    if (!m_desktop || m_shape.isEmpty())
+        return;
+    if (m_desktop->composited())
+        clearMask();
+    else
+        setMask(QRegion(m_shape.toFillPolygon().toPolygon()));
 }
 
 // The window manager reads this when the window is mapped: all desktops, so the pill shows on

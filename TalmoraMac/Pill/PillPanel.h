@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -35,6 +36,9 @@ public:
     // moves go to the windows below.
     void setInputRegion(const QRect &region);
     QRect inputRegion() const { return m_inputRegion; }
+    // The outline of what the panel draws, in its coordinates. Without a compositing manager the
+    // window is cut to it, since its transparent canvas would show black around the card.
+    void setShape(const QPainterPath &shape);
     // Shows the panel above other windows without activating this application.
     void present();
 
@@ -49,9 +53,11 @@ private:
     void watchPointer(QWidget *widget);
     void reportPointer(QPoint globalPosition);
     void applyInputRegion();
+    void applyShape();
 
     QWidget *m_content = nullptr;
     QRect m_inputRegion;
+    QPainterPath m_shape;
     std::unique_ptr<X11FloatingWindow> m_desktop;
 };
 

@@ -837,6 +837,15 @@ QRect PillRootView::bodyRect() const
     return pillContentRect(size(), m_bodySize, m_controller.layoutPlacement());
 }
 
+QPainterPath PillRootView::bodyShape() const
+{
+    const QRectF body = bodyRect();
+    const double radius = std::min(22.0, body.height() * 0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(body, radius, radius);
+    return shape;
+}
+
 // The cards show only inside the body, which may still be on its way to the card's size: they
 // are children of a widget that is the body, so the body's edge clips them. (A mask on a card
 // that fades would be drawn offset by the mask's corner.)
@@ -882,8 +891,7 @@ void PillRootView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = bodyRect();
     const double radius = std::min(22.0, body.height() * 0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(body, radius, radius);
+    const QPainterPath shape = bodyShape();
     const bool isCollapsed = collapsed();
     if (!isCollapsed)
         paintShadow(painter, body, radius);

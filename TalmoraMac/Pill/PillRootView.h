@@ -2,6 +2,7 @@
 
 #include "Pill/PillController.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QSize>
 #include <QVariantAnimation>
@@ -35,8 +36,9 @@ public:
     void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
     // The body's size as drawn now, on its way to the card's size.
     QSize bodySize() const { return m_bodySize; }
-    // Where the body is drawn now, in the view's coordinates.
+    // Where the body is drawn now, in the view's coordinates, and its outline.
     QRect bodyRect() const;
+    QPainterPath bodyShape() const;
     const QVariantAnimation &sizeAnimation() const { return m_sizeAnimation; }
 
     // What the cards show, derived on every build.

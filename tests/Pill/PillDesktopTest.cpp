@@ -3,6 +3,7 @@
 #include "Pill/PillRootView.h"
 
 #include "PillTestEnvironment.h"
+#include "linux/X11FloatingWindow.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/TargetWindow.h"
@@ -107,12 +108,15 @@ public:
     }
 
     // The window's input region as the X server has it, bounded, in the window's coordinates.
-    QRect inputRegion(unsigned long window)
+    QRect inputRegion(unsigned long window) { return shapeBounds(window, ShapeInput); }
+    // The part of the window that the X server shows, bounded likewise.
+    QRect boundingRegion(unsigned long window) { return shapeBounds(window, ShapeBounding); }
+    QRect shapeBounds(unsigned long window, int kind)
     {
         int count = 0;
         int ordering = 0;
         XRectangle *rectangles =
-            XShapeGetRectangles(m_display.get(), window, ShapeInput, &count, &ordering);
+            XShapeGetRectangles(m_display.get(), window, kind, &count, &ordering);
         QRect bounds;
         for (int i = 0; i < count; ++i)
             bounds |=
@@ -321,6 +325,45 @@ TEST_F(PillOnDesktopTest, ThePanelTakesThePointerOnlyOnTheCard)
     EXPECT_EQ(input.topLevelAt(origin + body.center()), panelTop);
     EXPECT_NE(input.topLevelAt(origin + QPoint(body.center().x(), body.bottom() + 20)), panelTop);
     savePicture(screenImage().copy(QRect(origin, pill->panel()->size())), u"result-on-desktop"_s);
+}
+
+// Without a compositing manager the panel's transparent canvas would show black around the
+// card: the window is cut to the card's outline, for the idle pill and for a card shorter than
+// its canvas, and follows the body as it grows.
+TEST_F(PillOnDesktopTest, WithoutACompositorOnlyTheCardShows)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    ASSERT_TRUE(environmentReady());
+    ASSERT_FALSE(X11FloatingWindow().composited());
+    input.movePointer({640, 600});
+    showPill(PillPlacement::bottom);
+    ASSERT_TRUE(pill->panel());
+    const unsigned long window = pill->panel()->winId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.viewable(window); }, 10000));
+    const auto cutToTheBody = [&] {
+        const QRect shown = input.boundingRegion(window);
+        const QRect body = root()->bodyRect();
+        return shown.contains(body.adjusted(1, 1, -1, -1)) &&
+               body.adjusted(-1, -1, 1, 1).contains(shown);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root()->bodySize() == root()->cardSize(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(cutToTheBody, 10000))
+        << "shown " << input.boundingRegion(window).width() << "x"
+        << input.boundingRegion(window).height() << " of a panel " << pill->panel()->width() << "x"
+        << pill->panel()->height();
+    savePicture(panelImage(window), u"idle-without-compositor"_s);
+
+    MacOperationResult shown;
+    shown.id = QUuid::createUuid();
+    shown.text = u"short words"_s;
+    pillOperations.currentResult = shown;
+    transcribed(u"short words"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root()->bodySize() == root()->cardSize(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(cutToTheBody, 10000))
+        << "shown " << input.boundingRegion(window).height() << " high, the card "
+        << root()->bodyRect().height();
+    EXPECT_LT(input.boundingRegion(window).height(), pill->panel()->height());
+    savePicture(panelImage(window), u"result-without-compositor"_s);
 }
 
 struct PlacementCase
