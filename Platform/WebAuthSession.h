@@ -18,6 +18,9 @@ public:
     struct Error
     {
         QString description;
+        // The page could not be shown after all (the browser did not start): a refused start
+        // that the platform learned of only once start() had returned.
+        bool refusedStart = false;
 
         friend bool operator==(const Error &, const Error &) = default;
     };

@@ -1,14 +1,37 @@
 #include "linux/BrowserWebAuthSession.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-bool BrowserWebAuthSessions::openInDesktopBrowser(const QUrl &url)
+bool BrowserWebAuthSessions::openInDesktopBrowser(const QUrl &url, std::function<void()> refused)
 {
-    return QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // Qt starts xdg-open detached and counts that as opened; its own failure (no browser for the
+    // link) would then show only as a line on the terminal.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, refused = std::move(refused)](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                refused();
+            process->deleteLater();
+        });
+    return true;
 }
 
 BrowserWebAuthSessions::BrowserWebAuthSessions(QString socketPath, Opener opener, QObject *parent)
@@ -34,12 +57,27 @@ bool BrowserWebAuthSessions::begin(BrowserWebAuthSession &session)
     if (BrowserWebAuthSession *older = std::exchange(m_waiting, nullptr))
         older->complete(std::nullopt,
                         WebAuthSession::Error{u"another sign-in took this one's place."_s});
-    if (!m_opener(session.m_url)) {
+    const quint64 serial = ++m_serial;
+    const auto refused = [self = QPointer<BrowserWebAuthSessions>(this), serial] {
+        if (self)
+            self->refuse(serial);
+    };
+    if (!m_opener(session.m_url, refused)) {
         m_channel.close();
         return false;
     }
     m_waiting = &session;
     return true;
+}
+
+void BrowserWebAuthSessions::refuse(quint64 serial)
+{
+    BrowserWebAuthSession *session = m_waiting;
+    if (!session || serial != m_serial)
+        return;
+    end(*session);
+    session->complete(std::nullopt,
+                      WebAuthSession::Error{u"the browser could not open the page."_s, true});
 }
 
 void BrowserWebAuthSessions::end(const BrowserWebAuthSession &session)

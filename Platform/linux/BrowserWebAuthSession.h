@@ -19,9 +19,13 @@ class BrowserWebAuthSessions : public QObject, public WebAuthSession::Factory
 {
     Q_OBJECT
 public:
-    using Opener = std::function<bool(const QUrl &url)>;
+    // Opens the page; false when it cannot. A failure that shows only later is reported through
+    // refused, which may come after the session has gone.
+    using Opener = std::function<bool(const QUrl &url, std::function<void()> refused)>;
 
-    static bool openInDesktopBrowser(const QUrl &url);
+    // The desktop's opener, xdg-open, when it is installed: a page it could not open (it ends
+    // with a failure, as it does on a desktop without a browser) is refused.
+    static bool openInDesktopBrowser(const QUrl &url, std::function<void()> refused);
 
     explicit BrowserWebAuthSessions(QString socketPath = UrlCallbackChannel::defaultSocketPath(),
                                     Opener opener = openInDesktopBrowser,
@@ -39,10 +43,13 @@ private:
     bool begin(BrowserWebAuthSession &session);
     void end(const BrowserWebAuthSession &session);
     void deliver(const QUrl &url);
+    void refuse(quint64 serial);
 
     UrlCallbackChannel m_channel;
     const Opener m_opener;
     BrowserWebAuthSession *m_waiting = nullptr;
+    // Counts the sessions begun, so a late refusal reaches only the session it was about.
+    quint64 m_serial = 0;
 };
 
 // One sign-in page in the browser. The browser window is the user's own: closing the session

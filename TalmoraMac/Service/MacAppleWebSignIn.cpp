@@ -197,7 +197,9 @@ MacAppleWebSignIn::showPage(QUrl url, std::stop_token cancel)
 void MacAppleWebSignIn::complete(std::optional<QUrl> callbackURL,
                                  std::optional<WebAuthSession::Error> error)
 {
-    if (error)
+    if (error && error->refusedStart)
+        finish(std::unexpected(ProxyError{ProxyError::Kind::appleUnavailable}));
+    else if (error)
         finish(std::unexpected(std::move(*error)));
     else if (callbackURL)
         finish(std::move(*callbackURL));

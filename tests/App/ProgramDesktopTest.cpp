@@ -187,7 +187,7 @@ TEST_F(ProgramTest, ACallbackArgumentReachesTheWaitingSignIn)
     ASSERT_TRUE(QDir().mkpath(socketFolder()));
     QFile::setPermissions(socketFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     BrowserWebAuthSessions sessions(socketFolder() + u"/url-callback"_s,
-                                    [](const QUrl &) { return true; });
+                                    [](const QUrl &, std::function<void()>) { return true; });
     std::optional<QUrl> received;
     std::unique_ptr<WebAuthSession> session =
         sessions.make(QUrl(u"https://appleid.apple.com/auth/authorize"_s), u"talmora-apple"_s,

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,8 +112,12 @@ protected:
 
     QList<QUrl> opened;
     bool browserOpens = true;
-    BrowserWebAuthSessions sessions{socketPath, [this](const QUrl &url) {
+    // What the opener reports when it learns later that the page did not open.
+    std::function<void()> refuseLater;
+    BrowserWebAuthSessions sessions{socketPath,
+                                    [this](const QUrl &url, std::function<void()> refused) {
                                         opened.append(url);
+                                        refuseLater = std::move(refused);
                                         return browserOpens;
                                     }};
 };
@@ -163,6 +168,80 @@ TEST_F(BrowserSessions, ABrowserThatDoesNotOpenRefusesTheStart)
     EXPECT_FALSE(session->start());
     EXPECT_FALSE(sessions.isListening());
 }
+
+// The opener's late failure ends the waiting session as a refused start; a late failure about
+// a session that a newer one replaced reaches nobody.
+TEST_F(BrowserSessions, ALateRefusalEndsOnlyItsOwnSession)
+{
+    QList<Outcome> older;
+    QList<Outcome> newer;
+    const auto first = make(older);
+    ASSERT_TRUE(first->start());
+    const std::function<void()> refuseFirst = refuseLater;
+    const auto second = make(newer);
+    ASSERT_TRUE(second->start());
+    ASSERT_EQ(older.size(), 1);
+
+    refuseFirst();
+    EXPECT_TRUE(newer.isEmpty());
+    EXPECT_TRUE(sessions.isListening());
+
+    refuseLater();
+    ASSERT_EQ(newer.size(), 1);
+    EXPECT_FALSE(newer.first().first);
+    ASSERT_TRUE(newer.first().second);
+    EXPECT_TRUE(newer.first().second->refusedStart);
+    EXPECT_FALSE(sessions.isListening());
+}
+
+// The desktop's opener, xdg-open, played by a script in PATH: one that fails (no browser for
+// the link) refuses the page once it ends; one that opens it refuses nothing.
+struct DesktopOpenerCase
+{
+    const char *name;
+    int exitCode;
+    bool refused;
+};
+
+class DesktopOpener : public ::testing::TestWithParam<DesktopOpenerCase>
+{
+};
+
+TEST_P(DesktopOpener, ReportsAFailedOpenAsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile script(folder.filePath(u"xdg-open"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\nexit " +
+                 QByteArray::number(GetParam().exitCode) + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path);
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    bool refused = false;
+    ASSERT_TRUE(
+        BrowserWebAuthSessions::openInDesktopBrowser(kPage, [&refused] { refused = true; }));
+    QFile opened(folder.filePath(u"opened"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.exists() && opened.size() > 0; }, 10000));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QUrl(QString::fromUtf8(opened.readAll())), kPage);
+    if (GetParam().refused)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }, 10000));
+    else
+        QTest::qWait(300);
+    EXPECT_EQ(refused, GetParam().refused);
+}
+
+constexpr DesktopOpenerCase desktopOpenerCases[] = {
+    {"Opens", 0, false},
+    {"NoMethodAvailable", 3, true},
+    {"ActionFailed", 4, true},
+};
+INSTANTIATE_TEST_SUITE_P(BrowserSessions, DesktopOpener, ::testing::ValuesIn(desktopOpenerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BrowserSessions, ACancelledSessionHearsNothingMore)
 {

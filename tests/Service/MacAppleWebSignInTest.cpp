@@ -263,6 +263,8 @@ const EndingCase kEndingCases[] = {
     {"browserReportsAnError", true, WebAuthSession::Error{u"closed by the user"_s},
      WebAuthSession::Error{u"closed by the user"_s}},
     {"neitherURLNorError", true, std::nullopt, kRejected},
+    {"browserRefusesAfterTheStart", true, WebAuthSession::Error{u"no browser"_s, true},
+     ProxyError{Kind::appleUnavailable}},
 };
 
 class AppleBrowserEnding : public AppleSignIn, public testing::WithParamInterface<EndingCase>
