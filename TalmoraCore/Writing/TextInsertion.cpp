@@ -98,6 +98,16 @@ QString join(const QString &text, const std::optional<QString> &before,
     return joined;
 }
 
+QString withSpaceBefore(const QString &text, const std::optional<QString> &before)
+{
+    if (text.isEmpty())
+        return text;
+    const QStringView first = characters::first(text);
+    if (isWhitespace(first) || isLineBreak(first) || !needsSpaceBefore(text, before))
+        return text;
+    return u' ' + text;
+}
+
 QString capitalized(const QString &text, bool allCaps, bool sentenceStart, bool capitalizeFirst)
 {
     if (allCaps)

@@ -16,6 +16,10 @@ bool startsSentence(const std::optional<QString> &before);
 QString join(const QString &text, const std::optional<QString> &before,
              const std::optional<QString> &after, bool newLine);
 
+// The text as it goes in after before with no other change than the space it needs in front
+// by join()'s rule; unchanged when it is empty or starts with a space or a line break.
+QString withSpaceBefore(const QString &text, const std::optional<QString> &before);
+
 // All capitals with allCaps; otherwise a capital first character when either of the other two
 // asks for it.
 QString capitalized(const QString &text, bool allCaps, bool sentenceStart, bool capitalizeFirst);

@@ -6,6 +6,7 @@
 #include "Pasteboard.h"
 #include "Sync/ContinuousClock.h"
 #include "Vocabulary/DictationContext.h"
+#include "Writing/TextInsertion.h"
 
 #include <QLoggingCategory>
 #include <QTextBoundaryFinder>
@@ -446,6 +447,10 @@ QCoro::Task<InsertResult> InsertionTarget::fieldInsert(QString text,
 {
     if (field->replacement != field->range && !co_await settleSelection(field))
         co_return std::unexpected(failure(InsertionFailure::Kind::stale));
+    // Text put in at the caret right after a word would be glued to it; text that replaces a
+    // selection takes the selection's place as it is.
+    if (field->replacement.length == 0)
+        text = TextInsertion::withSpaceBefore(text, field->value.left(field->replacement.location));
     const QString expected = field->expectedValue(text);
     if (expected == field->value)
         co_return Inserted{makeReceipt(field->value, *field, text, expected)};

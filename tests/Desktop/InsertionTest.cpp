@@ -485,4 +485,71 @@ TEST_F(Insertion, ContextKeepsWholeCharactersWithin1000Units)
     EXPECT_TRUE(context->contains(u"after"_s));
 }
 
+// ---- The space in front
+
+// Text put in at the caret gets the space it needs after the text before it, by the core's
+// rule and nothing else; text over a selection goes in as it is. The receipt covers the text
+// as inserted, so the undo takes the space away too. Hostile and unusual texts on either side.
+struct LeadingSpaceCase
+{
+    const char *name;
+    const char16_t *value;
+    Range selection;
+    const char16_t *text;
+    const char16_t *inserted; // what the field shows afterwards
+    bool viaPaste;
+};
+
+constexpr LeadingSpaceCase kLeadingSpaceCases[] = {
+    {"afterAWord", u"the plan", {8, 0}, u"Well it is", u"the plan Well it is", false},
+    {"afterAWordBeforeMore", u"hello world", {5, 0}, u"big", u"hello big world", false},
+    {"afterAWordThroughThePaste", u"the plan", {8, 0}, u"Well", u"the plan Well", true},
+    {"afterASentence", u"Done.", {5, 0}, u"Next", u"Done. Next", false},
+    {"afterAnEmoji", u"ok 😀", {5, 0}, u"yes", u"ok 😀 yes", false},
+    {"afterRightToLeftText", u"שלום", {4, 0}, u"hi", u"שלום hi", false},
+    {"quoteAfterAWord", u"say", {3, 0}, u"\"<b>&amp;\"", u"say \"<b>&amp;\"", false},
+    {"atTheStart", u"", {0, 0}, u"Well", u"Well", false},
+    {"afterASpace", u"the plan ", {9, 0}, u"Well", u"the plan Well", false},
+    {"afterALineBreak", u"the plan\n", {9, 0}, u"Well", u"the plan\nWell", false},
+    {"afterAnOpeningBracket", u"see (", {5, 0}, u"below", u"see (below", false},
+    {"punctuationFirst", u"the plan", {8, 0}, u", then", u"the plan, then", false},
+    {"textStartingWithASpace", u"the plan", {8, 0}, u" Well", u"the plan Well", false},
+    {"textStartingWithALineBreak", u"the plan", {8, 0}, u"\nWell", u"the plan\nWell", false},
+    {"overASelection", u"the plan", {4, 4}, u"idea", u"the idea", false},
+    {"overASelectionAfterAWord", u"theplan", {3, 4}, u"idea", u"theidea", false},
+};
+
+class LeadingSpace : public Insertion, public ::testing::WithParamInterface<LeadingSpaceCase>
+{
+};
+
+TEST_P(LeadingSpace, FollowsTheTextBeforeTheCaret)
+{
+    const LeadingSpaceCase &row = GetParam();
+    const QString value = QString::fromUtf16(row.value);
+    addField(value, row.selection);
+    if (row.viaPaste) {
+        field().setLandsAfterReads = -1;
+        keys.setOnPost([this](KeyEvents::Key key) {
+            accessibility.typeInto(u"/field"_s, key == KeyEvents::Key::paste
+                                                    ? board.plainText().value_or(QString())
+                                                    : QString());
+        });
+    }
+    const auto result = insert(capture(), QString::fromUtf16(row.text));
+    ASSERT_TRUE(result && result->receipt);
+    const QString inserted = QString::fromUtf16(row.inserted);
+    EXPECT_EQ(field().value, inserted);
+    const auto *receipt = static_cast<InsertionTarget::Receipt *>(result->receipt.get());
+    EXPECT_EQ(receipt->expected, inserted);
+    EXPECT_EQ(receipt->inserted, (Range{row.selection.location,
+                                        inserted.size() - value.size() + row.selection.length}));
+
+    ASSERT_TRUE(runTask(result->receipt->undo()).value_or(std::unexpected(InsertError{})));
+    EXPECT_EQ(field().value, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Insertion, LeadingSpace, ::testing::ValuesIn(kLeadingSpaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
