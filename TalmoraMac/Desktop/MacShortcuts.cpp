@@ -625,8 +625,10 @@ QStringList MacShortcuts::keyCaps(Action action) const
     if (found == m_bindings.end())
         return {};
     const QString &character = found->second.character;
-    return modifierCaps(found->second.modifiers)
-           << (character.size() > 1 ? character.toLower() : character);
+    // The key that holds the Fn role keeps the desktop's name for it ("Right Ctrl"), the one
+    // every other text shows.
+    const bool lowerCase = character.size() > 1 && !usesFnRole(found->second);
+    return modifierCaps(found->second.modifiers) << (lowerCase ? character.toLower() : character);
 }
 
 QString MacShortcuts::spokenKeyCaps(Action action) const

@@ -5,6 +5,7 @@
 #include "Shell/AppOperations.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -181,6 +182,11 @@ void AppDelegate::buildMenu()
                                        &AppDelegate::placeAtBottom);
     for (QAction *item : {m_idlePillItem, m_notchItem, m_bottomItem})
         item->setCheckable(true);
+    // The two places are one choice: the menu shows them as such.
+    auto *placement = new QActionGroup(pillMenu);
+    placement->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    placement->addAction(m_notchItem);
+    placement->addAction(m_bottomItem);
 
     m_menu->addSeparator();
     m_quitItem = m_menu->addAction(u"quit talmora"_s, this, &AppDelegate::quit);

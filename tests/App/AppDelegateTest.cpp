@@ -547,6 +547,13 @@ TEST_F(AppDelegateTest, ThePillsChoicesFollowAndChangeItsSettings)
     delegate->notchItem()->trigger();
     EXPECT_EQ(pill->placement(), PillPlacement::notch);
     EXPECT_EQ(localDefaults()->text(u"pill.placement"_s), u"notch"_s);
+    // The two places are one choice: choosing one clears the other at once, and choosing the
+    // chosen one again keeps it.
+    EXPECT_TRUE(delegate->notchItem()->isChecked());
+    EXPECT_FALSE(delegate->bottomItem()->isChecked());
+    delegate->notchItem()->trigger();
+    EXPECT_TRUE(delegate->notchItem()->isChecked());
+    EXPECT_EQ(pill->placement(), PillPlacement::notch);
     delegate->idlePillItem()->trigger();
     EXPECT_FALSE(pill->idleVisible());
     EXPECT_EQ(localDefaults()->boolean(u"pill.idle"_s), false);

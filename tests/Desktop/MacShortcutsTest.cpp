@@ -490,7 +490,7 @@ const CapsCase kCaps[] = {
      {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
       QStringLiteral("Super"), QStringLiteral("A")},
      "control alt shift super A"},
-    {"FnRoleKey", rightCtrl, "Right Ctrl", {QStringLiteral("right ctrl")}, "right ctrl"},
+    {"FnRoleKey", rightCtrl, "Right Ctrl", {QStringLiteral("Right Ctrl")}, "Right Ctrl"},
 };
 
 class Caps : public ShortcutsFixture, public ::testing::WithParamInterface<CapsCase>
