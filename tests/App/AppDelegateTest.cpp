@@ -412,11 +412,12 @@ protected:
             delegate->showMainWindow();
             return delegate->window();
         }
+        // The other windows with the main window closed: its menu bar cannot answer for them.
+        delegate->window()->close();
         if (window == "settings") {
             delegate->showSettingsWindow();
             return delegate->settingsWindow();
         }
-        delegate->window()->close();
         delegate->model().setDraft(u"hello there"_s);
         delegate->model().prepareDraftTransform();
         return delegate->paletteWindow();
