@@ -9,6 +9,7 @@
 #include "Model/MacModelSupport.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -110,6 +111,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     editorPalette.setColor(QPalette::Text, colours.ink);
     m_editor->setPalette(editorPalette);
+    m_editor->installEventFilter(this);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editor->toPlainText();
         if (text != m_model.draft())
@@ -338,6 +340,21 @@ void DraftEditor::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colours.hairline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(MacBrand::cardShape(bounds));
+}
+
+bool DraftEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab is a character of the draft; Ctrl+Tab leaves it, so that the keyboard is never caught.
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            const bool forward =
+                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            return forward ? focusNextChild() : focusPreviousChild();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DraftEditor::resizeEvent(QResizeEvent *event)
