@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -394,6 +396,42 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
     EXPECT_EQ(options->accessibleName(), u"hide writing options"_s);
     step(Step::listening);
     EXPECT_FALSE(options->isEnabled());
+}
+
+// The pickers' arrows were drawn over the end of their titles, and the format chip's font was
+// not the other pickers'. Read from the drawn buttons: the title's pixels stay left of the
+// arrow.
+TEST_F(DraftViewTest, ThePickersDrawTheirArrowBesideTheTitleInOneFont)
+{
+    model->setHintDismissed(true);
+    auto *format = find<QToolButton>(view(), "mac.format");
+    auto *language = find<QToolButton>(view(), "mac.targetLanguage");
+    auto *bringIn = find<QToolButton>(view(), "mac.bringIn");
+    ASSERT_TRUE(format && language && bringIn);
+    EXPECT_EQ(format->font().pointSizeF(), language->font().pointSizeF());
+    EXPECT_EQ(format->font().family(), language->font().family());
+    for (QToolButton *picker : {format, language, bringIn}) {
+        QCoreApplication::processEvents();
+        const QImage titled = picker->grab().toImage();
+        const QString title = picker->text();
+        picker->setText(QString());
+        picker->resize(titled.size());
+        const QImage bare = picker->grab().toImage();
+        picker->setText(title);
+        ASSERT_EQ(titled.size(), bare.size());
+        QStyleOptionToolButton option;
+        option.initFrom(picker);
+        const int arrow =
+            picker->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, picker);
+        int rightmostTitle = -1;
+        for (int y = 0; y < titled.height(); ++y)
+            for (int x = 0; x < titled.width(); ++x)
+                if (titled.pixel(x, y) != bare.pixel(x, y))
+                    rightmostTitle = std::max(rightmostTitle, x);
+        EXPECT_GT(rightmostTitle, 0);
+        EXPECT_LT(rightmostTitle, titled.width() - arrow)
+            << "the title runs under the arrow: " << picker->objectName().toStdString();
+    }
 }
 
 // Draws the section light and dark, idle, listening and with a result.
