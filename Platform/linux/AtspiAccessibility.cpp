@@ -340,9 +340,7 @@ void AtspiAccessibility::enableManualAccessibility(qint64)
     // Qt applications expose their trees only while the desktop's accessibility switch is on,
     // and they follow it when it changes; GTK applications always expose theirs.
     // The switch is the desktop's and persists: only one seen off is ours to turn off again.
-    if (m_exposureRequested)
-        return;
-    m_exposureRequested = true;
+    // Every request asks, since the switch may have been turned off since the last one.
     auto *watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(getStatus(QStringLiteral("IsEnabled"))));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,

@@ -48,7 +48,6 @@ public:
 private:
     bool m_initialised = false;
     bool m_trusted = false;
-    bool m_exposureRequested = false;
     // Shared with the pending answer to whether the switch was on, which may outlive us.
     struct Switch
     {

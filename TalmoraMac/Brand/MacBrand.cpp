@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QVBoxLayout>
@@ -66,6 +68,16 @@ QPainterPath cardShape(const QRectF &rect)
     QPainterPath path;
     path.addRoundedRect(rect, cardRadius, cardRadius);
     return path;
+}
+
+void paintFocusRing(QPainter &painter, const QWidget &widget, const QRectF &capsule)
+{
+    if (!widget.hasFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(pillRing(capsule, 2), widget.palette().color(QPalette::Highlight));
+    painter.restore();
 }
 
 QPainterPath pillRing(const QRectF &rect, double lineWidth)
@@ -138,6 +150,7 @@ MacButton::Look MacButton::paintCapsule(QPainter &painter) const
     }
     if (colours.border)
         painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
+    MacBrand::paintFocusRing(painter, *this, bounds);
     return colours;
 }
 
@@ -393,14 +406,61 @@ void SymbolView::paintEvent(QPaintEvent *)
     painter.drawImage(QPoint(0, 0), image(m_symbol, m_size, m_colour, devicePixelRatioF()));
 }
 
+namespace {
+
+// The strands behind an empty state: at 0.6 opacity, in a band at the top and one at the
+// bottom that fade out toward the sides, leaving the middle clear for the heading and text.
+class EmptyStrands : public StrandField
+{
+public:
+    EmptyStrands(const QColor &ink, QWidget *parent)
+        : StrandField(0.82, 0, ink, {0.84, 0.86}, 0.22, 24, 0.06, 0.94, false, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        QPainter strands(&layer);
+        strands.setRenderHint(QPainter::Antialiasing);
+        paintFrame(strands, size(), nextFrame());
+        strands.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient vertical(0, 0, 0, height());
+        const QColor opaque(0, 0, 0, 255);
+        const QColor clear(0, 0, 0, 0);
+        for (const auto &[at, colour] : {std::pair{0.0, opaque},
+                                         {0.16, opaque},
+                                         {0.34, clear},
+                                         {0.66, clear},
+                                         {0.84, opaque},
+                                         {1.0, opaque}})
+            vertical.setColorAt(at, colour);
+        strands.fillRect(rect(), vertical);
+        QLinearGradient horizontal(0, 0, width(), 0);
+        for (const auto &[at, colour] :
+             {std::pair{0.0, clear}, {0.14, opaque}, {0.86, opaque}, {1.0, clear}})
+            horizontal.setColorAt(at, colour);
+        strands.fillRect(rect(), horizontal);
+        strands.end();
+        QPainter painter(this);
+        painter.setOpacity(0.6);
+        painter.drawImage(QPointF(0, 0), layer);
+    }
+};
+
+} // namespace
+
 EmptyState::EmptyState(const QString &symbol, const QString &title, const QString &detail,
                        const std::optional<QString> &actionTitle, std::function<void()> action,
                        QWidget *parent)
     : QWidget(parent)
 {
     const MacBrand::Palette colours = MacBrand::palette();
-    auto *strands =
-        new StrandField(0.82, 0, colours.ink, {0.84, 0.86}, 0.22, 24, 0.06, 0.94, false, this);
+    auto *strands = new EmptyStrands(colours.ink, this);
     strands->lower();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -417,7 +477,11 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     detailLabel->setText(detail);
     detailLabel->setWordWrap(true);
     detailLabel->setAlignment(Qt::AlignCenter);
-    detailLabel->setMaximumWidth(340);
+    // Centred in the column a wrapping label takes its narrow size hint and is cut: it takes
+    // the width of its text up to 340 points, and the height of that width.
+    detailLabel->setFixedWidth(
+        std::min(340, detailLabel->fontMetrics().horizontalAdvance(detail) + 2));
+    detailLabel->setMinimumHeight(detailLabel->heightForWidth(detailLabel->width()));
     QPalette detailPalette = detailLabel->palette();
     detailPalette.setColor(QPalette::WindowText, colours.secondaryText);
     detailLabel->setPalette(detailPalette);

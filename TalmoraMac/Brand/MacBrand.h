@@ -55,6 +55,9 @@ QPainterPath cardShape(const QRectF &rect);
 
 // A capsule ring `lineWidth` thick inside the rectangle (fill it with the odd-even rule).
 QPainterPath pillRing(const QRectF &rect, double lineWidth);
+// While the widget has the keyboard focus: a 2-point capsule ring inside the rectangle in the
+// desktop's highlight colour, as the desktop's own controls show focus.
+void paintFocusRing(QPainter &painter, const QWidget &widget, const QRectF &capsule);
 
 // Text for a button, tab or menu item that shows its every "&": those widgets read a single
 // "&" as the mark of a mnemonic and hide it. For names the user or another application made.

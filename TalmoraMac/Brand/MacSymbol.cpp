@@ -1,5 +1,7 @@
 #include "Brand/MacSymbol.h"
 
+#include "Brand/MacBrand.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -216,6 +218,7 @@ void MacSymbolButton::paintEvent(QPaintEvent *)
     const QRectF glyph(QPointF(0, 0), QSizeF(m_size, m_size));
     paintMacSymbol(painter, m_symbol, glyph.translated(QRectF(rect()).center() - glyph.center()),
                    isDown() ? m_colour.darker(130) : m_colour);
+    MacBrand::paintFocusRing(painter, *this, rect());
 }
 
 } // namespace talmora

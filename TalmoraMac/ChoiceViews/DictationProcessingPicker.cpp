@@ -6,6 +6,7 @@
 #include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/MacToneMenu.h"
 #include "ChoiceViews/ModelWatch.h"
+#include "ChoiceViews/PickerButton.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,12 +70,10 @@ DictationProcessingPicker::DictationProcessingPicker(MacModel &model, QWidget *p
     m_defaultsLabel->setPalette(secondary);
     row->addWidget(m_defaultsLabel);
 
-    m_formatMenu = new QToolButton(this);
+    m_formatMenu = new PickerButton(this);
     m_formatMenu->setObjectName(u"mac.format"_s);
-    m_formatMenu->setPopupMode(QToolButton::InstantPopup);
     m_formatMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont semibold = m_formatMenu->font();
-    semibold.setPointSizeF(13);
     semibold.setWeight(QFont::DemiBold);
     m_formatMenu->setFont(semibold);
     m_formatMenu->setToolTip(u"stays selected until you change it. each format remembers its "

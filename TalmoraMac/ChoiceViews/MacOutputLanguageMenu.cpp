@@ -82,10 +82,9 @@ void addDefaultMenu(QMenu &menu, MacModel &model)
 } // namespace
 
 MacOutputLanguageMenu::MacOutputLanguageMenu(MacModel &model, QWidget *parent)
-    : QToolButton(parent), m_model(model)
+    : PickerButton(parent), m_model(model)
 {
     setObjectName(u"mac.targetLanguage"_s);
-    setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(this);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu, m_model); });

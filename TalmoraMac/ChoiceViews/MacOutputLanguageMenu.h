@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QToolButton>
+#include "ChoiceViews/PickerButton.h"
 
 class QMenu;
 
@@ -10,7 +10,7 @@ class MacModel;
 
 // The output-language menu: the current format's output language (its own, or the default),
 // the language the user speaks, and the default output language.
-class MacOutputLanguageMenu : public QToolButton
+class MacOutputLanguageMenu : public PickerButton
 {
     Q_OBJECT
 

@@ -13,10 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-MacToneMenu::MacToneMenu(MacModel &model, QWidget *parent) : QToolButton(parent), m_model(model)
+MacToneMenu::MacToneMenu(MacModel &model, QWidget *parent) : PickerButton(parent), m_model(model)
 {
     setObjectName(u"mac.tone"_s);
-    setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(this);
     // Built when it opens: a row chosen from it would otherwise be deleted while it runs.

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ChoiceViews/PickerButton.h"
+
 #include <QString>
 #include <QStringList>
-#include <QToolButton>
 
 class QMenu;
 
@@ -12,7 +13,7 @@ class MacModel;
 
 // The tone menu: "tone · " and the current tone's name; the primary tones of the current
 // format, and the others under "more tones". Choosing one sets the model's tone.
-class MacToneMenu : public QToolButton
+class MacToneMenu : public PickerButton
 {
     Q_OBJECT
 

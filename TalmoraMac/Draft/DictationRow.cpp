@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "ChoiceViews/ModelWatch.h"
+#include "ChoiceViews/PickerButton.h"
 #include "Desktop/MacShortcuts.h"
 #include "Draft/DictationRouteView.h"
 #include "Draft/DraftKit.h"
@@ -68,10 +69,9 @@ DictationRow::DictationRow(MacModel &model, DraftEnvironment environment, QWidge
 
     m_row->addStretch();
 
-    m_bringIn = new QToolButton(this);
+    m_bringIn = new PickerButton(this);
     m_bringIn->setObjectName(u"mac.bringIn"_s);
     m_bringIn->setText(u"bring in"_s);
-    m_bringIn->setPopupMode(QToolButton::InstantPopup);
     m_bringIn->setAutoRaise(true);
     m_bringIn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QPalette ink = m_bringIn->palette();
@@ -121,7 +121,7 @@ QString DictationRow::dictateLabel() const
 
 QString DictationRow::buttonHelp() const
 {
-    const bool capturing = m_model.captureState() != CaptureState::idle;
+    const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
     const DictationRoute route =
         capturing ? m_model.dictationRoute() : m_model.currentWriting().route();
     return u"click to start or stop. press and hold "_s + dictateLabel() +
@@ -157,11 +157,13 @@ QString DictationRow::bringInSelectionTitle() const
 
 void DictationRow::refresh()
 {
-    const CaptureState state = m_model.captureState();
+    const CaptureState state = m_model.draftCaptureState();
     const ButtonLook look = buttonLook(int(state));
     m_button->setText(look.title);
     m_button->setSymbol(look.symbol);
-    m_button->setEnabled(look.enabled);
+    // An operation that captures no speech (a rewrite, an insertion) shows as busy here: the
+    // start would be refused until it ends.
+    m_button->setEnabled(look.enabled && !(m_model.busy() && state == CaptureState::idle));
     m_button->setToolTip(buttonHelp().toHtmlEscaped());
     m_button->setAccessibleName(look.title);
     m_button->updateGeometry();
@@ -174,7 +176,7 @@ void DictationRow::refresh()
 
 void DictationRow::rebuildStatus()
 {
-    const CaptureState state = m_model.captureState();
+    const CaptureState state = m_model.draftCaptureState();
     const QString key =
         QString::number(int(state)) + u'|' +
         (m_model.recordingSince() ? m_model.recordingSince()->toString(Qt::ISODateWithMs)
@@ -193,7 +195,7 @@ void DictationRow::rebuildStatus()
 
 QWidget *DictationRow::makeCaptureStatus()
 {
-    const bool recording = m_model.captureState() == CaptureState::recording;
+    const bool recording = m_model.draftCaptureState() == CaptureState::recording;
     auto *status = new QWidget(this);
     auto *column = new QVBoxLayout(status);
     column->setContentsMargins(0, 0, 0, 0);

@@ -9,8 +9,10 @@
 #include "Model/MacModelSupport.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -71,6 +73,26 @@ QWidget *hintRow(const MacShortcuts *shortcuts, MacShortcuts::Action action, con
     return row;
 }
 
+// The first-use card lies over the whole empty editor: a press anywhere but on its button is
+// meant for the editor below.
+class HintCard : public QWidget
+{
+public:
+    HintCard(QPlainTextEdit *editor, QWidget *parent) : QWidget(parent), m_editor(editor) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_editor->isEnabled())
+            return QWidget::mousePressEvent(event);
+        m_editor->setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
+
+private:
+    QPlainTextEdit *m_editor;
+};
+
 } // namespace
 
 DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget *parent)
@@ -89,6 +111,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     editorPalette.setColor(QPalette::Text, colours.ink);
     m_editor->setPalette(editorPalette);
+    m_editor->installEventFilter(this);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editor->toPlainText();
         if (text != m_model.draft())
@@ -102,6 +125,8 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_live = new QScrollArea(this);
     m_live->setObjectName(u"mac.draft.live"_s);
     m_live->setAccessibleName(u"live transcript"_s);
+    // Its words are selectable with the pointer; a Tab stop on the area itself shows nothing.
+    m_live->setFocusPolicy(Qt::NoFocus);
     m_live->setFrameShape(QFrame::NoFrame);
     m_live->setWidgetResizable(true);
     m_live->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -110,12 +135,17 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_live->setPalette(livePalette);
     m_live->viewport()->setPalette(livePalette);
     m_live->viewport()->setAutoFillBackground(true);
-    m_liveText = DraftKit::label(15, colours.ink, m_live);
+    // The padding is the holder's: the scroll area sets the margins of the widget it holds.
+    auto *liveHolder = new QWidget(m_live);
+    auto *liveColumn = new QVBoxLayout(liveHolder);
+    liveColumn->setContentsMargins(15, 15, 15, 15);
+    m_liveText = DraftKit::label(15, colours.ink, liveHolder);
     m_liveText->setObjectName(u"mac.draft.liveText"_s);
     m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_liveText->setContentsMargins(15, 15, 15, 15);
     m_liveText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_live->setWidget(m_liveText);
+    liveColumn->addWidget(m_liveText);
+    liveColumn->addStretch();
+    m_live->setWidget(liveHolder);
 
     m_footer = new QWidget(this);
     auto *footer = new QHBoxLayout(m_footer);
@@ -154,7 +184,7 @@ QString DraftEditor::countText(const QString &draft)
 bool DraftEditor::hintDue(const MacModel &model)
 {
     return !model.hintDismissed() && model.draft().isEmpty() &&
-           model.captureState() == CaptureState::idle;
+           model.draftCaptureState() == CaptureState::idle;
 }
 
 QString DraftEditor::privacyLine(const MacModel &model)
@@ -184,7 +214,7 @@ void DraftEditor::takeDraft()
 void DraftEditor::refresh()
 {
     takeDraft();
-    const bool capturing = m_model.captureState() != CaptureState::idle;
+    const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
     const QString draft = m_model.draft();
     m_editor->setEnabled(!m_model.busy() && !capturing && !m_model.showingTransform());
 
@@ -227,13 +257,13 @@ QWidget *DraftEditor::makeHintCard()
 {
     const MacShortcuts *shortcuts = m_environment.shortcuts;
     const MacBrand::Palette colours = MacBrand::palette();
-    auto *card = new QWidget(this);
+    auto *card = new HintCard(m_editor, this);
     card->setObjectName(u"mac.draft.hint"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(9);
 
-    // Clicks on the words reach the editor below.
+    // Clicks on the words go to the card, which hands them to the editor.
     auto *words = new QWidget(card);
     words->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *wordsColumn = new QVBoxLayout(words);
@@ -272,6 +302,8 @@ QWidget *DraftEditor::makeHintCard()
     buttonRow->addWidget(gotIt);
     buttonRow->addStretch();
     column->addLayout(buttonRow);
+    // Made after the window, it would come last in Tab order: it reads after the editor.
+    setTabOrder(m_editor, gotIt);
     column->addStretch();
     return card;
 }
@@ -285,6 +317,9 @@ void DraftEditor::layoutLayers()
     if (m_hint)
         m_hint->setGeometry(box.adjusted(15, 16, -15, -footerHeight));
     m_live->setGeometry(box.adjusted(1, 1, -1, -1));
+    // Cut to the box's rounded shape, so that its fill and scroll bar keep the box's corners.
+    m_live->setMask(
+        QRegion(MacBrand::cardShape(QRectF(m_live->rect())).toFillPolygon().toPolygon()));
     const QSize footer = m_footer->sizeHint();
     m_footer->setGeometry(box.right() - footer.width() - 8, box.bottom() - footer.height() - 2,
                           footer.width(), footer.height());
@@ -305,6 +340,21 @@ void DraftEditor::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colours.hairline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(MacBrand::cardShape(bounds));
+}
+
+bool DraftEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab is a character of the draft; Ctrl+Tab leaves it, so that the keyboard is never caught.
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            const bool forward =
+                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            return forward ? focusNextChild() : focusPreviousChild();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DraftEditor::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,9 +33,12 @@ MacButton *toolButton(const QString &title, MacButton::Kind kind, const QString 
 DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidget *parent)
     : QWidget(parent), m_model(model), m_environment(environment)
 {
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(6);
+    m_row = new QHBoxLayout;
     m_row->setSpacing(10);
+    m_column->addLayout(m_row);
     using Kind = MacButton::Kind;
 
     m_rewrite = toolButton(u"preview rewrite"_s, Kind::quiet, u"mac.rewrite"_s,
@@ -68,6 +72,7 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
     blockerLayout->setSpacing(6);
     m_blockerText = DraftKit::label(12, MacBrand::palette().secondaryText, m_blockerRow);
     m_blockerText->setObjectName(u"mac.draft.blocker"_s);
+    m_blockerText->setWordWrap(false);
     blockerLayout->addWidget(m_blockerText);
     m_blockerAction =
         toolButton(QString(), Kind::quiet, u"mac.draft.blockerAction"_s, QString(), m_blockerRow);
@@ -125,11 +130,37 @@ void DraftToolbar::placeInsertButton(bool accent)
                           u"mac.insert"_s, QString(), this);
     connect(m_insert, &QAbstractButton::clicked, this, [this] { m_model.insertDraft(); });
     m_row->addWidget(m_insert);
+    // A new button would come last in Tab order, after the notes below the toolbar.
+    setTabOrder(m_copy, m_insert);
+}
+
+void DraftToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBlocker();
+}
+
+void DraftToolbar::placeBlocker()
+{
+    const bool inRow = m_row->indexOf(m_blockerRow) >= 0;
+    const bool shown = m_blockerRow->isVisibleTo(this);
+    const int blockerWidth = m_blockerRow->sizeHint().width() + m_row->spacing();
+    const int buttonsWidth = m_row->sizeHint().width() - (inRow && shown ? blockerWidth : 0);
+    const bool fits = buttonsWidth + blockerWidth <= width();
+    if (fits == inRow)
+        return;
+    if (fits) {
+        m_column->removeWidget(m_blockerRow);
+        m_row->insertWidget(m_row->indexOf(m_cancel) + 1, m_blockerRow);
+    } else {
+        m_row->removeWidget(m_blockerRow);
+        m_column->addWidget(m_blockerRow);
+    }
 }
 
 void DraftToolbar::refresh()
 {
-    const bool capturing = m_model.captureState() != MacModel::CaptureState::idle;
+    const bool capturing = m_model.draftCaptureState() != MacModel::CaptureState::idle;
     const bool busy = m_model.busy();
     m_rewrite->setEnabled(m_model.canTransformDraft());
     m_improve->setEnabled(canOpenRewrites(m_model));
@@ -154,6 +185,7 @@ void DraftToolbar::refresh()
         (target ? u"insert into "_s + *target : u"insert into the app you dictated from"_s)
             .toHtmlEscaped() +
         u" Ctrl+Return"_s);
+    placeBlocker();
 }
 
 } // namespace talmora

@@ -11,6 +11,7 @@
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 
 namespace talmora {
 
@@ -36,12 +37,19 @@ public:
     // Whether "improve…" can open the other rewrites; the draft menu's command follows it too.
     static bool canOpenRewrites(const MacModel &model);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
     void placeInsertButton(bool accent);
+    // The reason a rewrite cannot run goes beside the buttons, or on a line of its own below
+    // them where the row cannot hold it.
+    void placeBlocker();
 
     MacModel &m_model;
     DraftEnvironment m_environment;
+    QVBoxLayout *m_column = nullptr;
     QHBoxLayout *m_row = nullptr;
     MacButton *m_rewrite = nullptr;
     MacButton *m_improve = nullptr;

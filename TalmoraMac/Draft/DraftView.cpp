@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,7 +196,7 @@ QWidget *DraftView::makeOriginalRow()
     auto *restore = new MacButton(u"restore original"_s, MacButton::Kind::quiet, false, rowWidget);
     restore->setObjectName(u"mac.restore"_s);
     restore->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(restore, &QAbstractButton::clicked, this, [this] { restoreOriginal(); });
+    connect(restore, &QAbstractButton::clicked, this, [this] { m_model.restoreUndoDraft(); });
     row->addWidget(restore, 0, Qt::AlignTop);
     m_restore = restore;
     return rowWidget;
@@ -218,13 +219,20 @@ QWidget *DraftView::makeFooterNotes()
         new MacButton(u"enable…"_s, MacButton::Kind::quiet, false, m_accessibilityNotice);
     enable->setObjectName(u"mac.draft.enableAccessibility"_s);
     enable->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(enable, &QAbstractButton::clicked, this, [] {
-        // Here asking turns the desktop's accessibility switch on; there is no system prompt.
-        Accessibility::shared().enableManualAccessibility(QCoreApplication::applicationPid());
-    });
+    connect(enable, &QAbstractButton::clicked, this, [this] { askForAccessibility(); });
     row->addWidget(enable);
     row->addStretch();
     column->addWidget(m_accessibilityNotice);
+    m_accessibilityHelp = DraftKit::label(11, secondary, notes, QString(accessibilityHelpText));
+    m_accessibilityHelp->setObjectName(u"mac.draft.accessibilityHelp"_s);
+    column->addWidget(m_accessibilityHelp);
+    m_trustAnswerTimer = new QTimer(this);
+    m_trustAnswerTimer->setSingleShot(true);
+    m_trustAnswerTimer->setInterval(accessibilityAnswerMs);
+    connect(m_trustAnswerTimer, &QTimer::timeout, this, [this] {
+        m_trustAsked = true;
+        checkTrust();
+    });
 
     m_privacyLine = DraftKit::label(11, secondary, notes);
     m_privacyLine->setObjectName(u"mac.draft.privacy"_s);
@@ -234,7 +242,7 @@ QWidget *DraftView::makeFooterNotes()
 
 void DraftView::refresh()
 {
-    const bool capturing = m_model.captureState() != CaptureState::idle;
+    const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
     const bool busy = m_model.busy();
 
     m_optionsButton->setText(m_showMore ? u"done"_s
@@ -273,6 +281,7 @@ void DraftView::refresh()
     m_toolbar->setVisible(!m_model.draft().isEmpty() || busy || m_model.showingTransform());
 
     m_accessibilityNotice->setVisible(!m_model.targetName() && !m_trusted);
+    m_accessibilityHelp->setVisible(m_accessibilityNotice->isVisibleTo(this) && m_trustAsked);
     const bool offDevice =
         m_model.cloudSpeech() || m_model.processingMode() == DictationProcessingMode::ai;
     m_privacyLine->setVisible(!DraftEditor::hintDue(m_model) && offDevice);
@@ -320,12 +329,12 @@ void DraftView::confirmClear()
     box->open();
 }
 
-void DraftView::restoreOriginal()
+void DraftView::askForAccessibility()
 {
-    const std::optional<QString> original = m_model.undoDraft();
-    if (!original)
-        return;
-    m_model.setDraft(*original);
+    // Here asking turns the desktop's accessibility switch on; there is no system prompt. When
+    // the desktop still does not answer after a while, the notice says what the user can do.
+    Accessibility::shared().enableManualAccessibility(QCoreApplication::applicationPid());
+    m_trustAnswerTimer->start();
 }
 
 void DraftView::checkTrust()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 
 namespace talmora {
 
@@ -35,6 +36,12 @@ public:
     static constexpr QLatin1StringView accessibilityText{
         "to type into other apps, talmora needs accessibility (assistive technologies). copy "
         "always works."};
+    // After "enable…" when the desktop still does not answer: asking again cannot help.
+    static constexpr QLatin1StringView accessibilityHelpText{
+        "still no answer from the desktop. turn on assistive technologies in your desktop's "
+        "settings, then sign out and back in."};
+    // How long the desktop has to answer "enable…" before the help shows.
+    static constexpr int accessibilityAnswerMs = 1500;
 
     bool showMore() const { return m_showMore; }
     bool trusted() const { return m_trusted; }
@@ -53,13 +60,16 @@ private:
     void refresh();
     void toggleOptions();
     void confirmClear();
-    void restoreOriginal();
     void checkTrust();
+    void askForAccessibility();
 
     MacModel &m_model;
     DraftEnvironment m_environment;
     bool m_showMore = false;
     bool m_trusted = false;
+    // "enable…" was pressed and the desktop has had its time to answer.
+    bool m_trustAsked = false;
+    QTimer *m_trustAnswerTimer = nullptr;
     QPointer<QMessageBox> m_clearConfirmation;
 
     DictationRow *m_dictationRow = nullptr;
@@ -76,6 +86,7 @@ private:
     QWidget *m_restore = nullptr;
     DraftToolbar *m_toolbar = nullptr;
     QWidget *m_accessibilityNotice = nullptr;
+    QLabel *m_accessibilityHelp = nullptr;
     QLabel *m_privacyLine = nullptr;
 };
 

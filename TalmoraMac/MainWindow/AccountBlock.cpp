@@ -67,7 +67,11 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        MacBrand::paintFocusRing(painter, *this, rect());
+    }
 
 private:
     QLabel *m_title = nullptr;
@@ -125,11 +129,17 @@ QWidget *AccountBlock::makeSyncLine()
     m_syncText->setPalette(textPalette);
     // At most three lines.
     m_syncText->setMaximumHeight(3 * m_syncText->fontMetrics().lineSpacing());
-    row->addWidget(m_syncText, 1, Qt::AlignTop);
+    // The sidebar is narrow: the text takes the row's width and "retry" goes under it, so that
+    // the three lines hold the message. Without an alignment the text gets the height of its
+    // width.
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_syncText);
     m_syncRetry = new MacButton(u"retry"_s, MacButton::Kind::quiet, false, m_syncLine);
     m_syncRetry->setFont(systemFont(11));
     m_syncRetry->setObjectName(u"mac.account.sync.retry"_s);
-    row->addWidget(m_syncRetry, 0, Qt::AlignTop);
+    texts->addWidget(m_syncRetry, 0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
     connect(m_syncRetry, &QAbstractButton::clicked, this, [this] { m_model.sync()->syncNow(); });
     return m_syncLine;
 }

@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -62,11 +61,17 @@ HistoryRow::HistoryRow(const DictationResult &entry, const QDateTime &now, QWidg
 }
 
 LimitedText::LimitedText(const QString &text, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_head(text.left(headLength)), m_maxLines(maxLines)
+    : QLabel(parent), m_text(text), m_head(text.left(headLength)), m_maxLines(maxLines)
 {
     QFont font = QApplication::font();
     font.setPixelSize(13);
     setFont(font);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette inkPalette = palette();
+    inkPalette.setColor(QPalette::WindowText, MacBrand::palette().ink);
+    setPalette(inkPalette);
     setAccessibleName(text.left(headLength));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -126,15 +131,10 @@ QSize LimitedText::minimumSizeHint() const
     return {40, fontMetrics().lineSpacing()};
 }
 
-void LimitedText::paintEvent(QPaintEvent *)
+void LimitedText::resizeEvent(QResizeEvent *event)
 {
-    QPainter painter(this);
-    painter.setPen(MacBrand::palette().ink);
-    int y = fontMetrics().ascent();
-    for (const QString &line : lines(width())) {
-        painter.drawText(QPoint(0, y), line);
-        y += fontMetrics().lineSpacing();
-    }
+    QLabel::setText(lines(width()).join(u'\n'));
+    QLabel::resizeEvent(event);
 }
 
 } // namespace talmora

@@ -2,9 +2,7 @@
 
 #include "Shared/DictationResult.h"
 
-#include <QWidget>
-
-class QLabel;
+#include <QLabel>
 
 namespace talmora {
 
@@ -35,14 +33,16 @@ private:
     MacButton *m_recover = nullptr;
 };
 
-// A text drawn in at most a number of lines, the last one elided.
-class LimitedText : public QWidget
+// A text shown in at most a number of lines, the last one elided; the shown lines can be
+// selected and copied.
+class LimitedText : public QLabel
 {
     Q_OBJECT
 
 public:
     LimitedText(const QString &text, int maxLines, QWidget *parent = nullptr);
 
+    // The whole text, of which the label shows the lines that fit.
     QString text() const { return m_text; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,7 +50,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The lines that fit the width, each with its text; kept for the last width asked, since a

@@ -60,6 +60,8 @@ HistorySection::HistorySection(MacModel &model, MacNav &nav, const QString &sear
     m_column->addWidget(makeHeader());
 
     m_list = new QScrollArea(this);
+    // Tab goes through the rows' buttons; a stop on the area itself would show nothing.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setObjectName(u"mac.history.list"_s);
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -95,8 +97,10 @@ QWidget *HistorySection::makeHeader()
     m_caption = new QLabel(header);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setPalette(secondaryPalette(m_caption->palette()));
-    row->addWidget(m_caption);
-    row->addStretch();
+    // At the window's narrowest the caption wraps beside the field instead of running under it.
+    m_caption->setWordWrap(true);
+    m_caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(m_caption, 1);
     m_delete = new MacButton(u"delete history…"_s, MacButton::Kind::quiet, false, header);
     m_delete->setObjectName(u"mac.history.delete"_s);
     connect(m_delete, &QAbstractButton::clicked, this, &HistorySection::deleteRequested);
@@ -124,6 +128,9 @@ QWidget *HistorySection::makeSearchField()
     QPalette editPalette = m_searchEdit->palette();
     editPalette.setColor(QPalette::Base, Qt::transparent);
     editPalette.setColor(QPalette::Text, MacBrand::palette().ink);
+    // The desktop's placeholder colour may be meant for another background: in dark it was
+    // near black on the dark surface.
+    editPalette.setColor(QPalette::PlaceholderText, MacBrand::palette().secondaryText);
     m_searchEdit->setPalette(editPalette);
     row->addWidget(m_searchEdit, 1);
     m_clearSearch =

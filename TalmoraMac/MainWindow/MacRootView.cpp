@@ -168,7 +168,7 @@ QWidget *MacRootView::makeDetail()
     stack->addWidget(m_verifyPanel, 0, 0);
     column->addWidget(m_contentHost, 1);
     // Below the content, which shrinks for it instead of being covered.
-    m_banner = new StatusBanner(m_model, detail);
+    m_banner = new StatusBanner(m_model, m_draftEnvironment.reduceMotion, detail);
     column->addWidget(m_banner);
     rebuildSection();
     return detail;

@@ -52,6 +52,14 @@ SectionRow::SectionRow(MacSection section, QWidget *parent)
     row->addWidget(m_label);
     row->addStretch();
     setSelected(false);
+    // An assistive technology activates a checkable button by toggling it: that means the same
+    // as a click, and the mark keeps following the navigation.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (m_selecting)
+            return;
+        setSelected(!checked);
+        click();
+    });
 }
 
 QString SectionRow::helpText(MacSection section)
@@ -62,7 +70,9 @@ QString SectionRow::helpText(MacSection section)
 void SectionRow::setSelected(bool selected)
 {
     // Checked: the row carries the selected state for assistive technologies.
+    m_selecting = true;
     setChecked(selected);
+    m_selecting = false;
     const MacBrand::Palette colours = MacBrand::palette();
     m_symbol->setColour(selected ? colours.ink : colours.secondaryText);
     QFont font = QApplication::font();
@@ -84,14 +94,15 @@ QSize SectionRow::sizeHint() const
 
 void SectionRow::paintEvent(QPaintEvent *)
 {
-    if (!isChecked())
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(MacBrand::palette().selectionFill);
     const QRectF bounds = rect();
-    painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    if (isChecked()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MacBrand::palette().selectionFill);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    }
+    MacBrand::paintFocusRing(painter, *this, bounds);
 }
 
 } // namespace talmora

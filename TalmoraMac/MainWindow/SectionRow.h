@@ -35,6 +35,8 @@ protected:
 
 private:
     MacSection m_section;
+    // The navigation, not the user, is setting the mark.
+    bool m_selecting = false;
     MacSymbolView *m_symbol = nullptr;
     QLabel *m_label = nullptr;
 };

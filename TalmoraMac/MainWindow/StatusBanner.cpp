@@ -4,9 +4,13 @@
 #include "Brand/MacSymbol.h"
 #include "Model/MacModel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +23,8 @@ constexpr QMargins outside{28, 0, 28, 14};
 
 } // namespace
 
-StatusBanner::StatusBanner(MacModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+StatusBanner::StatusBanner(MacModel &model, bool reduceMotion, QWidget *parent)
+    : QWidget(parent), m_model(model), m_reduceMotion(reduceMotion)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(outside + QMargins(16, 10, 16, 10));
@@ -39,15 +44,67 @@ StatusBanner::StatusBanner(MacModel &model, QWidget *parent) : QWidget(parent), 
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QAbstractButton::clicked, this,
             [this] { m_model.setMessage(std::nullopt); });
+    // The effect draws only while the banner fades: at rest the banner paints directly.
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
+    m_motion = new QVariantAnimation(this);
+    m_motion->setDuration(motionMs);
+    m_motion->setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_model, &MacModel::messageChanged, this, &StatusBanner::refresh);
     refresh();
+}
+
+double StatusBanner::opacity() const
+{
+    return m_fade->isEnabled() ? m_fade->opacity() : (isVisible() ? 1.0 : 0.0);
+}
+
+int StatusBanner::fullHeight() const
+{
+    const int width = parentWidget() ? parentWidget()->width() : this->width();
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                         : sizeHint().height();
+}
+
+void StatusBanner::settle(bool shown)
+{
+    m_fade->setEnabled(false);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setVisible(shown);
 }
 
 void StatusBanner::refresh()
 {
     const std::optional<QString> &message = m_model.message();
-    m_text->setText(message.value_or(QString()));
-    setVisible(message.has_value());
+    const bool shown = message.has_value();
+    const bool wasShown = isVisibleTo(parentWidget());
+    // A message that goes keeps its words while it fades out.
+    if (shown)
+        m_text->setText(*message);
+    m_motion->stop();
+    m_motion->disconnect(this);
+    if (m_reduceMotion || !window()->isVisible() || (!shown && !wasShown)) {
+        settle(shown);
+        return;
+    }
+    const double fromOpacity = wasShown ? opacity() : 0.0;
+    const int fromHeight = wasShown ? height() : 0;
+    const int toHeight = shown ? fullHeight() : 0;
+    const double toOpacity = shown ? 1.0 : 0.0;
+    m_fade->setOpacity(fromOpacity);
+    m_fade->setEnabled(true);
+    setMaximumHeight(fromHeight);
+    show();
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [=, this](const QVariant &value) {
+        const double t = value.toDouble();
+        m_fade->setOpacity(fromOpacity + (toOpacity - fromOpacity) * t);
+        setMaximumHeight(int(std::lround(fromHeight + (toHeight - fromHeight) * t)));
+    });
+    connect(m_motion, &QVariantAnimation::finished, this, [this, shown] { settle(shown); });
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    m_motion->start();
 }
 
 void StatusBanner::paintEvent(QPaintEvent *)

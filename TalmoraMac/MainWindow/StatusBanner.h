@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QVariantAnimation;
 
 namespace talmora {
 
@@ -10,24 +12,35 @@ class MacModel;
 class MacSymbolButton;
 
 // The inset along the bottom of the detail area that shows the model's status message, with a
-// button that dismisses it; hidden while there is no message.
+// button that dismisses it; hidden while there is no message. It fades in and out, and every
+// change of the message resizes it, over an ease-out of 0.18 s, unless motion is reduced.
 class StatusBanner : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit StatusBanner(MacModel &model, QWidget *parent = nullptr);
+    static constexpr int motionMs = 180;
+
+    StatusBanner(MacModel &model, bool reduceMotion, QWidget *parent = nullptr);
 
     QLabel *text() const { return m_text; }
     MacSymbolButton *dismissButton() const { return m_dismiss; }
 
     void refresh();
+    // The banner's opacity now: below 1 while it fades.
+    double opacity() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int fullHeight() const;
+    void settle(bool shown);
+
     MacModel &m_model;
+    bool m_reduceMotion;
+    QGraphicsOpacityEffect *m_fade = nullptr;
+    QVariantAnimation *m_motion = nullptr;
     QLabel *m_text = nullptr;
     MacSymbolButton *m_dismiss = nullptr;
 };

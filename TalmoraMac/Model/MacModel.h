@@ -420,6 +420,9 @@ public:
     QString draft() const { return m_draft; }
     void setDraft(const QString &draft);
     const std::optional<QString> &undoDraft() const { return m_undoDraft; }
+    // The draft becomes the original under the draft rules and the original is let go, also
+    // when the two are the same text (a rewrite that changed nothing).
+    void restoreUndoDraft();
     const QList<DictationResult> &history() const { return m_history; }
     const QList<DictionaryEntry> &entries() const { return m_entries; }
     const QList<TextSnippet> &snippets() const { return m_snippets; }
@@ -447,6 +450,13 @@ public:
 
     // Operation mirror and the controller's callbacks.
     CaptureState captureState() const { return m_captureState; }
+    // The capture state the draft section shows: the model's while the running operation
+    // listens for speech (a dictation, a voice command); idle while one that captures none runs
+    // (a rewrite, an insertion of the draft), which the section shows as busy instead.
+    CaptureState draftCaptureState() const
+    {
+        return m_operationListens ? m_captureState : CaptureState::idle;
+    }
     bool busy() const { return m_busy; }
     // Stops an operation that is running, keeping its words, and leaves busy false; a result
     // at rest waiting for review stays.
@@ -840,6 +850,8 @@ private:
     std::unique_ptr<ProxyClient> m_pipelineClient;
     std::optional<MacApplication> m_previousApp;
     CaptureState m_captureState = CaptureState::idle;
+    // The running operation began by listening; it stays so until the operation is at rest.
+    bool m_operationListens = false;
     std::optional<Outcome> m_outcome;
     std::optional<QDateTime> m_recordingSince;
     std::optional<QString> m_accountProblem;

@@ -107,6 +107,7 @@ void MacModel::resetAccountState()
     setScreenshotData(std::nullopt);
     setShowingScreenshot(false);
     setShowingTransform(false);
+    m_operationListens = false;
     setCaptureState(CaptureState::idle);
     m_target.reset();
     m_targetName.reset();

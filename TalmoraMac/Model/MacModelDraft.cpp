@@ -69,6 +69,15 @@ void MacModel::setDraft(const QString &draft)
     draftDidChange(oldValue);
 }
 
+void MacModel::restoreUndoDraft()
+{
+    if (!m_undoDraft)
+        return;
+    const QString original = *m_undoDraft;
+    setDraft(original);
+    publish(m_undoDraft, std::nullopt, &MacModel::undoDraftChanged);
+}
+
 void MacModel::draftDidChange(const QString &oldValue)
 {
     if (m_loadingAccount)
@@ -464,6 +473,12 @@ void MacModel::handleFeedback(MacFeedbackCue cue)
 
 void MacModel::operationStateChanged(MacOperations::Phase phase)
 {
+    // Only an operation that listens passes through preparing; one that works on text starts
+    // at processing.
+    if (phase == MacOperations::Phase::atRest)
+        m_operationListens = false;
+    else if (phase == MacOperations::Phase::preparing || phase == MacOperations::Phase::listening)
+        m_operationListens = true;
     switch (phase) {
     case MacOperations::Phase::atRest:
         setCaptureState(CaptureState::idle);

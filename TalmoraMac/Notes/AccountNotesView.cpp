@@ -492,7 +492,11 @@ QWidget *AccountNotesView::makeEmptyState()
         13, QFont::Normal, m_colours.muted, empty);
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
-    detail->setMaximumWidth(340);
+    // Centred, a wrapping label keeps its narrow size hint and is cut: it takes its text's width
+    // up to 340 points.
+    detail->setFixedWidth(
+        std::min(340, detail->fontMetrics().horizontalAdvance(detail->text()) + 2));
+    detail->setMinimumHeight(detail->heightForWidth(detail->width()));
     column->addWidget(detail, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return empty;

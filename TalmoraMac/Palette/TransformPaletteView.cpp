@@ -56,6 +56,8 @@ QPixmap symbolPixmap(const QString &symbol, int size, const QColor &colour, doub
 QScrollArea *scrollArea(QWidget *content)
 {
     auto *area = new QScrollArea;
+    // Only for the pointer: a scroll area takes Tab stops of its own, unnamed and unmarked.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(content);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

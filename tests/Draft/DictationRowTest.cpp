@@ -60,6 +60,9 @@ TEST_P(DictationButtonStates, FollowTheCaptureState)
 {
     const ButtonCase &state = GetParam();
     row();
+    // A dictation finishes after it listened; an operation that never listened shows as busy.
+    if (state.phase == MacOperations::Phase::processing)
+        step(MacOperations::Phase::listening);
     step(state.phase);
     EXPECT_EQ(button()->text(), QString::fromUtf8(state.title));
     EXPECT_EQ(button()->isEnabled(), state.enabled);

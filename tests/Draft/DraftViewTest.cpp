@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -78,6 +80,30 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     EXPECT_TRUE(placeholder);
 }
 
+// The card lay over the whole empty editor and kept every click on its empty area and title:
+// a new user could not click into the draft before "got it".
+TEST_F(DraftViewTest, AClickOnTheHintCardPutsTheCaretInTheEditor)
+{
+    auto *card = find<QWidget>(view(), "mac.draft.hint");
+    ASSERT_TRUE(shown(card));
+    QWidget *gotIt = find<QWidget>(view(), "mac.draft.gotIt");
+    const QLabel *title = nullptr;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        if (label->text() == u"how this works"_s)
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QPoint onTitle = title->mapTo(card, title->rect().center());
+    const QPoint empty(card->width() - 20, card->height() - 20);
+    ASSERT_EQ(card->childAt(empty), nullptr) << "the point must be the card's empty area";
+    for (const QPoint point : {onTitle, empty}) {
+        gotIt->setFocus();
+        QWidget *under = card->childAt(point) ? card->childAt(point) : card;
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(card, point));
+        EXPECT_EQ(view().focusWidget(), editor()) << point.x() << "," << point.y();
+    }
+    EXPECT_FALSE(model->hintDismissed());
+}
+
 struct CountCase
 {
     const char *name;
@@ -131,6 +157,103 @@ TEST_F(DraftViewTest, WhileListeningTheLiveTranscriptCoversTheEditor)
     EXPECT_TRUE(editor()->isEnabled());
 }
 
+// The draft section shows listening and finishing only for an operation that captures speech;
+// a rewrite or an insertion of the draft (processing from the start) shows as busy: the editor
+// and the start are disabled, the toolbar has its cancel, and no live transcript covers the
+// draft.
+struct BusyCase
+{
+    const char *name;
+    QList<MacOperations::Phase> phases;
+    bool listens;
+};
+
+class DraftBusyTest : public DraftViewTest, public testing::WithParamInterface<BusyCase>
+{
+};
+
+const BusyCase kBusyCases[] = {
+    {"DictationFinishing",
+     {MacOperations::Phase::preparing, MacOperations::Phase::listening,
+      MacOperations::Phase::processing},
+     true},
+    {"DictationInserting",
+     {MacOperations::Phase::listening, MacOperations::Phase::processing,
+      MacOperations::Phase::inserting},
+     true},
+    {"RewriteProcessing", {MacOperations::Phase::processing}, false},
+    {"DraftInserting", {MacOperations::Phase::inserting}, false},
+    {"InsertedAgainAfterADictation",
+     {MacOperations::Phase::listening, MacOperations::Phase::processing,
+      MacOperations::Phase::atRest, MacOperations::Phase::inserting},
+     false},
+};
+
+TEST_P(DraftBusyTest, TheSectionShowsCaptureOnlyForAnOperationThatListens)
+{
+    model->setHintDismissed(true);
+    model->setDraft(u"words to insert"_s);
+    for (const MacOperations::Phase phase : GetParam().phases)
+        step(phase);
+    const bool listens = GetParam().listens;
+    auto *button = find(view(), "mac.dictation");
+    EXPECT_EQ(button->text(), listens ? u"finishing…"_s : u"start dictation"_s);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(shown(find<QScrollArea>(view(), "mac.draft.live")), listens);
+    EXPECT_FALSE(editor()->isEnabled());
+    EXPECT_FALSE(find(view(), "mac.writingOptions")->isEnabled());
+    bool cancel = false;
+    for (const QAbstractButton *candidate : view().findChildren<QAbstractButton *>())
+        cancel |= shown(candidate) && candidate->text() == u"cancel"_s;
+    EXPECT_TRUE(cancel);
+    // What the pill and the status icon follow is the model's own capture state.
+    EXPECT_EQ(model->captureState(), MacModel::CaptureState::finishing);
+
+    step(MacOperations::Phase::atRest);
+    EXPECT_EQ(button->text(), u"start dictation"_s);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(editor()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, DraftBusyTest, testing::ValuesIn(kBusyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The live transcript lost its padding (the scroll area reset the label's margins) and squared
+// off the box's rounded corners with its fill.
+TEST_F(DraftViewTest, TheLiveTranscriptKeepsItsPaddingAndTheRoundedBox)
+{
+    model->setHintDismissed(true);
+    step(Step::listening);
+    model->handlePartial(u"WWWW WWWW"_s);
+    QWidget &box = *view().editor();
+    QCoreApplication::processEvents();
+    const QColor backdrop(0xC0, 0xFF, 0xC0);
+    QImage image(box.size(), QImage::Format_ARGB32);
+    image.fill(backdrop);
+    box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    // The box's corner shows what lies behind it.
+    EXPECT_EQ(image.pixelColor(2, 2), backdrop);
+    EXPECT_EQ(image.pixelColor(box.width() - 3, box.height() - 3), backdrop);
+    // The first ink of the words lies 15 points inside the box's 1-point border, and so does
+    // the top of the words.
+    const QColor surface = image.pixelColor(box.width() / 2, box.height() - 40);
+    int left = box.width();
+    int top = box.height();
+    for (int y = 0; y < box.height() / 2; ++y)
+        for (int x = 0; x < box.width() / 2; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel != surface && pixel != backdrop && qGray(pixel.rgb()) < 128) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    EXPECT_GE(left, 16);
+    EXPECT_LE(left, 20);
+    EXPECT_GE(top, 16);
+    step(Step::atRest);
+}
+
 TEST_F(DraftViewTest, TheRecoveryBannerHidesWhileRecordingAndRecovers)
 {
     model->setHintDismissed(true);
@@ -159,6 +282,16 @@ TEST_F(DraftViewTest, TheOriginalRowRestoresTheTextBeforeARewrite)
     find(view(), "mac.restore")->click();
     settle();
     EXPECT_EQ(model->draft(), u"the launch moves"_s);
+    EXPECT_FALSE(shown(original));
+
+    // A rewrite that returned the same text: restoring changes no text and still lets the
+    // original go.
+    transcribed(u"same words"_s, u"same words"_s);
+    ASSERT_TRUE(shown(original));
+    find(view(), "mac.restore")->click();
+    settle();
+    EXPECT_EQ(model->draft(), u"same words"_s);
+    EXPECT_FALSE(model->undoDraft().has_value());
     EXPECT_FALSE(shown(original));
 
     // A hand edit also ends it.
@@ -203,6 +336,29 @@ TEST_F(DraftViewTest, TheAccessibilityNoticeGoesOnceTrustedWhenTheAppIsActiveAga
     EXPECT_FALSE(shown(notice));
 }
 
+// "enable…" did nothing visible when the desktop could not turn accessibility on: it asks
+// again each time, and once the desktop has not answered, the notice says what to do.
+TEST_F(DraftViewTest, EnableAsksAgainAndSaysWhatToDoWhenNothingChanges)
+{
+    const auto *help = find<QLabel>(view(), "mac.draft.accessibilityHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(shown(help));
+    QAbstractButton *enable = find(view(), "mac.draft.enableAccessibility");
+    enable->click();
+    EXPECT_FALSE(shown(help)) << "the desktop has its time to answer first";
+    QTest::qWait(DraftView::accessibilityAnswerMs + 200);
+    ASSERT_TRUE(shown(help));
+    EXPECT_EQ(help->text(), QString(DraftView::accessibilityHelpText));
+    enable->click();
+    EXPECT_EQ(accessibility.exposureRequests().size(), 2);
+
+    // Trusted once the desktop answers: notice and help go.
+    accessibility.setTrusted(true);
+    QTest::qWait(DraftView::accessibilityAnswerMs + 200);
+    EXPECT_FALSE(shown(find<QWidget>(view(), "mac.draft.accessibilityNotice")));
+    EXPECT_FALSE(shown(help));
+}
+
 TEST_F(DraftViewTest, TheAppRouteLineShowsAnAppsOwnChoicesWhileIdle)
 {
     model->setHintDismissed(true);
@@ -240,6 +396,42 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
     EXPECT_EQ(options->accessibleName(), u"hide writing options"_s);
     step(Step::listening);
     EXPECT_FALSE(options->isEnabled());
+}
+
+// The pickers' arrows were drawn over the end of their titles, and the format chip's font was
+// not the other pickers'. Read from the drawn buttons: the title's pixels stay left of the
+// arrow.
+TEST_F(DraftViewTest, ThePickersDrawTheirArrowBesideTheTitleInOneFont)
+{
+    model->setHintDismissed(true);
+    auto *format = find<QToolButton>(view(), "mac.format");
+    auto *language = find<QToolButton>(view(), "mac.targetLanguage");
+    auto *bringIn = find<QToolButton>(view(), "mac.bringIn");
+    ASSERT_TRUE(format && language && bringIn);
+    EXPECT_EQ(format->font().pointSizeF(), language->font().pointSizeF());
+    EXPECT_EQ(format->font().family(), language->font().family());
+    for (QToolButton *picker : {format, language, bringIn}) {
+        QCoreApplication::processEvents();
+        const QImage titled = picker->grab().toImage();
+        const QString title = picker->text();
+        picker->setText(QString());
+        picker->resize(titled.size());
+        const QImage bare = picker->grab().toImage();
+        picker->setText(title);
+        ASSERT_EQ(titled.size(), bare.size());
+        QStyleOptionToolButton option;
+        option.initFrom(picker);
+        const int arrow =
+            picker->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, picker);
+        int rightmostTitle = -1;
+        for (int y = 0; y < titled.height(); ++y)
+            for (int x = 0; x < titled.width(); ++x)
+                if (titled.pixel(x, y) != bare.pixel(x, y))
+                    rightmostTitle = std::max(rightmostTitle, x);
+        EXPECT_GT(rightmostTitle, 0);
+        EXPECT_LT(rightmostTitle, titled.width() - arrow)
+            << "the title runs under the arrow: " << picker->objectName().toStdString();
+    }
 }
 
 // Draws the section light and dark, idle, listening and with a result.

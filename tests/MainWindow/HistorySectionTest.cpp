@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -119,6 +120,95 @@ TEST_F(History, AnEmptyHistoryOffersToStartDictating)
     EXPECT_EQ(nav.section(), MacSection::draft);
     EXPECT_EQ(operations.listened.size(), 1) << model->message().value_or(QString()).toStdString();
     EXPECT_EQ(operations.cancels, 0) << "the program's own change cancels nothing";
+}
+
+// The description was squeezed into its narrow size hint and cut at top and bottom, and the
+// strands ran through the heading and text: the description shows whole, and the middle of the
+// state, where the words sit, is drawn without strands.
+TEST_F(History, TheEmptyStateShowsItsWholeDescriptionOverAClearMiddle)
+{
+    makeRoot();
+    root->resize(780, 620);
+    HistorySection *history = showHistory();
+    QWidget *state = history->emptyState();
+    ASSERT_NE(state, nullptr);
+    QCoreApplication::processEvents();
+    const QLabel *description = nullptr;
+    for (const QLabel *label : state->findChildren<QLabel *>())
+        if (label->wordWrap())
+            description = label;
+    ASSERT_NE(description, nullptr);
+    EXPECT_GT(description->width(), 200);
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+
+    // The strands alone, on a clear picture: nothing drawn across the middle band.
+    QWidget *strands = nullptr;
+    for (QWidget *child : state->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->geometry() == state->rect())
+            strands = child;
+    ASSERT_NE(strands, nullptr);
+    QImage drawn(strands->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    strands->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    int middleInk = 0;
+    int bandInk = 0;
+    int strongest = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const int alpha = qAlpha(drawn.pixel(x, y));
+            const double at = double(y) / drawn.height();
+            if (at > 0.36 && at < 0.64)
+                middleInk += alpha > 0;
+            if (at < 0.16 || at > 0.84)
+                bandInk += alpha > 0;
+            strongest = std::max(strongest, alpha);
+        }
+    EXPECT_EQ(middleInk, 0) << "strands through the heading and text";
+    EXPECT_GT(bandInk, 0) << "the bands at the top and bottom still show";
+    EXPECT_LE(strongest, 0.6 * 255 + 1) << "the strands are drawn at 0.6 opacity";
+}
+
+// In dark the search field's placeholder was the desktop's near black on the dark surface.
+TEST_F(History, TheSearchPlaceholderIsReadableInDark)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xF4, 0xF3, 0xEE));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x08, 0x08, 0x08));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    storeHistory({u"one entry"_s});
+    makeRoot();
+    HistorySection *history = showHistory();
+    QCoreApplication::processEvents();
+    QLineEdit *search = history->searchEdit();
+    ASSERT_TRUE(search->text().isEmpty());
+    const QImage image = search->grab().toImage();
+    const QColor expected = MacBrand::palette().secondaryText;
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - expected.red()) < 24 &&
+                    std::abs(pixel.green() - expected.green()) < 24 &&
+                    std::abs(pixel.blue() - expected.blue()) < 24;
+        }
+    EXPECT_GT(near, 20) << "the placeholder is drawn in the kit's secondary text colour";
+}
+
+// The row's text could not be selected.
+TEST_F(History, ARowsTextCanBeSelected)
+{
+    storeHistory({u"remind me to call the cafe about the order"_s});
+    makeRoot();
+    HistorySection *history = showHistory();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(history->shownRows().size(), 1);
+    auto *text = history->shownRows().first()->findChild<LimitedText *>();
+    ASSERT_NE(text, nullptr);
+    QTest::mouseDClick(text, Qt::LeftButton, {}, QPoint(8, text->height() / 2));
+    EXPECT_EQ(text->selectedText(), u"remind"_s);
 }
 
 TEST_F(History, CopyWritesTheTextAndSaysSo)

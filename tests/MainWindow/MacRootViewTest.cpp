@@ -11,10 +11,13 @@
 #include "Notes/MeetingNotesView.h"
 #include "Sync/AccountSync.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,6 +80,35 @@ TEST_P(SectionRows, EachRowSelectsItsSection)
     QCoreApplication::processEvents();
     EXPECT_TRUE(clicked->isSelected());
     EXPECT_EQ(root->sectionContent(), content.data());
+}
+
+// An assistive technology's activation only toggled the row's mark: it opens the section.
+TEST_P(SectionRows, ActivatingARowThroughAccessibilityOpensItsSection)
+{
+    const RowCase &row = GetParam();
+    makeRoot();
+    if (row.section == MacSection::draft)
+        nav.setSection(MacSection::history);
+    SectionRow *activated = root->sectionRows()[row.row];
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(activated);
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    const QStringList actions = element->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+
+    element->actionInterface()->doAction(actions.first());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(nav.section(), row.section);
+    for (const SectionRow *other : root->sectionRows())
+        EXPECT_EQ(other->isSelected(), other == activated) << other->objectName().toStdString();
+    EXPECT_TRUE(element->state().checked);
+
+    // Activating the shown section again leaves it shown and marked.
+    element->actionInterface()->doAction(actions.first());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.section(), row.section);
+    EXPECT_TRUE(activated->isSelected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sidebar, SectionRows, testing::ValuesIn(kRows),
@@ -177,6 +209,20 @@ TEST_F(RootView, AFailedSyncShowsItsLineWithARetry)
     EXPECT_FALSE(block->syncLine()->isHidden());
     EXPECT_EQ(block->syncText()->text(), model->sync()->message());
     EXPECT_FALSE(block->syncRetry()->isHidden());
+
+    // The line ("0 pending · sync is not available on this server") was cut at the sidebar's
+    // width: it wraps, within the sidebar.
+    QCoreApplication::processEvents();
+    QLabel *text = block->syncText();
+    const int lines = text->fontMetrics().lineSpacing();
+    EXPECT_GE(text->width(), block->width() - 36 - 18 - 8) << "the text has the row's width";
+    EXPECT_GE(text->height(), std::min(text->heightForWidth(text->width()), 3 * lines))
+        << "up to its three lines show: " << text->text().toStdString();
+    EXPECT_GE(text->height(), 2 * lines) << "one line is cut";
+    const QRect inBlock(text->mapTo(block, QPoint(0, 0)), text->size());
+    EXPECT_LE(inBlock.right(), block->width() - 18);
+    EXPECT_FALSE(inBlock.intersects(
+        QRect(block->syncRetry()->mapTo(block, QPoint(0, 0)), block->syncRetry()->size())));
 }
 
 TEST_F(RootView, ASessionWithoutItsUserLocksTheContentUntilVerified)
@@ -205,13 +251,286 @@ TEST_F(RootView, APassingMessageClearsItselfAndAnOrdinaryOneStays)
     EXPECT_EQ(passingTask()->interval(), 4000);
     expirePassingTask();
     EXPECT_EQ(model->message(), std::nullopt);
-    EXPECT_TRUE(banner->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isHidden(); }, 3000));
 
     model->setMessage(u"signed out."_s);
     EXPECT_FALSE(passingTask()->isActive());
     QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
     EXPECT_EQ(model->message(), std::nullopt);
 }
+
+// The banner appeared and went at once, and a new message jumped: it fades in and out and
+// resizes over 0.18 s, and stays still when motion is reduced. Read from the drawn window: the
+// card's fill mid-fade is not yet the surface colour.
+class BannerMotion : public test::MainWindowFixture, public testing::WithParamInterface<bool>
+{
+protected:
+    QColor cardFill()
+    {
+        StatusBanner *banner = root->statusBanner();
+        const QImage image = root->grab().toImage();
+        const QPoint inside = banner->mapTo(root.get(), QPoint(28 + 6, banner->height() / 2));
+        return image.pixelColor(inside);
+    }
+};
+
+TEST_P(BannerMotion, FadesAndResizesUnlessMotionIsReduced)
+{
+    const bool reduced = GetParam();
+    makeRoot(reduced);
+    StatusBanner *banner = root->statusBanner();
+    const QColor surface = MacBrand::palette().surface;
+
+    model->setMessage(u"copied."_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(banner->isHidden());
+    if (reduced) {
+        EXPECT_EQ(banner->opacity(), 1.0);
+        EXPECT_EQ(cardFill(), surface);
+    } else {
+        EXPECT_LT(banner->opacity(), 1.0);
+        EXPECT_NE(cardFill(), surface) << "as the fade begins the card is not drawn in full";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->opacity() == 1.0; }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardFill(), surface);
+    const int oneLine = banner->height();
+
+    // A longer message grows the banner, at once or over the motion.
+    model->setMessage(QString(u"this draft is too long to save in history. copy it and shorten it "
+                              "before replacing or clearing it. "_s)
+                          .repeated(4));
+    QCoreApplication::processEvents();
+    // The height the banner may take as the change begins: all of it, or where the motion is.
+    const int atFirst = banner->maximumHeight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->maximumHeight() == QWIDGETSIZE_MAX; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->height() > oneLine; }, 3000));
+    if (reduced)
+        EXPECT_EQ(atFirst, QWIDGETSIZE_MAX);
+    else
+        EXPECT_LT(atFirst, banner->height());
+
+    model->setMessage(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->isHidden(), reduced) << "the banner fades out before it goes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isHidden(); }, 3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusBanner, BannerMotion, testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "reducedMotion" : "motion");
+});
+
+// No keyboard focus showed anywhere: moving the focus from "start dictation" to the history
+// row changed no pixel. Each control draws its focus, read from the drawn window.
+struct FocusCase
+{
+    const char *name;
+    const char *control;
+    MacSection section;
+};
+
+const FocusCase kFocusCases[] = {
+    {"dictationButton", "mac.dictation", MacSection::draft},
+    {"writingOptions", "mac.writingOptions", MacSection::draft},
+    {"clearDraft", "mac.draft.clear", MacSection::draft},
+    {"historyRow", "mac.section.history", MacSection::draft},
+    {"shownSectionRow", "mac.section.draft", MacSection::draft},
+    {"settingsRow", "mac.account.settings", MacSection::draft},
+    {"accountRow", "mac.account.row", MacSection::draft},
+    {"historyCopy", "copy", MacSection::history},
+};
+
+class FocusRings : public test::MainWindowFixture, public testing::WithParamInterface<FocusCase>
+{
+};
+
+TEST_P(FocusRings, AFocusedControlLooksFocused)
+{
+    const FocusCase &row = GetParam();
+    storeHistory({u"an entry"_s});
+    model->setDraft(u"a draft"_s);
+    makeRoot();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    nav.setSection(row.section);
+    QCoreApplication::processEvents();
+    QWidget *control = nullptr;
+    for (QWidget *candidate : root->findChildren<QWidget *>())
+        if (candidate->isVisible() &&
+            (candidate->objectName() == QLatin1StringView(row.control) ||
+             (qobject_cast<QAbstractButton *>(candidate) &&
+              static_cast<QAbstractButton *>(candidate)->text() == QLatin1StringView(row.control))))
+            control = candidate;
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->focusPolicy() & Qt::TabFocus);
+
+    root->setFocus();
+    QCoreApplication::processEvents();
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    QCoreApplication::processEvents();
+    const QImage after = control->grab().toImage();
+    EXPECT_NE(before, after) << "the focus changes no pixel of " << row.control;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FocusRings, testing::ValuesIn(kFocusCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Tab went through invisible, unnamed stops and left the reading order where views were made
+// again. Every stop shows and has a name, and the window reads top to bottom, left to right:
+// the sidebar first, then the section.
+TEST_F(RootView, TabStopsAreNamedAndInReadingOrder)
+{
+    model->setDraft(u"a draft to insert"_s);
+    makeRoot();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    // A view made again after the window was built: the dictation row's hint comes back.
+    operations.setPhase(Phase::listening);
+    model->operationStateChanged(Phase::listening);
+    operations.setPhase(Phase::atRest);
+    model->operationStateChanged(Phase::atRest);
+    QCoreApplication::processEvents();
+
+    root->sectionRows().first()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> stops;
+    for (int step = 0; step < 60; ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (stops.contains(focus))
+            break;
+        stops.append(focus);
+        // The draft takes Tab as a character; Ctrl+Tab leaves it, as in every editor.
+        const auto *editor = qobject_cast<QPlainTextEdit *>(focus);
+        QTest::keyClick(focus, Qt::Key_Tab,
+                        editor && !editor->tabChangesFocus() ? Qt::ControlModifier
+                                                             : Qt::NoModifier);
+    }
+    EXPECT_EQ(model->draft(), u"a draft to insert"_s) << "a Tab went into the draft";
+    QStringList names;
+    QPoint previous(-1, -1);
+    bool inSection = false;
+    for (QWidget *stop : stops) {
+        const QString name = stop->accessibleName().isEmpty()
+                                 ? (qobject_cast<QAbstractButton *>(stop)
+                                        ? static_cast<QAbstractButton *>(stop)->text()
+                                        : QString())
+                                 : stop->accessibleName();
+        names.append(stop->objectName() + u'=' + name);
+        EXPECT_TRUE(stop->isVisible()) << names.last().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << "an unnamed stop: " << names.last().toStdString();
+        const QPoint at = stop->mapTo(root.get(), QPoint(0, 0));
+        const bool sectionStop = root->sectionContent()->isAncestorOf(stop);
+        if (sectionStop && !inSection) {
+            inSection = true;
+            previous = QPoint(-1, -1);
+        }
+        // Within a column: lower, or on the same line further right.
+        const bool sameLine = std::abs(at.y() + stop->height() / 2 - previous.y()) < 12;
+        EXPECT_TRUE(sameLine ? at.x() > previous.x() : at.y() + stop->height() / 2 > previous.y())
+            << "out of reading order: " << names.last().toStdString();
+        previous = QPoint(at.x(), at.y() + stop->height() / 2);
+    }
+    EXPECT_TRUE(inSection);
+    const QString order = names.join(u", "_s);
+    EXPECT_TRUE(order.startsWith(u"mac.section.draft"_s)) << order.toStdString();
+    EXPECT_TRUE(order.contains(u"mac.draft=draft, mac.draft.clear"_s)) << order.toStdString();
+    EXPECT_TRUE(order.endsWith(u"mac.draft.blockerAction=account, mac.copy=copy"_s))
+        << order.toStdString();
+}
+
+// At the window's minimum size the history caption lay over the search field, the meetings
+// heading was cut and "sign in to rewrite." wrapped into its button. Nothing that shows
+// overlaps another control or is cut, in every section.
+struct MinimumCase
+{
+    const char *name;
+    MacSection section;
+    bool entries;
+    bool draft;
+};
+
+const MinimumCase kMinimumCases[] = {
+    {"draftFirstUse", MacSection::draft, false, false},
+    {"draftSignedOutWithText", MacSection::draft, false, true},
+    {"historyEmpty", MacSection::history, false, false},
+    {"historyWithEntries", MacSection::history, true, false},
+    {"meetings", MacSection::notes, false, false},
+};
+
+class MinimumSize : public test::MainWindowFixture, public testing::WithParamInterface<MinimumCase>
+{
+protected:
+    // The controls and texts that show, in the root's coordinates.
+    QList<std::pair<QWidget *, QRect>> shownControls() const
+    {
+        QList<std::pair<QWidget *, QRect>> shown;
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QLabel *>(widget) ||
+                                 qobject_cast<QAbstractButton *>(widget) ||
+                                 qobject_cast<QLineEdit *>(widget);
+            if (!control || !widget->isVisible() || widget->size().isEmpty())
+                continue;
+            if (const auto *label = qobject_cast<QLabel *>(widget);
+                label && label->text().isEmpty())
+                continue;
+            shown.append({widget, QRect(widget->mapTo(root.get(), QPoint(0, 0)), widget->size())});
+        }
+        return shown;
+    }
+};
+
+TEST_P(MinimumSize, NothingOverlapsOrIsCut)
+{
+    const MinimumCase &row = GetParam();
+    if (row.entries)
+        storeHistory({u"let's move the launch review to thursday at ten, and ask maria to bring "
+                      "the numbers."_s,
+                      u"Ship it."_s});
+    if (row.draft)
+        model->setDraft(u"a draft that needs an account to rewrite"_s);
+    makeRoot();
+    // The window's minimum less its menu bar.
+    root->resize(780, 620 - 30);
+    nav.setSection(row.section);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const auto shown = shownControls();
+    for (const auto &[widget, area] : shown) {
+        const std::string name =
+            widget->metaObject()->className() + std::string(" ") +
+            widget->objectName().toStdString() + " \"" +
+            (qobject_cast<QLabel *>(widget) ? static_cast<QLabel *>(widget)->text().toStdString()
+                                            : std::string()) +
+            "\"";
+        EXPECT_TRUE(QRect(QPoint(0, 0), root->size()).contains(area)) << "outside: " << name;
+        if (const auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "cut at the bottom: " << name;
+            else if (!qobject_cast<QAbstractButton *>(label->parentWidget()))
+                EXPECT_GE(label->width(), label->minimumSizeHint().width())
+                    << "cut at the end: " << name;
+        }
+        for (const auto &[other, otherArea] : shown) {
+            if (other == widget || widget->isAncestorOf(other) || other->isAncestorOf(widget))
+                continue;
+            if (other < widget)
+                continue;
+            EXPECT_FALSE(area.intersects(otherArea))
+                << "overlap: " << name << " and " << other->metaObject()->className() << " "
+                << other->objectName().toStdString();
+        }
+    }
+    const QString folder = QCoreApplication::applicationDirPath() + u"/main-window"_s;
+    QDir().mkpath(folder);
+    root->grab().save(folder + u"/minimum-"_s + QLatin1StringView(row.name) + u".png"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, MinimumSize, testing::ValuesIn(kMinimumCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RootView, TheSameTextKeepsItsCountAndANewOneRestartsIt)
 {

@@ -44,10 +44,11 @@ protected:
         Pasteboard::install(nullptr);
     }
 
-    MacRootView &makeRoot()
+    MacRootView &makeRoot(bool reduceMotion = false)
     {
-        root = std::make_unique<MacRootView>(*model, nav,
-                                             [this](SettingsTab tab) { opened.append(tab); });
+        root = std::make_unique<MacRootView>(
+            *model, nav, [this](SettingsTab tab) { opened.append(tab); },
+            DraftEnvironment{nullptr, nullptr, reduceMotion});
         root->resize(1040, 720);
         root->show();
         return *root;

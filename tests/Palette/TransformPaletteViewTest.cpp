@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
@@ -406,6 +408,38 @@ TEST_F(PaletteView, TheSourceCardCountsCharactersAsTheUserSeesThem)
             texts.append(label->text());
     EXPECT_EQ(texts,
               (QStringList{u"selection · Editor"_s, u"6 characters"_s, u"ok 👍🏽 🇮🇳"_s}));
+}
+
+// Tab stopped twice on unnamed, invisible elements (the scroll areas around the texts): every
+// stop is a control that shows and has a name.
+TEST_F(PaletteView, EveryTabStopIsANamedControlThatShows)
+{
+    open();
+    QWidget *first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    QList<QWidget *> stops;
+    for (int step = 0; step < 40; ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (stops.contains(focus))
+            break;
+        stops.append(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_GT(stops.size(), 3);
+    for (const QWidget *stop : stops) {
+        const auto *button = qobject_cast<const QAbstractButton *>(stop);
+        const QString name = !stop->accessibleName().isEmpty() ? stop->accessibleName()
+                             : button                          ? button->text()
+                                                               : QString();
+        const std::string described =
+            stop->metaObject()->className() + std::string(" ") + stop->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << "an unnamed stop: " << described;
+        EXPECT_FALSE(qobject_cast<const QAbstractScrollArea *>(stop) &&
+                     !qobject_cast<const QPlainTextEdit *>(stop))
+            << "a stop on a scroll area: " << described;
+        EXPECT_TRUE(stop->isVisible()) << described;
+    }
 }
 
 TEST_F(PaletteView, TheCloseButtonAndEscapeEndTheSession)

@@ -82,6 +82,23 @@ TEST_P(AccessibilitySwitch, IsGivenBackAsItWasFound)
     EXPECT_EQ(status(u"IsEnabled"_s), row.onAtEnd);
 }
 
+// Only the first request used to ask: the switch turned off after it stayed off, whatever the
+// user's "enable…" asked.
+TEST(AccessibilitySwitchAgain, ALaterRequestTurnsItOnAgain)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::AccessibilityBus);
+    const auto restore = qScopeGuard([] { setStatus(u"IsEnabled"_s, true); });
+    ASSERT_TRUE(setStatus(u"ScreenReaderEnabled"_s, false));
+    AtspiAccessibility accessibility;
+    accessibility.enableManualAccessibility(QCoreApplication::applicationPid());
+    TALMORA_ASSERT_EVENTUALLY_EQ(status(u"IsEnabled"_s), std::optional(true), 5000);
+    QTest::qWait(200);
+
+    ASSERT_TRUE(setStatus(u"IsEnabled"_s, false));
+    accessibility.enableManualAccessibility(QCoreApplication::applicationPid());
+    TALMORA_ASSERT_EVENTUALLY_EQ(status(u"IsEnabled"_s), std::optional(true), 5000);
+}
+
 INSTANTIATE_TEST_SUITE_P(AccessibilitySwitch, AccessibilitySwitch,
                          ::testing::ValuesIn(kSwitchCases),
                          [](const auto &info) { return std::string(info.param.name); });
