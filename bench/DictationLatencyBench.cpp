@@ -7,7 +7,8 @@
 // Once with the full model, as the released program runs, and once with a grammar of the
 // sentence (a development setting), whose recogniser finishes sooner.
 // Needs the desktop session that scripts/session-tests starts (X server with a window manager,
-// accessibility bus, audio server with the virtual microphone): run it inside one.
+// accessibility bus, audio server with the virtual microphone): run it inside one with
+// `scripts/session-tests --run`. A figure that could not be measured fails the program.
 
 #include "Accessibility.h"
 #include "App/DictationProgram.h"
@@ -26,8 +27,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <expected>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,11 @@ std::map<std::string, std::vector<Split>> splits;
 class Session
 {
 public:
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() { stop(); }
+
     std::expected<void, QString> start(bool withGrammar)
     {
         if (!m_root.isValid())
@@ -163,22 +172,48 @@ private:
     QString m_clip;
 };
 
+// The session of the configuration being measured, kept over all its repetitions: starting the
+// program and the unmeasured first dictation, which loads the recogniser's model, take seconds.
+struct ConfiguredSession
+{
+    bool withGrammar = false;
+    std::unique_ptr<Session> session;
+    QString problem; // why it could not start, empty once it dictates
+};
+
+std::optional<ConfiguredSession> configured;
+
+std::expected<Session *, QString> sessionFor(bool withGrammar)
+{
+    if (configured && configured->withGrammar == withGrammar) {
+        if (!configured->problem.isEmpty())
+            return std::unexpected(configured->problem);
+        return configured->session.get();
+    }
+    // One program at a time: the other configuration's ends first.
+    configured.reset();
+    configured.emplace(ConfiguredSession{withGrammar, std::make_unique<Session>(), {}});
+    Session &session = *configured->session;
+    if (const auto started = session.start(withGrammar); !started)
+        configured->problem = started.error();
+    else if (const auto warm = session.dictate(); !warm)
+        configured->problem = warm.error();
+    return sessionFor(withGrammar);
+}
+
 void releaseToText(benchmark::State &state, bool withGrammar)
 {
-    Session session;
-    if (const auto started = session.start(withGrammar); !started) {
-        state.SkipWithError(qPrintable(started.error()));
-        return;
-    }
-    // The first dictation loads the recogniser's model; it is not measured.
-    if (const auto warm = session.dictate(); !warm) {
-        state.SkipWithError(qPrintable(warm.error()));
-        return;
-    }
+    const auto session = sessionFor(withGrammar);
     std::vector<Split> &runs =
         splits[withGrammar ? "with a grammar of the sentence" : "with the full model"];
+    // A failure is reported inside the loop: a repetition that returned before it would count
+    // no iterations, and Google Benchmark's statistics abort on repetitions that differ.
     for (auto _ : state) {
-        const auto split = session.dictate();
+        if (!session) {
+            state.SkipWithError(qPrintable(session.error()));
+            break;
+        }
+        const auto split = (*session)->dictate();
         if (!split) {
             state.SkipWithError(qPrintable(split.error()));
             break;
@@ -186,7 +221,6 @@ void releaseToText(benchmark::State &state, bool withGrammar)
         state.SetIterationTime(split->releaseToText / 1e3);
         runs.push_back(*split);
     }
-    session.stop();
 }
 
 double median(const std::vector<Split> &runs, const std::function<double(const Split &)> &field)
@@ -233,7 +267,7 @@ void printSplits()
                             return s.ownStages.at(stage.toStdString());
                         }));
         std::printf(" between_stages %.3f", median(runs, betweenStages));
-        std::printf("\naim: our own work under 20 ms: %s\n", own < 20 ? "met" : "not met");
+        std::printf("\naim: our own work under 10 ms: %s\n", own < 10 ? "met" : "not met");
     }
 }
 
@@ -255,8 +289,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::BaselineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    configured.reset();
     printSplits();
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
