@@ -55,11 +55,18 @@ struct Split
     double ownWork = 0;
     double releaseToText = 0;
     std::map<std::string, double> ownStages;
+    std::map<std::string, double> insertionStages;
 };
 
 // The stages of our own work after the final words, in the order they run.
 const std::vector<QByteArray> ownStages{"preparation", "local_cleanup", "recovery_save",
                                         "insertion"};
+
+// The insertion's own stages, as far as its path logs them: a direct insertion logs the first
+// two, and its set and read-back are the rest of the insertion.
+const std::vector<QByteArray> insertionStages{"foreground",       "target_check",
+                                              "modifier_release", "clipboard_save",
+                                              "paste_dispatch",   "paste_confirmation"};
 
 std::map<std::string, std::vector<Split>> splits;
 
@@ -134,6 +141,9 @@ public:
         split.releaseToText = std::chrono::duration<double, std::milli>(arrived - released).count();
         for (const QByteArray &stage : ownStages)
             split.ownStages[stage.toStdString()] =
+                m_program.stageMilliseconds(stage, from).value_or(0);
+        for (const QByteArray &stage : insertionStages)
+            split.insertionStages[stage.toStdString()] =
                 m_program.stageMilliseconds(stage, from).value_or(0);
         return split;
     }
@@ -240,6 +250,15 @@ double betweenStages(const Split &split)
     return split.ownWork - stages;
 }
 
+// The insertion less its logged stages: a direct insertion's set and read-back.
+double insertionRest(const Split &split)
+{
+    double stages = 0;
+    for (const auto &[name, milliseconds] : split.insertionStages)
+        stages += milliseconds;
+    return split.ownStages.at("insertion") - stages;
+}
+
 // Our own work beside the recogniser's finish it follows, per iteration and as the median of
 // the iterations; then our own work by stage, each stage's median beside the recogniser's.
 void printSplits()
@@ -267,6 +286,12 @@ void printSplits()
                             return s.ownStages.at(stage.toStdString());
                         }));
         std::printf(" between_stages %.3f", median(runs, betweenStages));
+        std::printf("\nthe insertion by stage (median of %zu):", runs.size());
+        for (const QByteArray &stage : insertionStages)
+            std::printf(" %s %.3f", stage.constData(), median(runs, [&](const Split &s) {
+                            return s.insertionStages.at(stage.toStdString());
+                        }));
+        std::printf(" set_and_read_back %.3f", median(runs, insertionRest));
         std::printf("\naim: our own work under 10 ms: %s\n", own < 10 ? "met" : "not met");
     }
 }
