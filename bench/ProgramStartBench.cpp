@@ -112,7 +112,12 @@ public:
     // Starts the program with folders of its own below root and idles it.
     std::expected<Figures, QString> measure(const QString &root)
     {
-        m_process.setProcessEnvironment(test::programEnvironment(root));
+        QProcessEnvironment environment = test::programEnvironment(root);
+        // The operations' lines too: an operation while idle is told apart from idling.
+        environment.insert(u"QT_LOGGING_RULES"_s,
+                           u"com.kelvanor.talmora.mac.app.info=true\n"
+                           "com.kelvanor.talmora.mac.operations.info=true"_s);
+        m_process.setProcessEnvironment(environment);
         QByteArray output;
         QEventLoop ready;
         QElapsedTimer clock;
@@ -140,6 +145,13 @@ public:
         const std::optional<double> resident = residentMegabytes(processId);
         if (!startCpu || !idleCpu || !resident)
             return std::unexpected(QString::fromUtf8(m_program.name) + u" ended while idle"_s);
+        // A key held on the display by another program (a test on the same X server) starts a
+        // dictation: its recogniser's model and decoding are not what an idle start costs.
+        if (output.contains(" stage="))
+            return std::unexpected(QString::fromUtf8(m_program.name) +
+                                   u" ran an operation while idle (a shortcut pressed on its "
+                                   "display by another program?): run the benchmark in a "
+                                   "desktop session of its own"_s);
         return Figures{startMilliseconds, *startCpu, *resident, *idleCpu - *startCpu};
     }
 
@@ -220,6 +232,10 @@ void printFigures()
                 "start CPU ms", "resident MB", "idle CPU ms");
     for (const Program *program : {&talmoraProgram, &minimalTray}) {
         const std::vector<Figures> &runs = figures[program->name];
+        if (runs.empty()) {
+            std::printf("%-26s %10s\n", program->name, "not measured");
+            continue;
+        }
         for (std::size_t i = 0; i < runs.size(); ++i)
             std::printf("%-26s %10zu %14.1f %14.0f %16.1f %12.0f\n", program->name, i + 1,
                         runs[i].startMilliseconds, runs[i].startCpuMilliseconds,
