@@ -226,6 +226,9 @@ void releaseToText(benchmark::State &state, bool withGrammar)
         const auto split = (*session)->dictate();
         if (!split) {
             state.SkipWithError(qPrintable(split.error()));
+            // A dictation that failed may leave the program mid-operation: the next repetition
+            // starts afresh.
+            configured.reset();
             break;
         }
         state.SetIterationTime(split->releaseToText / 1e3);
