@@ -99,7 +99,8 @@ public:
             return started;
         if (!m_target->activate())
             return std::unexpected(u"the field did not get the focus back"_s);
-        for (int attempt = 0; attempt < 200 && !m_field; ++attempt) {
+        // A loaded machine's accessibility bus can take seconds to list a new window's field.
+        for (int attempt = 0; attempt < 1000 && !m_field; ++attempt) {
             m_field = Accessibility::shared().focusedElement(m_target->processId());
             if (!m_field)
                 QTest::qWait(10);
@@ -184,31 +185,28 @@ private:
 
 // The session of the configuration being measured, kept over all its repetitions: starting the
 // program and the unmeasured first dictation, which loads the recogniser's model, take seconds.
+// One that could not start is tried again by the next repetition.
 struct ConfiguredSession
 {
     bool withGrammar = false;
     std::unique_ptr<Session> session;
-    QString problem; // why it could not start, empty once it dictates
 };
 
 std::optional<ConfiguredSession> configured;
 
 std::expected<Session *, QString> sessionFor(bool withGrammar)
 {
-    if (configured && configured->withGrammar == withGrammar) {
-        if (!configured->problem.isEmpty())
-            return std::unexpected(configured->problem);
+    if (configured && configured->withGrammar == withGrammar)
         return configured->session.get();
-    }
     // One program at a time: the other configuration's ends first.
     configured.reset();
-    configured.emplace(ConfiguredSession{withGrammar, std::make_unique<Session>(), {}});
-    Session &session = *configured->session;
-    if (const auto started = session.start(withGrammar); !started)
-        configured->problem = started.error();
-    else if (const auto warm = session.dictate(); !warm)
-        configured->problem = warm.error();
-    return sessionFor(withGrammar);
+    auto session = std::make_unique<Session>();
+    if (const auto started = session->start(withGrammar); !started)
+        return std::unexpected(started.error());
+    if (const auto warm = session->dictate(); !warm)
+        return std::unexpected(warm.error());
+    configured.emplace(ConfiguredSession{withGrammar, std::move(session)});
+    return configured->session.get();
 }
 
 void releaseToText(benchmark::State &state, bool withGrammar)
