@@ -126,7 +126,8 @@ public:
         if (!test::sendKey(XK_Control_R, false))
             return std::unexpected(u"no key release"_s);
         if (!QTest::qWaitFor([&] { return !m_target->text().isEmpty(); }, int(ms(timeout))))
-            return std::unexpected(u"nothing arrived in the field"_s);
+            return std::unexpected(u"nothing arrived in the field; the program's stages:"_s +
+                                   stagesSince(from));
         const auto arrived = std::chrono::steady_clock::now();
         if (!m_program.waitForStage("stop_to_insert", timeout, from))
             return std::unexpected(u"the program logged no insertion"_s);
@@ -158,6 +159,17 @@ public:
 
 private:
     static int ms(std::chrono::milliseconds duration) { return int(duration.count()); }
+
+    // The operation's stage lines after the log's first `from` bytes, for a failure's message.
+    QString stagesSince(qsizetype from)
+    {
+        QString stages;
+        for (const QByteArray &line : m_program.log().mid(from).split('\n')) {
+            if (const qsizetype at = line.indexOf("stage="); at >= 0)
+                stages += u' ' + QString::fromUtf8(line.mid(at));
+        }
+        return stages;
+    }
 
     std::unexpected<QString> release(const QString &problem)
     {
