@@ -193,11 +193,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            m_failed = m_failed || run.error_occurred;
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
                 run.aggregate_name == "median")
                 m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
+
+    // Whether a run reported that it could not measure.
+    bool failed() const { return m_failed; }
 
     void printRatios() const
     {
@@ -221,6 +225,7 @@ public:
 
 private:
     std::map<std::string, double> m_milliseconds;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -248,5 +253,5 @@ int main(int argc, char **argv)
     reporter.printRatios();
     benchmark::Shutdown();
     NotifyCenter::install(nullptr);
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

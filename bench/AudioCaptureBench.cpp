@@ -161,5 +161,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printShares(reporter.cpuNanoseconds());
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -15,6 +15,7 @@ namespace talmora::bench {
 // run. A single run is its own median; the last repetition alone misleads when they scatter.
 // Benchmarks that print their own comparison read the recorded medians instead. A benchmark's
 // name leaves out its repetition count, so a baseline is named the same however often it runs.
+// A run that could not measure is remembered, so that the program can fail.
 class BaselineReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -27,6 +28,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            if (run.error_occurred)
+                m_failed = true;
             if (run.iterations <= 0 || run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             const auto iterations = static_cast<double>(run.iterations);
@@ -43,6 +46,9 @@ public:
 
     // The same of the CPU time of the benchmark's own thread.
     const std::map<std::string, double> &cpuNanoseconds() const { return m_cpuNanoseconds; }
+
+    // Whether a run reported that it could not measure.
+    bool failed() const { return m_failed; }
 
     // How many repetitions each median is taken over.
     std::size_t repetitions(const std::string &name) const
@@ -98,6 +104,7 @@ private:
     std::map<std::string, std::vector<double>> m_cpuRepetitions;
     std::map<std::string, double> m_nanoseconds;
     std::map<std::string, double> m_cpuNanoseconds;
+    bool m_failed = false;
 };
 
 } // namespace talmora::bench

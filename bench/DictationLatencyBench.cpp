@@ -7,7 +7,8 @@
 // Once with the full model, as the released program runs, and once with a grammar of the
 // sentence (a development setting), whose recogniser finishes sooner.
 // Needs the desktop session that scripts/session-tests starts (X server with a window manager,
-// accessibility bus, audio server with the virtual microphone): run it inside one.
+// accessibility bus, audio server with the virtual microphone): run it inside one with
+// `scripts/session-tests --run`. A figure that could not be measured fails the program.
 
 #include "Accessibility.h"
 #include "App/DictationProgram.h"
@@ -26,8 +27,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <expected>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,17 +55,29 @@ struct Split
     double ownWork = 0;
     double releaseToText = 0;
     std::map<std::string, double> ownStages;
+    std::map<std::string, double> insertionStages;
 };
 
 // The stages of our own work after the final words, in the order they run.
 const std::vector<QByteArray> ownStages{"preparation", "local_cleanup", "recovery_save",
                                         "insertion"};
 
+// The insertion's own stages, as far as its path logs them: a direct insertion logs the first
+// two, and its set and read-back are the rest of the insertion.
+const std::vector<QByteArray> insertionStages{"foreground",       "target_check",
+                                              "modifier_release", "clipboard_save",
+                                              "paste_dispatch",   "paste_confirmation"};
+
 std::map<std::string, std::vector<Split>> splits;
 
 class Session
 {
 public:
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() { stop(); }
+
     std::expected<void, QString> start(bool withGrammar)
     {
         if (!m_root.isValid())
@@ -83,7 +99,8 @@ public:
             return started;
         if (!m_target->activate())
             return std::unexpected(u"the field did not get the focus back"_s);
-        for (int attempt = 0; attempt < 200 && !m_field; ++attempt) {
+        // A loaded machine's accessibility bus can take seconds to list a new window's field.
+        for (int attempt = 0; attempt < 1000 && !m_field; ++attempt) {
             m_field = Accessibility::shared().focusedElement(m_target->processId());
             if (!m_field)
                 QTest::qWait(10);
@@ -109,7 +126,8 @@ public:
         if (!test::sendKey(XK_Control_R, false))
             return std::unexpected(u"no key release"_s);
         if (!QTest::qWaitFor([&] { return !m_target->text().isEmpty(); }, int(ms(timeout))))
-            return std::unexpected(u"nothing arrived in the field"_s);
+            return std::unexpected(u"nothing arrived in the field; the program's stages:"_s +
+                                   stagesSince(from));
         const auto arrived = std::chrono::steady_clock::now();
         if (!m_program.waitForStage("stop_to_insert", timeout, from))
             return std::unexpected(u"the program logged no insertion"_s);
@@ -126,6 +144,9 @@ public:
         for (const QByteArray &stage : ownStages)
             split.ownStages[stage.toStdString()] =
                 m_program.stageMilliseconds(stage, from).value_or(0);
+        for (const QByteArray &stage : insertionStages)
+            split.insertionStages[stage.toStdString()] =
+                m_program.stageMilliseconds(stage, from).value_or(0);
         return split;
     }
 
@@ -138,6 +159,17 @@ public:
 
 private:
     static int ms(std::chrono::milliseconds duration) { return int(duration.count()); }
+
+    // The operation's stage lines after the log's first `from` bytes, for a failure's message.
+    QString stagesSince(qsizetype from)
+    {
+        QString stages;
+        for (const QByteArray &line : m_program.log().mid(from).split('\n')) {
+            if (const qsizetype at = line.indexOf("stage="); at >= 0)
+                stages += u' ' + QString::fromUtf8(line.mid(at));
+        }
+        return stages;
+    }
 
     std::unexpected<QString> release(const QString &problem)
     {
@@ -163,30 +195,55 @@ private:
     QString m_clip;
 };
 
+// The session of the configuration being measured, kept over all its repetitions: starting the
+// program and the unmeasured first dictation, which loads the recogniser's model, take seconds.
+// One that could not start is tried again by the next repetition.
+struct ConfiguredSession
+{
+    bool withGrammar = false;
+    std::unique_ptr<Session> session;
+};
+
+std::optional<ConfiguredSession> configured;
+
+std::expected<Session *, QString> sessionFor(bool withGrammar)
+{
+    if (configured && configured->withGrammar == withGrammar)
+        return configured->session.get();
+    // One program at a time: the other configuration's ends first.
+    configured.reset();
+    auto session = std::make_unique<Session>();
+    if (const auto started = session->start(withGrammar); !started)
+        return std::unexpected(started.error());
+    if (const auto warm = session->dictate(); !warm)
+        return std::unexpected(warm.error());
+    configured.emplace(ConfiguredSession{withGrammar, std::move(session)});
+    return configured->session.get();
+}
+
 void releaseToText(benchmark::State &state, bool withGrammar)
 {
-    Session session;
-    if (const auto started = session.start(withGrammar); !started) {
-        state.SkipWithError(qPrintable(started.error()));
-        return;
-    }
-    // The first dictation loads the recogniser's model; it is not measured.
-    if (const auto warm = session.dictate(); !warm) {
-        state.SkipWithError(qPrintable(warm.error()));
-        return;
-    }
+    const auto session = sessionFor(withGrammar);
     std::vector<Split> &runs =
         splits[withGrammar ? "with a grammar of the sentence" : "with the full model"];
+    // A failure is reported inside the loop: a repetition that returned before it would count
+    // no iterations, and Google Benchmark's statistics abort on repetitions that differ.
     for (auto _ : state) {
-        const auto split = session.dictate();
+        if (!session) {
+            state.SkipWithError(qPrintable(session.error()));
+            break;
+        }
+        const auto split = (*session)->dictate();
         if (!split) {
             state.SkipWithError(qPrintable(split.error()));
+            // A dictation that failed may leave the program mid-operation: the next repetition
+            // starts afresh.
+            configured.reset();
             break;
         }
         state.SetIterationTime(split->releaseToText / 1e3);
         runs.push_back(*split);
     }
-    session.stop();
 }
 
 double median(const std::vector<Split> &runs, const std::function<double(const Split &)> &field)
@@ -204,6 +261,15 @@ double betweenStages(const Split &split)
     for (const auto &[name, milliseconds] : split.ownStages)
         stages += milliseconds;
     return split.ownWork - stages;
+}
+
+// The insertion less its logged stages: a direct insertion's set and read-back.
+double insertionRest(const Split &split)
+{
+    double stages = 0;
+    for (const auto &[name, milliseconds] : split.insertionStages)
+        stages += milliseconds;
+    return split.ownStages.at("insertion") - stages;
 }
 
 // Our own work beside the recogniser's finish it follows, per iteration and as the median of
@@ -233,7 +299,13 @@ void printSplits()
                             return s.ownStages.at(stage.toStdString());
                         }));
         std::printf(" between_stages %.3f", median(runs, betweenStages));
-        std::printf("\naim: our own work under 20 ms: %s\n", own < 20 ? "met" : "not met");
+        std::printf("\nthe insertion by stage (median of %zu):", runs.size());
+        for (const QByteArray &stage : insertionStages)
+            std::printf(" %s %.3f", stage.constData(), median(runs, [&](const Split &s) {
+                            return s.insertionStages.at(stage.toStdString());
+                        }));
+        std::printf(" set_and_read_back %.3f", median(runs, insertionRest));
+        std::printf("\naim: our own work under 10 ms: %s\n", own < 10 ? "met" : "not met");
     }
 }
 
@@ -255,8 +327,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::BaselineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    configured.reset();
     printSplits();
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

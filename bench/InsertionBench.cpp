@@ -3,7 +3,8 @@
 // in the same run. After the run each figure (the median of its repetitions) is printed with its
 // ratio to the bare read.
 // Needs the desktop session of scripts/test (X server, window manager, accessibility bus): run
-// it inside one, e.g. under `dbus-run-session` with Xvfb and openbox started.
+// it inside one with `scripts/session-tests --run`. A figure that could not be measured fails
+// the program.
 
 #include "Accessibility.h"
 #include "Desktop/ClipboardLease.h"
@@ -61,6 +62,16 @@ InsertResult await(QCoro::Task<InsertResult> task)
     return std::move(*result);
 }
 
+// The application in front, for a failure's message.
+QString frontmostName()
+{
+    const auto front = Workspace::shared().frontmostApplication();
+    if (!front)
+        return u"no application"_s;
+    return front->localizedName.value_or(u"an application"_s) +
+           u" (process %1)"_s.arg(front->processIdentifier);
+}
+
 // Empties the field, so every iteration inserts into the same state.
 void resetField()
 {
@@ -80,12 +91,18 @@ void insertInto(benchmark::State &state, bool forcePaste)
         // that the window's reports are read (a full pipe stops the window) and the clipboard's
         // pending restores go on.
         QCoreApplication::processEvents();
+        // Another window that took the focus would be measured in its place, or refuse.
+        if (!desktop->window->hasFocus() && !desktop->window->activate()) {
+            state.SkipWithError(qPrintable(u"the field lost the focus to "_s + frontmostName()));
+            return;
+        }
         resetField();
         state.ResumeTiming();
         auto target =
             InsertionTarget::capture(Workspace::shared().frontmostApplication(), forcePaste);
         if (!target) {
-            state.SkipWithError("capture failed");
+            state.SkipWithError(qPrintable(u"capture failed: "_s + message(target.error()) +
+                                           u" (in front: "_s + frontmostName() + u")"_s));
             return;
         }
         const InsertResult result = await((*target)->insert(text));
@@ -168,5 +185,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     ClipboardLease::restoreAll();
     desktop = nullptr;
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

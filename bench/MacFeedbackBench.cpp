@@ -74,5 +74,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter.nanoseconds());
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -135,5 +135,5 @@ int main(int argc, char **argv)
     std::printf("\nEach iteration is one second of meeting audio from both sources; "
                 "us/iteration / 1e6 is the share of one core (aim: mixer within 1.5 x bare).\n");
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

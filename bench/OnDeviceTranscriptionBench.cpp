@@ -254,5 +254,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printComparison(reporter.nanoseconds());
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -154,5 +154,5 @@ int main(int argc, char **argv)
                     (pipelineTime->second - cleanupTime->second) / 1e6);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -5,13 +5,18 @@
 // minimal Qt program with a status icon and its menu (MinimalTrayProgram.cpp), timed to its
 // first turn of the event loop. A panel on the session bus takes both status icons, as a
 // desktop's would. Each program is started once unmeasured (the first start makes the
-// application's settings and database), then five times; the figures printed at the end are
-// the medians of those five.
+// application's settings and database), then five times in each repetition; the figures
+// printed at the end are the medians of all the measured starts, and which of the program's
+// starts stayed within the aims: twice the minimal program's median start, 60 MB resident and
+// 100 ms of CPU while idle.
 // Needs the desktop session that scripts/session-tests starts (X server with a window manager,
-// accessibility bus, audio server): run it inside one.
+// accessibility bus, audio server): run it inside one with `scripts/session-tests --run`. A
+// figure that could not be measured fails the program.
 
 #include "App/ProgramEnvironment.h"
 #include "support/StatusNotifierHost.h"
+
+#include "BaselineReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +47,8 @@ namespace {
 
 constexpr int idleMilliseconds = 10'000;
 constexpr int startTimeout = 60'000;
+constexpr double maxResidentMegabytes = 60;
+constexpr double maxIdleCpuMilliseconds = 100;
 
 struct Program
 {
@@ -104,7 +112,12 @@ public:
     // Starts the program with folders of its own below root and idles it.
     std::expected<Figures, QString> measure(const QString &root)
     {
-        m_process.setProcessEnvironment(test::programEnvironment(root));
+        QProcessEnvironment environment = test::programEnvironment(root);
+        // The operations' lines too: an operation while idle is told apart from idling.
+        environment.insert(u"QT_LOGGING_RULES"_s,
+                           u"com.kelvanor.talmora.mac.app.info=true\n"
+                           "com.kelvanor.talmora.mac.operations.info=true"_s);
+        m_process.setProcessEnvironment(environment);
         QByteArray output;
         QEventLoop ready;
         QElapsedTimer clock;
@@ -132,6 +145,13 @@ public:
         const std::optional<double> resident = residentMegabytes(processId);
         if (!startCpu || !idleCpu || !resident)
             return std::unexpected(QString::fromUtf8(m_program.name) + u" ended while idle"_s);
+        // A key held on the display by another program (a test on the same X server) starts a
+        // dictation: its recogniser's model and decoding are not what an idle start costs.
+        if (output.contains(" stage="))
+            return std::unexpected(QString::fromUtf8(m_program.name) +
+                                   u" ran an operation while idle (a shortcut pressed on its "
+                                   "display by another program?): run the benchmark in a "
+                                   "desktop session of its own"_s);
         return Figures{startMilliseconds, *startCpu, *resident, *idleCpu - *startCpu};
     }
 
@@ -151,22 +171,40 @@ private:
     QProcess m_process;
 };
 
+// Each program's folders, made by its first start (not measured), kept over all its repetitions;
+// or why they could not be made.
+std::map<std::string, std::expected<std::unique_ptr<QTemporaryDir>, QString>> preparedRoots;
+
+std::expected<QString, QString> preparedRoot(const Program &program)
+{
+    auto found = preparedRoots.find(program.name);
+    if (found == preparedRoots.end()) {
+        std::expected<std::unique_ptr<QTemporaryDir>, QString> prepared =
+            std::make_unique<QTemporaryDir>();
+        if (!(*prepared)->isValid())
+            prepared = std::unexpected(u"no temporary folder"_s);
+        else if (const auto first = Run(program).measure((*prepared)->path()); !first)
+            prepared = std::unexpected(first.error());
+        found = preparedRoots.emplace(program.name, std::move(prepared)).first;
+    }
+    if (!found->second)
+        return std::unexpected(found->second.error());
+    return (*found->second)->path();
+}
+
 void startToReady(benchmark::State &state, const Program &program)
 {
-    QTemporaryDir root;
-    if (!root.isValid()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    // The first start makes the settings and the data; the measured ones find them.
-    if (const auto first = Run(program).measure(root.path()); !first) {
-        state.SkipWithError(qPrintable(first.error()));
-        return;
-    }
+    const auto root = preparedRoot(program);
     std::vector<Figures> &runs = figures[program.name];
+    // A failure is reported inside the loop: a repetition that returned before it would count
+    // no iterations, and Google Benchmark's statistics abort on repetitions that differ.
     for (auto _ : state) {
+        if (!root) {
+            state.SkipWithError(qPrintable(root.error()));
+            break;
+        }
         Run run(program);
-        const auto measured = run.measure(root.path());
+        const auto measured = run.measure(*root);
         if (!measured) {
             state.SkipWithError(qPrintable(measured.error()));
             break;
@@ -194,6 +232,10 @@ void printFigures()
                 "start CPU ms", "resident MB", "idle CPU ms");
     for (const Program *program : {&talmoraProgram, &minimalTray}) {
         const std::vector<Figures> &runs = figures[program->name];
+        if (runs.empty()) {
+            std::printf("%-26s %10s\n", program->name, "not measured");
+            continue;
+        }
         for (std::size_t i = 0; i < runs.size(); ++i)
             std::printf("%-26s %10zu %14.1f %14.0f %16.1f %12.0f\n", program->name, i + 1,
                         runs[i].startMilliseconds, runs[i].startCpuMilliseconds,
@@ -206,6 +248,29 @@ void printFigures()
     std::printf("(idle CPU ms: CPU time used in the %d s after the program was ready; the "
                 "process's clock counts in steps of %.0f ms)\n",
                 idleMilliseconds / 1000, 1000.0 / double(::sysconf(_SC_CLK_TCK)));
+}
+
+// Each of the program's starts against the aims, the minimal program's median start beside it.
+void printAims()
+{
+    const double minimalStart = median(figures[minimalTray.name], &Figures::startMilliseconds);
+    const std::vector<Figures> &runs = figures[talmoraProgram.name];
+    if (runs.empty() || minimalStart <= 0)
+        return;
+    std::printf("\naims: start within 2 x %.1f ms, under %.0f MB resident, under %.0f ms of idle "
+                "CPU\n",
+                minimalStart, maxResidentMegabytes, maxIdleCpuMilliseconds);
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool start = runs[i].startMilliseconds <= 2 * minimalStart;
+        const bool resident = runs[i].residentMegabytes < maxResidentMegabytes;
+        const bool idle = runs[i].idleCpuMilliseconds < maxIdleCpuMilliseconds;
+        met += start && resident && idle ? 1 : 0;
+        std::printf("start %zu: %.2f x minimal %s, resident %s, idle CPU %s\n", i + 1,
+                    runs[i].startMilliseconds / minimalStart, start ? "met" : "not met",
+                    resident ? "met" : "not met", idle ? "met" : "not met");
+    }
+    std::printf("%zu of %zu starts within every aim\n", met, runs.size());
 }
 
 } // namespace
@@ -231,8 +296,11 @@ int main(int argc, char **argv)
         std::fputs("no panel could take the session bus's status watcher name\n", stderr);
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    bench::BaselineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    preparedRoots.clear();
     printFigures();
+    printAims();
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

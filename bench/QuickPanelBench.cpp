@@ -196,5 +196,5 @@ int main(int argc, char **argv)
     reporter.printRatios();
     benchmark::Shutdown();
     field.reset();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -78,5 +78,5 @@ int main(int argc, char **argv)
     reporter.printRatios();
     std::printf("\naim: each misspelt word's answer under 2 ms of CPU\n");
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
