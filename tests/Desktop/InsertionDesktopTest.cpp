@@ -6,6 +6,7 @@
 #include "KeyEvents.h"
 #include "Pasteboard.h"
 #include "Workspace.h"
+#include "linux/X11HotKeys.h"
 #include "support/DesktopSession.h"
 #include "support/RunTask.h"
 #include "support/TargetWindow.h"
@@ -15,6 +16,9 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -305,6 +309,42 @@ TEST_P(InsertionDesktop, PasteWhileAModifierIsHeldLandsAsText)
     ASSERT_TRUE(result) << message(result.error()).toStdString();
     EXPECT_TRUE(result->receipt);
     EXPECT_TRUE(m_window->waitForText(u"hello world pasted"_s)) << m_window->text().toStdString();
+}
+
+// Return claimed by the quick panel chose "replace" and is still down (a press lasts 100 ms or
+// more): the server routes every key to the grab's connection until the key comes up, the
+// posted paste included, unless the grab is ended first. The field takes text only by paste.
+TEST_P(InsertionDesktop, PasteWhileAClaimedKeyIsHeldLandsAndTheClipboardReturns)
+{
+    const ClipboardOwner owner(u"the user's copy"_s);
+    ASSERT_TRUE(waitForClipboard(u"the user's copy"_s));
+    X11HotKeys hotKeys;
+    std::vector<bool> returnEvents;
+    QObject::connect(&hotKeys, &HotKeys::hotKeyEvent,
+                     [&](HotKeys::Id, bool pressed) { returnEvents.push_back(pressed); });
+    ASSERT_TRUE(hotKeys.registerHotKey(36, 0, {1, 36}));
+    RefusingAccessibility refusing(Accessibility::shared());
+    Accessibility::install(&refusing);
+    const auto target = captureWithSelection({0, 5});
+    ASSERT_TRUE(target);
+
+    QElapsedTimer held;
+    {
+        const HeldKey returnKey(XK_Return);
+        held.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !returnEvents.empty(); }, 5000));
+        ASSERT_TRUE(X11HotKeys::holdsKeyboard());
+        const auto result = insert(target, u"Howdy"_s);
+        ASSERT_TRUE(result) << message(result.error()).toStdString();
+        EXPECT_TRUE(result->receipt);
+        QTest::qWait(int(std::max<qint64>(0, 200 - held.elapsed())));
+    }
+    EXPECT_TRUE(m_window->waitForText(u"Howdy world"_s)) << m_window->text().toStdString();
+    EXPECT_TRUE(waitForClipboard(u"the user's copy"_s));
+    // The grab was given up: the key counts as released, and no longer holds the keyboard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returnEvents.size() == 2; }, 5000));
+    EXPECT_EQ(returnEvents, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(X11HotKeys::holdsKeyboard());
 }
 
 TEST_P(InsertionDesktop, ChangedFieldAtACaretIsRecaptured)
