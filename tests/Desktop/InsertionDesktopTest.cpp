@@ -161,6 +161,8 @@ protected:
     {
         TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
                                 DesktopService::AccessibilityBus);
+        // As in the application, the bus is asked before the window takes the focus.
+        ASSERT_TRUE(Accessibility::shared().isTrusted());
         auto window = TargetWindow::start(GetParam(), u"Insertion target"_s, u"hello world"_s);
         ASSERT_TRUE(window) << window.error().toStdString();
         m_window = std::move(*window);
@@ -345,6 +347,39 @@ TEST_P(InsertionDesktop, PasteWhileAClaimedKeyIsHeldLandsAndTheClipboardReturns)
     EXPECT_TRUE(QTest::qWaitFor([&] { return returnEvents.size() == 2; }, 5000));
     EXPECT_EQ(returnEvents, (std::vector<bool>{true, false}));
     EXPECT_FALSE(X11HotKeys::holdsKeyboard());
+}
+
+// The transform shortcut held as a person holds it: while the X server's grab lasts, GTK takes
+// the focused state from its field within milliseconds. The capture at the press and the one
+// 100 ms into the hold (a voice command's) still find the field and its selection.
+TEST_P(InsertionDesktop, CaptureWhileOurShortcutIsHeldFindsTheSelection)
+{
+    const std::optional<Accessibility::Element> field = focusedField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(Accessibility::shared().setSelectedRange(*field, {6, 5}));
+    X11HotKeys hotKeys;
+    ASSERT_TRUE(hotKeys.registerHotKey(17, HotKeys::control | HotKeys::option, {1, 17}));
+    using Captured = std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure>;
+    std::optional<Captured> atPress;
+    QObject::connect(&hotKeys, &HotKeys::hotKeyEvent, [&](HotKeys::Id, bool pressed) {
+        if (pressed && !atPress)
+            atPress = InsertionTarget::capture(targetApp(), false);
+    });
+    std::optional<Captured> whileHeld;
+    {
+        const HeldKey control(XK_Control_L);
+        const HeldKey alt(XK_Alt_L);
+        const HeldKey letter(XK_t);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return atPress.has_value(); }, 5000));
+        QTest::qWait(100);
+        whileHeld = InsertionTarget::capture(targetApp(), false);
+        QTest::qWait(50);
+    }
+    for (const Captured *captured : {&*atPress, &*whileHeld}) {
+        ASSERT_TRUE(*captured) << message(captured->error()).toStdString();
+        EXPECT_NE((**captured)->method, InsertionTarget::Method::blind);
+        EXPECT_EQ((**captured)->range, (Range{6, 5}));
+    }
 }
 
 TEST_P(InsertionDesktop, ChangedFieldAtACaretIsRecaptured)
