@@ -658,7 +658,7 @@ QWidget *QuickTransformView::withAnotherButton(QVBoxLayout *column, QHBoxLayout 
     auto *another =
         new QuickButton(Look::keyed, QuickTransformController::another, u"another"_s, m_controller);
     another->setKey(u"delete.left"_s);
-    another->setAccessibleName(u"choose another style, press delete"_s);
+    another->setAccessibleName(u"choose another style, press Backspace"_s);
     another->setObjectName(u"mac.quick.another"_s);
     connect(another, &QAbstractButton::clicked, controller,
             [controller] { controller->chooseAnother(); });

@@ -188,6 +188,9 @@ TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
                                       u"mac.quick.copy"_s, u"mac.quick.another"_s}));
     EXPECT_EQ(find<QuickButton>(u"mac.quick.replace"_s)->accessibleName(),
               u"replace selection, press return"_s);
+    // A PC keyboard's key for the Mac's delete is named as the keyboard names it.
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.another"_s)->accessibleName(),
+              u"choose another style, press Backspace"_s);
     EXPECT_EQ(view().cardRect().width(), 340);
     // A short rewrite fits: nothing to scroll, no fade.
     EXPECT_EQ(quick->scroll().limit, 0);
