@@ -40,6 +40,8 @@ struct KeyEvent
     bool isDown = true;
     // What the key types without modifiers; empty for keys that type nothing.
     QString characters;
+    // The key as a shortcut shows it ("K", "Space", "F1", "Ins"); empty for an unknown key.
+    QString name;
 };
 
 // Watches keys without taking them from whoever receives them: global monitors see every key

@@ -1,5 +1,7 @@
 #include "linux/AtspiAccessibility.h"
 
+#include "linux/X11HotKeys.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -292,6 +294,21 @@ std::optional<bool> editableIn(AtspiAccessible *accessible, AtspiStateSet *state
 
 } // namespace
 
+// Notes which element of its process reported gaining the focus. The event is ours to free.
+void recordFocusReport(AtspiEvent *event, void *reports)
+{
+    if (event->source && event->detail1 == 1) {
+        ErrorSlot error;
+        const guint pid = atspi_accessible_get_process_id(event->source, error.out());
+        auto &byProcess =
+            **static_cast<std::shared_ptr<QHash<qint64, Accessibility::Element>> *>(reports);
+        if (!error.failed())
+            byProcess.insert(qint64(pid), *elementOf(static_cast<AtspiAccessible *>(
+                                              g_object_ref(event->source))));
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
 AtspiAccessibility::AtspiAccessibility() = default;
 
 qsizetype AtspiAccessibility::codePointsToUtf16(const QString &text, qsizetype codePoints)
@@ -332,7 +349,48 @@ bool AtspiAccessibility::isTrusted()
     m_trusted = !error.failed();
     if (!m_trusted)
         qCWarning(accessibilityLog, "the accessibility bus does not answer");
+    else
+        followFocusReports();
     return m_trusted;
+}
+
+// While one of our hot keys is held, the X server sends the active window FocusOut (a grab),
+// and GTK then takes the focused state from its field until the key comes up: the reports
+// say which element had the focus before that.
+void AtspiAccessibility::followFocusReports()
+{
+    if (m_focusReports)
+        return;
+    m_focusReports = std::make_shared<QHash<qint64, Element>>();
+    AtspiEventListener *listener = atspi_event_listener_new(
+        recordFocusReport, new std::shared_ptr<QHash<qint64, Element>>(m_focusReports),
+        [](gpointer reports) {
+            delete static_cast<std::shared_ptr<QHash<qint64, Element>> *>(reports);
+        });
+    ErrorSlot error;
+    // Registered for the life of the process; only a refused listener is given back.
+    if (!atspi_event_listener_register(listener, "object:state-changed:focused", error.out())) {
+        qCWarning(accessibilityLog, "focus changes cannot be followed");
+        g_object_unref(listener);
+    }
+}
+
+// The element that reported the focus last, while one of our own keys holds the keyboard and
+// only while it still shows: never an element of an earlier capture that no report names.
+std::optional<Accessibility::Element>
+AtspiAccessibility::reportedFocus(qint64 processIdentifier) const
+{
+    if (!m_focusReports || !X11HotKeys::holdsKeyboard())
+        return std::nullopt;
+    const auto reported = m_focusReports->constFind(processIdentifier);
+    if (reported == m_focusReports->constEnd())
+        return std::nullopt;
+    atspi_accessible_clear_cache(atspiOf(*reported));
+    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(atspiOf(*reported)));
+    if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) ||
+        atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT))
+        return std::nullopt;
+    return *reported;
 }
 
 void AtspiAccessibility::enableManualAccessibility(qint64)
@@ -410,6 +468,8 @@ std::optional<Accessibility::Element> AtspiAccessibility::focusedElement(qint64 
     auto focused = elementOf(findFocused(atspiOf(*application), 0));
     if (focused)
         m_lastFocused.insert(processIdentifier, *focused);
+    else
+        focused = reportedFocus(processIdentifier);
     return focused;
 }
 

@@ -46,6 +46,9 @@ public:
     static qsizetype utf16ToCodePoints(const QString &text, qsizetype units);
 
 private:
+    void followFocusReports();
+    std::optional<Element> reportedFocus(qint64 processIdentifier) const;
+
     bool m_initialised = false;
     bool m_trusted = false;
     // Shared with the pending answer to whether the switch was on, which may outlive us.
@@ -55,6 +58,9 @@ private:
     };
     std::shared_ptr<Switch> m_switch = std::make_shared<Switch>();
     QHash<qint64, Element> m_lastFocused;
+    // The element of each process that last reported gaining the keyboard focus on the bus;
+    // shared with the bus's listener, which outlives nothing it needs.
+    std::shared_ptr<QHash<qint64, Element>> m_focusReports;
 };
 
 } // namespace talmora

@@ -1,5 +1,7 @@
 #include "linux/MacKeyCodes.h"
 
+#include <QKeySequence>
+
 #include <algorithm>
 #include <iterator>
 
@@ -14,7 +16,9 @@ struct Row
     const char *characters;
 };
 
-// Keysyms as numbers, so that this table needs no X header.
+// Keysyms as numbers, so that this table needs no X header. Keys of a PC keyboard take the
+// places of the extended Mac keyboard's: Insert is the Help key (114), then keypad Enter and the
+// keypad's operators, F13 to F20.
 constexpr Row rows[] = {
     {0, 0x61, "a"},    {1, 0x73, "s"},    {2, 0x64, "d"},    {3, 0x66, "f"},    {4, 0x68, "h"},
     {5, 0x67, "g"},    {6, 0x7a, "z"},    {7, 0x78, "x"},    {8, 0x63, "c"},    {9, 0x76, "v"},
@@ -32,7 +36,70 @@ constexpr Row rows[] = {
     {100, 0xffc5, ""}, {101, 0xffc6, ""}, {103, 0xffc8, ""}, {109, 0xffc7, ""}, {111, 0xffc9, ""},
     {115, 0xff50, ""}, {116, 0xff55, ""}, {117, 0xffff, ""}, {118, 0xffc1, ""}, {119, 0xff57, ""},
     {120, 0xffbf, ""}, {121, 0xff56, ""}, {122, 0xffbe, ""}, {123, 0xff51, ""}, {124, 0xff53, ""},
-    {125, 0xff54, ""}, {126, 0xff52, ""},
+    {125, 0xff54, ""}, {126, 0xff52, ""}, {114, 0xff63, ""}, {76, 0xff8d, ""},  {75, 0xffaf, ""},
+    {67, 0xffaa, ""},  {78, 0xffad, ""},  {69, 0xffab, ""},  {105, 0xffca, ""}, {107, 0xffcb, ""},
+    {113, 0xffcc, ""}, {106, 0xffcd, ""}, {64, 0xffce, ""},  {79, 0xffcf, ""},  {80, 0xffd0, ""},
+    {90, 0xffd1, ""},
+};
+
+// The keys that type nothing by Qt's key, which names them as the desktop does.
+struct Name
+{
+    quint16 key;
+    int qtKey;
+};
+
+constexpr int keypad = Qt::KeypadModifier;
+
+constexpr Name names[] = {
+    {36, Qt::Key_Return},
+    {48, Qt::Key_Tab},
+    {51, Qt::Key_Backspace},
+    {53, Qt::Key_Escape},
+    {54, Qt::Key_Super_R},
+    {55, Qt::Key_Super_L},
+    {56, Qt::Key_Shift},
+    {57, Qt::Key_CapsLock},
+    {58, Qt::Key_Alt},
+    {59, Qt::Key_Control},
+    {60, Qt::Key_Shift},
+    {61, Qt::Key_Alt},
+    {62, Qt::Key_Control},
+    {96, Qt::Key_F5},
+    {97, Qt::Key_F6},
+    {98, Qt::Key_F7},
+    {99, Qt::Key_F3},
+    {100, Qt::Key_F8},
+    {101, Qt::Key_F9},
+    {103, Qt::Key_F11},
+    {109, Qt::Key_F10},
+    {111, Qt::Key_F12},
+    {115, Qt::Key_Home},
+    {116, Qt::Key_PageUp},
+    {117, Qt::Key_Delete},
+    {118, Qt::Key_F4},
+    {119, Qt::Key_End},
+    {120, Qt::Key_F2},
+    {121, Qt::Key_PageDown},
+    {122, Qt::Key_F1},
+    {123, Qt::Key_Left},
+    {124, Qt::Key_Right},
+    {125, Qt::Key_Down},
+    {126, Qt::Key_Up},
+    {114, Qt::Key_Insert},
+    {76, keypad | Qt::Key_Enter},
+    {75, keypad | Qt::Key_Slash},
+    {67, keypad | Qt::Key_Asterisk},
+    {78, keypad | Qt::Key_Minus},
+    {69, keypad | Qt::Key_Plus},
+    {105, Qt::Key_F13},
+    {107, Qt::Key_F14},
+    {113, Qt::Key_F15},
+    {106, Qt::Key_F16},
+    {64, Qt::Key_F17},
+    {79, Qt::Key_F18},
+    {80, Qt::Key_F19},
+    {90, Qt::Key_F20},
 };
 
 } // namespace
@@ -59,6 +126,19 @@ QString characters(quint16 key)
     if (row == std::end(rows))
         return {};
     return QString::fromLatin1(row->characters);
+}
+
+QString name(quint16 key)
+{
+    if (key == 49)
+        return QStringLiteral("Space");
+    const QString typed = characters(key);
+    if (!typed.isEmpty())
+        return typed.toUpper();
+    const auto named = std::ranges::find(names, key, &Name::key);
+    if (named == std::end(names))
+        return {};
+    return QKeySequence(named->qtKey).toString(QKeySequence::NativeText);
 }
 
 } // namespace talmora::MacKeyCodes

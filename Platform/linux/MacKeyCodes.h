@@ -12,5 +12,8 @@ std::optional<quint32> keysym(quint16 key);
 std::optional<quint16> key(quint32 keysym);
 // What the key types without modifiers; empty for keys that type nothing.
 QString characters(quint16 key);
+// The key as a shortcut shows it: the upper-case character it types, else the desktop's name
+// for it ("Space", "Return", "F1", "Ins"); empty for a key without a number.
+QString name(quint16 key);
 
 } // namespace talmora::MacKeyCodes

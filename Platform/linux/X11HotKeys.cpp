@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
+#include <vector>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -55,6 +57,13 @@ unsigned int numLockMask(Display *display)
 
 // The hot keys held down across this process's objects; read by the secure-input check.
 std::atomic<int> heldHotKeys{0};
+
+// The hot keys of this process, so that posting keys can end the grab of any of them.
+std::set<X11HotKeys *> &liveHotKeys()
+{
+    static std::set<X11HotKeys *> live;
+    return live;
+}
 
 } // namespace
 
@@ -106,6 +115,7 @@ X11HotKeys::X11HotKeys(QObject *parent) : HotKeys(parent), d(std::make_unique<Pr
         return;
     }
     Display *display = d->display.get();
+    liveHotKeys().insert(this);
     d->root = DefaultRootWindow(display);
     d->numLock = numLockMask(display);
     // Key repeat then sends presses only, not a release before each of them.
@@ -117,6 +127,7 @@ X11HotKeys::X11HotKeys(QObject *parent) : HotKeys(parent), d(std::make_unique<Pr
 
 X11HotKeys::~X11HotKeys()
 {
+    liveHotKeys().erase(this);
     for (const auto &[_, grab] : d->grabs)
         d->ungrab(grab);
     d->releaseWhere([](const auto &) { return true; });
@@ -125,6 +136,29 @@ X11HotKeys::~X11HotKeys()
 bool X11HotKeys::holdsKeyboard()
 {
     return heldHotKeys.load() > 0;
+}
+
+void X11HotKeys::endHeldGrabs()
+{
+    for (X11HotKeys *hotKeys : liveHotKeys())
+        hotKeys->endHeldGrab();
+}
+
+void X11HotKeys::endHeldGrab()
+{
+    if (d->down.empty())
+        return;
+    XUngrabKeyboard(d->display.get(), CurrentTime);
+    XSync(d->display.get(), False);
+    std::vector<Id> released;
+    for (const auto &[_, id] : d->down)
+        released.push_back(id);
+    d->releaseWhere([](const auto &) { return true; });
+    // Told after the caller's posting, not in the middle of it.
+    QTimer::singleShot(0, this, [this, released] {
+        for (const Id &id : released)
+            Q_EMIT hotKeyEvent(id, false);
+    });
 }
 
 std::expected<HotKeys::Ref, HotKeys::Error> X11HotKeys::registerHotKey(quint16 key,

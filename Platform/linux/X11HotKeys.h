@@ -23,10 +23,16 @@ public:
     // Whether a hot key of this process is held down: the X server then keeps the keyboard
     // grabbed for us until its release, and another client's grab is refused meanwhile.
     static bool holdsKeyboard();
+    // Ends the keyboard grab that a held hot key of this process keeps (the server routes
+    // every key to the grabbing connection until the key comes up, keys posted with XTest
+    // included), so that keys posted now reach the focused window. The held keys count as
+    // released from then on: their release goes to that window. Main thread only.
+    static void endHeldGrabs();
 
 private:
     struct Private;
     void readEvents();
+    void endHeldGrab();
 
     std::unique_ptr<Private> d;
 };

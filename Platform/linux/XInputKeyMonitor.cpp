@@ -103,6 +103,7 @@ struct XInputKeyMonitor::Private
         event.keyCode = MacKeyCodes::key(quint32(keysym)).value_or(KeyEvent::unknownKey);
         event.isDown = isDown;
         event.characters = MacKeyCodes::characters(event.keyCode);
+        event.name = MacKeyCodes::name(event.keyCode);
         for (const auto &[_, heldFlag] : held)
             event.modifierFlags |= heldFlag;
         return event;

@@ -74,6 +74,8 @@ bool XTestKeyEvents::post(Key key)
     if (target == 0 || (key == Key::paste && control == 0))
         return false;
 
+    // A claimed key still held (Return that chose "replace") would take the posted keys.
+    X11HotKeys::endHeldGrabs();
     X11Display::ErrorTrap trap(m_display);
     // A modifier the user still holds from the shortcut would turn Ctrl+V into Ctrl+Alt+V:
     // let the server see it released first.

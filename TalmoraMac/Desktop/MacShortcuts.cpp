@@ -51,6 +51,7 @@ constexpr quint32 actionSignature = HotKeys::Id::fourCharacterCode("TLMH");
 constexpr quint32 claimedSignature = HotKeys::Id::fourCharacterCode("TLMK");
 constexpr quint16 escapeKey = 53;
 constexpr quint16 spaceKey = 49;
+constexpr quint16 insertKey = 114;
 
 const Binding controlOptionSpace{spaceKey, KeyEvent::control | KeyEvent::option,
                                  QStringLiteral("Space")};
@@ -429,8 +430,12 @@ void MacShortcuts::claim(const QList<quint16> &keys)
         return;
     for (const quint16 key : keys) {
         const auto ref = m_hotKeys.registerHotKey(key, 0, {claimedSignature, quint32(key) + 1});
-        if (ref)
-            m_claimed.append(*ref);
+        if (!ref) {
+            // The key then reaches the application under the panel: say which one.
+            qCWarning(shortcutsLog) << "key" << key << "not claimed, error" << int(ref.error());
+            continue;
+        }
+        m_claimed.append(*ref);
     }
 }
 
@@ -548,14 +553,7 @@ void MacShortcuts::recordEvent(Action action, const KeyEvent &event)
         return;
     }
     m_recordingRoleKey.reset();
-    QString character;
-    if (event.keyCode == spaceKey)
-        character = QStringLiteral("Space");
-    else if (!event.characters.isEmpty())
-        character = event.characters.toUpper();
-    else
-        character = QStringLiteral("KEY %1").arg(event.keyCode);
-    validateBinding(action, {event.keyCode, event.modifierFlags & chordModifierMask, character});
+    validateBinding(action, {event.keyCode, event.modifierFlags & chordModifierMask, event.name});
 }
 
 std::optional<QString> MacShortcuts::refusal(Action action, const Binding &binding)
@@ -565,14 +563,23 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     const quint64 modifiers = binding.modifiers & chordModifierMask;
     if (!isConfigurable(action))
         return QStringLiteral("hold and hands-free use the dictation shortcut.");
+    // A key the keyboard map gives no number or name could be stored but never grabbed.
+    if (binding.key == KeyEvent::unknownKey || binding.character.isEmpty())
+        return QStringLiteral("that key can't be used in a shortcut here. pick another.");
     if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
         return QStringLiteral(
             "include control, option, or command. press Escape to stop recording.");
-    // Linux copies and pastes with Ctrl: a grab of Ctrl+V would take the paste from every
-    // program (ours included). The Super forms stay refused as well.
-    static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49};
-    if (!role && (modifiers == KeyEvent::command || modifiers == KeyEvent::control) &&
-        std::ranges::find(editingKeys, binding.key) != std::end(editingKeys))
+    // Linux copies and pastes with Ctrl (Ctrl+Insert too), terminals with Ctrl+Shift: a grab
+    // of Ctrl+V would take the paste from every program (ours included). The Super forms stay
+    // refused as well.
+    static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49, insertKey};
+    static constexpr quint16 terminalKeys[] = {8, 9};
+    const bool editing = (modifiers == KeyEvent::command || modifiers == KeyEvent::control) &&
+                         std::ranges::find(editingKeys, binding.key) != std::end(editingKeys);
+    const bool terminal = (modifiers == (KeyEvent::control | KeyEvent::shift) ||
+                           modifiers == (KeyEvent::command | KeyEvent::shift)) &&
+                          std::ranges::find(terminalKeys, binding.key) != std::end(terminalKeys);
+    if (!role && (editing || terminal))
         return QStringLiteral("that one belongs to copy, paste and friends. pick another.");
     if (role && action != Action::dictate && action != Action::command)
         return keyName + QStringLiteral(" works for dictation or a voice command.");

@@ -150,9 +150,12 @@ void MacModel::clearTransformStatus()
 
 void MacModel::cancelTransformOperation()
 {
-    // Only the session's own operation; another one the user started runs on.
+    // Only the session's own operation; another one the user started runs on. An insertion
+    // under way finishes: cut off, it would leave text in the other application with no
+    // receipt to undo it by.
     if (operationsAtRest() || !m_transformOperationID ||
-        m_environment.operations->operationID() != *m_transformOperationID)
+        m_environment.operations->operationID() != *m_transformOperationID ||
+        m_environment.operations->phase() == MacOperations::Phase::inserting)
         return;
     cancelOperation(false);
     setBusy(false);

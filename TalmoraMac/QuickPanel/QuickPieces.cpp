@@ -2,7 +2,10 @@
 
 #include "Brand/MacBrand.h"
 #include "QuickPanel/QuickTransformController.h"
+#include "Views/AccessibleDecoration.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -160,16 +164,87 @@ void QuickText::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+// A control of the panel as assistive technology hears it: a button that presses, rows and
+// tabs selectable and selected as drawn, and a key cap alone (not a control) not at all.
+class QuickButtonAccessible final : public QAccessibleWidget
+{
+public:
+    explicit QuickButtonAccessible(QuickButton *button)
+        : QAccessibleWidget(button, isCap(button) ? QAccessible::Graphic : QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (isCap(button()))
+            return {};
+        const QString text = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && text.isEmpty() ? button()->text() : text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = false;
+        if (isCap(button())) {
+            state.invisible = true;
+            return state;
+        }
+        const QuickButton::Look look = button()->look();
+        if (look == QuickButton::Look::row || look == QuickButton::Look::tab) {
+            state.selectable = true;
+            state.selected = button()->isSelected();
+        }
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return isCap(button()) ? QStringList() : QStringList{pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && !isCap(button()))
+            button()->click();
+    }
+
+private:
+    static bool isCap(const QuickButton *button)
+    {
+        return button->look() == QuickButton::Look::keyCap;
+    }
+    QuickButton *button() const { return static_cast<QuickButton *>(widget()); }
+};
+
+QAccessibleInterface *quickButtonInterface(const QString &className, QObject *object)
+{
+    auto *button = qobject_cast<QuickButton *>(object);
+    if (!button || className != "talmora::QuickButton"_L1)
+        return nullptr;
+    return new QuickButtonAccessible(button);
+}
+
+} // namespace
+
 QuickButton::QuickButton(Look look, int id, const QString &title,
                          QuickTransformController &controller, QWidget *parent)
     : QAbstractButton(parent), m_look(look), m_id(id), m_title(title), m_controller(controller)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(&quickButtonInterface); });
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setText(title);
     if (look == Look::keyCap)
         setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool QuickButton::isSelected() const
+{
+    if (m_look == Look::tab)
+        return m_selected;
+    return m_look == Look::row && m_controller.highlighted() == m_id;
 }
 
 bool QuickButton::isHot() const
@@ -354,6 +429,21 @@ void QuickButton::paintEvent(QPaintEvent *)
         paintKeyCap(painter, {0, 0}, m_title, capFont(m_title), false, bounds.height());
         return;
     }
+}
+
+QuickGlyph::QuickGlyph(const QString &glyph, const QFont &font, const QColor &colour,
+                       QWidget *parent)
+    : QLabel(parent)
+{
+    static std::once_flag decoration;
+    std::call_once(decoration, [] { treatAsDecoration(QuickGlyph::staticMetaObject); });
+    setTextFormat(Qt::PlainText);
+    setText(glyph);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    setPalette(palette);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 } // namespace talmora

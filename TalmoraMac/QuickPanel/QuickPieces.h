@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -93,6 +94,8 @@ public:
     void setDetail(const QString &detail) { m_detail = detail; }
     void setSelected(bool selected) { m_selected = selected; }
     void setKey(const QString &key) { m_key = key; }
+    // What assistive technology hears as selected: the current tab, the highlighted row.
+    bool isSelected() const;
 
     // The fill of an action capsule for the controller's hot and fired ids (fired wins).
     static QColor actionFill(bool prominent, int id, std::optional<int> hot,
@@ -117,6 +120,17 @@ private:
     QString m_key;
     bool m_selected = false;
     QuickTransformController &m_controller;
+};
+
+// A glyph that repeats what the text beside it says (the done stage's ✓): assistive technology
+// passes over it.
+class QuickGlyph : public QLabel
+{
+    Q_OBJECT
+
+public:
+    QuickGlyph(const QString &glyph, const QFont &font, const QColor &colour,
+               QWidget *parent = nullptr);
 };
 
 } // namespace talmora

@@ -75,6 +75,9 @@ public:
     static constexpr quint16 enterKey = 76;
     static constexpr quint16 tabKey = 48;
     static constexpr quint16 deleteKey = 51;
+    // A PC keyboard's Delete deletes forward; it is claimed beside Backspace and goes the
+    // same way, so that it never reaches the selection under the panel.
+    static constexpr quint16 forwardDeleteKey = 117;
     static constexpr quint16 downKey = 125;
     static constexpr quint16 upKey = 126;
 

@@ -43,9 +43,9 @@ QList<quint16> QuickTransformController::keyCodes(Stage stage) const
         return keys;
     }
     case Stage::preview:
-        return {returnKey, enterKey, deleteKey, upKey, downKey};
+        return {returnKey, enterKey, deleteKey, forwardDeleteKey, upKey, downKey};
     case Stage::problem:
-        return {returnKey, enterKey, deleteKey};
+        return {returnKey, enterKey, deleteKey, forwardDeleteKey};
     case Stage::working:
     case Stage::done:
         return {};
@@ -139,6 +139,7 @@ void QuickTransformController::handleKey(quint16 key)
     if (!m_isOpen || m_fired)
         return;
     const bool confirm = key == returnKey || key == enterKey;
+    const bool erase = key == deleteKey || key == forwardDeleteKey;
     switch (stage()) {
     case Stage::choosing: {
         if (key == zeroKey) {
@@ -179,7 +180,7 @@ void QuickTransformController::handleKey(quint16 key)
             m_scrollTarget = std::min(std::max(m_scroll.offset + step, 0.0), m_scroll.limit);
             ++m_scrollSerial;
             publish();
-        } else if (key == deleteKey) {
+        } else if (erase) {
             fireRow(another, [this] { chooseAnother(); });
         } else if (statusLineShown()) {
             fireRow(copy, [this] { copyResult(); });
@@ -188,7 +189,7 @@ void QuickTransformController::handleKey(quint16 key)
         }
         return;
     case Stage::problem:
-        if (key == deleteKey) {
+        if (erase) {
             fireRow(another, [this] { chooseAnother(); });
         } else if (const std::optional<MacOperationResult> result = currentResult();
                    result && result->retryTransform) {
@@ -318,6 +319,13 @@ void QuickTransformController::undo()
     publish();
     if (m_environment.undo)
         m_environment.undo(result->id);
+    // An undo that is refused (the request no longer valid) never leaves the rest: the done
+    // stage stays, and so must its timer, or nothing but a click would close the panel.
+    if (operationAtRest() && stage() == Stage::done) {
+        m_undoing = false;
+        startDoneTimer();
+        publish();
+    }
 }
 
 bool QuickTransformController::statusLineShown() const

@@ -504,8 +504,10 @@ QWidget *QuickTransformView::moreOptionsRow()
     row->setSpacing(8);
     row->setContentsMargins(14, 0, 4, 0);
     const bool formats = m_controller.tab() == QuickTransformController::Tab::formats;
-    QLabel *hint = oneLine(formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s,
-                           QuickKit::font(11), QuickKit::grey());
+    // Where "more options" leaves too little room, the hint ends in "…" rather than mid-word.
+    auto *hint =
+        new QuickText(formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s,
+                      QuickKit::font(11), QuickKit::grey(), 0, 1);
     hint->setObjectName(u"mac.quick.hint"_s);
     row->addWidget(hint, 1);
     row->addSpacing(8);
@@ -573,6 +575,7 @@ QWidget *QuickTransformView::buildChoosing()
         switcher->addStretch(1);
         switcher->addSpacing(8);
         auto *tabCap = new QuickButton(Look::keyCap, 0, u"tab"_s, m_controller);
+        tabCap->setObjectName(u"mac.quick.tabCap"_s);
         switcher->addWidget(tabCap);
         column->addLayout(switcher);
 
@@ -655,7 +658,7 @@ QWidget *QuickTransformView::withAnotherButton(QVBoxLayout *column, QHBoxLayout 
     auto *another =
         new QuickButton(Look::keyed, QuickTransformController::another, u"another"_s, m_controller);
     another->setKey(u"delete.left"_s);
-    another->setAccessibleName(u"choose another style, press delete"_s);
+    another->setAccessibleName(u"choose another style, press Backspace"_s);
     another->setObjectName(u"mac.quick.another"_s);
     connect(another, &QAbstractButton::clicked, controller,
             [controller] { controller->chooseAnother(); });
@@ -878,7 +881,8 @@ QWidget *QuickTransformView::buildDone()
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->setContentsMargins(14, 0, 9, 0);
-    QLabel *check = idealLabel(u"\u2713"_s, QuickKit::font(12, QFont::Bold), QuickKit::paper());
+    auto *check = new QuickGlyph(u"\u2713"_s, QuickKit::font(12, QFont::Bold), QuickKit::paper());
+    check->setObjectName(u"mac.quick.check"_s);
     row->addWidget(check);
     if (m_controller.undoing()) {
         auto *message = new QuickText(result ? result->message : QString(), QuickKit::font(12.5),

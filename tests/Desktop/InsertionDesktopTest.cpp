@@ -6,6 +6,7 @@
 #include "KeyEvents.h"
 #include "Pasteboard.h"
 #include "Workspace.h"
+#include "linux/X11HotKeys.h"
 #include "support/DesktopSession.h"
 #include "support/RunTask.h"
 #include "support/TargetWindow.h"
@@ -15,6 +16,9 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -157,6 +161,8 @@ protected:
     {
         TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
                                 DesktopService::AccessibilityBus);
+        // As in the application, the bus is asked before the window takes the focus.
+        ASSERT_TRUE(Accessibility::shared().isTrusted());
         auto window = TargetWindow::start(GetParam(), u"Insertion target"_s, u"hello world"_s);
         ASSERT_TRUE(window) << window.error().toStdString();
         m_window = std::move(*window);
@@ -305,6 +311,75 @@ TEST_P(InsertionDesktop, PasteWhileAModifierIsHeldLandsAsText)
     ASSERT_TRUE(result) << message(result.error()).toStdString();
     EXPECT_TRUE(result->receipt);
     EXPECT_TRUE(m_window->waitForText(u"hello world pasted"_s)) << m_window->text().toStdString();
+}
+
+// Return claimed by the quick panel chose "replace" and is still down (a press lasts 100 ms or
+// more): the server routes every key to the grab's connection until the key comes up, the
+// posted paste included, unless the grab is ended first. The field takes text only by paste.
+TEST_P(InsertionDesktop, PasteWhileAClaimedKeyIsHeldLandsAndTheClipboardReturns)
+{
+    const ClipboardOwner owner(u"the user's copy"_s);
+    ASSERT_TRUE(waitForClipboard(u"the user's copy"_s));
+    X11HotKeys hotKeys;
+    std::vector<bool> returnEvents;
+    QObject::connect(&hotKeys, &HotKeys::hotKeyEvent,
+                     [&](HotKeys::Id, bool pressed) { returnEvents.push_back(pressed); });
+    ASSERT_TRUE(hotKeys.registerHotKey(36, 0, {1, 36}));
+    RefusingAccessibility refusing(Accessibility::shared());
+    Accessibility::install(&refusing);
+    const auto target = captureWithSelection({0, 5});
+    ASSERT_TRUE(target);
+
+    QElapsedTimer held;
+    {
+        const HeldKey returnKey(XK_Return);
+        held.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !returnEvents.empty(); }, 5000));
+        ASSERT_TRUE(X11HotKeys::holdsKeyboard());
+        const auto result = insert(target, u"Howdy"_s);
+        ASSERT_TRUE(result) << message(result.error()).toStdString();
+        EXPECT_TRUE(result->receipt);
+        QTest::qWait(int(std::max<qint64>(0, 200 - held.elapsed())));
+    }
+    EXPECT_TRUE(m_window->waitForText(u"Howdy world"_s)) << m_window->text().toStdString();
+    EXPECT_TRUE(waitForClipboard(u"the user's copy"_s));
+    // The grab was given up: the key counts as released, and no longer holds the keyboard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returnEvents.size() == 2; }, 5000));
+    EXPECT_EQ(returnEvents, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(X11HotKeys::holdsKeyboard());
+}
+
+// The transform shortcut held as a person holds it: while the X server's grab lasts, GTK takes
+// the focused state from its field within milliseconds. The capture at the press and the one
+// 100 ms into the hold (a voice command's) still find the field and its selection.
+TEST_P(InsertionDesktop, CaptureWhileOurShortcutIsHeldFindsTheSelection)
+{
+    const std::optional<Accessibility::Element> field = focusedField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(Accessibility::shared().setSelectedRange(*field, {6, 5}));
+    X11HotKeys hotKeys;
+    ASSERT_TRUE(hotKeys.registerHotKey(17, HotKeys::control | HotKeys::option, {1, 17}));
+    using Captured = std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure>;
+    std::optional<Captured> atPress;
+    QObject::connect(&hotKeys, &HotKeys::hotKeyEvent, [&](HotKeys::Id, bool pressed) {
+        if (pressed && !atPress)
+            atPress = InsertionTarget::capture(targetApp(), false);
+    });
+    std::optional<Captured> whileHeld;
+    {
+        const HeldKey control(XK_Control_L);
+        const HeldKey alt(XK_Alt_L);
+        const HeldKey letter(XK_t);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return atPress.has_value(); }, 5000));
+        QTest::qWait(100);
+        whileHeld = InsertionTarget::capture(targetApp(), false);
+        QTest::qWait(50);
+    }
+    for (const Captured *captured : {&*atPress, &*whileHeld}) {
+        ASSERT_TRUE(*captured) << message(captured->error()).toStdString();
+        EXPECT_NE((**captured)->method, InsertionTarget::Method::blind);
+        EXPECT_EQ((**captured)->range, (Range{6, 5}));
+    }
 }
 
 TEST_P(InsertionDesktop, ChangedFieldAtACaretIsRecaptured)

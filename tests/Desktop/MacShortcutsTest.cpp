@@ -38,14 +38,19 @@ const Binding ctrlShiftSpace{49, ctrl | shift, QStringLiteral("Space")};
 const Binding ctrlOptH{4, ctrl | opt, QStringLiteral("H")};
 const Binding ctrlOptC{8, ctrl | opt, QStringLiteral("C")};
 
-KeyEvent keyDown(quint16 key, quint64 flags = 0, const char *characters = "")
+// A key press as the desktop's monitor reports it; a key that types a character is named by
+// it, upper case, unless the test names it.
+KeyEvent keyDown(quint16 key, quint64 flags = 0, const char *characters = "",
+                 const char *name = nullptr)
 {
-    return {KeyEvent::Type::keyDown, key, flags, true, QString::fromLatin1(characters)};
+    const QString typed = QString::fromLatin1(characters);
+    const QString shown = name ? QString::fromLatin1(name) : typed.toUpper();
+    return {KeyEvent::Type::keyDown, key, flags, true, typed, shown};
 }
 
 KeyEvent flagsChanged(quint16 key, bool isDown, quint64 flags)
 {
-    return {KeyEvent::Type::flagsChanged, key, flags, isDown, {}};
+    return {KeyEvent::Type::flagsChanged, key, flags, isDown, {}, {}};
 }
 
 QByteArray stored(std::initializer_list<std::pair<const char *, Binding>> pairs)
@@ -318,11 +323,15 @@ const RecordingCase kRecordings[] = {
     {"CtrlVIsRefused", Action::insertLast, {keyDown(9, ctrl, "v")}, copyPaste, {}},
     {"CtrlCIsRefused", Action::transform, {keyDown(8, ctrl, "c")}, copyPaste, {}},
     {"CtrlZIsRefused", Action::command, {keyDown(6, ctrl, "z")}, copyPaste, {}},
-    {"CtrlShiftCIsTaken",
+    // Terminals copy and paste with Ctrl+Shift, and Ctrl+Insert copies.
+    {"CtrlShiftCIsRefused", Action::transform, {keyDown(8, ctrl | shift, "c")}, copyPaste, {}},
+    {"CtrlShiftVIsRefused", Action::insertLast, {keyDown(9, ctrl | shift, "v")}, copyPaste, {}},
+    {"CtrlInsertIsRefused", Action::transform, {keyDown(114, ctrl, "", "Ins")}, copyPaste, {}},
+    {"CtrlShiftDIsTaken",
      Action::transform,
-     {keyDown(8, ctrl | shift, "c")},
+     {keyDown(2, ctrl | shift, "d")},
      std::nullopt,
-     {8, ctrl | shift, QStringLiteral("C")}},
+     {2, ctrl | shift, QStringLiteral("D")}},
     {"FnRoleForRewriteIsRefusedByTheKeysName",
      Action::transform,
      {flagsChanged(62, true, ctrl), flagsChanged(62, false, 0)},
@@ -338,21 +347,22 @@ const RecordingCase kRecordings[] = {
      {keyDown(9, ctrl | opt, "v")},
      "another talmora shortcut already uses that.",
      {}},
-    {"CommandShiftCIsTaken",
-     Action::transform,
-     {keyDown(8, cmd | shift, "c")},
-     std::nullopt,
-     {8, cmd | shift, QStringLiteral("C")}},
+    {"CommandShiftCIsRefused", Action::transform, {keyDown(8, cmd | shift, "c")}, copyPaste, {}},
     {"SpaceIsNamed",
      Action::insertLast,
-     {keyDown(49, ctrl | shift, " ")},
+     {keyDown(49, ctrl | shift, " ", "Space")},
      std::nullopt,
      ctrlShiftSpace},
-    {"KeyThatTypesNothingIsNumbered",
+    {"KeyThatTypesNothingIsShownByItsName",
      Action::insertLast,
-     {keyDown(122, ctrl | opt, "")},
+     {keyDown(122, ctrl | opt, "", "F1")},
      std::nullopt,
-     {122, ctrl | opt, QStringLiteral("KEY 122")}},
+     {122, ctrl | opt, QStringLiteral("F1")}},
+    {"UnknownKeyIsRefused",
+     Action::insertLast,
+     {keyDown(KeyEvent::unknownKey, ctrl | opt, "", "")},
+     "that key can't be used in a shortcut here. pick another.",
+     {}},
     {"RightAltTapTakesTheFnRoleForCommands",
      Action::command,
      {flagsChanged(61, true, opt), flagsChanged(61, false, 0)},

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -53,6 +54,20 @@ protected:
         Display *display = m_display.get();
         for (const KeySym keysym : chord)
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+        for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+        XFlush(display);
+    }
+
+    // Presses the keys in order, holds them 150 ms and releases them in reverse, as a person
+    // does.
+    void press(std::initializer_list<KeySym> chord)
+    {
+        Display *display = m_display.get();
+        for (const KeySym keysym : chord)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+        XFlush(display);
+        QTest::qWait(150);
         for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
         XFlush(display);
@@ -105,6 +120,75 @@ TEST_F(RecordingOnTheDesktop, EscapeStopsTheRecording)
     tap({XK_Escape});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
     EXPECT_EQ(shortcuts->bindings(), before);
+}
+
+struct NamedKeyCase
+{
+    const char *name;
+    KeySym keysym;
+    // The key's number and name as the binding stores them.
+    quint16 key;
+    const char16_t *shown;
+};
+
+const NamedKeyCase namedKeys[] = {
+    {"F1", XK_F1, 122, u"F1"},
+    {"Return", XK_Return, 36, u"Return"},
+    {"Insert", XK_Insert, 114, u"Ins"},
+    {"KeypadEnter", XK_KP_Enter, 76, u"Num+Enter"},
+    {"ForwardDelete", XK_Delete, 117, u"Del"},
+};
+
+class NamedKeyRecording : public RecordingOnTheDesktop,
+                          public ::testing::WithParamInterface<NamedKeyCase>
+{
+};
+
+// A key that types nothing is recorded by the name the desktop gives it, and grabbed: the
+// new shortcut then reaches its action. (Ctrl+Alt+F1 is the server's own, to change VT.)
+TEST_P(NamedKeyRecording, IsShownByItsNameAndWorks)
+{
+    const NamedKeyCase &row = GetParam();
+    std::vector<std::pair<Action, bool>> actions;
+    shortcuts->onAction = [&](Action action, bool isDown) { actions.emplace_back(action, isDown); };
+    shortcuts->setRecording(Action::insertLast);
+    press({XK_Control_L, XK_Shift_L, row.keysym});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
+        << shortcuts->problem().value_or(QString()).toStdString();
+    const MacShortcuts::Binding binding{row.key, KeyEvent::control | KeyEvent::shift,
+                                        QString::fromUtf16(row.shown)};
+    EXPECT_EQ(shortcuts->bindings().at(Action::insertLast), binding);
+    EXPECT_EQ(shortcuts->label(Action::insertLast), u"Ctrl+Shift+"_s + QString::fromUtf16(row.shown));
+    EXPECT_EQ(shortcuts->problem(), std::nullopt);
+
+    press({XK_Control_L, XK_Shift_L, row.keysym});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.size() >= 2; }, 5000));
+    EXPECT_EQ(actions.front(), std::pair(Action::insertLast, true));
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingOnTheDesktop, NamedKeyRecording, ::testing::ValuesIn(namedKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A key the bindings have no number for (Pause here) could be stored but never grabbed: the
+// recording refuses it, and the working shortcut stays and still works.
+TEST_F(RecordingOnTheDesktop, AKeyWithoutANumberIsRefusedAndTheOldShortcutStays)
+{
+    std::vector<std::pair<Action, bool>> actions;
+    shortcuts->onAction = [&](Action action, bool isDown) { actions.emplace_back(action, isDown); };
+    const MacShortcuts::Binding before = shortcuts->bindings().at(Action::insertLast);
+    shortcuts->setRecording(Action::insertLast);
+    press({XK_Control_L, XK_Alt_L, XK_Pause});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->problem().has_value(); }, 5000));
+    EXPECT_EQ(shortcuts->problem(), u"that key can't be used in a shortcut here. pick another."_s);
+    EXPECT_EQ(shortcuts->recording(), Action::insertLast);
+    EXPECT_EQ(shortcuts->bindings().at(Action::insertLast), before);
+
+    press({XK_Escape});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
+    press({XK_Control_L, XK_Alt_L, XK_v});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.empty(); }, 5000));
+    EXPECT_EQ(actions.front(), std::pair(Action::insertLast, true));
 }
 
 } // namespace

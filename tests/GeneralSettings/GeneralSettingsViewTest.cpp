@@ -406,7 +406,7 @@ TEST_F(GeneralSettings, ShortcutRowsShowTheBindingsAndRecordANewOne)
     transform->click();
     EXPECT_EQ(transform->text(), u"press a shortcut…"_s);
     EXPECT_EQ(transform->accessibleName(), u"press a shortcut"_s);
-    keyMonitor.sendLocal({KeyEvent::Type::keyDown, 2, ctrl | opt, true, u"d"_s});
+    keyMonitor.sendLocal({KeyEvent::Type::keyDown, 2, ctrl | opt, true, u"d"_s, u"D"_s});
     EXPECT_EQ(transform->text(), u"Ctrl+Alt+D"_s);
 
     // Hiding the page abandons a recording.

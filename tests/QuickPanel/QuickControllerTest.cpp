@@ -366,4 +366,44 @@ TEST_F(QuickController, UndoThatEndsDoneStaysWithANewDoneTimer)
     EXPECT_TRUE(running("doneTask"));
 }
 
+// The pipeline refuses an undo whose request is no longer valid: the done stage stays, and its
+// timer runs again, for Escape is not held there.
+TEST_F(QuickController, RefusedUndoKeepsTheDoneStageWithItsTimer)
+{
+    makeQuick();
+    openOn(u"hello"_s);
+    quick->run(0);
+    const MacOperationResult result = finish(u"Hello."_s);
+    setResult([](MacOperationResult &done) {
+        done.inserted = true;
+        done.receipt = std::make_shared<test::QuickReceipt>();
+    });
+    refuseUndo = true;
+    quick->undo();
+    EXPECT_EQ(undos, QList<QUuid>{result.id});
+    EXPECT_FALSE(quick->undoing());
+    EXPECT_EQ(quick->stage(), Stage::done);
+    ASSERT_TRUE(running("doneTask"));
+    expire("doneTask");
+    EXPECT_FALSE(quick->isOpen());
+}
+
+// Escape, the close hint or the done timer close the panel while the rewrite is being put in:
+// the insertion finishes all the same, as it does for a click elsewhere.
+TEST_F(QuickController, ClosingWhileInsertingLetsTheInsertionFinish)
+{
+    makeQuick();
+    openOn(u"hello"_s);
+    quick->run(0);
+    finish(u"Hello."_s);
+    phase(Phase::inserting);
+    ASSERT_EQ(quick->stage(), Stage::working);
+    const int cancelsBefore = operations.cancels + operations.quietCancels;
+    model->closeTransform();
+    settle();
+    EXPECT_FALSE(quick->isOpen());
+    EXPECT_EQ(operations.cancels + operations.quietCancels, cancelsBefore);
+    EXPECT_EQ(operations.phase(), Phase::inserting);
+}
+
 } // namespace

@@ -83,13 +83,13 @@ const ClaimCase claimCases[] = {
      u"hello",
      Tab::formats,
      Stage::preview,
-     {Q::returnKey, Q::enterKey, Q::deleteKey, Q::upKey, Q::downKey}},
+     {Q::returnKey, Q::enterKey, Q::deleteKey, Q::forwardDeleteKey, Q::upKey, Q::downKey}},
     {"problem",
      true,
      u"hello",
      Tab::formats,
      Stage::problem,
-     {Q::returnKey, Q::enterKey, Q::deleteKey}},
+     {Q::returnKey, Q::enterKey, Q::deleteKey, Q::forwardDeleteKey}},
     {"done", true, u"hello", Tab::formats, Stage::done, {}},
 };
 
@@ -281,15 +281,34 @@ TEST_F(QuickKeys, WithAStatusLineReturnCopiesInstead)
     EXPECT_TRUE(operations.insertedAgain.isEmpty());
 }
 
-TEST_F(QuickKeys, DeleteGoesBackToTheLists)
+// Backspace and a PC keyboard's forward Delete alike: neither replaces the selection.
+class DeleteKeys : public QuickKeys, public testing::WithParamInterface<quint16>
+{
+};
+
+TEST_P(DeleteKeys, GoBackToTheListsFromThePreviewAndTheProblem)
 {
     openWithFormats();
     preview();
-    pressAndFlash(Q::deleteKey);
+    press(GetParam());
+    EXPECT_EQ(quick->fired(), Q::another);
+    expire("fireTask");
     EXPECT_EQ(quick->stage(), Stage::choosing);
     EXPECT_EQ(model->transformOperationID(), std::nullopt);
     EXPECT_TRUE(claimed().contains(18));
+    EXPECT_EQ(operations.insertedAgain.size(), 0);
+
+    preview();
+    setResult([](MacOperationResult &failed) { failed.retryTransform = true; });
+    pressAndFlash(GetParam());
+    EXPECT_EQ(quick->stage(), Stage::choosing);
+    EXPECT_TRUE(retries.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, DeleteKeys, testing::Values(Q::deleteKey, Q::forwardDeleteKey),
+                         [](const auto &info) {
+                             return info.param == Q::deleteKey ? "Backspace" : "ForwardDelete";
+                         });
 
 TEST_F(QuickKeys, ReturnRetriesOnlyARetryableProblem)
 {

@@ -1,9 +1,12 @@
 #include "QuickTestEnvironment.h"
 
+#include "linux/X11HotKeys.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <X11/keysym.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -138,6 +143,37 @@ TEST_F(QuickPanelOnDesktop, TheCardGrowsToThePreviewOnScreen)
     const QImage settled = panelOnScreen();
     save(settled, u"stage-change-settled"_s);
     EXPECT_NEAR(cardWidthOnScreen(settled, row), 340, 3);
+}
+
+// The keys of every stage are claimed from the desktop, none refused; keypad Enter, pressed as
+// a person presses it, runs the highlighted row instead of reaching the application below.
+TEST_F(QuickPanelOnDesktop, EveryStagesKeysAreClaimedAndKeypadEnterRunsTheRow)
+{
+    const LogCapture log;
+    X11HotKeys desktopKeys;
+    const auto released = qScopeGuard([this] {
+        quick.reset();
+        shortcuts.reset();
+    });
+    makeQuick(true, false, &desktopKeys);
+    openOn(u"we should meet on thursday"_s, {400, 700});
+    ASSERT_EQ(quick->stage(), QuickTransformController::Stage::choosing);
+    for (const auto stage :
+         {QuickTransformController::Stage::choosing, QuickTransformController::Stage::preview,
+          QuickTransformController::Stage::problem}) {
+        shortcuts->claim(quick->keyCodes(stage));
+        EXPECT_EQ(log.texts("com.kelvanor.talmora.mac.shortcuts"_L1), QStringList())
+            << "stage " << int(stage);
+    }
+    shortcuts->claim(quick->keyCodes(QuickTransformController::Stage::choosing));
+    const int row = quick->highlighted();
+
+    ASSERT_TRUE(sendKey(XK_KP_Enter, true));
+    QTest::qWait(150);
+    ASSERT_TRUE(sendKey(XK_KP_Enter, false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quick->stage() == QuickTransformController::Stage::working; }, 5000));
+    EXPECT_EQ(quick->workingLabel(), u"turning into "_s + quick->formats()[row].name);
 }
 
 } // namespace

@@ -37,11 +37,15 @@ class QuickFixture : public StarterFixture
 protected:
     static constexpr double screenHeight = 900;
 
-    QuickTransformController &makeQuick(bool signedIn = true, bool reduceMotion = false)
+    // The keys are claimed from the fake hot keys unless the test passes others (the
+    // desktop's), which must outlive `shortcuts` and `quick`.
+    QuickTransformController &makeQuick(bool signedIn = true, bool reduceMotion = false,
+                                        HotKeys *claimFrom = nullptr)
     {
         MacModel &made = signedIn ? readyModel() : starterModel();
         made.setQuickTransformAvailable(true);
-        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
+        shortcuts = std::make_unique<MacShortcuts>(
+            localDefaults(), claimFrom ? *claimFrom : static_cast<HotKeys &>(hotKeys), keyMonitor);
         shortcuts->start();
         QuickTransformController::Environment environment;
         environment.operations = &operations;
@@ -53,7 +57,13 @@ protected:
         };
         environment.primaryHeight = [] { return screenHeight; };
         environment.retry = [this](const QUuid &id) { retries.append(id); };
-        environment.undo = [this](const QUuid &id) { undos.append(id); };
+        // Like the pipeline: an undo it takes puts the text back at once (inserting); a
+        // refused one leaves the operation at rest.
+        environment.undo = [this](const QUuid &id) {
+            undos.append(id);
+            if (!refuseUndo)
+                operations.setPhase(MacOperations::Phase::inserting);
+        };
         environment.reduceMotion = reduceMotion;
         quick = std::make_unique<QuickTransformController>(made, environment);
         // The shell opens and closes the panel as the model shows the transform.
@@ -160,6 +170,7 @@ protected:
     std::unique_ptr<MacShortcuts> shortcuts;
     QList<QUuid> retries;
     QList<QUuid> undos;
+    bool refuseUndo = false;
     std::unique_ptr<QuickTransformController> quick;
 };
 

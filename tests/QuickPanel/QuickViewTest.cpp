@@ -3,6 +3,7 @@
 #include "QuickPanel/QuickPieces.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,6 +106,14 @@ TEST_F(QuickView, ChoosingShowsTheSelectionTheFormatsAndTheirKeys)
     EXPECT_EQ(textOf(u"mac.quick.source"_s), u"we should  meet on thursday after the review"_s);
     EXPECT_EQ(textOf(u"mac.quick.place"_s), u"selection in Editor"_s);
     EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"uses each format\u2019s preferences"_s);
+    // Beside "more options" at the card's width the hint is whole or ends in "…", never cut.
+    auto *hint = find<QuickText>(u"mac.quick.hint"_s);
+    ASSERT_TRUE(hint);
+    const QStringList hintLines = hint->lines(hint->width());
+    ASSERT_EQ(hintLines.size(), 1);
+    EXPECT_TRUE(hintLines[0] == hint->text() || hintLines[0].endsWith(u'\u2026'))
+        << hintLines[0].toStdString();
+    EXPECT_LE(hint->fontMetrics().horizontalAdvance(hintLines[0]), hint->width());
     EXPECT_EQ(view().cardRect().width(), 272);
     EXPECT_EQ(view().cardRect().topLeft(), QPointF(44, 44));
     const OutputShape current = OutputShape::builtIns()[1];
@@ -179,6 +188,9 @@ TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
                                       u"mac.quick.copy"_s, u"mac.quick.another"_s}));
     EXPECT_EQ(find<QuickButton>(u"mac.quick.replace"_s)->accessibleName(),
               u"replace selection, press return"_s);
+    // A PC keyboard's key for the Mac's delete is named as the keyboard names it.
+    EXPECT_EQ(find<QuickButton>(u"mac.quick.another"_s)->accessibleName(),
+              u"choose another style, press Backspace"_s);
     EXPECT_EQ(view().cardRect().width(), 340);
     // A short rewrite fits: nothing to scroll, no fade.
     EXPECT_EQ(quick->scroll().limit, 0);
@@ -243,6 +255,50 @@ TEST_F(QuickView, ProblemOffersRetryCopyOrOnlyAnother)
               (QStringList{u"mac.quick.close"_s, u"mac.quick.copy"_s, u"mac.quick.another"_s}));
     setResult([](MacOperationResult &result) { result.text.clear(); });
     EXPECT_EQ(buttons(), (QStringList{u"mac.quick.close"_s, u"mac.quick.another"_s}));
+}
+
+// Assistive technology hears the current tab and the highlighted row as selected, and passes
+// over the caps that only repeat a key or a word beside them (the "tab" cap, the done ✓).
+TEST_F(QuickView, SelectionIsHeardAndRepeatingCapsAreHidden)
+{
+    openSignedIn();
+    const auto stateOf = [](QWidget *widget) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->state() : QAccessible::State();
+    };
+    const auto row = [&](int id) -> QWidget * {
+        for (QuickButton *button : content()->findChildren<QuickButton *>())
+            if (button->look() == QuickButton::Look::row && button->controlId() == id)
+                return button;
+        return nullptr;
+    };
+    EXPECT_TRUE(stateOf(find(u"mac.quick.tab.formats"_s)).selected);
+    EXPECT_FALSE(stateOf(find(u"mac.quick.tab.actions"_s)).selected);
+    ASSERT_EQ(quick->highlighted(), 1);
+    EXPECT_TRUE(stateOf(row(1)).selected);
+    EXPECT_FALSE(stateOf(row(0)).selected);
+    EXPECT_TRUE(stateOf(row(0)).selectable);
+    quick->moveHighlight(1);
+    settle();
+    EXPECT_TRUE(stateOf(row(2)).selected);
+    EXPECT_FALSE(stateOf(row(1)).selected);
+
+    QAccessibleInterface *cap = QAccessible::queryAccessibleInterface(find(u"mac.quick.tabCap"_s));
+    ASSERT_TRUE(cap);
+    EXPECT_TRUE(cap->state().invisible);
+    EXPECT_EQ(cap->text(QAccessible::Name), QString());
+    QAccessibleInterface *more = QAccessible::queryAccessibleInterface(find(u"mac.quick.more"_s));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(QAccessible::Name), u"more options, press 0"_s);
+    EXPECT_FALSE(more->state().invisible);
+
+    quick->run(0);
+    finish(u"Hello."_s);
+    setResult([](MacOperationResult &result) { result.inserted = true; });
+    QAccessibleInterface *check = QAccessible::queryAccessibleInterface(find(u"mac.quick.check"_s));
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->state().invisible);
+    EXPECT_EQ(check->text(QAccessible::Name), QString());
 }
 
 TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
