@@ -31,7 +31,7 @@ QFont pixelFont(int size, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-QFont monoFont(int size)
+QFont stageMonoFont(int size)
 {
     QFont font(u"monospace"_s);
     font.setStyleHint(QFont::Monospace);
@@ -237,7 +237,7 @@ QWidget *MeetingStage::makeTopBar()
     row->addWidget(m_dot);
     m_source = new QLabel(bar);
     m_source->setObjectName(u"talmora.meeting.source"_s);
-    m_source->setFont(monoFont(11));
+    m_source->setFont(stageMonoFont(11));
     colour(m_source, m_theme.muted);
     row->addWidget(m_source);
     row->addStretch(1);
@@ -482,7 +482,7 @@ void MeetingStage::refreshTranscript(bool linesChanged, bool partialChanged)
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(12);
             auto *shownStamp = new QLabel(stamp, row);
-            QFont stampFont = monoFont(11);
+            QFont stampFont = stageMonoFont(11);
             shownStamp->setFont(stampFont);
             shownStamp->setFixedWidth(46);
             shownStamp->setAlignment(Qt::AlignRight | Qt::AlignTop);

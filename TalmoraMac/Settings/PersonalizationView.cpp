@@ -1,5 +1,6 @@
 #include "Settings/PersonalizationView.h"
 
+#include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 #include "Model/MacModel.h"
 #include "Brand/SettingsKit.h"
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -204,7 +204,7 @@ QWidget *PersonalizationView::makeSnippetsForm()
     layout->addWidget(new RoundedField(m_cue, 14, 11, form));
     connect(m_cue, &QLineEdit::textChanged, this, &PersonalizationView::refresh);
     connect(m_cue, &QLineEdit::returnPressed, this, [this] { focus(Field::text); });
-    m_text = new QPlainTextEdit;
+    m_text = new ExactTextEdit;
     m_text->setObjectName(u"mac.snippets.text"_s);
     m_text->setAccessibleName(u"snippet text"_s);
     m_text->setTabChangesFocus(true);
@@ -257,7 +257,7 @@ QString PersonalizationView::cue() const
 
 QString PersonalizationView::text() const
 {
-    return m_text->toPlainText();
+    return m_text->exactText();
 }
 
 std::optional<PersonalizationView::Field> PersonalizationView::focusedField() const
@@ -349,7 +349,7 @@ void PersonalizationView::perform(const FormAction &action)
             resetForm();
             m_editingID = snippet.id;
             m_cue->setText(snippet.cue);
-            m_text->setPlainText(snippet.text);
+            m_text->setExactText(snippet.text);
             focus(Field::cue);
             break;
         }
@@ -371,7 +371,7 @@ void PersonalizationView::resetForm()
     m_problem.reset();
     for (QLineEdit *field : {m_word, m_alias, m_cue})
         field->clear();
-    m_text->clear();
+    m_text->setExactText(QString());
     focus(m_kind != 0 ? Field::cue : Field::word);
     rebuildRows();
 }

@@ -1,6 +1,7 @@
 #include "Settings/PersonalizationView.h"
 
 #include "SettingsTestEnvironment.h"
+#include "support/ExactTexts.h"
 
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
@@ -428,6 +429,58 @@ const SnippetCase kSnippets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WordsPage, SnippetInput, testing::ValuesIn(kSnippets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A snippet keeps every character the user did not change: opened untouched it is neither
+// changed nor rewritten, and an edit at either end leaves the rest as it was stored.
+class SnippetExactText : public WordsPage, public testing::WithParamInterface<test::ExactText>
+{
+protected:
+    void openSnippet()
+    {
+        button(u"mac.snippet.edit.home"_s)->click();
+        ASSERT_EQ(page().cue(), u"home"_s);
+    }
+    void typeAt(Qt::Key end, Qt::Key key)
+    {
+        QTest::keyClick(editor(), end, Qt::ControlModifier);
+        QTest::keyClick(editor(), key);
+    }
+    QString stored() const { return model->store()->snippets().value(0).text; }
+};
+
+TEST_P(SnippetExactText, IsKeptUntouchedAndAroundAnEditAtEitherEnd)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    store(QList<TextSnippet>{{QUuid::createUuid(), u"home"_s, text}});
+    PersonalizationView &view = page();
+    showSnippets();
+
+    openSnippet();
+    EXPECT_EQ(view.text(), text);
+    EXPECT_FALSE(view.hasUnsavedChanges());
+    // Cancelling an untouched edit asks nothing.
+    button(u"mac.personalization.cancel"_s)->click();
+    EXPECT_FALSE(view.confirmation());
+    EXPECT_FALSE(view.dialog());
+
+    openSnippet();
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), text);
+
+    openSnippet();
+    typeAt(Qt::Key_End, Qt::Key_Z);
+    EXPECT_TRUE(view.hasUnsavedChanges());
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), text + u'z');
+
+    openSnippet();
+    typeAt(Qt::Key_Home, Qt::Key_A);
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), u'a' + text + u'z');
+}
+
+INSTANTIATE_TEST_SUITE_P(WordsPage, SnippetExactText, testing::ValuesIn(test::kExactTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WordsPage, TheHundredAndFirstSnippetIsRefused)
