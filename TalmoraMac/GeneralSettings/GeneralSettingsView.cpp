@@ -296,6 +296,8 @@ void GeneralSettingsView::buildAppChoices(QVBoxLayout *page)
     m_appSection->rows()->addWidget(m_forgetAppChoices, 0, Qt::AlignLeft);
     m_appFooter = m_appSection->setFooter(QString());
     page->addWidget(m_appSection);
+    // The buttons name the application they store for, so they follow it while shown.
+    connect(&m_model, &MacModel::previousAppChanged, this, &GeneralSettingsView::showAppChoices);
 }
 
 // Left out while there is no previous application with a name.

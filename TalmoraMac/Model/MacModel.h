@@ -411,7 +411,13 @@ public:
     // front.
     std::optional<MacApplication> applicationInFront() const;
     const std::optional<MacApplication> &previousApp() const { return m_previousApp; }
-    void setPreviousApp(const std::optional<MacApplication> &app) { m_previousApp = app; }
+    void setPreviousApp(const std::optional<MacApplication> &app)
+    {
+        if (app == m_previousApp)
+            return;
+        m_previousApp = app;
+        Q_EMIT previousAppChanged();
+    }
     // Set by the dictation starter for the dictation's duration.
     void setCapturedRoute(std::optional<DictationRoute> route, std::optional<QString> format,
                           std::optional<QString> speech, std::optional<QString> destination);
@@ -633,6 +639,7 @@ public:
 Q_SIGNALS:
     // Sent before the model's observable state changes in a way no single property names.
     void changed();
+    void previousAppChanged();
     void dictationHeldChanged();
     void showingTransformChanged();
     void transformChanged();
