@@ -566,8 +566,7 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     if (!isConfigurable(action))
         return QStringLiteral("hold and hands-free use the dictation shortcut.");
     if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
-        return QStringLiteral(
-            "include control, option, or command. press Escape to stop recording.");
+        return QStringLiteral("include Ctrl, Alt or Super. press Escape to stop recording.");
     // Linux copies and pastes with Ctrl: a grab of Ctrl+V would take the paste from every
     // program (ours included). The Super forms stay refused as well.
     static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49};
@@ -583,8 +582,9 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     }
     if (role && !m_keyMonitor.canListen() && !m_keyMonitor.requestListenAccess())
         return keyName +
-               QStringLiteral(" needs Input Monitoring: allow it, then try again. if your "
-                              "desktop's dictation also starts, turn off its ") +
+               QStringLiteral(" needs key events, which a Wayland session without X takes away: "
+                              "try again in an X session. if your desktop's dictation also "
+                              "starts, turn off its ") +
                keyName + QStringLiteral(" shortcut.");
     return std::nullopt;
 }

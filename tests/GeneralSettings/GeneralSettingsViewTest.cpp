@@ -141,7 +141,13 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
                   u"install the package pocketsphinx-en-us"_s);
         EXPECT_EQ(row(page, u"speech recognition"_s)->button(), nullptr);
     }
-    EXPECT_EQ(rowShows(page, u"Fn shortcut in other apps"_s), c.fnRow);
+    EXPECT_EQ(rowShows(page, u"roleKey"_s), c.fnRow);
+    if (c.fnRow) {
+        // Linux does not see Fn: the row names the key that holds its role.
+        EXPECT_TRUE(showsText(page, u"Right Ctrl shortcut in other apps"_s));
+        EXPECT_EQ(row(page, u"roleKey"_s)->statusText(),
+                  u"needs key events, which a Wayland session without X takes away"_s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneralSettings, Permissions, ::testing::ValuesIn(kPermissions),
@@ -158,8 +164,8 @@ TEST_F(GeneralSettings, PermissionFixesAskTheDesktopAndTheRowsFollowOnActivation
     EXPECT_EQ(accessibility.exposureRequests().size(), 1);
     EXPECT_TRUE(rowShows(page, u"type into other apps"_s)) << "the row waits for activation";
 
-    row(page, u"Fn shortcut in other apps"_s)->button()->click();
-    EXPECT_FALSE(rowShows(page, u"Fn shortcut in other apps"_s));
+    row(page, u"roleKey"_s)->button()->click();
+    EXPECT_FALSE(rowShows(page, u"roleKey"_s));
 
     // Turned on in the desktop's settings, then back to the application.
     accessibility.setTrusted(true);
