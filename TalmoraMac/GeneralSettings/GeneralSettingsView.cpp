@@ -179,10 +179,9 @@ void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
     m_speechRow =
         new PermissionRow(u"speech recognition"_s, u"install the package "_s + speechModelPackage,
                           QString(), section);
-    // Linux does not see the Fn key: the row names the key that holds its role.
-    m_fnRow = new PermissionRow(QString(),
-                                u"needs key events, which a Wayland session without X takes away"_s,
-                                u"enable…"_s, section);
+    // Linux does not see the Fn key: the row names the key that holds its role. Key events come
+    // from X11, which a Wayland session without X does not have.
+    m_fnRow = new PermissionRow(QString(), u"needs key events (X11)"_s, u"enable…"_s, section);
     m_fnRow->setObjectName(u"mac.settings.permission.roleKey"_s);
     connect(m_fnRow->button(), &QAbstractButton::clicked, this,
             &GeneralSettingsView::requestInputMonitoring);

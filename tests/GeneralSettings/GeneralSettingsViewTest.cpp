@@ -145,8 +145,7 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
     if (c.fnRow) {
         // Linux does not see Fn: the row names the key that holds its role.
         EXPECT_TRUE(showsText(page, u"Right Ctrl shortcut in other apps"_s));
-        EXPECT_EQ(row(page, u"roleKey"_s)->statusText(),
-                  u"needs key events, which a Wayland session without X takes away"_s);
+        EXPECT_EQ(row(page, u"roleKey"_s)->statusText(), u"needs key events (X11)"_s);
     }
 }
 
