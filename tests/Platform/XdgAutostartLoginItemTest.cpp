@@ -82,8 +82,10 @@ TEST_F(XdgAutostartLoginItemTest, AnEntryMarkedOffIsOff)
     }
 
     // Turning it on again writes an entry without either mark.
-    for (const QByteArray text : {"[Desktop Entry]\nExec=talmora\nHidden=true\n",
-                                  "[Desktop Entry]\nExec=talmora\nX-GNOME-Autostart-enabled=false\n"}) {
+    const QByteArray marked[] = {
+        "[Desktop Entry]\nExec=talmora\nHidden=true\n",
+        "[Desktop Entry]\nExec=talmora\nX-GNOME-Autostart-enabled=false\n"};
+    for (const QByteArray &text : marked) {
         writeEntry(text);
         ASSERT_TRUE(m_item.setEnabled(true).has_value());
         EXPECT_TRUE(m_item.isEnabled()) << text.toStdString();

@@ -452,7 +452,8 @@ TEST_F(WordsPage, ALongWordWrapsOrEndsInAnEllipsisAndKeepsEveryRowsButtonsInView
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
     const QRect inView = scroll->viewport()->rect();
     for (const DictionaryEntry &word : model->entries()) {
-        for (const QString &name : {u"mac.word.edit."_s + word.word, u"mac.word.delete."_s + word.word}) {
+        for (const QString &name :
+             {u"mac.word.edit."_s + word.word, u"mac.word.delete."_s + word.word}) {
             QWidget *button = view.findChild<QWidget *>(name);
             ASSERT_TRUE(button) << name.toStdString();
             const QRect where(button->mapTo(scroll->viewport(), QPoint()), button->size());

@@ -279,8 +279,9 @@ TEST_F(Pane, TheRowInUseIsTheCheckedChoiceForAssistiveTechnologies)
     EXPECT_EQ(model->styleID(), u"casual"_s);
     EXPECT_EQ(marked(Kind::tone), QStringList{u"casual"_s});
     const int casualNow = int(ids(Kind::tone).indexOf(u"casual"_s));
-    EXPECT_TRUE(
-        QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casualNow))->state().checked);
+    QAccessibleInterface *nowInUse =
+        QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casualNow));
+    EXPECT_TRUE(nowInUse->state().checked);
 }
 
 TEST_F(Pane, ASingleEntryCannotBeDeleted)
