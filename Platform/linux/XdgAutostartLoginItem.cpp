@@ -7,38 +7,57 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace talmora {
 
 namespace {
 
-// The Exec value: the program as one argument, quoted by the desktop entry rules.
-QString execArgument(const QString &program)
+// The Exec value as the Desktop Entry Specification builds it: the program as one quoted
+// argument with its quoting characters escaped, then that text escaped as a string value, so
+// that a reader unescaping the string first gets the quoted argument back.
+QString execValue(const QString &program)
 {
-    QString escaped = program;
-    for (const QChar special : {u'\\', u'"', u'`', u'$'})
-        escaped.replace(special, u"\\"_s + special);
-    escaped.replace(u"%"_s, u"%%"_s);
-    return u"\""_s + escaped + u"\""_s;
+    QString quoted = u"\""_s;
+    for (const QChar character : program) {
+        if (character == u'"' || character == u'`' || character == u'$' || character == u'\\')
+            quoted += u'\\';
+        quoted += character;
+    }
+    quoted += u'"';
+    QString value;
+    for (const QChar character : std::as_const(quoted)) {
+        if (character == u'\\')
+            value += u"\\\\"_s;
+        else if (character == u'\n')
+            value += u"\\n"_s;
+        else if (character == u'\r')
+            value += u"\\r"_s;
+        else if (character == u'\t')
+            value += u"\\t"_s;
+        else
+            value += character;
+    }
+    return value;
 }
 
-// Whether the entry's [Desktop Entry] group says Hidden=true.
-bool markedHidden(const QByteArray &text)
+// The value of a key in the entry's [Desktop Entry] group, spaces around it dropped.
+std::optional<QByteArray> entryValue(const QByteArray &text, const QByteArray &key)
 {
     bool inEntry = false;
     for (const QByteArray &rawLine : text.split('\n')) {
         const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('['))
+        if (line.startsWith('[')) {
             inEntry = line == "[Desktop Entry]";
-        else if (inEntry && line.startsWith("Hidden")) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed() == "Hidden" &&
-                line.mid(equals + 1).trimmed() == "true")
-                return true;
+            continue;
         }
+        const qsizetype equals = line.indexOf('=');
+        if (inEntry && equals > 0 && line.left(equals).trimmed() == key)
+            return line.mid(equals + 1).trimmed();
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -70,7 +89,7 @@ QByteArray XdgAutostartLoginItem::entryText(const QString &program)
            "Name=Talmora\n"
            "Comment=Dictation into any application\n"
            "Exec=" +
-           execArgument(program).toUtf8() +
+           execValue(program).toUtf8() +
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -81,7 +100,11 @@ bool XdgAutostartLoginItem::isEnabled() const
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return !markedHidden(file.readAll());
+    // The desktop turns an entry off by marking it rather than removing it: GNOME's own key, or
+    // Hidden, which every desktop reads as deleted.
+    const QByteArray text = file.readAll();
+    return entryValue(text, "Hidden") != "true" &&
+           entryValue(text, "X-GNOME-Autostart-enabled") != "false";
 }
 
 std::expected<void, QString> XdgAutostartLoginItem::setEnabled(bool enabled)
@@ -93,6 +116,9 @@ std::expected<void, QString> XdgAutostartLoginItem::writeEntry()
 {
     if (m_program.isEmpty())
         return std::unexpected(u"the program's path is unknown"_s);
+    // GLib looks the program up before it turns %% back into %, so no escaping of a % launches.
+    if (m_program.contains(u'%'))
+        return std::unexpected(u"the desktop cannot start a program whose path holds a %"_s);
     if (!QDir().mkpath(m_folder))
         return std::unexpected(u"cannot make the folder "_s + m_folder);
     QSaveFile file(filePath());

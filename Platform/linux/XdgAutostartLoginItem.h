@@ -7,8 +7,9 @@
 namespace talmora {
 
 // The program's XDG autostart entry: a .desktop file in the user's autostart folder. It is on
-// while the file exists and is not marked Hidden=true (the desktop's own way to turn an entry
-// off); turning it on writes the file afresh, turning it off removes it.
+// while the file exists and is marked neither Hidden=true nor X-GNOME-Autostart-enabled=false
+// (the desktops' own ways to turn an entry off); turning it on writes the file afresh, turning
+// it off removes it. A program at a path the desktop cannot start is refused.
 class XdgAutostartLoginItem final : public LoginItem
 {
 public:

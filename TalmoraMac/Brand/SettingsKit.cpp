@@ -1,6 +1,8 @@
 #include "Brand/SettingsKit.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -224,9 +226,85 @@ void LinkButton::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
+namespace {
+
+constexpr const char *accessibleRoleProperty = "talmora.settings.accessibleRole";
+
+// A checkable button as assistive technologies see it: the check box or radio button it looks
+// like, whose toggle action is a click, as the mouse and the keyboard give it. Qt's own button
+// interface toggles the state without the click the button's owner acts on, so the control
+// would flip while nothing changed.
+class ToggleAccessible : public QAccessibleWidget
+{
+public:
+    ToggleAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        // A choice among several: the chosen one is the selected one too.
+        if (role() == QAccessible::RadioButton) {
+            state.selectable = true;
+            state.selected = button()->isChecked();
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action != toggleAction() && action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+QAccessibleInterface *toggleAccessible(const QString &, QObject *object)
+{
+    const QVariant role = object->property(accessibleRoleProperty);
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (!role.isValid() || !button)
+        return nullptr;
+    return new ToggleAccessible(button, QAccessible::Role(role.toInt()));
+}
+
+} // namespace
+
+void SettingsKit::setAccessibleToggle(QAbstractButton *button, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(toggleAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    button->setCheckable(true);
+    button->setProperty(accessibleRoleProperty, int(role));
+    QObject::connect(button, &QAbstractButton::toggled, button, [button] {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
 Switch::Switch(QWidget *parent) : QAbstractButton(parent)
 {
-    setCheckable(true);
+    SettingsKit::setAccessibleToggle(this, QAccessible::CheckBox);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -3,6 +3,7 @@
 #include "Brand/MacBrand.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFont>
 #include <QString>
 #include <QTimer>
@@ -36,6 +37,11 @@ void setTone(QWidget *widget, Tone tone);
 // The window's background, text, field and tint colours for the current appearance, then every
 // marked widget below root its tone. Run again whenever the desktop's palette changes.
 void applyAppearance(QWidget *root);
+
+// Makes the button checkable and shows it to assistive technologies as the control it looks like
+// (a check box, or a radio button among choices), its checked state the button's and its toggle
+// action a click.
+void setAccessibleToggle(QAbstractButton *button, QAccessible::Role role);
 
 // A plain-text label that wraps, in a text style and tone.
 QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);

@@ -567,8 +567,7 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     if (binding.key == KeyEvent::unknownKey || binding.character.isEmpty())
         return QStringLiteral("that key can't be used in a shortcut here. pick another.");
     if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
-        return QStringLiteral(
-            "include control, option, or command. press Escape to stop recording.");
+        return QStringLiteral("include Ctrl, Alt or Super. press Escape to stop recording.");
     // Linux copies and pastes with Ctrl (Ctrl+Insert too), terminals with Ctrl+Shift: a grab
     // of Ctrl+V would take the paste from every program (ours included). The Super forms stay
     // refused as well.
@@ -590,8 +589,9 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     }
     if (role && !m_keyMonitor.canListen() && !m_keyMonitor.requestListenAccess())
         return keyName +
-               QStringLiteral(" needs Input Monitoring: allow it, then try again. if your "
-                              "desktop's dictation also starts, turn off its ") +
+               QStringLiteral(" needs key events, which a Wayland session without X takes away: "
+                              "try again in an X session. if your desktop's dictation also "
+                              "starts, turn off its ") +
                keyName + QStringLiteral(" shortcut.");
     return std::nullopt;
 }

@@ -102,7 +102,9 @@ void PermissionMark::paintEvent(QPaintEvent *)
 
 PermissionRow::PermissionRow(const QString &title, const QString &detail,
                              const QString &buttonTitle, QWidget *parent)
-    : QWidget(parent), m_detail(detail), m_mark(new PermissionMark(this)),
+    : QWidget(parent), m_detail(detail),
+      m_title(SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, this)),
+      m_mark(new PermissionMark(this)),
       m_status(SettingsKit::label(QString(), SettingsKit::body(), SettingsKit::Tone::muted, this))
 {
     setObjectName(u"mac.settings.permission."_s + title);
@@ -120,8 +122,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail,
     }
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(
-        SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, this), 1);
+    rowLayout->addWidget(m_title, 1);
     rowLayout->addWidget(content, 0, Qt::AlignRight | Qt::AlignVCenter);
     setAllowed(false);
 }
@@ -132,6 +133,11 @@ void PermissionRow::setAllowed(bool allowed)
     m_status->setText(allowed ? u"allowed"_s : m_detail);
     if (m_button)
         m_button->setVisible(!allowed);
+}
+
+void PermissionRow::setTitle(const QString &title)
+{
+    m_title->setText(title);
 }
 
 QString PermissionRow::statusText() const

@@ -57,12 +57,15 @@ public:
 
     void setAllowed(bool allowed);
     bool allowed() const { return m_mark->allowed(); }
+    // A title that follows a setting; the row keeps the object name it was made with.
+    void setTitle(const QString &title);
     // The text the status shows now.
     QString statusText() const;
     QAbstractButton *button() const { return m_button; }
 
 private:
     QString m_detail;
+    QLabel *m_title;
     PermissionMark *m_mark;
     QLabel *m_status;
     QAbstractButton *m_button = nullptr;

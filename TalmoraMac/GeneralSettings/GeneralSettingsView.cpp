@@ -179,8 +179,10 @@ void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
     m_speechRow =
         new PermissionRow(u"speech recognition"_s, u"install the package "_s + speechModelPackage,
                           QString(), section);
-    m_fnRow = new PermissionRow(u"Fn shortcut in other apps"_s, u"needs Input Monitoring"_s,
-                                u"enable…"_s, section);
+    // Linux does not see the Fn key: the row names the key that holds its role. Key events come
+    // from X11, which a Wayland session without X does not have.
+    m_fnRow = new PermissionRow(QString(), u"needs key events (X11)"_s, u"enable…"_s, section);
+    m_fnRow->setObjectName(u"mac.settings.permission.roleKey"_s);
     connect(m_fnRow->button(), &QAbstractButton::clicked, this,
             &GeneralSettingsView::requestInputMonitoring);
     for (PermissionRow *row :
@@ -214,6 +216,12 @@ void GeneralSettingsView::showPermissions()
     m_microphoneRow->setAllowed(microphone);
     m_speechRow->setVisible(!speech);
     m_fnRow->setVisible(m_shortcuts.usesFn() && !m_inputMonitoring);
+    for (const auto &[action, binding] : m_shortcuts.bindings()) {
+        if (const std::optional<QString> key = MacShortcuts::fnRoleKeyName(binding.key)) {
+            m_fnRow->setTitle(*key + u" shortcut in other apps"_s);
+            break;
+        }
+    }
     m_tryItDetail->setText(u"press and hold "_s + m_shortcuts.label(MacShortcuts::Action::dictate) +
                            u", talk, then release. or double-tap to start or stop hands-free."_s);
 }
@@ -296,6 +304,8 @@ void GeneralSettingsView::buildAppChoices(QVBoxLayout *page)
     m_appSection->rows()->addWidget(m_forgetAppChoices, 0, Qt::AlignLeft);
     m_appFooter = m_appSection->setFooter(QString());
     page->addWidget(m_appSection);
+    // The buttons name the application they store for, so they follow it while shown.
+    connect(&m_model, &MacModel::previousAppChanged, this, &GeneralSettingsView::showAppChoices);
 }
 
 // Left out while there is no previous application with a name.

@@ -9,9 +9,15 @@ namespace {
 // The capture's own failures: 1 there is no usable input, 2 the chosen device is gone.
 constexpr int noInputCode = 1;
 
+// A failure of the audio server itself, where macOS would have denied microphone access.
+bool deniedByServer(const AudioCapture::Error &error)
+{
+    return error.domain != u"AudioCapture"_s;
+}
+
 bool refusedByServer(const AudioCapture::Error &error)
 {
-    return error.domain != u"AudioCapture"_s || error.code == noInputCode;
+    return deniedByServer(error) || error.code == noInputCode;
 }
 
 } // namespace
@@ -42,7 +48,9 @@ void MicrophoneTest::start(const std::optional<QByteArray> &device)
     if (!started) {
         m_capture.attachRawSink({});
         m_refused = refusedByServer(started.error());
-        setProblem(started.error().description);
+        // The server's own text ("Access denied") tells the user nothing they can act on.
+        setProblem(deniedByServer(started.error()) ? accessDeniedText.toString()
+                                                   : started.error().description);
         return;
     }
     m_refused = false;

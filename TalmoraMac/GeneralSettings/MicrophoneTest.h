@@ -23,6 +23,9 @@ class MicrophoneTest : public QObject
 public:
     // How often the bar follows the capture's level.
     static constexpr int levelIntervalMs = 60;
+    // The problem when the audio server refuses to record.
+    static constexpr QStringView accessDeniedText =
+        u"allow microphone access in your desktop's sound settings.";
 
     explicit MicrophoneTest(AudioInput &input = AudioInput::shared(), QObject *parent = nullptr);
     ~MicrophoneTest() override;

@@ -14,7 +14,7 @@ namespace {
 const QString verifyAccountText = u"verify your account before starting a meeting."_s;
 const QString savePreviousText =
     u"save the previous transcript before starting another meeting. "_s;
-const QString noRecorderText = u"meeting notes need macOS 26 or later."_s;
+const QString noRecorderText = u"meeting notes are not available on this computer."_s;
 const QString microphoneAccessText = u"allow microphone access in your desktop's sound settings."_s;
 const QString keptText = u"the transcript is kept on this computer. write notes to save it."_s;
 const QString savedWithoutSummaryText =

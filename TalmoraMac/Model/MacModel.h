@@ -140,13 +140,13 @@ public:
     static constexpr QLatin1StringView signedInText{
         "signed in. rewrites use your existing account limits."};
     static constexpr QLatin1StringView signedInUnsavedText{
-        "signed in for this run, but Keychain could not save the session. you will need to sign "
-        "in again after quitting."};
+        "signed in for this run, but the keyring could not save the session. you will need to "
+        "sign in again after quitting."};
     static constexpr QLatin1StringView signedOutText{"signed out."};
     static constexpr QLatin1StringView signedOutKeychainText{
-        "signed out. Keychain could not remove the stored token, so this computer will ignore it. "
-        "remove talmora Mac's auth.session item in your desktop's password manager (Passwords and "
-        "Keys) to erase it."};
+        "signed out. the keyring could not remove the stored token, so this computer will ignore "
+        "it. remove the keyring item com.kelvanor.talmora.mac (auth.session) in your desktop's "
+        "password manager (Passwords and Keys) to erase it."};
     static constexpr QLatin1StringView accountDeletedText{
         "account deleted. its data is removed from this computer and from talmora's service."};
     static constexpr QLatin1StringView resetSentText{
@@ -155,7 +155,8 @@ public:
         "the meeting could not be saved. your account is unchanged."};
     static constexpr QLatin1StringView appleSignedInText{"signed in with Apple."};
     static constexpr QLatin1StringView appleSignedInUnsavedText{
-        "signed in for now. Keychain could not save the session; sign in again after relaunch."};
+        "signed in for now. the keyring could not save the session; sign in again after "
+        "relaunch."};
     static constexpr QLatin1StringView appleLinkedText{"Apple linked to this account."};
     static constexpr QLatin1StringView onlineSpeechNoticeText{
         "online speech needs your permission to send audio to OpenAI. review speech in "
@@ -411,7 +412,13 @@ public:
     // front.
     std::optional<MacApplication> applicationInFront() const;
     const std::optional<MacApplication> &previousApp() const { return m_previousApp; }
-    void setPreviousApp(const std::optional<MacApplication> &app) { m_previousApp = app; }
+    void setPreviousApp(const std::optional<MacApplication> &app)
+    {
+        if (app == m_previousApp)
+            return;
+        m_previousApp = app;
+        Q_EMIT previousAppChanged();
+    }
     // Set by the dictation starter for the dictation's duration.
     void setCapturedRoute(std::optional<DictationRoute> route, std::optional<QString> format,
                           std::optional<QString> speech, std::optional<QString> destination);
@@ -643,6 +650,7 @@ public:
 Q_SIGNALS:
     // Sent before the model's observable state changes in a way no single property names.
     void changed();
+    void previousAppChanged();
     void dictationHeldChanged();
     void showingTransformChanged();
     void transformChanged();

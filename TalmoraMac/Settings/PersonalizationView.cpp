@@ -1,5 +1,6 @@
 #include "Settings/PersonalizationView.h"
 
+#include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 #include "Model/MacModel.h"
 #include "Brand/SettingsKit.h"
@@ -14,11 +15,12 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +94,137 @@ protected:
     }
 };
 
+// One side of the words-or-snippets switch, drawn by the kit: the selected side filled with the
+// ink colour, the other on the field colour, so the choice shows in light and in dark (the style's
+// own checked button is a shade of a dark window's colour there, which reads as nothing).
+class KindSegment : public QPushButton
+{
+public:
+    KindSegment(const QString &title, bool leading, QWidget *parent)
+        : QPushButton(title, parent), m_leading(leading)
+    {
+        setCheckable(true);
+        setFont(SettingsKit::callout());
+    }
+
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 28, fontMetrics().height() + 12};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const MacBrand::Palette colours = MacBrand::palette();
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // Rounded on the outer side only: the two sides meet in a straight edge.
+        QPainterPath shape;
+        shape.addRoundedRect(box.adjusted(m_leading ? 0 : -8, 0, m_leading ? 8 : 0, 0), 7, 7);
+        QPainterPath clip;
+        clip.addRect(box);
+        shape = shape.intersected(clip);
+        painter.setPen(QPen(colours.fieldBorder, 1));
+        painter.setBrush(isChecked() ? colours.ink : colours.surface);
+        painter.drawPath(shape);
+        painter.setPen(isChecked() ? colours.canvas : colours.ink);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(colours.tint, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+        }
+    }
+
+private:
+    bool m_leading;
+};
+
+// A row's text in at most a number of lines at the row's width, broken anywhere a word does not
+// fit, the last line ending in "…" where text is left over; the full text stays its accessible
+// name. A long word or text so never widens the list past its rows' buttons.
+class RowClampedText : public QLabel
+{
+public:
+    RowClampedText(const QString &text, const QFont &font, Tone tone, int maximumLines,
+                   QWidget *parent)
+        : QLabel(parent), m_text(text), m_maximumLines(maximumLines)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(font);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setAccessibleName(text);
+        SettingsKit::setTone(this, tone);
+        setText(clamped(QWIDGETSIZE_MAX));
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        setText(clamped(contentsRect().width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString clamped(int width) const
+    {
+        QString text = m_text;
+        text.replace(u"\r\n"_s, u"\n"_s);
+        for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
+            text.replace(lineBreak, QChar::LineSeparator);
+        QTextLayout layout(text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        qsizetype rest = text.size();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() + 1 == m_maximumLines) {
+                rest = line.textStart();
+                break;
+            }
+            lines.append(lineText(text, line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        if (rest < text.size())
+            lines.append(lastLine(text.mid(rest), width));
+        return lines.join(u'\n');
+    }
+
+    static QString lineText(const QString &text, qsizetype start, qsizetype length)
+    {
+        QString line = text.mid(start, length);
+        if (line.endsWith(QChar::LineSeparator))
+            line.chop(1);
+        return line;
+    }
+
+    // The last line shown: what fits of the rest, with "…" where any of it is left out.
+    QString lastLine(const QString &rest, int width) const
+    {
+        const QFontMetrics metrics(font());
+        const qsizetype lineEnd = rest.indexOf(QChar::LineSeparator);
+        if (lineEnd < 0)
+            return metrics.elidedText(rest, Qt::ElideRight, width);
+        const QString first = rest.left(lineEnd) + u"…"_s;
+        if (metrics.horizontalAdvance(first) <= width)
+            return first;
+        QString flat = rest;
+        flat.replace(QChar::LineSeparator, u' ');
+        return metrics.elidedText(flat, Qt::ElideRight, width);
+    }
+
+    QString m_text;
+    int m_maximumLines;
+};
+
 QLineEdit *formField(const QString &placeholder, const QString &accessibleName, const QString &name)
 {
     auto *field = new QLineEdit;
@@ -118,8 +251,7 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     segmentsLayout->setSpacing(0);
     m_segments = new QButtonGroup(this);
     for (const auto &[value, title] : {std::pair(0, u"words"_s), std::pair(1, u"snippets"_s)}) {
-        auto *segment = new QPushButton(title, segments);
-        segment->setCheckable(true);
+        auto *segment = new KindSegment(title, value == 0, segments);
         segment->setObjectName(u"mac.personalization.kind."_s + title);
         m_segments->addButton(segment, value);
         segmentsLayout->addWidget(segment);
@@ -204,7 +336,7 @@ QWidget *PersonalizationView::makeSnippetsForm()
     layout->addWidget(new RoundedField(m_cue, 14, 11, form));
     connect(m_cue, &QLineEdit::textChanged, this, &PersonalizationView::refresh);
     connect(m_cue, &QLineEdit::returnPressed, this, [this] { focus(Field::text); });
-    m_text = new QPlainTextEdit;
+    m_text = new ExactTextEdit;
     m_text->setObjectName(u"mac.snippets.text"_s);
     m_text->setAccessibleName(u"snippet text"_s);
     m_text->setTabChangesFocus(true);
@@ -257,7 +389,7 @@ QString PersonalizationView::cue() const
 
 QString PersonalizationView::text() const
 {
-    return m_text->toPlainText();
+    return m_text->exactText();
 }
 
 std::optional<PersonalizationView::Field> PersonalizationView::focusedField() const
@@ -349,7 +481,7 @@ void PersonalizationView::perform(const FormAction &action)
             resetForm();
             m_editingID = snippet.id;
             m_cue->setText(snippet.cue);
-            m_text->setPlainText(snippet.text);
+            m_text->setExactText(snippet.text);
             focus(Field::cue);
             break;
         }
@@ -371,7 +503,7 @@ void PersonalizationView::resetForm()
     m_problem.reset();
     for (QLineEdit *field : {m_word, m_alias, m_cue})
         field->clear();
-    m_text->clear();
+    m_text->setExactText(QString());
     focus(m_kind != 0 ? Field::cue : Field::word);
     rebuildRows();
 }
@@ -637,15 +769,10 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
     layout->setContentsMargins(12, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *titleLabel = SettingsKit::label(title, SettingsKit::body(), Tone::ink, row);
-    titleLabel->setWordWrap(false);
-    texts->addWidget(titleLabel);
-    if (!detail.isEmpty()) {
-        auto *detailLabel = SettingsKit::label(detail, SettingsKit::caption(), Tone::muted, row);
-        detailLabel->setMaximumHeight(detailLabel->fontMetrics().lineSpacing() * detailLines + 2);
-        detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        texts->addWidget(detailLabel);
-    }
+    texts->addWidget(new RowClampedText(title, SettingsKit::body(), Tone::ink, 2, row));
+    if (!detail.isEmpty())
+        texts->addWidget(
+            new RowClampedText(detail, SettingsKit::caption(), Tone::muted, detailLines, row));
     layout->addLayout(texts, 1);
     auto *edit = new MacButton(u"edit"_s, MacButton::Kind::quiet, false, row);
     edit->setObjectName(editName);

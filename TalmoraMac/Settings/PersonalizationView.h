@@ -16,11 +16,12 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 
-class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace talmora {
+
+class ExactTextEdit;
 
 class MacButton;
 class MacModel;
@@ -151,7 +152,7 @@ private:
     QLineEdit *m_word = nullptr;
     QLineEdit *m_alias = nullptr;
     QLineEdit *m_cue = nullptr;
-    QPlainTextEdit *m_text = nullptr;
+    ExactTextEdit *m_text = nullptr;
     QLabel *m_counter = nullptr;
     MacButton *m_primary = nullptr;
     MacButton *m_secondary = nullptr;

@@ -1,5 +1,6 @@
 #include "Styles/StyleEditor.h"
 
+#include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,7 +93,7 @@ StyleEditor::StyleEditor(Setup setup, QWidget *parent)
     auto *frame = new OutlineFrame(this);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(4, 4, 4, 4);
-    m_text = new QPlainTextEdit(setup.text, frame);
+    m_text = new ExactTextEdit(setup.text, frame);
     m_text->setObjectName(u"mac.styles.description"_s);
     m_text->setAccessibleName(m_isNew ? u"how it writes"_s : u"make it yours"_s);
     m_text->setFrameShape(QFrame::NoFrame);
@@ -134,7 +134,7 @@ QString StyleEditor::name() const
 
 QString StyleEditor::text() const
 {
-    return m_text->toPlainText();
+    return m_text->exactText();
 }
 
 // Exact comparisons: trailing spaces and a change of case count.

@@ -11,9 +11,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace talmora {
+
+class ExactTextEdit;
 
 class MacButton;
 
@@ -85,7 +86,7 @@ private:
     bool m_closing = false;
     std::optional<QString> m_saveProblem;
     QLineEdit *m_name = nullptr;
-    QPlainTextEdit *m_text = nullptr;
+    ExactTextEdit *m_text = nullptr;
     QLabel *m_problem = nullptr;
     MacButton *m_save = nullptr;
     QPointer<QMessageBox> m_confirmation;

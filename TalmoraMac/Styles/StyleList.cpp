@@ -1,6 +1,7 @@
 #include "Styles/StyleList.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +51,8 @@ public:
         const MacBrand::Palette colours = MacBrand::palette();
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        SettingsKit::setAccessibleToggle(this, QAccessible::RadioButton);
+        setChecked(entry.inUse);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 6, 4, 6);
         layout->setSpacing(10);
@@ -72,6 +75,9 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
+    // The model decides which one is in use: a click asks for it and the rows are made anew.
+    void nextCheckState() override {}
+
     // A name longer than the row ends in "…"; the accessible name keeps it whole.
     void resizeEvent(QResizeEvent *event) override
     {

@@ -305,8 +305,7 @@ struct RecordingCase
     Binding binding;
 };
 
-const char *const includeModifier =
-    "include control, option, or command. press Escape to stop recording.";
+const char *const includeModifier = "include Ctrl, Alt or Super. press Escape to stop recording.";
 const char *const copyPaste = "that one belongs to copy, paste and friends. pick another.";
 
 const RecordingCase kRecordings[] = {
@@ -419,8 +418,9 @@ TEST_F(ShortcutsFixture, FnRoleNeedsTheDesktopKeysToBeWatchable)
     monitor.sendLocal(flagsChanged(61, true, opt));
     monitor.sendLocal(flagsChanged(61, false, 0));
     EXPECT_EQ(shortcuts->problem(),
-              QStringLiteral("Right Alt needs Input Monitoring: allow it, then try again. if your "
-                             "desktop's dictation also starts, turn off its Right Alt shortcut."));
+              QStringLiteral("Right Alt needs key events, which a Wayland session without X takes "
+                             "away: try again in an X session. if your desktop's dictation also "
+                             "starts, turn off its Right Alt shortcut."));
     // Once at the first start, once for the recording.
     EXPECT_EQ(monitor.accessRequests, 2);
     EXPECT_EQ(shortcuts->bindings().at(Action::command), ctrlOptC);

@@ -101,7 +101,7 @@ TEST_F(RecordingOnTheDesktop, RightAltAloneTakesTheFnRoleAndBareKeysAreRefused)
     tap({XK_k});
     ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->problem().has_value(); }, 5000));
     EXPECT_EQ(shortcuts->problem(),
-              u"include control, option, or command. press Escape to stop recording."_s);
+              u"include Ctrl, Alt or Super. press Escape to stop recording."_s);
     tap({XK_Alt_R});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
     EXPECT_EQ(shortcuts->bindings().at(Action::command),

@@ -141,7 +141,12 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
                   u"install the package pocketsphinx-en-us"_s);
         EXPECT_EQ(row(page, u"speech recognition"_s)->button(), nullptr);
     }
-    EXPECT_EQ(rowShows(page, u"Fn shortcut in other apps"_s), c.fnRow);
+    EXPECT_EQ(rowShows(page, u"roleKey"_s), c.fnRow);
+    if (c.fnRow) {
+        // Linux does not see Fn: the row names the key that holds its role.
+        EXPECT_TRUE(showsText(page, u"Right Ctrl shortcut in other apps"_s));
+        EXPECT_EQ(row(page, u"roleKey"_s)->statusText(), u"needs key events (X11)"_s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneralSettings, Permissions, ::testing::ValuesIn(kPermissions),
@@ -158,8 +163,8 @@ TEST_F(GeneralSettings, PermissionFixesAskTheDesktopAndTheRowsFollowOnActivation
     EXPECT_EQ(accessibility.exposureRequests().size(), 1);
     EXPECT_TRUE(rowShows(page, u"type into other apps"_s)) << "the row waits for activation";
 
-    row(page, u"Fn shortcut in other apps"_s)->button()->click();
-    EXPECT_FALSE(rowShows(page, u"Fn shortcut in other apps"_s));
+    row(page, u"roleKey"_s)->button()->click();
+    EXPECT_FALSE(rowShows(page, u"roleKey"_s));
 
     // Turned on in the desktop's settings, then back to the application.
     accessibility.setTrusted(true);
@@ -176,7 +181,8 @@ TEST_F(GeneralSettings, AMicrophoneTheServerRefusesIsDeniedWithTheSoundSettingsF
     audio.failNextStart({AudioInput::StartError::Kind::failed, 13, u"Access denied"_s});
     page.toggleMicrophoneTest();
     EXPECT_FALSE(page.microphone().running());
-    EXPECT_EQ(page.microphone().problem(), u"Access denied"_s);
+    EXPECT_EQ(page.microphone().problem(),
+              u"allow microphone access in your desktop's sound settings."_s);
     PermissionRow *microphone = row(page, u"microphone"_s);
     ASSERT_TRUE(microphone->isVisibleTo(&page));
     EXPECT_FALSE(microphone->allowed());
@@ -286,6 +292,31 @@ TEST_F(GeneralSettings, MoreOptionsShowsTheFurtherSectionsAndIsRemembered)
     GeneralSettingsView &third = makeView();
     third.show();
     EXPECT_FALSE(buttonTitled(third, u"always write like this in Text Editor"_s));
+}
+
+// The buttons used to keep the name of the application the page was opened over while a click
+// stored the choices for the one the user had left since.
+TEST_F(GeneralSettings, AppChoicesFollowThePreviousApplicationWhileShown)
+{
+    localDefaults()->setValue(u"settings.general.more"_s, true);
+    frontmost = MacApplication{u"talmora"_s, u"Talmora"_s, ownProcess};
+    model->setPreviousApp(MacApplication{u"org.example.Alpha"_s, u"Alpha"_s, 7});
+    GeneralSettingsView &page = makeView();
+    page.show();
+    ASSERT_TRUE(buttonTitled(page, u"always write like this in Alpha"_s));
+
+    model->setPreviousApp(MacApplication{u"org.example.Beta"_s, u"Beta"_s, 8});
+    EXPECT_FALSE(buttonTitled(page, u"always write like this in Alpha"_s));
+    EXPECT_TRUE(buttonTitled(page, u"stop doing that in Beta"_s));
+    QAbstractButton *save = buttonTitled(page, u"always write like this in Beta"_s);
+    ASSERT_TRUE(save);
+    save->click();
+    EXPECT_TRUE(model->savedWritingChoices(u"org.example.Beta"_s).has_value());
+    EXPECT_FALSE(model->savedWritingChoices(u"org.example.Alpha"_s).has_value());
+
+    // Without a named previous application the section goes.
+    model->setPreviousApp(MacApplication{u"org.example.Gamma"_s, std::nullopt, 9});
+    EXPECT_FALSE(buttonTitled(page, u"always write like this in Beta"_s));
 }
 
 TEST_F(GeneralSettings, PillChoicesReadTheirKeysAndTellThePill)

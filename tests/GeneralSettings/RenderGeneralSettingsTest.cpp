@@ -39,6 +39,7 @@ protected:
 TEST_F(RenderGeneralSettings, FewerAndMoreOptions)
 {
     accessibility.setTrusted(false);
+    keyMonitor.listening = false;
     speech.installed.clear();
     loginItem.enabled = true;
     model->setPreviousApp(MacApplication{u"org.gnome.TextEditor"_s, u"Text Editor"_s, 42});

@@ -97,7 +97,7 @@ TEST_F(AppleSignIn, AKeychainThatCannotKeepTheSessionSignsInForThisRunOnly)
 
     ASSERT_TRUE(model.session());
     const QString warning =
-        u"signed in for now. Keychain could not save the session; sign in again after relaunch."_s;
+        u"signed in for now. the keyring could not save the session; sign in again after relaunch."_s;
     EXPECT_EQ(model.accountWarning(), warning);
     EXPECT_EQ(model.message(), warning);
     EXPECT_FALSE(model.accountConfirmation());

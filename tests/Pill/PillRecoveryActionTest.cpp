@@ -69,8 +69,8 @@ const ProblemCase kProblems[] = {
      u"text is safe here.",
      PillRecoveryAction::accessibility},
     {"PasswordManagerIsNoSettings",
-     u"remove talmora Mac's auth.session item in your desktop's password manager (Passwords and "
-     u"Keys) to erase it.",
+     u"remove the keyring item com.kelvanor.talmora.mac (auth.session) in your desktop's password "
+     u"manager (Passwords and Keys) to erase it.",
      PillRecoveryAction::none},
     {"NoWordsTryAgain", u"no words were heard. try again.", PillRecoveryAction::tryAgain},
     {"TryAgainCapitalised", u"The network dropped. Try Again.", PillRecoveryAction::tryAgain},

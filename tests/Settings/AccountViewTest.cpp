@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -483,6 +485,29 @@ TEST_F(AccountPane, TheConsentSwitchSetsConsentAndStopsADictation)
         EXPECT_EQ(model->store()->hasAISharingConsent(), allowed);
         EXPECT_EQ(consent->isChecked(), allowed);
         EXPECT_EQ(operations.cancels, before + 1);
+    }
+}
+
+// An assistive technology's toggle used to flip the switch without changing the consent.
+TEST_F(AccountPane, TheConsentSwitchAnswersAnAssistiveTechnologysToggleAsAClick)
+{
+    AccountView &view = signedIn();
+    auto *consent = view.findChild<QAbstractButton *>(u"mac.aiConsent"_s);
+    ASSERT_NE(consent, nullptr);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(consent);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"let talmora send my text to OpenAI"_s);
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    for (const bool allowed : {!model->consent(), model->consent()}) {
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(model->consent(), allowed);
+        EXPECT_EQ(model->store()->hasAISharingConsent(), allowed);
+        EXPECT_EQ(consent->isChecked(), allowed);
+        EXPECT_TRUE(accessible->state().checkable);
+        EXPECT_EQ(bool(accessible->state().checked), allowed);
     }
 }
 

@@ -1,15 +1,20 @@
 #include "Settings/PersonalizationView.h"
 
 #include "SettingsTestEnvironment.h"
+#include "support/ExactTexts.h"
 
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
 
+#include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -428,6 +433,146 @@ const SnippetCase kSnippets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WordsPage, SnippetInput, testing::ValuesIn(kSnippets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A word near the length limit used to widen every row, add a horizontal scroll bar and push the
+// rows' buttons out of view.
+TEST_F(WordsPage, ALongWordWrapsOrEndsInAnEllipsisAndKeepsEveryRowsButtonsInView)
+{
+    const QString longWord = u"Pneumonoultramicroscopicsilicovolcanoconiosis"_s +
+                             u"Supercalifragilisticexpialidocious"_s + QString(23, u'x');
+    ASSERT_EQ(longWord.size(), 102);
+    store(QList<DictionaryEntry>{entry(u"Talmora"_s), entry(longWord, u"long one"_s),
+                                 entry(u"Kelvanor"_s, u"kel van or"_s)});
+    // The page's room in the settings window, which has one size.
+    PersonalizationView &view = page();
+    QCoreApplication::processEvents();
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    const QRect inView = scroll->viewport()->rect();
+    for (const DictionaryEntry &word : model->entries()) {
+        for (const QString &name :
+             {u"mac.word.edit."_s + word.word, u"mac.word.delete."_s + word.word}) {
+            QWidget *button = view.findChild<QWidget *>(name);
+            ASSERT_TRUE(button) << name.toStdString();
+            const QRect where(button->mapTo(scroll->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(inView.contains(where)) << name.toStdString();
+        }
+    }
+    QLabel *title = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->accessibleName() == longWord)
+            title = label;
+    ASSERT_TRUE(title);
+    const QString shown = title->text();
+    EXPECT_TRUE(shown.endsWith(u"…"_s) || QString(shown).remove(u'\n') == longWord)
+        << shown.toStdString();
+    for (const QString &line : shown.split(u'\n'))
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width());
+}
+
+TEST_F(WordsPage, ASnippetTextLongerThanTwoLinesEndsInAnEllipsis)
+{
+    const QString text = u"Thanks for your note. I will get back to you by the end of the week "
+                         u"with the figures and the plan we discussed, and a date for the next "
+                         u"review of the budget with the whole team.\nBest, Ada"_s;
+    store(QList<TextSnippet>{{QUuid::createUuid(), u"sign off"_s, text},
+                             {QUuid::createUuid(), u"lines"_s, u"one\ntwo\nthree"_s}});
+    PersonalizationView &view = page();
+    showSnippets();
+    QCoreApplication::processEvents();
+    for (const QString &full : {text, u"one\ntwo\nthree"_s}) {
+        QLabel *detail = nullptr;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (label->accessibleName() == full && label->isVisibleTo(&view))
+                detail = label;
+        ASSERT_TRUE(detail) << full.toStdString();
+        const QStringList lines = detail->text().split(u'\n');
+        EXPECT_EQ(lines.size(), 2) << detail->text().toStdString();
+        EXPECT_TRUE(detail->text().endsWith(u"…"_s)) << detail->text().toStdString();
+        EXPECT_LE(detail->sizeHint().height(), detail->height());
+    }
+}
+
+// In dark the style's checked button was a shade of the window's colour: no side looked chosen.
+TEST_F(WordsPage, TheWordsOrSnippetsSwitchShowsItsSelectedSideInBothAppearances)
+{
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(test::appearance(dark));
+        m_page.reset();
+        PersonalizationView &view = page();
+        for (const int kind : {0, 1}) {
+            view.perform({Action::Kind::changeKind, kind, {}});
+            auto *words = view.findChild<QAbstractButton *>(u"mac.personalization.kind.words"_s);
+            auto *snippets =
+                view.findChild<QAbstractButton *>(u"mac.personalization.kind.snippets"_s);
+            ASSERT_TRUE(words && snippets);
+            QAbstractButton *selected = kind == 0 ? words : snippets;
+            QAbstractButton *other = kind == 0 ? snippets : words;
+            EXPECT_TRUE(selected->isChecked());
+            // A point inside each side, clear of its title.
+            const auto fill = [](QAbstractButton *side) {
+                return side->grab().toImage().pixelColor(QPoint(5, side->height() / 2));
+            };
+            const int contrast = std::abs(fill(selected).lightness() - fill(other).lightness());
+            EXPECT_GT(contrast, 100) << (dark ? "dark" : "light") << ", kind " << kind;
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+// A snippet keeps every character the user did not change: opened untouched it is neither
+// changed nor rewritten, and an edit at either end leaves the rest as it was stored.
+class SnippetExactText : public WordsPage, public testing::WithParamInterface<test::ExactText>
+{
+protected:
+    void openSnippet()
+    {
+        button(u"mac.snippet.edit.home"_s)->click();
+        ASSERT_EQ(page().cue(), u"home"_s);
+    }
+    void typeAt(Qt::Key end, Qt::Key key)
+    {
+        QTest::keyClick(editor(), end, Qt::ControlModifier);
+        QTest::keyClick(editor(), key);
+    }
+    QString stored() const { return model->store()->snippets().value(0).text; }
+};
+
+TEST_P(SnippetExactText, IsKeptUntouchedAndAroundAnEditAtEitherEnd)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    store(QList<TextSnippet>{{QUuid::createUuid(), u"home"_s, text}});
+    PersonalizationView &view = page();
+    showSnippets();
+
+    openSnippet();
+    EXPECT_EQ(view.text(), text);
+    EXPECT_FALSE(view.hasUnsavedChanges());
+    // Cancelling an untouched edit asks nothing.
+    button(u"mac.personalization.cancel"_s)->click();
+    EXPECT_FALSE(view.confirmation());
+    EXPECT_FALSE(view.dialog());
+
+    openSnippet();
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), text);
+
+    openSnippet();
+    typeAt(Qt::Key_End, Qt::Key_Z);
+    EXPECT_TRUE(view.hasUnsavedChanges());
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), text + u'z');
+
+    openSnippet();
+    typeAt(Qt::Key_Home, Qt::Key_A);
+    button(u"mac.personalization.save"_s)->click();
+    EXPECT_EQ(stored(), u'a' + text + u'z');
+}
+
+INSTANTIATE_TEST_SUITE_P(WordsPage, SnippetExactText, testing::ValuesIn(test::kExactTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WordsPage, TheHundredAndFirstSnippetIsRefused)

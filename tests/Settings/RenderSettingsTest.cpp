@@ -49,7 +49,12 @@ TEST_F(RenderSettings, TheWordsAndSnippetsPages)
 
     model->store()->setDictionaryEntries({{QUuid::createUuid(), u"Kelvanor"_s, u"kel van or"_s},
                                           {QUuid::createUuid(), u"Talmora"_s, QString()},
-                                          {QUuid::createUuid(), u"Ngozi Okonjo"_s, u"n go zee"_s}});
+                                          {QUuid::createUuid(), u"Ngozi Okonjo"_s, u"n go zee"_s},
+                                          {QUuid::createUuid(),
+                                           u"Pneumonoultramicroscopicsilicovolcanoconiosis"
+                                           u"Supercalifragilisticexpialidocious"_s +
+                                               QString(23, u'x'),
+                                           u"the long one"_s}});
     model->setEntries(model->store()->dictionaryEntries());
     render(u"words-editing"_s, SettingsTab::words, [this](MacSettingsView &view) {
         auto *page = qobject_cast<PersonalizationView *>(view.page(SettingsTab::words));

@@ -6,6 +6,7 @@
 #include "Store/AccountDataStore.h"
 #include "Sync/AccountSync.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -252,6 +253,35 @@ TEST_F(Pane, TheCleanToneReadsNaturalAndTheRowsSayWhatTheyDo)
     const int casual = int(ids(Kind::tone).indexOf(u"casual"_s));
     EXPECT_EQ(list(Kind::tone).useButton(casual)->accessibleName(),
               u"use tone "_s + model->store()->mode(u"casual"_s).name);
+}
+
+// The rows look like a choice of one: assistive technologies hear which one is in use, and
+// choosing another through them uses it.
+TEST_F(Pane, TheRowInUseIsTheCheckedChoiceForAssistiveTechnologies)
+{
+    pane();
+    model->setStyleID(u"clean"_s);
+    const int clean = int(ids(Kind::tone).indexOf(u"clean"_s));
+    const int casual = int(ids(Kind::tone).indexOf(u"casual"_s));
+    QAccessibleInterface *inUse =
+        QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(clean));
+    QAccessibleInterface *other =
+        QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casual));
+    ASSERT_TRUE(inUse && other);
+    EXPECT_EQ(inUse->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(inUse->state().checked);
+    EXPECT_TRUE(inUse->state().selected);
+    EXPECT_FALSE(other->state().checked);
+    EXPECT_FALSE(other->state().selected);
+
+    other->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->styleID(), u"casual"_s);
+    EXPECT_EQ(marked(Kind::tone), QStringList{u"casual"_s});
+    const int casualNow = int(ids(Kind::tone).indexOf(u"casual"_s));
+    QAccessibleInterface *nowInUse =
+        QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casualNow));
+    EXPECT_TRUE(nowInUse->state().checked);
 }
 
 TEST_F(Pane, ASingleEntryCannotBeDeleted)

@@ -1,4 +1,5 @@
 #include "StylesTestEnvironment.h"
+#include "support/ExactTexts.h"
 
 #include "Store/AccountDataStore.h"
 #include "Writing/PromptBudget.h"
@@ -272,5 +273,75 @@ INSTANTIATE_TEST_SUITE_P(StyleEditor, Discard, testing::ValuesIn(kDiscardCases),
                          [](const testing::TestParamInfo<DiscardCase> &info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// A description keeps every character the user did not change: opened untouched it reports no
+// change, and an edit at either end leaves the rest as it was stored.
+class DescriptionExactText : public Editor, public testing::WithParamInterface<test::ExactText>
+{
+protected:
+    void openEmail()
+    {
+        chooseOption(Kind::format, int(ids(Kind::format).indexOf(u"email"_s)), u"edit"_s);
+        ASSERT_TRUE(editor());
+    }
+    void typeAt(Qt::Key end, Qt::Key key)
+    {
+        QTest::keyClick(descriptionField(), end, Qt::ControlModifier);
+        QTest::keyClick(descriptionField(), key);
+    }
+    void save()
+    {
+        editorButton("mac.styles.save")->click();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor());
+    }
+    QString stored() const
+    {
+        return model->store()->shape(u"email"_s).customInstructions.value_or(QString());
+    }
+};
+
+TEST_P(DescriptionExactText, IsKeptUntouchedAndAroundAnEditAtEitherEnd)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    OutputShape email = model->store()->shape(u"email"_s);
+    email.customInstructions = text;
+    QList<OutputShape> shapes = model->store()->shapes();
+    for (OutputShape &shape : shapes)
+        if (shape.id == email.id)
+            shape = email;
+    model->store()->saveShapes(shapes);
+    ASSERT_EQ(stored(), text);
+    pane();
+
+    openEmail();
+    EXPECT_EQ(editor()->text(), text);
+    EXPECT_FALSE(editor()->hasChanges());
+    editorButton("mac.styles.cancel")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor()) << "an untouched description asked to discard";
+
+    openEmail();
+    save();
+    EXPECT_EQ(stored(), text);
+
+    openEmail();
+    typeAt(Qt::Key_End, Qt::Key_Z);
+    EXPECT_TRUE(editor()->hasChanges());
+    save();
+    EXPECT_EQ(stored(), text + u'z');
+
+    openEmail();
+    typeAt(Qt::Key_Home, Qt::Key_A);
+    save();
+    EXPECT_EQ(stored(), u'a' + text + u'z');
+}
+
+INSTANTIATE_TEST_SUITE_P(StyleEditor, DescriptionExactText, testing::ValuesIn(test::kExactTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
