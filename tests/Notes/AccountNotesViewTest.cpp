@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -139,6 +141,44 @@ TEST_F(AccountNotesViewTest, ARevealedNoteOpensOnceNoSheetIsOpen)
     ASSERT_TRUE(view->reader());
     EXPECT_EQ(view->reveal(), std::nullopt);
     ASSERT_EQ(cleared.size(), 1);
+}
+
+// A section change takes the list away: an editor holding text it could not save stays open
+// over the window with that text; one with everything saved goes with the list.
+TEST_F(AccountNotesViewTest, AnEditorWithUnsavedTextOutlivesTheList)
+{
+    QWidget window;
+    window.resize(720, 560);
+    auto *view =
+        new AccountNotesView(store(), m_sync.get(), AccountNotesTheme::meetings(false), &window);
+    window.show();
+    view->newNote();
+    const QPointer<NoteEditor> editor = view->editor();
+    ASSERT_TRUE(editor);
+    const QString id = editor->note().id;
+    const QString tooLong(NoteEditor::textLimit + 1, u'a');
+    editor->textField()->setPlainText(tooLong);
+    ASSERT_TRUE(editor->problem());
+    view->hide();
+    view->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), &window);
+    EXPECT_EQ(editor->textField()->toPlainText(), tooLong);
+    editor->textField()->setPlainText(u"short"_s);
+    editor->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor);
+    ASSERT_TRUE(stored(id));
+    EXPECT_EQ(stored(id)->text, u"short"_s);
+
+    auto *second =
+        new AccountNotesView(store(), m_sync.get(), AccountNotesTheme::meetings(false), &window);
+    second->newNote();
+    const QPointer<NoteEditor> saved = second->editor();
+    delete second;
+    EXPECT_FALSE(saved);
 }
 
 // Deletion asks first, in the wording of the account, and removes only the confirmed note.
