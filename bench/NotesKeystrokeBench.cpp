@@ -1,7 +1,9 @@
 // One keystroke in the note editor, from the key to the notes list beside it laid out and drawn:
 // with 100 meeting notes of 30 KB in the account, beside the same with the edited note alone,
 // measured in the same run. The meeting notes are either all sent to the service already, or all
-// still queued for it (the account data then rewrites the queue with every write).
+// still queued for it (the account data then rewrites the queue with every write). Beside them,
+// the account data's own write of the same edit, with nothing on screen following it: the
+// difference is the notes screens' share of a keystroke.
 #include "BaselineReporter.h"
 
 #include "Notes/AccountNotesTheme.h"
@@ -109,6 +111,7 @@ public:
     }
 
     AccountNotesView &view() { return *m_view; }
+    SharedStore &store() { return *m_store; }
 
     // As the sync service does once the service took every queued change.
     static void acknowledgeAll(AccountDataStore &data)
@@ -158,6 +161,24 @@ void keystroke(benchmark::State &state, int meetings, bool sent)
         state.SkipWithError("the edit was not saved");
 }
 
+// The same edit written straight into the account data; the announcements it makes are delivered
+// outside the measured time.
+void storeWrite(benchmark::State &state, int meetings, bool sent)
+{
+    Fixture fixture(meetings, sent);
+    SyncedNote note = fixture.editor().note();
+    const QString text = note.text;
+    bool typed = false;
+    for (auto _ : state) {
+        note.text = typed ? text : text + QStringLiteral("a");
+        typed = !typed;
+        fixture.store().saveNote(note);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,6 +190,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("Notes/keystroke100Meetings", keystroke, 100, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Notes/keystroke100MeetingsQueued", keystroke, 100, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Store/write100Meetings", storeWrite, 100, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Store/write100MeetingsQueued", storeWrite, 100, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

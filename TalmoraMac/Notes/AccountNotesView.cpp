@@ -24,6 +24,9 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <ranges>
+
 using namespace Qt::StringLiterals;
 
 namespace talmora {
@@ -46,14 +49,42 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
     return label;
 }
 
+// A row's preview: its text never changes (a changed note gets a new row), so its size at a
+// width is worked out once, not on every pass of the list's layout over all its rows.
+class NotePreview : public PillClampedText
+{
+public:
+    using PillClampedText::PillClampedText;
+
+    int heightForWidth(int width) const override
+    {
+        if (width != m_width) {
+            m_width = width;
+            m_height = PillClampedText::heightForWidth(width);
+        }
+        return m_height;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = PillClampedText::sizeHint();
+        return m_hint;
+    }
+
+private:
+    mutable int m_width = -1;
+    mutable int m_height = 0;
+    mutable QSize m_hint;
+};
+
 // Two whole lines of the text, the second ending in "…" when more is left. Two lines never
 // show more than this much of a long note, so the rest is not laid out on every pass.
 QLabel *makePreview(const QString &text, const QColor &colour, QWidget *parent)
 {
-    constexpr qsizetype shownAtMost = 2000;
+    constexpr qsizetype shownAtMost = 1000;
     QFont font = parent->font();
     font.setPixelSize(12);
-    auto *preview = new PillClampedText(text.left(shownAtMost), font, colour, 2, parent);
+    auto *preview = new NotePreview(text.left(shownAtMost), font, colour, 2, parent);
     preview->setObjectName(u"talmora.notes.preview"_s);
     return preview;
 }
@@ -478,8 +509,24 @@ void AccountNotesView::rebuildRows()
     m_rows = rows;
 }
 
+// A row made anew for a changed note takes its old row's place; only another order or another
+// number of rows lays the whole list out again.
 void AccountNotesView::placeRows(const QList<QWidget *> &rows)
 {
+    if (rows.size() == m_rows.size()) {
+        const QSet<QWidget *> placed(m_rows.cbegin(), m_rows.cend());
+        const bool inPlace =
+            std::ranges::all_of(std::views::iota(qsizetype(0), rows.size()), [&](qsizetype index) {
+                return rows[index] == m_rows[index] || !placed.contains(rows[index]);
+            });
+        if (inPlace) {
+            for (qsizetype index = 0; index < rows.size(); ++index) {
+                if (rows[index] != m_rows[index])
+                    delete m_listLayout->replaceWidget(m_rows[index], rows[index]);
+            }
+            return;
+        }
+    }
     while (QLayoutItem *item = m_listLayout->takeAt(0))
         delete item;
     for (QWidget *row : rows)
