@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
@@ -154,6 +155,9 @@ TEST_F(MeetingNoteViewTest, ALongTitleWrapsAtItsSpaces)
     EXPECT_LE(title->minimumSizeHint().width(), view->width() - 56);
     EXPECT_LE(title->mapTo(view.get(), QPoint(title->width(), 0)).x(), view->width());
     EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height());
+    const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
+    QDir().mkpath(folder);
+    view->grab().save(folder + u"/reader-long-title-minimum.png"_s);
 }
 
 // Without notes: the notice, no "copy notes", and sharing hands on the transcript.
