@@ -54,7 +54,10 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
 class NotePreview : public PillClampedText
 {
 public:
-    using PillClampedText::PillClampedText;
+    NotePreview(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+        : PillClampedText(text, font, colour, 2, parent), m_colour(colour)
+    {
+    }
 
     int heightForWidth(int width) const override
     {
@@ -71,10 +74,31 @@ public:
         return m_hint;
     }
 
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRect area = contentsRect();
+        if (area.width() != m_linesWidth) {
+            m_linesWidth = area.width();
+            m_lines = lines(area.width());
+        }
+        QPainter painter(this);
+        painter.setPen(m_colour);
+        const QFontMetrics metrics = fontMetrics();
+        int baseline = area.top() + metrics.ascent();
+        for (const QString &line : std::as_const(m_lines)) {
+            painter.drawText(QPoint(area.left(), baseline), line);
+            baseline += metrics.lineSpacing();
+        }
+    }
+
 private:
+    QColor m_colour;
     mutable int m_width = -1;
     mutable int m_height = 0;
     mutable QSize m_hint;
+    int m_linesWidth = -1;
+    QStringList m_lines;
 };
 
 // Two whole lines of the text, the second ending in "…" when more is left. Two lines never
@@ -84,7 +108,7 @@ QLabel *makePreview(const QString &text, const QColor &colour, QWidget *parent)
     constexpr qsizetype shownAtMost = 1000;
     QFont font = parent->font();
     font.setPixelSize(12);
-    auto *preview = new NotePreview(text.left(shownAtMost), font, colour, 2, parent);
+    auto *preview = new NotePreview(text.left(shownAtMost), font, colour, parent);
     preview->setObjectName(u"talmora.notes.preview"_s);
     return preview;
 }
