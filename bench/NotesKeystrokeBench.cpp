@@ -151,6 +151,8 @@ void keystroke(benchmark::State &state, int meetings, bool sent)
             cursor.insertText(QStringLiteral("a"));
         typed = !typed;
         QCoreApplication::processEvents();
+        // The event loop would delete the rows a change replaced.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QPainter painter(&image);
         fixture.view().render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
