@@ -4,6 +4,7 @@
 #include "Notes/NoteActionStyle.h"
 #include "Notes/NoteEditor.h"
 #include "Notes/NotesSymbol.h"
+#include "Pill/PillKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
@@ -22,6 +23,9 @@
 #include <QScrollArea>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <ranges>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +47,70 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
     palette.setColor(QPalette::ButtonText, colour);
     label->setPalette(palette);
     return label;
+}
+
+// A row's preview: its text never changes (a changed note gets a new row), so its size at a
+// width is worked out once, not on every pass of the list's layout over all its rows.
+class NotePreview : public PillClampedText
+{
+public:
+    NotePreview(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+        : PillClampedText(text, font, colour, 2, parent), m_colour(colour)
+    {
+    }
+
+    int heightForWidth(int width) const override
+    {
+        if (width != m_width) {
+            m_width = width;
+            m_height = PillClampedText::heightForWidth(width);
+        }
+        return m_height;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = PillClampedText::sizeHint();
+        return m_hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRect area = contentsRect();
+        if (area.width() != m_linesWidth) {
+            m_linesWidth = area.width();
+            m_lines = lines(area.width());
+        }
+        QPainter painter(this);
+        painter.setPen(m_colour);
+        const QFontMetrics metrics = fontMetrics();
+        int baseline = area.top() + metrics.ascent();
+        for (const QString &line : std::as_const(m_lines)) {
+            painter.drawText(QPoint(area.left(), baseline), line);
+            baseline += metrics.lineSpacing();
+        }
+    }
+
+private:
+    QColor m_colour;
+    mutable int m_width = -1;
+    mutable int m_height = 0;
+    mutable QSize m_hint;
+    int m_linesWidth = -1;
+    QStringList m_lines;
+};
+
+// Two whole lines of the text, the second ending in "…" when more is left. Two lines never
+// show more than this much of a long note, so the rest is not laid out on every pass.
+QLabel *makePreview(const QString &text, const QColor &colour, QWidget *parent)
+{
+    constexpr qsizetype shownAtMost = 1000;
+    QFont font = parent->font();
+    font.setPixelSize(12);
+    auto *preview = new NotePreview(text.left(shownAtMost), font, colour, parent);
+    preview->setObjectName(u"talmora.notes.preview"_s);
+    return preview;
 }
 
 // One note of the list: the whole rectangle opens it; a right click or the menu key offers
@@ -109,13 +177,6 @@ AccountNotesView::AccountNotesView(SharedStore &store, AccountSync *sync,
         m_colours.editor = Qt::transparent;
         m_colours.rule = m_colours.muted;
     }
-    // The scrolling list and its rows draw on the theme's surface.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, m_colours.surface);
-    palette.setColor(QPalette::Base, m_colours.surface);
-    palette.setColor(QPalette::WindowText, m_colours.ink);
-    if (theme)
-        setPalette(palette);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -136,10 +197,58 @@ AccountNotesView::AccountNotesView(SharedStore &store, AccountSync *sync,
 
     if (m_sync)
         connect(m_sync, &AccountSync::changeVersionChanged, this, &AccountNotesView::syncChanged);
+    applyColours();
     reload();
 }
 
-AccountNotesView::~AccountNotesView() = default;
+void AccountNotesView::setTheme(const AccountNotesTheme &theme)
+{
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    m_colours = theme;
+    applyColours();
+    if (auto *button = qobject_cast<NoteActionStyle *>(m_newButton))
+        button->setTheme(theme);
+    clearRows();
+    m_emptyState = nullptr;
+    rebuildRows();
+    update();
+}
+
+void AccountNotesView::applyColours()
+{
+    if (m_theme) {
+        // The scrolling list and its rows draw on the theme's surface.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, m_colours.surface);
+        palette.setColor(QPalette::Base, m_colours.surface);
+        palette.setColor(QPalette::WindowText, m_colours.ink);
+        setPalette(palette);
+    }
+    QPalette caption = m_caption->palette();
+    caption.setColor(QPalette::WindowText, m_colours.muted);
+    caption.setColor(QPalette::ButtonText, m_colours.muted);
+    m_caption->setPalette(caption);
+    m_searchSymbol->setColour(m_colours.muted);
+    m_searchEdit->setStyleSheet(
+        u"QLineEdit { background: transparent; color: %1; }"_s.arg(m_colours.ink.name()));
+    m_searchBox->setStyleSheet(
+        u"QWidget#searchBox { background: %1; border: 1px solid %2; border-radius: 15px; }"_s.arg(
+            m_colours.editor.name(QColor::HexArgb), m_colours.rule.name()));
+}
+
+AccountNotesView::~AccountNotesView()
+{
+    // An editor holding text it could not save outlives the list (the section may be changed
+    // by the program, not the user): it stays open over the window until the user copies the
+    // text or shortens it.
+    if (m_editor && m_editor->problem()) {
+        QWidget *host = window() != this ? window() : nullptr;
+        m_editor->setParent(host, m_editor->windowFlags());
+        m_editor->open();
+    }
+}
 
 QWidget *AccountNotesView::makeCaptionRow()
 {
@@ -157,7 +266,8 @@ QWidget *AccountNotesView::makeCaptionRow()
     auto *searchRow = new QHBoxLayout(m_searchBox);
     searchRow->setContentsMargins(12, 0, 12, 0);
     searchRow->setSpacing(6);
-    searchRow->addWidget(new NotesSymbol(u"magnifyingglass"_s, 13, m_colours.muted, m_searchBox));
+    m_searchSymbol = new NotesSymbol(u"magnifyingglass"_s, 13, m_colours.muted, m_searchBox);
+    searchRow->addWidget(m_searchSymbol);
     m_searchEdit = new QLineEdit(m_searchBox);
     m_searchEdit->setObjectName(u"talmora.notes.search"_s);
     m_searchEdit->setAccessibleName(u"search notes"_s);
@@ -166,12 +276,7 @@ QWidget *AccountNotesView::makeCaptionRow()
     QFont searchFont = m_searchEdit->font();
     searchFont.setPixelSize(13);
     m_searchEdit->setFont(searchFont);
-    m_searchEdit->setStyleSheet(
-        u"QLineEdit { background: transparent; color: %1; }"_s.arg(m_colours.ink.name()));
     searchRow->addWidget(m_searchEdit, 1);
-    m_searchBox->setStyleSheet(
-        u"QWidget#searchBox { background: %1; border: 1px solid %2; border-radius: 15px; }"_s.arg(
-            m_colours.editor.name(QColor::HexArgb), m_colours.rule.name()));
     m_searchBox->setObjectName(u"searchBox"_s);
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
     connect(m_searchEdit, &QLineEdit::textEdited, this, &AccountNotesView::setSearch);
@@ -244,14 +349,7 @@ void AccountNotesView::setSearch(const QString &search)
 
 void AccountNotesView::reload()
 {
-    m_notes = m_store.notes();
-    m_meetings.clear();
-    for (const SyncedNote &note : std::as_const(m_notes)) {
-        if (m_meetings.contains(note.id))
-            continue;
-        if (std::optional<MeetingDocument> document = MeetingDocument::parse(note.text))
-            m_meetings.insert(note.id, std::move(*document));
-    }
+    m_stored.reload(m_store.accountData());
     rebuildRows();
 }
 
@@ -259,9 +357,9 @@ QList<SyncedNote> AccountNotesView::shown() const
 {
     const QString query = m_search.trimmed();
     if (query.isEmpty())
-        return m_notes;
+        return notes();
     QList<SyncedNote> matching;
-    for (const SyncedNote &note : m_notes) {
+    for (const SyncedNote &note : notes()) {
         if (note.title.contains(query, Qt::CaseInsensitive) ||
             note.text.contains(query, Qt::CaseInsensitive))
             matching.append(note);
@@ -271,7 +369,7 @@ QList<SyncedNote> AccountNotesView::shown() const
 
 void AccountNotesView::open(const SyncedNote &note)
 {
-    if (m_meetings.contains(note.id))
+    if (isMeeting(note.id))
         openReader({note, false});
     else
         openEditor(note);
@@ -282,13 +380,13 @@ void AccountNotesView::openRevealed()
     if (!m_reveal || m_editor || m_reader)
         return;
     const QString id = *m_reveal;
-    const auto found = std::ranges::find(m_notes, id, &SyncedNote::id);
-    if (found == m_notes.cend())
+    const auto found = std::ranges::find(notes(), id, &SyncedNote::id);
+    if (found == notes().cend())
         return;
     const SyncedNote note = *found;
     m_reveal.reset();
     Q_EMIT revealChanged(m_reveal);
-    if (m_meetings.contains(id))
+    if (isMeeting(id))
         openReader({note, true});
     else
         openEditor(note);
@@ -387,34 +485,88 @@ void AccountNotesView::closeConfirmation()
         m_confirmation->close();
 }
 
+// Only the rows of notes that changed are made anew; the others stay, and the layout is
+// touched only when the rows or their order changed.
 void AccountNotesView::rebuildRows()
 {
     if (!m_caption)
         return;
     m_caption->setText(isLocalOnly() ? u"notes on this computer."_s : u"notes in your account."_s);
-    m_searchBox->setVisible(m_notes.size() >= searchThreshold);
-    for (QWidget *row : std::as_const(m_rows))
-        row->deleteLater();
-    m_rows.clear();
+    m_searchBox->setVisible(notes().size() >= searchThreshold);
+    if (notes().isEmpty()) {
+        if (m_emptyState)
+            return;
+        clearRows();
+        m_emptyState = makeEmptyState();
+        m_listLayout->addWidget(m_emptyState, 1);
+        return;
+    }
+    if (m_emptyState) {
+        clearRows();
+        m_emptyState = nullptr;
+    }
+    const QList<SyncedNote> visible = shown();
+    QList<QWidget *> rows;
+    if (visible.isEmpty())
+        rows.append(makeNoMatchRow());
+    QHash<QString, Row> noteRows;
+    for (const SyncedNote &note : visible) {
+        Row row = m_noteRows.take(note.id);
+        if (!row.widget || row.note != note) {
+            if (row.widget)
+                row.widget->deleteLater();
+            row = {note, makeRow(note)};
+        }
+        rows.append(row.widget);
+        noteRows.insert(note.id, row);
+    }
+    for (const Row &gone : std::as_const(m_noteRows))
+        gone.widget->deleteLater();
+    m_noteRows = std::move(noteRows);
+    for (QWidget *row : std::as_const(m_rows)) {
+        // The no-match row is made for each search.
+        if (row->objectName() == u"talmora.notes.noMatch")
+            row->deleteLater();
+    }
+    if (rows != m_rows)
+        placeRows(rows);
+    m_rows = rows;
+}
+
+// A row made anew for a changed note takes its old row's place; only another order or another
+// number of rows lays the whole list out again.
+void AccountNotesView::placeRows(const QList<QWidget *> &rows)
+{
+    if (rows.size() == m_rows.size()) {
+        const QSet<QWidget *> placed(m_rows.cbegin(), m_rows.cend());
+        const bool inPlace =
+            std::ranges::all_of(std::views::iota(qsizetype(0), rows.size()), [&](qsizetype index) {
+                return rows[index] == m_rows[index] || !placed.contains(rows[index]);
+            });
+        if (inPlace) {
+            for (qsizetype index = 0; index < rows.size(); ++index) {
+                if (rows[index] != m_rows[index])
+                    delete m_listLayout->replaceWidget(m_rows[index], rows[index]);
+            }
+            return;
+        }
+    }
+    while (QLayoutItem *item = m_listLayout->takeAt(0))
+        delete item;
+    for (QWidget *row : rows)
+        m_listLayout->addWidget(row);
+    m_listLayout->addStretch(1);
+}
+
+void AccountNotesView::clearRows()
+{
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    if (m_notes.isEmpty()) {
-        m_listLayout->addWidget(makeEmptyState(), 1);
-        return;
-    }
-    const QList<SyncedNote> visible = shown();
-    if (visible.isEmpty()) {
-        m_rows.append(makeNoMatchRow());
-        m_listLayout->addWidget(m_rows.back());
-    }
-    for (const SyncedNote &note : visible) {
-        m_rows.append(makeRow(note));
-        m_listLayout->addWidget(m_rows.back());
-    }
-    m_listLayout->addStretch(1);
+    m_rows.clear();
+    m_noteRows.clear();
 }
 
 QWidget *AccountNotesView::makeRow(const SyncedNote &note)
@@ -425,8 +577,8 @@ QWidget *AccountNotesView::makeRow(const SyncedNote &note)
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(14, 10, 14, 10);
     QString accessible;
-    const auto meeting = m_meetings.constFind(note.id);
-    if (meeting != m_meetings.cend()) {
+    const auto meeting = m_stored.meetings().constFind(note.id);
+    if (meeting != m_stored.meetings().cend()) {
         row->setObjectName(u"talmora.notes.meeting"_s);
         column->setSpacing(5);
         const QString title = note.title.isEmpty() ? u"untitled meeting"_s : note.title;
@@ -437,22 +589,15 @@ QWidget *AccountNotesView::makeRow(const SyncedNote &note)
         if (!preview && !meeting->transcript.isEmpty())
             preview = meeting->transcript.front().text;
         accessible = title + u", "_s + meeting->metaLine();
-        if (preview) {
-            QLabel *line = makeLabel(*preview, 12, QFont::Normal, m_colours.muted, row);
-            line->setWordWrap(true);
-            line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2);
-            column->addWidget(line);
-        }
+        if (preview)
+            column->addWidget(makePreview(*preview, m_colours.muted, row));
     } else {
         row->setObjectName(u"talmora.notes.note"_s);
         column->setSpacing(4);
         const QString title = note.title.isEmpty() ? u"untitled note"_s : note.title;
         const QString text = note.text.isEmpty() ? u"empty note"_s : note.text;
         column->addWidget(makeLabel(title, 14, QFont::DemiBold, m_colours.ink, row));
-        QLabel *line = makeLabel(text, 12, QFont::Normal, m_colours.muted, row);
-        line->setWordWrap(true);
-        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2);
-        column->addWidget(line);
+        column->addWidget(makePreview(text, m_colours.muted, row));
         accessible = title;
     }
     for (QLabel *label : row->findChildren<QLabel *>())
@@ -506,7 +651,7 @@ void AccountNotesView::showContextMenu(const SyncedNote &note, const QPoint &glo
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (m_meetings.contains(note.id))
+    if (isMeeting(note.id))
         menu->addAction(u"edit as text"_s, this, [this, note] { editAsText(note); });
     menu->addAction(u"delete note"_s, this, [this, note] { requestDelete(note); });
     menu->popup(globalPosition);

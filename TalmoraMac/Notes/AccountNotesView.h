@@ -4,6 +4,7 @@
 #include "Notes/MeetingDocument.h"
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteEditor.h"
+#include "Notes/StoredNotes.h"
 #include "Store/AccountContext.h"
 #include "Store/SyncRecords.h"
 
@@ -22,6 +23,7 @@ class QVBoxLayout;
 namespace talmora {
 
 class AccountSync;
+class NotesSymbol;
 class SharedStore;
 
 // The account's notes: one list of every note, meeting notes and plain ones mixed, with a
@@ -53,12 +55,15 @@ public:
     void setReveal(const std::optional<QString> &id);
     std::optional<QString> reveal() const { return m_reveal; }
 
-    const QList<SyncedNote> &notes() const { return m_notes; }
+    const QList<SyncedNote> &notes() const { return m_stored.notes(); }
     QList<SyncedNote> shown() const;
-    bool isMeeting(const QString &id) const { return m_meetings.contains(id); }
+    bool isMeeting(const QString &id) const { return m_stored.meetings().contains(id); }
     bool isLocalOnly() const;
     QString search() const { return m_search; }
     void setSearch(const QString &search);
+    // New colours, on the widgets already shown (the search and the open sheets stay); the
+    // rows are made afresh.
+    void setTheme(const AccountNotesTheme &theme);
 
     void reload();
     void open(const SyncedNote &note);
@@ -94,6 +99,7 @@ private:
     };
 
     QWidget *makeCaptionRow();
+    void applyColours();
     void openRevealed();
     void openEditor(const SyncedNote &note);
     void openReader(const Reading &reading);
@@ -101,6 +107,9 @@ private:
     void syncChanged();
     void closeConfirmation();
     void rebuildRows();
+    // Drops every row, so that the next rebuild makes them afresh.
+    void clearRows();
+    void placeRows(const QList<QWidget *> &rows);
     QWidget *makeRow(const SyncedNote &note);
     QWidget *makeEmptyState();
     QWidget *makeNoMatchRow();
@@ -114,19 +123,27 @@ private:
     std::optional<QString> m_reveal;
     bool m_appeared = false;
 
-    QList<SyncedNote> m_notes;
-    QHash<QString, MeetingDocument> m_meetings;
+    StoredNotes m_stored;
     std::optional<SyncedNote> m_editNext;
     std::optional<Deleting> m_deleting;
     QString m_search;
 
     QLabel *m_caption = nullptr;
     QWidget *m_searchBox = nullptr;
+    NotesSymbol *m_searchSymbol = nullptr;
     QLineEdit *m_searchEdit = nullptr;
     QWidget *m_newButton = nullptr;
     QWidget *m_listArea = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QList<QWidget *> m_rows;
+    // The row shown for each note, with the note as that row shows it.
+    struct Row
+    {
+        SyncedNote note;
+        QWidget *widget = nullptr;
+    };
+    QHash<QString, Row> m_noteRows;
+    QWidget *m_emptyState = nullptr;
     QPointer<NoteEditor> m_editor;
     QPointer<MeetingNoteView> m_reader;
     QPointer<QMessageBox> m_confirmation;

@@ -4,6 +4,7 @@
 #include "Notes/MeetingPillStyle.h"
 #include "Notes/MeetingQuietStyle.h"
 #include "Notes/NotesSymbol.h"
+#include "Notes/StoredNotes.h"
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -42,7 +44,7 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-QFont monoFont(int pixelSize = 11)
+QFont noteMonoFont(int pixelSize = 11)
 {
     QFont font(u"monospace"_s);
     font.setStyleHint(QFont::Monospace);
@@ -89,18 +91,19 @@ QColor faded(QColor colour, double opacity)
 }
 
 // The title: everything up to its last space in the system face, the last word in the display
-// type; a title without a space all in the display type.
+// type; a title without a space all in the display type. Its spaces stay as typed and wrap.
 QString titleHtml(const QString &title, const QColor &ink)
 {
     const qsizetype space = title.lastIndexOf(u' ');
     const QString head = space < 0 ? QString() : title.left(space + 1);
     const QString tail = space < 0 ? title : title.mid(space + 1);
     const QFont accent = TalmoraType::font(32 * TalmoraType::italicScale);
-    return u"<span style=\"color:%1; font-size:32px; font-weight:600; letter-spacing:-0.96px;\">"
-           u"%2</span><span style=\"color:%1; font-family:'%3'; font-style:italic; "
-           u"font-size:%4px; letter-spacing:-0.32px;\">%5</span>"_s.arg(
-               ink.name(), head.toHtmlEscaped().replace(u' ', u"&nbsp;"_s), accent.family(),
-               QString::number(qRound(32 * TalmoraType::italicScale)), tail.toHtmlEscaped());
+    return u"<p style=\"white-space:pre-wrap;\"><span style=\"color:%1; font-size:32px; "
+           u"font-weight:600; letter-spacing:-0.96px;\">%2</span><span style=\"color:%1; "
+           u"font-family:'%3'; font-style:italic; font-size:%4px; letter-spacing:-0.32px;\">"
+           u"%5</span></p>"_s.arg(ink.name(), head.toHtmlEscaped(), accent.family(),
+                                  QString::number(qRound(32 * TalmoraType::italicScale)),
+                                  tail.toHtmlEscaped());
 }
 
 // An action item: the whole row ticks or unticks it.
@@ -244,6 +247,8 @@ QList<QAbstractButton *> MeetingNoteView::actionButtons() const
 
 void MeetingNoteView::rebuild()
 {
+    m_actionRows.clear();
+    m_transcriptToggle = nullptr;
     if (m_content) {
         // A button of the old content may be the one whose click led here.
         for (QWidget *child : m_content->findChildren<QWidget *>())
@@ -277,8 +282,11 @@ void MeetingNoteView::rebuild()
     pageRow->addWidget(body, 1);
     pageRow->addStretch(0);
     m_content = page;
+    // A note changed elsewhere is shown anew where the reader was.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     m_scroll->setWidget(page);
     page->setAutoFillBackground(false);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
     refreshBar();
 }
 
@@ -333,7 +341,7 @@ QWidget *MeetingNoteView::makeHeader()
         facts.append(m_document->durationText());
         facts.append(QLocale().toString(m_document->wordCount()) + u" words"_s);
     }
-    QLabel *meta = label(facts.join(u"  \u00B7  "_s), monoFont(), m_theme.muted, header);
+    QLabel *meta = label(facts.join(u"  \u00B7  "_s), noteMonoFont(), m_theme.muted, header);
     meta->setObjectName(u"talmora.meeting.meta"_s);
     column->addWidget(meta);
     const QString title = m_note.title.isEmpty() ? u"untitled meeting"_s : m_note.title;
@@ -358,12 +366,12 @@ QWidget *MeetingNoteView::makeSection(const MeetingDocument::Section &section)
     auto *headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(8);
-    QLabel *name = label(section.heading.toLower(), monoFont(), m_theme.muted, heading);
+    QLabel *name = label(section.heading.toLower(), noteMonoFont(), m_theme.muted, heading);
     name->setWordWrap(false);
     name->setAccessibleName(section.heading.toLower());
     headingRow->addWidget(name);
     if (!section.items.isEmpty()) {
-        QLabel *count = label(QString::asprintf("%02d", int(section.items.size())), monoFont(),
+        QLabel *count = label(QString::asprintf("%02d", int(section.items.size())), noteMonoFont(),
                               faded(m_theme.muted, 0.7), heading);
         count->setWordWrap(false);
         headingRow->addWidget(count);
@@ -387,7 +395,7 @@ QWidget *MeetingNoteView::makeSection(const MeetingDocument::Section &section)
         const QString marker = section.kind == MeetingDocument::Kind::questions
                                    ? u"?"_s
                                    : QString::asprintf("%02d", int(index + 1));
-        QLabel *shownMarker = label(marker, monoFont(), m_theme.muted, row);
+        QLabel *shownMarker = label(marker, noteMonoFont(), m_theme.muted, row);
         shownMarker->setFixedWidth(22);
         shownMarker->setWordWrap(false);
         itemRow->addWidget(shownMarker, 0, Qt::AlignTop);
@@ -401,50 +409,78 @@ QWidget *MeetingNoteView::makeActionRow(const MeetingDocument::Item &item)
 {
     auto *row = new ActionRow(m_content);
     row->setObjectName(u"talmora.meeting.action"_s);
+    // Done or to do reaches assistive technologies as the button's checked state.
+    row->setCheckable(true);
     row->setText(item.text);
     row->setAccessibleName(item.text);
     row->setAccessibleDescription(u"marks this action item"_s);
-    row->setProperty("accessibleValue", item.done ? u"done"_s : u"to do"_s);
-    row->setProperty("done", item.done);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(14);
-    auto *icon = new NotesSymbol(item.done ? u"checkmark.circle.fill"_s : u"circle"_s, 16,
-                                 item.done ? m_theme.ink : m_theme.muted, row);
-    line->addWidget(icon, 0, Qt::AlignTop);
-    QFont font = systemFont(15);
-    font.setStrikeOut(item.done);
-    QLabel *text = label(item.text, font, item.done ? m_theme.muted : m_theme.ink, row);
+    line->addWidget(new NotesSymbol(u"circle"_s, 16, m_theme.muted, row), 0, Qt::AlignTop);
+    QLabel *text = label(item.text, systemFont(15), m_theme.ink, row);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(text, 1);
+    showItem(row, item.done);
     const int itemLine = item.line;
     connect(row, &QAbstractButton::clicked, this, [this, itemLine] { toggleItem(itemLine); });
+    m_actionRows.insert(itemLine, row);
     return row;
+}
+
+void MeetingNoteView::showItem(QAbstractButton *row, bool done)
+{
+    row->setChecked(done);
+    auto *icon = row->findChild<NotesSymbol *>();
+    icon->setSymbol(done ? u"checkmark.circle.fill"_s : u"circle"_s);
+    icon->setColour(done ? m_theme.ink : m_theme.muted);
+    auto *text = row->findChild<QLabel *>();
+    QFont font = text->font();
+    font.setStrikeOut(done);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    const QColor colour = done ? m_theme.muted : m_theme.ink;
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    text->setPalette(palette);
+}
+
+// Each row shows its item as the note now holds it: after a tick, and after a click whose
+// save failed (the click has already flipped the button).
+void MeetingNoteView::refreshActionRows()
+{
+    if (!m_document)
+        return;
+    for (const MeetingDocument::Section &section : m_document->sections) {
+        for (const MeetingDocument::Item &item : section.items) {
+            if (QAbstractButton *row = m_actionRows.value(item.line))
+                showItem(row, item.done);
+        }
+    }
 }
 
 QWidget *MeetingNoteView::makeTranscript()
 {
-    auto *box = new QWidget(m_content);
-    auto *column = new QVBoxLayout(box);
+    m_transcriptBox = new QWidget(m_content);
+    auto *column = new QVBoxLayout(m_transcriptBox);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto *toggle = new ActionRow(box);
+    auto *toggle = new ActionRow(m_transcriptBox);
     toggle->setObjectName(u"talmora.meeting.transcript.toggle"_s);
     toggle->setMinimumHeight(28);
-    toggle->setAccessibleName(m_showTranscript ? u"hide transcript"_s : u"show transcript"_s);
     auto *row = new QHBoxLayout(toggle);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(label(u"transcript"_s, monoFont(), m_theme.muted, toggle));
-    row->addWidget(label(QString::asprintf("%02d", int(m_document->transcript.size())), monoFont(),
-                         faded(m_theme.muted, 0.7), toggle));
+    row->addWidget(label(u"transcript"_s, noteMonoFont(), m_theme.muted, toggle));
+    row->addWidget(label(QString::asprintf("%02d", int(m_document->transcript.size())),
+                         noteMonoFont(), faded(m_theme.muted, 0.7), toggle));
     row->addWidget(ruleLine(m_theme.rule, toggle), 1, Qt::AlignVCenter);
-    row->addWidget(
-        label(m_showTranscript ? u"hide"_s : u"show"_s, monoFont(), m_theme.ink, toggle));
-    auto *chevron = new NotesSymbol(u"chevron.down"_s, 9, m_theme.ink, toggle);
-    chevron->setRotation(m_showTranscript ? 180 : 0);
-    row->addWidget(chevron);
+    m_transcriptWord = label({}, noteMonoFont(), m_theme.ink, toggle);
+    row->addWidget(m_transcriptWord);
+    m_chevron = new NotesSymbol(u"chevron.down"_s, 9, m_theme.ink, toggle);
+    row->addWidget(m_chevron);
     for (QLabel *part : toggle->findChildren<QLabel *>()) {
         part->setWordWrap(false);
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -452,10 +488,31 @@ QWidget *MeetingNoteView::makeTranscript()
     connect(toggle, &QAbstractButton::clicked, this,
             [this] { setShowTranscript(!m_showTranscript); });
     column->addWidget(toggle);
+    m_transcriptToggle = toggle;
+    refreshTranscript();
+    return m_transcriptBox;
+}
 
-    if (!m_showTranscript)
-        return box;
-    m_transcriptList = new QWidget(box);
+// The toggle's words and the list follow `m_showTranscript` on the widgets already shown, so
+// that the focus and the scroll position stay where they are.
+void MeetingNoteView::refreshTranscript()
+{
+    if (!m_transcriptToggle)
+        return;
+    m_transcriptToggle->setAccessibleName(m_showTranscript ? u"hide transcript"_s
+                                                           : u"show transcript"_s);
+    m_transcriptWord->setText(m_showTranscript ? u"hide"_s : u"show"_s);
+    m_chevron->setRotation(m_showTranscript ? 180 : 0);
+    if (m_showTranscript && !m_transcriptList)
+        m_transcriptBox->layout()->addWidget(makeTranscriptList());
+    if (m_transcriptList)
+        m_transcriptList->setVisible(m_showTranscript);
+}
+
+// Built on first showing, then kept.
+QWidget *MeetingNoteView::makeTranscriptList()
+{
+    m_transcriptList = new QWidget(m_transcriptBox);
     m_transcriptList->setObjectName(u"talmora.meeting.transcript"_s);
     auto *list = new QVBoxLayout(m_transcriptList);
     list->setContentsMargins(0, 0, 0, 0);
@@ -465,7 +522,7 @@ QWidget *MeetingNoteView::makeTranscript()
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 0, 0, 0);
         lineRow->setSpacing(14);
-        QLabel *stamp = label(paragraph.stamp, monoFont(), m_theme.muted, line);
+        QLabel *stamp = label(paragraph.stamp, noteMonoFont(), m_theme.muted, line);
         stamp->setFixedWidth(50);
         stamp->setWordWrap(false);
         lineRow->addWidget(stamp, 0, Qt::AlignTop);
@@ -473,8 +530,7 @@ QWidget *MeetingNoteView::makeTranscript()
             label(paragraph.text, systemFont(14), faded(m_theme.ink, 0.86), line, true), 1);
         list->addWidget(line);
     }
-    column->addWidget(m_transcriptList);
-    return box;
+    return m_transcriptList;
 }
 
 void MeetingNoteView::setShowTranscript(bool shown)
@@ -482,7 +538,7 @@ void MeetingNoteView::setShowTranscript(bool shown)
     if (shown == m_showTranscript)
         return;
     m_showTranscript = shown;
-    rebuild();
+    refreshTranscript();
 }
 
 bool MeetingNoteView::ownerStillCurrent()
@@ -497,9 +553,8 @@ void MeetingNoteView::syncChanged()
 {
     if (!ownerStillCurrent())
         return;
-    const QList<SyncedNote> notes = m_store.notes();
-    const auto found = std::ranges::find(notes, m_note.id, &SyncedNote::id);
-    if (found == notes.cend()) {
+    const std::optional<SyncedNote> found = StoredNotes::find(m_store.accountData(), m_note.id);
+    if (!found) {
         reject();
         return;
     }
@@ -526,9 +581,12 @@ void MeetingNoteView::toggleItem(int line)
     const quint64 failures = data.failureCount();
     data.saveRecord(saved.toJson(), QString(RecordKind::note), saved.id,
                     QDateTime::currentDateTimeUtc(), std::nullopt);
-    if (data.errorTextSince(failures))
-        return;
-    replaceNote(saved);
+    if (!data.errorTextSince(failures)) {
+        // Ticking changes no line but that one: the rows stay, and only their look follows.
+        m_note = saved;
+        m_document = MeetingDocument::parse(saved.text);
+    }
+    refreshActionRows();
 }
 
 QString MeetingNoteView::shareText() const
@@ -581,15 +639,23 @@ void MeetingNoteView::share()
         copy(shareText(),
              m_document && m_document->hasNotes() ? u"notes copied"_s : u"transcript copied"_s);
     });
-    menu->addAction(u"save as a text file\u2026"_s, this, [this] {
-        const QString base = m_note.title.isEmpty() ? u"meeting notes"_s : m_note.title;
-        const QString path = QFileDialog::getSaveFileName(this, u"save as a text file"_s,
-                                                          base + u".txt"_s, u"text (*.txt)"_s);
-        if (!path.isEmpty())
-            saveSharedText(path);
-    });
+    menu->addAction(u"save as a text file\u2026"_s, this, &MeetingNoteView::saveAsTextFile);
     QAbstractButton *shareButton = button(u"talmora.meeting.share"_s);
     menu->popup(shareButton->mapToGlobal(QPoint(0, 0)), nullptr);
+}
+
+void MeetingNoteView::saveAsTextFile()
+{
+    if (m_saveDialog)
+        return;
+    const QString base = m_note.title.isEmpty() ? u"meeting notes"_s : m_note.title;
+    m_saveDialog =
+        new QFileDialog(this, u"save as a text file"_s, base + u".txt"_s, u"text (*.txt)"_s);
+    m_saveDialog->setObjectName(u"talmora.meeting.saveDialog"_s);
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_saveDialog, &QFileDialog::fileSelected, this, &MeetingNoteView::saveSharedText);
+    m_saveDialog->open();
 }
 
 bool MeetingNoteView::saveSharedText(const QString &path)

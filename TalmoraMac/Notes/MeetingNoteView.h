@@ -6,7 +6,10 @@
 #include "Store/SyncRecords.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +23,7 @@ class QVBoxLayout;
 namespace talmora {
 
 class AccountSync;
+class NotesSymbol;
 class SharedStore;
 class StrandField;
 
@@ -51,6 +55,9 @@ public:
     void setShowTranscript(bool shown);
     void copyNotes();
     void copyTranscript();
+    // Asks where to save the shared text, without blocking.
+    void saveAsTextFile();
+    QFileDialog *saveDialog() const { return m_saveDialog; }
     // Writes the shared text to a file; false, with the reason shown in the bar, when it
     // could not be written.
     bool saveSharedText(const QString &path);
@@ -70,7 +77,11 @@ private:
     QWidget *makeHeader();
     QWidget *makeSection(const MeetingDocument::Section &section);
     QWidget *makeActionRow(const MeetingDocument::Item &item);
+    void showItem(QAbstractButton *row, bool done);
+    void refreshActionRows();
     QWidget *makeTranscript();
+    void refreshTranscript();
+    QWidget *makeTranscriptList();
     void refreshBar();
     void syncChanged();
     bool ownerStillCurrent();
@@ -94,9 +105,15 @@ private:
     QScrollArea *m_scroll = nullptr;
     StrandField *m_strands = nullptr;
     QWidget *m_content = nullptr;
+    QHash<int, QAbstractButton *> m_actionRows;
+    QWidget *m_transcriptBox = nullptr;
+    QAbstractButton *m_transcriptToggle = nullptr;
+    QLabel *m_transcriptWord = nullptr;
+    NotesSymbol *m_chevron = nullptr;
     QWidget *m_transcriptList = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_copiedLabel = nullptr;
+    QPointer<QFileDialog> m_saveDialog;
 };
 
 } // namespace talmora

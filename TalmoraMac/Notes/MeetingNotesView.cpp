@@ -56,6 +56,10 @@ MeetingNotesView::MeetingNotesView(MacModel &model, QWidget *parent)
                              .reduceMotion = PillKit::reducedMotion()},
                        parent)
 {
+    // Why only the transcript would be saved follows the account and the AI-sharing consent,
+    // once the model has stored the consent that it announces.
+    for (const auto signal : {&MacModel::sessionChanged, &MacModel::consentChanged})
+        connect(&model, signal, this, &MeetingNotesView::refresh, Qt::QueuedConnection);
 }
 
 MeetingNotesView::MeetingNotesView(Parts parts, QWidget *parent)
@@ -70,33 +74,15 @@ MeetingNotesView::MeetingNotesView(Parts parts, QWidget *parent)
     auto *column = new QVBoxLayout(m_underneath);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *barMargin = new QWidget(m_underneath);
-    auto *barRow = new QVBoxLayout(barMargin);
+    m_barMargin = new QWidget(m_underneath);
+    auto *barRow = new QVBoxLayout(m_barMargin);
     barRow->setContentsMargins(28, 20, 28, 0);
-    m_bar = new MeetingBar(m_meeting, m_theme, barMargin);
-    barRow->addWidget(m_bar);
-    column->addWidget(barMargin);
+    column->addWidget(m_barMargin);
     m_notes = new AccountNotesView(parts.store, parts.sync, m_theme, m_underneath);
     column->addWidget(m_notes, 1);
     layers->addWidget(m_underneath, 0, 0);
-
-    MeetingSession *meeting = &m_meeting;
-    m_stage = new MeetingStage(
-        m_theme, [this] { return level(); }, u"mac.meeting.stop"_s, [meeting] { meeting->stop(); },
-        [meeting] { meeting->cancel(); }, parts.reduceMotion, this);
-    m_stageOpacity = new QGraphicsOpacityEffect(m_stage);
-    m_stageOpacity->setOpacity(0);
-    m_stage->setGraphicsEffect(m_stageOpacity);
-    m_stage->hide();
-    layers->addWidget(m_stage, 0, 0);
-
-    m_floating = new ProblemCard(m_theme, this);
-    m_floating->setObjectName(u"mac.meeting.floatingProblem"_s);
-    auto *floatingRow = new QVBoxLayout(m_floating);
-    floatingRow->setContentsMargins(16, 10, 16, 10);
-    m_floatingProblem = new MeetingProblem(m_meeting, m_theme, m_floating);
-    floatingRow->addWidget(m_floatingProblem);
-    m_floating->hide();
+    m_reduceMotion = parts.reduceMotion;
+    makeParts();
 
     // The stage is made once and kept: a fade-out still running when the next meeting starts
     // turns around on the same widget instead of finishing on one that is gone.
@@ -133,6 +119,59 @@ MeetingNotesView::MeetingNotesView(Parts parts, QWidget *parent)
 MeetingNotesView::~MeetingNotesView()
 {
     m_fade->stop();
+}
+
+// The bar, the stage and the floating problem keep no state of their own: a change of colours
+// makes them afresh, the stage as visible and as opaque as it was.
+void MeetingNotesView::makeParts()
+{
+    const bool staged = m_stage && m_stage->isVisible();
+    const double opacity = m_stageOpacity ? m_stageOpacity->opacity() : 0.0;
+    for (QWidget *old :
+         {static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_stage), m_floating}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_bar = new MeetingBar(m_meeting, m_theme, m_barMargin);
+    m_barMargin->layout()->addWidget(m_bar);
+
+    MeetingSession *meeting = &m_meeting;
+    m_stage = new MeetingStage(
+        m_theme, [this] { return level(); }, u"mac.meeting.stop"_s, [meeting] { meeting->stop(); },
+        [meeting] { meeting->cancel(); }, m_reduceMotion, this);
+    m_stageOpacity = new QGraphicsOpacityEffect(m_stage);
+    m_stageOpacity->setOpacity(opacity);
+    m_stage->setGraphicsEffect(m_stageOpacity);
+    m_stage->setVisible(staged);
+    static_cast<QGridLayout *>(layout())->addWidget(m_stage, 0, 0);
+
+    m_floating = new ProblemCard(m_theme, this);
+    m_floating->setObjectName(u"mac.meeting.floatingProblem"_s);
+    auto *floatingRow = new QVBoxLayout(m_floating);
+    floatingRow->setContentsMargins(16, 10, 16, 10);
+    m_floatingProblem = new MeetingProblem(m_meeting, m_theme, m_floating);
+    floatingRow->addWidget(m_floatingProblem);
+    m_floating->hide();
+}
+
+void MeetingNotesView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ApplicationPaletteChange && event->type() != QEvent::PaletteChange)
+        return;
+    // Light and dark follow the desktop at once, here and in the notes list.
+    const AccountNotesTheme theme = AccountNotesTheme::meetings();
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    makeParts();
+    m_notes->setTheme(theme);
+    refresh();
+    if (m_stage->isVisible())
+        m_stage->raise();
+    update();
 }
 
 double MeetingNotesView::level() const

@@ -60,10 +60,12 @@ public:
     double stageOpacity() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void makeParts();
     void refresh();
     void refreshStage();
     void fadeStage(bool in);
@@ -74,6 +76,8 @@ private:
     std::function<std::optional<QString>()> m_transcriptOnly;
     AccountNotesTheme m_theme;
     QWidget *m_underneath = nullptr;
+    QWidget *m_barMargin = nullptr;
+    bool m_reduceMotion = false;
     MeetingBar *m_bar = nullptr;
     AccountNotesView *m_notes = nullptr;
     MeetingStage *m_stage = nullptr;

@@ -34,6 +34,12 @@ NoteActionStyle::NoteActionStyle(const QString &title, const QString &symbol,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void NoteActionStyle::setTheme(const AccountNotesTheme &theme)
+{
+    m_theme = theme;
+    update();
+}
+
 QSize NoteActionStyle::sizeHint() const
 {
     const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + symbolGap;

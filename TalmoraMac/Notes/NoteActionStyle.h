@@ -20,6 +20,7 @@ public:
     // The capsule's opacity in a pressed state.
     static double opacity(bool pressed) { return pressed ? 0.8 : 1.0; }
     QSize sizeHint() const override;
+    void setTheme(const AccountNotesTheme &theme);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

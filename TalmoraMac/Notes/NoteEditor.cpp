@@ -1,6 +1,7 @@
 #include "Notes/NoteEditor.h"
 
 #include "Notes/NoteActionStyle.h"
+#include "Notes/StoredNotes.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
@@ -186,7 +187,11 @@ void NoteEditor::reject()
 
 void NoteEditor::syncChanged()
 {
-    if (!ownerStillCurrent() || m_problem)
+    if (!ownerStillCurrent())
+        return;
+    // A refusal of this note, or its queued change sent, shows at once.
+    refreshStatus();
+    if (m_problem)
         return;
     const std::optional<SyncedNote> stored = storedNote();
     if (!stored) {
@@ -220,11 +225,7 @@ bool NoteEditor::isStored() const
 
 std::optional<SyncedNote> NoteEditor::storedNote() const
 {
-    for (const SyncedNote &stored : m_store.notes()) {
-        if (stored.id == m_note.id)
-            return stored;
-    }
-    return std::nullopt;
+    return StoredNotes::find(m_store.accountData(), m_note.id);
 }
 
 NoteSaveState NoteEditor::saveState() const

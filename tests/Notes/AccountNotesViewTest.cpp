@@ -3,10 +3,13 @@
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteEditor.h"
 #include "NotesFixture.h"
+#include "Pill/PillKit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -139,6 +142,101 @@ TEST_F(AccountNotesViewTest, ARevealedNoteOpensOnceNoSheetIsOpen)
     ASSERT_TRUE(view->reader());
     EXPECT_EQ(view->reveal(), std::nullopt);
     ASSERT_EQ(cleared.size(), 1);
+}
+
+// A change of one note makes only its row anew; the others stay the widgets they were.
+TEST_F(AccountNotesViewTest, AChangeRemakesOnlyItsRow)
+{
+    saveNote(u"a"_s, u"first"_s, u"one"_s);
+    saveNote(u"b"_s, u"second"_s, u"two"_s);
+    saveSynced(meetingNote());
+    auto view = makeView();
+    ASSERT_EQ(view->rows().size(), 3);
+    const auto rowFor = [&](const QString &title) {
+        for (QWidget *row : view->rows()) {
+            if (rowText(row).startsWith(title))
+                return row;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    QWidget *first = rowFor(u"first"_s);
+    QWidget *second = rowFor(u"second"_s);
+    QWidget *meeting = rowFor(u"Weekly product sync"_s);
+    ASSERT_TRUE(first && second && meeting);
+    for (const QString &text : {u"two, edited"_s, u"two, edited again"_s}) {
+        saveNote(u"b"_s, u"second"_s, text);
+        ASSERT_EQ(view->rows().size(), 3);
+        EXPECT_NE(rowFor(u"second"_s), second);
+        EXPECT_EQ(rowFor(u"first"_s), first);
+        EXPECT_EQ(rowFor(u"Weekly product sync"_s), meeting);
+        second = rowFor(u"second"_s);
+    }
+}
+
+// A preview shows two whole lines, the second ending in "…" when the text goes on; a short
+// text shows its one line.
+TEST_F(AccountNotesViewTest, APreviewShowsTwoWholeLines)
+{
+    saveNote(u"short"_s, u"short"_s, u"milk"_s);
+    saveNote(u"long"_s, u"long"_s, u"the good coffee and the small tomatoes "_s.repeated(40));
+    auto view = makeView();
+    QCoreApplication::processEvents();
+    const auto previewOf = [&](const QString &title) -> PillClampedText * {
+        for (QWidget *row : view->rows()) {
+            if (rowText(row) == title)
+                return row->findChild<PillClampedText *>(u"talmora.notes.preview"_s);
+        }
+        return nullptr;
+    };
+    PillClampedText *preview = previewOf(u"long"_s);
+    ASSERT_TRUE(preview);
+    const int lineHeight = preview->fontMetrics().lineSpacing();
+    const QStringList lines = preview->lines(preview->contentsRect().width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(u"\u2026"_s));
+    EXPECT_EQ(preview->height(), 2 * lineHeight);
+    PillClampedText *shortPreview = previewOf(u"short"_s);
+    ASSERT_TRUE(shortPreview);
+    EXPECT_EQ(shortPreview->lines(shortPreview->width()), QStringList{u"milk"_s});
+    EXPECT_EQ(shortPreview->height(), lineHeight);
+}
+
+// A section change takes the list away: an editor holding text it could not save stays open
+// over the window with that text; one with everything saved goes with the list.
+TEST_F(AccountNotesViewTest, AnEditorWithUnsavedTextOutlivesTheList)
+{
+    QWidget window;
+    window.resize(720, 560);
+    auto *view =
+        new AccountNotesView(store(), m_sync.get(), AccountNotesTheme::meetings(false), &window);
+    window.show();
+    view->newNote();
+    const QPointer<NoteEditor> editor = view->editor();
+    ASSERT_TRUE(editor);
+    const QString id = editor->note().id;
+    const QString tooLong(NoteEditor::textLimit + 1, u'a');
+    editor->textField()->setPlainText(tooLong);
+    ASSERT_TRUE(editor->problem());
+    view->hide();
+    view->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), &window);
+    EXPECT_EQ(editor->textField()->toPlainText(), tooLong);
+    editor->textField()->setPlainText(u"short"_s);
+    editor->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor);
+    ASSERT_TRUE(stored(id));
+    EXPECT_EQ(stored(id)->text, u"short"_s);
+
+    auto *second =
+        new AccountNotesView(store(), m_sync.get(), AccountNotesTheme::meetings(false), &window);
+    second->newNote();
+    const QPointer<NoteEditor> saved = second->editor();
+    delete second;
+    EXPECT_FALSE(saved);
 }
 
 // Deletion asks first, in the wording of the account, and removes only the confirmed note.

@@ -3,9 +3,16 @@
 #include "NotesFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -64,32 +71,67 @@ TEST_F(MeetingNoteViewTest, AMeetingDocumentShowsItsSections)
     EXPECT_TRUE(view->button(u"talmora.meeting.copy"_s)->isVisible());
 }
 
-// Ticking an item rewrites its line in the stored note and shows it done; ticking it again
-// restores the open marker.
-TEST_F(MeetingNoteViewTest, TickingAnActionItemSavesTheNote)
+// Ticking an item rewrites its line in the stored note and shows it done, on the same row: the
+// scroll position and the keyboard focus stay, and assistive technologies read a checked item.
+// Ticking it again restores the open marker.
+TEST_F(MeetingNoteViewTest, TickingAnActionItemSavesTheNoteInPlace)
 {
     const SyncedNote note = meetingNote();
     saveSynced(note);
     auto view = open(note);
-    QTest::mouseClick(view->actionButtons()[0], Qt::LeftButton);
+    view->resize(view->minimumSize());
+    QApplication::setActiveWindow(view.get());
+    QCoreApplication::processEvents();
+    QAbstractButton *row = view->actionButtons()[0];
+    QScrollBar *scroll =
+        view->findChild<QScrollArea *>(u"talmora.meeting.note"_s)->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(stored(note.id)->text.contains(u"\n\u2713 call the supplier"_s));
-    EXPECT_TRUE(view->actionButtons()[0]->property("done").toBool());
-    EXPECT_EQ(view->actionButtons()[0]->property("accessibleValue"), u"done"_s);
-    QTest::mouseClick(view->actionButtons()[0], Qt::LeftButton);
+    ASSERT_EQ(view->actionButtons()[0], row);
+    EXPECT_TRUE(row->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(scroll->value(), scrolled);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"call the supplier"_s);
+
+    QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(stored(note.id)->text, note.text);
-    EXPECT_FALSE(view->actionButtons()[0]->property("done").toBool());
+    EXPECT_FALSE(row->isChecked());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row)->state().checked);
 }
 
-// The transcript starts collapsed; its toggle shows every paragraph with its stamp.
-TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndCloses)
+// The transcript starts collapsed; its toggle shows every paragraph with its stamp, in place:
+// the toggle keeps the focus and the page its scroll position.
+TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndClosesInPlace)
 {
     const SyncedNote note = meetingNote();
     auto view = open(note);
+    view->resize(view->minimumSize());
+    QApplication::setActiveWindow(view.get());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(view->transcriptList());
     auto *toggle = view->findChild<QAbstractButton *>(u"talmora.meeting.transcript.toggle"_s);
     EXPECT_EQ(toggle->accessibleName(), u"show transcript"_s);
+    QScrollBar *scroll =
+        view->findChild<QScrollArea *>(u"talmora.meeting.note"_s)->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
     QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents();
     ASSERT_TRUE(view->transcriptList());
+    EXPECT_TRUE(view->transcriptList()->isVisible());
+    EXPECT_EQ(view->findChild<QAbstractButton *>(u"talmora.meeting.transcript.toggle"_s), toggle);
+    EXPECT_EQ(toggle->accessibleName(), u"hide transcript"_s);
+    EXPECT_EQ(QApplication::focusWidget(), toggle);
+    EXPECT_EQ(scroll->value(), scrolled);
     QStringList lines;
     for (const QLabel *label : view->transcriptList()->findChildren<QLabel *>())
         lines.append(label->text());
@@ -97,7 +139,25 @@ TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndCloses)
               (QStringList{u"00:00"_s, u"we reviewed the budget"_s, u"01:05"_s,
                            u"the launch is on friday"_s, u"02:10"_s, u"ana sends the report"_s}));
     view->setShowTranscript(false);
-    EXPECT_FALSE(view->transcriptList());
+    EXPECT_FALSE(view->transcriptList()->isVisible());
+    EXPECT_EQ(toggle->accessibleName(), u"show transcript"_s);
+}
+
+// A long title wraps at its spaces within the view's narrowest width, its last word in view.
+TEST_F(MeetingNoteViewTest, ALongTitleWrapsAtItsSpaces)
+{
+    SyncedNote note = meetingNote();
+    note.title = u"Quarterly planning review with the product, design and engineering leads"_s;
+    auto view = open(note);
+    view->resize(view->minimumSize());
+    QCoreApplication::processEvents();
+    const auto *title = view->findChild<QLabel *>(u"talmora.meeting.title"_s);
+    EXPECT_LE(title->minimumSizeHint().width(), view->width() - 56);
+    EXPECT_LE(title->mapTo(view.get(), QPoint(title->width(), 0)).x(), view->width());
+    EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height());
+    const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
+    QDir().mkpath(folder);
+    view->grab().save(folder + u"/reader-long-title-minimum.png"_s);
 }
 
 // Without notes: the notice, no "copy notes", and sharing hands on the transcript.
@@ -119,6 +179,33 @@ TEST_F(MeetingNoteViewTest, ATranscriptWithoutNotesSharesTheTranscript)
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), view->document()->transcriptText());
     EXPECT_FALSE(view->saveSharedText(folder.filePath(u"missing/notes.txt"_s)));
     EXPECT_TRUE(view->copied()->startsWith(u"couldn't save the file"_s));
+}
+
+// "save as a text file…" asks without blocking: the call returns with the dialog open, and the
+// chosen file receives the shared text.
+TEST_F(MeetingNoteViewTest, SavingAsATextFileAsksWithoutBlocking)
+{
+    auto view = open(meetingNote());
+    bool returned = false;
+    bool blocked = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        if (returned)
+            return;
+        blocked = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    view->saveAsTextFile();
+    returned = true;
+    EXPECT_FALSE(blocked);
+    ASSERT_TRUE(view->saveDialog());
+    EXPECT_TRUE(view->saveDialog()->isVisible());
+    QTemporaryDir folder;
+    Q_EMIT view->saveDialog()->fileSelected(folder.filePath(u"notes.txt"_s));
+    QFile saved(folder.filePath(u"notes.txt"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), view->shareText());
+    view->saveDialog()->close();
 }
 
 // Any other text shows as its title and plain text, with only "edit as text" and "done".

@@ -211,6 +211,9 @@ protected:
                        -> QCoro::Task<std::expected<QString, MeetingNotes::WriteError>> {
                 while (m_holdRequests && !stop.stop_requested())
                     co_await QCoro::sleepFor(10ms);
+                if (m_failNotes)
+                    co_return std::unexpected(
+                        MeetingNotes::WriteError{false, u"the service is busy."_s});
                 co_return kReply;
             };
         };
@@ -254,6 +257,7 @@ protected:
     QList<std::shared_ptr<FakeMeetingRecording>> m_recorders;
     std::optional<QString> m_transcriptOnly;
     bool m_holdRequests = false;
+    bool m_failNotes = false;
 };
 
 // The stage follows the phases of a meeting and fades out after it; a second meeting started
@@ -308,8 +312,9 @@ TEST_F(MeetingSectionTest, SavedNotesOpenInTheReader)
 }
 
 // The banner shows the session's problem under a divider, "write notes" only when the notes
-// can be tried again at rest, and dismissing clears the problem; while a meeting runs the
-// problem floats over the stage. Without notes, the bar and the stage say so.
+// can be tried again at rest (gone while they are written), and dismissing clears the problem;
+// while a meeting runs the problem floats over the stage, whose source line follows what is
+// heard. Without notes, the bar and the stage say so.
 TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
 {
     m_transcriptOnly = u"sign in to write notes."_s;
@@ -329,14 +334,39 @@ TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
     record();
     EXPECT_EQ(view.stage()->promiseLabel()->text(),
               u"only the transcript will be saved. sign in to write notes."_s);
+    EXPECT_EQ(view.stage()->sourceLabel()->text(),
+              u"microphone \u00B7 nothing heard from this computer yet"_s);
     m_session->setProblem(u"nothing heard."_s);
     EXPECT_TRUE(view.floatingProblem()->isVisible());
     recorder().hears = true;
     recorder().update({{0, u"hello"_s}}, {});
     QCoreApplication::processEvents();
+    EXPECT_EQ(view.stage()->sourceLabel()->text(), u"microphone + this computer's audio"_s);
     m_session->cancel();
     waitFor(MeetingSession::Phase::idle);
     EXPECT_FALSE(view.floatingProblem()->isVisible());
+
+    // Notes that could not be written can be tried again, at rest only.
+    m_failNotes = true;
+    record();
+    recorder().update({{0, u"we reviewed the budget"_s}}, {});
+    QCoreApplication::processEvents();
+    m_session->stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_session->phase() == MeetingSession::Phase::idle && m_session->canRetry(); },
+        10000));
+    QAbstractButton *retry = view.bar()->problem()->retryButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.bar()->isVisible(); }, 2000));
+    EXPECT_TRUE(view.bar()->divider()->isVisible());
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_EQ(retry->text(), u"write notes"_s);
+    m_failNotes = false;
+    m_holdRequests = true;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    waitFor(MeetingSession::Phase::writing);
+    EXPECT_FALSE(view.bar()->problem()->retryButton()->isVisible());
+    m_holdRequests = false;
+    waitFor(MeetingSession::Phase::idle);
 }
 
 // Ctrl+Shift+M in the section starts a meeting.
@@ -350,15 +380,63 @@ TEST_F(MeetingSectionTest, CtrlShiftMStartsAMeeting)
     waitFor(MeetingSession::Phase::idle);
 }
 
-// Pictures of the section, the notes list, the editor, the reader and the stage, light and
-// dark, under the build folder.
+// The pixel at a point of a picture is the colour, give or take a little for smoothing.
+::testing::AssertionResult colourAt(const QImage &picture, QPoint point, const QColor &colour)
+{
+    const QColor found = picture.pixelColor(point);
+    const int distance = std::abs(found.red() - colour.red()) +
+                         std::abs(found.green() - colour.green()) +
+                         std::abs(found.blue() - colour.blue());
+    if (distance <= 6)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "at (" << point.x() << ", " << point.y() << ") " << found.name().toStdString()
+           << " instead of " << colour.name().toStdString();
+}
+
+// Switching between light and dark recolours the section at once: its surface, the bar's card
+// and the rows of the notes list.
+TEST_F(MeetingSectionTest, TheSectionFollowsLightAndDark)
+{
+    const QPalette original = QApplication::palette();
+    saveNote(u"plain"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
+    const auto paletteFor = [&](bool dark) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+        palette.setColor(QPalette::WindowText,
+                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
+        return palette;
+    };
+    QApplication::setPalette(paletteFor(false));
+    MeetingNotesView &view = makeView();
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(paletteFor(dark));
+        QTest::qWait(50);
+        const AccountNotesTheme theme = AccountNotesTheme::meetings(dark);
+        const QImage picture = view.grab().toImage();
+        EXPECT_TRUE(colourAt(picture, {5, 5}, theme.surface)) << dark;
+        EXPECT_TRUE(colourAt(picture, {45, 27}, theme.editor)) << dark;
+        ASSERT_EQ(view.notes()->rows().size(), 1);
+        const QWidget *row = view.notes()->rows().front();
+        EXPECT_TRUE(
+            colourAt(picture, row->mapTo(&view, QPoint(row->width() - 12, 4)), theme.editor))
+            << dark;
+    }
+    QApplication::setPalette(original);
+}
+
+// The section, the editor, the reader and the stage, light and dark, each in the theme's colours
+// at fixed points (the pictures are kept under the build folder to be looked at).
 TEST_F(MeetingSectionTest, Pictures)
 {
     const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
     QDir().mkpath(folder);
     const QPalette original = QApplication::palette();
     const SyncedNote meeting = saveSynced(meetingNote());
-    saveNote(u"plain"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
+    saveNote(u"plain"_s, u"groceries"_s,
+             u"milk, bread, the good coffee, and whatever else the week needs: apples, rice, "
+             u"tea, soap, the small tomatoes, butter, eggs, oats and something for the weekend"_s);
     for (const bool dark : {false, true}) {
         QPalette palette = original;
         palette.setColor(QPalette::Window,
@@ -366,17 +444,24 @@ TEST_F(MeetingSectionTest, Pictures)
         palette.setColor(QPalette::WindowText,
                          dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
         QApplication::setPalette(palette);
+        const AccountNotesTheme theme = AccountNotesTheme::meetings(dark);
         const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
         MeetingNotesView &view = makeView();
         m_session->setProblem(u"the notes could not be written. try again."_s);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view.grab().save(folder + u"/section"_s + suffix));
+        QImage picture = view.grab().toImage();
+        picture.save(folder + u"/section"_s + suffix);
+        EXPECT_TRUE(colourAt(picture, {5, 5}, theme.surface));
+        // Inside the bar's card, left of its title.
+        EXPECT_TRUE(colourAt(picture, {45, 27}, theme.editor));
         m_session->setProblem(std::nullopt);
 
         view.notes()->open(*stored(u"plain"_s));
         ASSERT_TRUE(view.notes()->editor());
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view.notes()->editor()->grab().save(folder + u"/editor"_s + suffix));
+        picture = view.notes()->editor()->grab().toImage();
+        picture.save(folder + u"/editor"_s + suffix);
+        EXPECT_TRUE(colourAt(picture, {5, 5}, theme.surface));
         view.notes()->editor()->finish();
         QCoreApplication::processEvents();
 
@@ -386,7 +471,9 @@ TEST_F(MeetingSectionTest, Pictures)
         view.notes()->reader()->actionButtons()[0]->click();
         view.notes()->reader()->resize(660, 1200);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(view.notes()->reader()->grab().save(folder + u"/reader"_s + suffix));
+        picture = view.notes()->reader()->grab().toImage();
+        picture.save(folder + u"/reader"_s + suffix);
+        EXPECT_TRUE(colourAt(picture, {5, 5}, theme.surface));
         view.notes()->reader()->actionButtons()[0]->click();
         view.notes()->reader()->accept();
         QCoreApplication::processEvents();
@@ -396,7 +483,9 @@ TEST_F(MeetingSectionTest, Pictures)
                            {64, u"ana will send the report by friday"_s}},
                           u"and the"_s);
         QTest::qWait(MeetingNotesView::fadeMilliseconds + 100);
-        ASSERT_TRUE(view.grab().save(folder + u"/stage"_s + suffix));
+        picture = view.grab().toImage();
+        picture.save(folder + u"/stage"_s + suffix);
+        EXPECT_TRUE(colourAt(picture, {5, 5}, theme.surface));
         m_session->cancel();
         waitFor(MeetingSession::Phase::idle);
         m_view.reset();

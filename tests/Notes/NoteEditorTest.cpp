@@ -155,15 +155,46 @@ TEST_F(NoteEditorTest, ADeletionElsewhereClosesAWrittenNote)
     EXPECT_TRUE(fresh->isVisible());
 }
 
-// Signed in, a written note waits for the service; a refusal of this note is shown in the
-// alarm colour ahead of anything else.
+// Whether the line's drawn text holds the colour: some pixel of its glyphs comes close to it.
+bool drawnIn(QLabel *line, const QColor &colour)
+{
+    const QImage picture = line->grab().toImage();
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor found = picture.pixelColor(x, y);
+            if (std::abs(found.red() - colour.red()) + std::abs(found.green() - colour.green()) +
+                    std::abs(found.blue() - colour.blue()) <=
+                24)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Signed in, a written note waits for the service, in the muted colour; a refusal of this note
+// by the service is shown ahead of anything else, in the alarm colour.
 TEST_F(NoteEditorTest, TheStatusLineFollowsTheAccount)
 {
     activate(accountA);
+    const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
     auto editor = open({u"n"_s, {}, {}});
     QTest::keyClicks(editor->titleField(), u"a"_s);
     EXPECT_EQ(editor->statusText(), u"saved on this computer \u00B7 waiting to sync"_s);
     EXPECT_EQ(editor->saveState().form, NoteSaveState::Form::waiting);
+    EXPECT_TRUE(drawnIn(editor->statusLine(), theme.muted));
+    EXPECT_FALSE(drawnIn(editor->statusLine(), theme.alarm));
+
+    // The service refuses the note; the change counter tells the sheet.
+    const AccountContext owner = data().currentContext();
+    const std::optional<SyncMutation> mutation = data().nextMutation(owner);
+    ASSERT_TRUE(mutation);
+    ASSERT_EQ(mutation->id, u"n"_s);
+    data().rejectMutation(*mutation, owner, u"this note is too large to sync."_s);
+    saveNote(u"other"_s, u"other"_s, {});
+    EXPECT_EQ(editor->statusText(),
+              u"saved on this computer \u00B7 this note is too large to sync."_s);
+    EXPECT_EQ(editor->statusLine()->text(), editor->statusText());
+    EXPECT_TRUE(drawnIn(editor->statusLine(), theme.alarm));
 
     NoteEditor plain({u"p"_s, {}, {}}, store(), m_sync.get(), std::nullopt);
     QTest::keyClicks(plain.titleField(), u"a"_s);
