@@ -46,7 +46,6 @@ public:
     static qsizetype utf16ToCodePoints(const QString &text, qsizetype units);
 
 private:
-    bool m_initialised = false;
     bool m_trusted = false;
     bool m_exposureRequested = false;
     // Shared with the pending answer to whether the switch was on, which may outlive us.
