@@ -162,7 +162,7 @@ void DictationRow::refresh()
     m_button->setText(look.title);
     m_button->setSymbol(look.symbol);
     m_button->setEnabled(look.enabled);
-    m_button->setToolTip(buttonHelp().toHtmlEscaped());
+    m_button->setToolTip(MacBrand::exactText(buttonHelp()));
     m_button->setAccessibleName(look.title);
     m_button->updateGeometry();
 
