@@ -56,6 +56,22 @@ private:
     GError *m_error = nullptr;
 };
 
+// libatspi ends the process (g_error) at its next call once its connection to the
+// accessibility bus failed, so nothing may call it past a failed start. The start is the
+// process's: a start made before ours (1) is trusted only while the library's bus is there.
+bool atspiBusReachable()
+{
+    static const bool reachable = [] {
+        const int started = atspi_init();
+        const bool connected =
+            started == 0 || (started == 1 && atspi_get_a11y_bus() != nullptr);
+        if (!connected)
+            qCWarning(accessibilityLog, "the accessibility bus cannot be reached");
+        return connected;
+    }();
+    return reachable;
+}
+
 // How long the end of the program waits for the accessibility bus.
 constexpr int kEndTimeoutMs = 1000;
 
@@ -337,16 +353,15 @@ bool AtspiAccessibility::isTrusted()
 {
     if (m_trusted)
         return true;
-    if (!m_initialised) {
-        atspi_init();
-        m_initialised = true;
-    }
+    if (!atspiBusReachable())
+        return false;
     GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
         return false;
+    // A bus without its registry answers -1 and no error.
     ErrorSlot error;
-    atspi_accessible_get_child_count(desktop.get(), error.out());
-    m_trusted = !error.failed();
+    const int applications = atspi_accessible_get_child_count(desktop.get(), error.out());
+    m_trusted = !error.failed() && applications >= 0;
     if (!m_trusted)
         qCWarning(accessibilityLog, "the accessibility bus does not answer");
     else

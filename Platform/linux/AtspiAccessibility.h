@@ -49,7 +49,6 @@ private:
     void followFocusReports();
     std::optional<Element> reportedFocus(qint64 processIdentifier) const;
 
-    bool m_initialised = false;
     bool m_trusted = false;
     // Shared with the pending answer to whether the switch was on, which may outlive us.
     struct Switch

@@ -7,32 +7,126 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <mutex>
 
 namespace talmora::ScreenshotEncoder {
 
 namespace {
 
 constexpr int kQualities[] = {70, 50};
-constexpr qint64 kMegabyte = 1024 * 1024;
 
-// Qt refuses to decode images above a process-wide allocation limit. It is raised to what this
-// image needs, never lowered, and only for images within largestDecodedPixels.
-bool allowDecoding(const QImageReader &reader)
+struct JpegLayout
 {
-    const QSize size = reader.size();
-    const qint64 pixels = qint64(size.width()) * qint64(size.height());
-    if (size.width() <= 0 || size.height() <= 0 || pixels > largestDecodedPixels)
+    bool progressive = false;
+    int components = 0;
+    int scans = 0;
+};
+
+quint16 bigEndian16(const QByteArray &bytes, qsizetype at)
+{
+    return quint16((quint8(bytes.at(at)) << 8) | quint8(bytes.at(at + 1)));
+}
+
+// Skips the entropy-coded data after a scan header: it ends at the first marker that is
+// neither a stuffed zero nor a restart.
+qsizetype afterScanData(const QByteArray &bytes, qsizetype at)
+{
+    for (; at + 1 < bytes.size(); ++at) {
+        if (quint8(bytes.at(at)) != 0xFF)
+            continue;
+        const quint8 next = quint8(bytes.at(at + 1));
+        if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+            return at;
+    }
+    return bytes.size();
+}
+
+// The frame's kind and the number of scans, read from the markers without decoding.
+JpegLayout jpegLayout(const QByteArray &bytes)
+{
+    JpegLayout layout;
+    qsizetype at = 2;
+    while (at + 3 < bytes.size()) {
+        if (quint8(bytes.at(at)) != 0xFF) {
+            ++at;
+            continue;
+        }
+        const quint8 marker = quint8(bytes.at(at + 1));
+        if (marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)
+            break;
+        const qsizetype segment = at + 2;
+        const qsizetype length = bigEndian16(bytes, segment);
+        // Start of frame: C0 to CF but for the table markers C4, C8 and CC.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            layout.progressive = (marker & 0x03) == 0x02;
+            if (segment + 7 < bytes.size())
+                layout.components = quint8(bytes.at(segment + 7));
+        }
+        at = segment + length;
+        if (marker == 0xDA) {
+            ++layout.scans;
+            at = afterScanData(bytes, at);
+        }
+    }
+    return layout;
+}
+
+// A GIF is decoded onto its whole logical screen, whatever size its first frame has.
+QSize gifScreen(const QByteArray &bytes)
+{
+    if (bytes.size() < 10)
+        return {};
+    const auto little16 = [&bytes](qsizetype at) {
+        return int(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
+    };
+    return {little16(6), little16(8)};
+}
+
+// The reply's size for an image of the given size: its longer side at most longestSide.
+QSize replySize(QSize size)
+{
+    if (std::max(size.width(), size.height()) <= longestSide)
+        return size;
+    return size.scaled(longestSide, longestSide, Qt::KeepAspectRatio);
+}
+
+// What decoding would cost, from the header alone; none when the header cannot be read or the
+// cost is beyond the bounds. A JPEG is asked to decode at the reply's size, which its decoder
+// reaches by scaling.
+bool prepareDecoding(QImageReader &reader, const QByteArray &bytes)
+{
+    QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0 ||
+        qint64(size.width()) * size.height() > largestDecodedPixels)
         return false;
+    const QByteArray format = reader.format().toLower();
     const int bitsPerPixel =
         std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
-    const qint64 bytes = pixels * bitsPerPixel / 8;
-    const int megabytes = int((bytes + kMegabyte - 1) / kMegabyte);
-    static std::mutex limitLock;
-    const std::lock_guard lock(limitLock);
-    if (QImageReader::allocationLimit() < megabytes)
-        QImageReader::setAllocationLimit(megabytes);
-    return true;
+    qint64 bytesNeeded = 0;
+    if (format == "jpeg" || format == "jpg") {
+        const JpegLayout layout = jpegLayout(bytes);
+        if (layout.scans > mostJpegScans)
+            return false;
+        const QSize scaled = replySize(size);
+        reader.setScaledSize(scaled);
+        bytesNeeded = qint64(scaled.width()) * scaled.height() * 4;
+        // Its coefficients are kept for the whole image, two bytes each, until the last scan.
+        if (layout.progressive)
+            bytesNeeded +=
+                qint64(size.width()) * size.height() * std::max(1, layout.components) * 2;
+    } else {
+        if (format == "gif") {
+            size = size.expandedTo(gifScreen(bytes));
+            if (qint64(size.width()) * size.height() > largestDecodedPixels)
+                return false;
+        }
+        bytesNeeded = qint64(size.width()) * size.height() * bitsPerPixel / 8;
+    }
+    return bytesNeeded <= largestDecodeBytes;
 }
 
 // JPEG has no transparency: what is see-through shows the white a chat page would have.
@@ -55,7 +149,7 @@ std::expected<QImage, Failure> thumbnail(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    if (!reader.canRead() || !allowDecoding(reader))
+    if (!reader.canRead() || !prepareDecoding(reader, bytes))
         return std::unexpected(Failure::unreadable);
     const QImage image = reader.read();
     if (image.isNull())

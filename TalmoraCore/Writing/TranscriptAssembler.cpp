@@ -45,6 +45,7 @@ void TranscriptAssembler::showPiece(qsizetype place, QString piece)
     if (m_pieces.at(place) == piece)
         return;
     m_pieces[place] = std::move(piece);
+    ++m_revision;
     m_text.truncate(place == 0 ? 0 : m_ends.at(place - 1));
     for (qsizetype at = place; at < m_pieces.size(); ++at) {
         const QString &shown = m_pieces.at(at);

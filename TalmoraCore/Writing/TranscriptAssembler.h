@@ -27,6 +27,9 @@ public:
     // Each item's final transcript, else its deltas so far, trimmed; blanks dropped; joined
     // with single spaces.
     const QString &text() const { return m_text; }
+    // Changes whenever text() does: a caller that keeps this in place of a copy of the text
+    // leaves the text unshared, so that the next report appends to it where it is.
+    quint64 revision() const { return m_revision; }
     // Every item seen has its final transcript (also true before any item).
     bool isComplete() const { return m_incomplete == 0; }
     bool isEmpty() const { return m_order.isEmpty(); }
@@ -53,6 +56,7 @@ private:
     QList<qsizetype> m_ends;
     QString m_text;
     qsizetype m_incomplete = 0;
+    quint64 m_revision = 0;
 };
 
 } // namespace talmora

@@ -226,17 +226,16 @@ void RealtimeTranscriber::handleEvent(const QByteArray &bytes)
         if (!self)
             return;
     }
-    const QString text = m_assembler.text();
-    if (text != m_lastPartial) {
-        m_lastPartial = text;
+    if (m_assembler.revision() != m_shownRevision) {
+        m_shownRevision = m_assembler.revision();
         if (m_onPartial)
-            m_onPartial(text);
+            m_onPartial(m_assembler.text());
         if (!self)
             return;
     }
     if (m_stopping && m_commitSettled && m_assembler.isComplete()) {
         if (const auto finishing = take(m_finishContinuation))
-            finishing->resume(TranscriptFinish{text, true});
+            finishing->resume(TranscriptFinish{m_assembler.text(), true});
     }
 }
 

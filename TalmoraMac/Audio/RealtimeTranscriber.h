@@ -163,7 +163,9 @@ private:
     TranscriptAssembler m_assembler;
     // Items the service committed by itself at the end of speech it heard.
     QSet<QString> m_serviceCommits;
-    QString m_lastPartial;
+    // The assembler's revision last handed out as partial text. A copy of the text kept here
+    // would share it, and the assembler's next append would copy the whole dictation.
+    quint64 m_shownRevision = 0;
     bool m_stopping = false;
     bool m_commitSettled = false;
     std::optional<TranscriberError> m_failure;

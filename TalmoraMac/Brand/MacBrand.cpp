@@ -48,6 +48,11 @@ QString literalAmpersands(const QString &text)
     return QString(text).replace(u'&', u"&&"_s);
 }
 
+QString exactText(const QString &outside)
+{
+    return outside.isEmpty() ? QString() : richText(u"%1"_s, outside);
+}
+
 Palette palette()
 {
     return palette(isDark(QApplication::palette()));
@@ -134,7 +139,7 @@ MacButton::Look MacButton::look(Kind kind, bool enabled, bool pressed,
 QSize MacButton::sizeHint() const
 {
     const int padding = m_large ? 20 : 14;
-    return {fontMetrics().horizontalAdvance(text()) + 2 * padding,
+    return {fontMetrics().size(Qt::TextHideMnemonic, text()).width() + 2 * padding,
             std::max(m_large ? 38 : 30, fontMetrics().height())};
 }
 
@@ -159,7 +164,8 @@ void MacButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const Look colours = paintCapsule(painter);
     painter.setPen(colours.title);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // A title carries "&&" for each "&" it shows (see literalAmpersands).
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextHideMnemonic, text());
 }
 
 Keycap::Keycap(const QString &glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)

@@ -63,6 +63,17 @@ void paintFocusRing(QPainter &painter, const QWidget &widget, const QRectF &caps
 // "&" as the mark of a mnemonic and hide it. For names the user or another application made.
 QString literalAmpersands(const QString &text);
 
+// Text for a tooltip or label where our markup meets text from outside the program (a name, a
+// title, a service's message): rich from its first character, so that nothing guesses its
+// format from the outside part, and each outside part escaped, so that it shows exactly its
+// characters, "&" and "<" too. `markup` holds %1, %2 and so on where the outside parts go.
+template <typename... Outside> QString richText(const QString &markup, const Outside &...outside)
+{
+    return QStringLiteral("<qt>") + markup.arg(QString(outside).toHtmlEscaped()...);
+}
+// An outside text alone as such a text, for a tooltip: it has no format of its own to set.
+QString exactText(const QString &outside);
+
 } // namespace MacBrand
 
 // A button in the kit's capsule style: accent, outline or quiet, regular or large.

@@ -1,5 +1,6 @@
 #include "ChoiceViews/MacOutputLanguageMenu.h"
 
+#include "Brand/MacBrand.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -29,7 +30,8 @@ void addFormatSection(QMenu &menu, MacModel &model)
 {
     SharedStore &store = *model.store();
     const QString formatID = model.shapeID();
-    menu.addSection(u"output language · "_s + store.shape(formatID).name);
+    menu.addSection(
+        MacBrand::literalAmpersands(u"output language · "_s + store.shape(formatID).name));
     const bool overridden = store.formatPreferences(formatID).outputLanguageOverride.has_value();
     QAction *useDefault = checkRow(
         menu, u"use default · "_s + ChoiceTexts::outputLanguageTitle(store.defaultOutputLanguage()),

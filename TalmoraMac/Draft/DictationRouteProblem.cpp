@@ -31,10 +31,9 @@ DictationRouteProblem::DictationRouteProblem(MacModel &model, bool destinationAw
     m_useAI = new MacButton(QString(), MacButton::Kind::quiet, false, this);
     m_useAI->setObjectName(u"mac.route.useAI"_s);
     connect(m_useAI, &QAbstractButton::clicked, this, [this] { useAI(); });
-    m_resolve = new MacButton(u"account & privacy"_s, MacButton::Kind::quiet, false, this);
+    m_resolve = new MacButton(MacBrand::literalAmpersands(u"account & privacy"_s),
+                              MacButton::Kind::quiet, false, this);
     m_resolve->setObjectName(u"mac.route.resolve"_s);
-    // The button shows its "&" as written; the mnemonic Qt makes of it would take Alt+Space.
-    m_resolve->setShortcut({});
     connect(m_resolve, &QAbstractButton::clicked, this, [this] { m_model.showAccountSettings(); });
     m_useLocal = new MacButton(QString(), MacButton::Kind::quiet, false, this);
     m_useLocal->setObjectName(u"mac.route.useLocal"_s);
@@ -68,9 +67,9 @@ void DictationRouteProblem::refresh()
         m_destinationAware ? m_model.routeDestinationName() : std::nullopt;
     const QString forApp = destination ? u" for "_s + *destination : QString();
     m_useAI->setVisible(conflict);
-    m_useAI->setText(u"use AI rewrite"_s + forApp);
+    m_useAI->setText(MacBrand::literalAmpersands(u"use AI rewrite"_s + forApp));
     m_resolve->setVisible(!conflict);
-    m_useLocal->setText(u"use local cleanup"_s + forApp);
+    m_useLocal->setText(MacBrand::literalAmpersands(u"use local cleanup"_s + forApp));
     setEnabled(!m_model.busy() && m_model.captureState() == MacModel::CaptureState::idle);
 }
 

@@ -164,7 +164,7 @@ void DictationRow::refresh()
     // An operation that captures no speech (a rewrite, an insertion) shows as busy here: the
     // start would be refused until it ends.
     m_button->setEnabled(look.enabled && !(m_model.busy() && state == CaptureState::idle));
-    m_button->setToolTip(buttonHelp().toHtmlEscaped());
+    m_button->setToolTip(MacBrand::exactText(buttonHelp()));
     m_button->setAccessibleName(look.title);
     m_button->updateGeometry();
 

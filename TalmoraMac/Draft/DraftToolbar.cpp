@@ -181,10 +181,9 @@ void DraftToolbar::refresh()
     placeInsertButton(canInsert);
     m_insert->setEnabled(canInsert);
     const std::optional<QString> &target = m_model.targetName();
-    m_insert->setToolTip(
-        (target ? u"insert into "_s + *target : u"insert into the app you dictated from"_s)
-            .toHtmlEscaped() +
-        u" Ctrl+Return"_s);
+    m_insert->setToolTip(MacBrand::exactText(
+        (target ? u"insert into "_s + *target : u"insert into the app you dictated from"_s) +
+        u" Ctrl+Return"_s));
     placeBlocker();
 }
 

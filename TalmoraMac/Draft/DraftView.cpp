@@ -245,16 +245,16 @@ void DraftView::refresh()
     const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
     const bool busy = m_model.busy();
 
-    m_optionsButton->setText(m_showMore ? u"done"_s
-                                        : (m_model.styleID() == WritingMode::defaultID
-                                               ? u"natural"_s
-                                               : m_model.store()->mode(m_model.styleID()).name));
+    m_optionsButton->setText(MacBrand::literalAmpersands(
+        m_showMore ? u"done"_s
+                   : (m_model.styleID() == WritingMode::defaultID
+                          ? u"natural"_s
+                          : m_model.store()->mode(m_model.styleID()).name)));
     m_optionsButton->setAccessibleName(
         m_showMore ? u"hide writing options"_s : u"writing options, "_s + m_model.writingSummary());
-    m_optionsButton->setToolTip((u"tone, capitals and punctuation for "_s +
-                                 m_model.store()->shape(m_model.shapeID()).name +
-                                 u". each format remembers its own."_s)
-                                    .toHtmlEscaped());
+    m_optionsButton->setToolTip(MacBrand::exactText(u"tone, capitals and punctuation for "_s +
+                                                    m_model.store()->shape(m_model.shapeID()).name +
+                                                    u". each format remembers its own."_s));
     m_optionsButton->setEnabled(!busy && !capturing);
     m_optionsButton->updateGeometry();
     m_optionsPanel->setEnabled(!busy && !capturing);

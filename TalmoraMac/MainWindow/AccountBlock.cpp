@@ -160,12 +160,12 @@ void AccountBlock::refresh()
     const QString message = m_model.sync()->message();
     m_syncLine->setVisible(!syncIsNormal(message));
     m_syncText->setText(message);
-    m_syncLine->setToolTip(message.toHtmlEscaped());
+    m_syncLine->setToolTip(MacBrand::exactText(message));
     m_syncRetry->setVisible(syncHasPending(message));
 
     const std::optional<AuthSession> &session = m_model.session();
     static_cast<SidebarRow *>(m_accountRow)->setTitle(session ? u"account"_s : u"sign in"_s);
-    m_accountRow->setToolTip(session ? session->email.toHtmlEscaped() : QString(signInHelp));
+    m_accountRow->setToolTip(session ? MacBrand::exactText(session->email) : QString(signInHelp));
     m_accountRow->setAccessibleName(session ? u"account "_s + session->email +
                                                   u", opens account settings"_s
                                             : u"sign in, opens account settings"_s);

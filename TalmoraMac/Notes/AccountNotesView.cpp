@@ -36,7 +36,10 @@ namespace {
 QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour,
                   QWidget *parent, bool monospaced = false)
 {
-    auto *label = new QLabel(text, parent);
+    // Titles, previews and meta lines come from notes, some synced from other devices.
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = monospaced ? QFont(u"monospace"_s) : label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -610,7 +613,9 @@ QWidget *AccountNotesView::makeRow(const SyncedNote &note)
 
 QWidget *AccountNotesView::makeNoMatchRow()
 {
-    auto *row = new QLabel(u"no note contains \u201C"_s + m_search + u"\u201D."_s, m_listArea);
+    auto *row = new QLabel(m_listArea);
+    row->setTextFormat(Qt::PlainText);
+    row->setText(u"no note contains \u201C"_s + m_search + u"\u201D."_s);
     row->setObjectName(u"talmora.notes.noMatch"_s);
     row->setContentsMargins(14, 12, 14, 12);
     row->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 10px; }"_s.arg(

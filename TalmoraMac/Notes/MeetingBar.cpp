@@ -84,7 +84,9 @@ MeetingBar::MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, 
     title->setObjectName(u"mac.meeting.title"_s);
     title->setAccessibleName(u"every meeting, written down"_s);
     wordColumn->addWidget(title);
-    m_description = new QLabel(description(std::nullopt), words);
+    m_description = new QLabel(words);
+    m_description->setTextFormat(Qt::PlainText);
+    m_description->setText(description(std::nullopt));
     m_description->setObjectName(u"mac.meeting.description"_s);
     m_description->setWordWrap(true);
     QFont callout = m_description->font();

@@ -237,6 +237,7 @@ QWidget *MeetingStage::makeTopBar()
     row->addWidget(m_dot);
     m_source = new QLabel(bar);
     m_source->setObjectName(u"talmora.meeting.source"_s);
+    m_source->setTextFormat(Qt::PlainText);
     m_source->setFont(stageMonoFont(11));
     colour(m_source, m_theme.muted);
     row->addWidget(m_source);
@@ -347,6 +348,7 @@ QWidget *MeetingStage::makeControls()
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_promise = new QLabel(controls);
     m_promise->setObjectName(u"talmora.meeting.promise"_s);
+    m_promise->setTextFormat(Qt::PlainText);
     m_promise->setFont(pixelFont(12));
     m_promise->setWordWrap(true);
     m_promise->setAlignment(Qt::AlignHCenter);
@@ -488,7 +490,10 @@ void MeetingStage::refreshTranscript(bool linesChanged, bool partialChanged)
             shownStamp->setAlignment(Qt::AlignRight | Qt::AlignTop);
             colour(shownStamp, m_theme.muted);
             line->addWidget(shownStamp, 0, Qt::AlignTop);
-            auto *shownText = new QLabel(text, row);
+            // Heard words: "<" and "&" are what was said.
+            auto *shownText = new QLabel(row);
+            shownText->setTextFormat(Qt::PlainText);
+            shownText->setText(text);
             shownText->setFont(pixelFont(15));
             shownText->setWordWrap(true);
             shownText->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -105,6 +105,8 @@ QWidget *NoteEditor::makeFooter(const AccountNotesTheme &theme)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(20);
     m_status = new QLabel(footer);
+    // It names the device that saved the note last.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(u"talmora.note.saveStatus"_s);
     m_status->setWordWrap(true);
     QFont caption = m_status->font();

@@ -38,7 +38,7 @@ PaletteChip::PaletteChip(MacTransformAction action, bool reduceMotion, QWidget *
     setCursor(Qt::PointingHandCursor);
     setObjectName(u"mac.transform."_s + action.toRaw());
     setText(action.title());
-    setToolTip(action.detail());
+    setToolTip(MacBrand::exactText(action.detail()));
     const QString detail = action.detail();
     setAccessibleName(detail.isEmpty() ? action.title() : action.title() + u", "_s + detail);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

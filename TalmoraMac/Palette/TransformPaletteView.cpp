@@ -340,13 +340,13 @@ QWidget *TransformPaletteView::makeFooter()
     m_problem = toned(PaletteKit::label({}, PaletteKit::font(12), Tone::muted), Tone::muted);
     m_problem->setObjectName(u"mac.transform.problem"_s);
     problemLine->addWidget(m_problem);
-    // The kit's button draws its text as it stands, so the ampersand stays single; the
-    // mnemonic Qt makes of it (Alt+Space) is taken off again, and assistive technology gets
-    // the words with it rather than without.
+    // The title's "&" is doubled, so that it shows and makes no mnemonic (Alt+Space);
+    // assistive technology gets the words with it rather than without.
+    const QString accountTitle = u"account & privacy"_s;
     MacButton *account =
-        makeButton(u"mac.transform.account"_s, u"account & privacy"_s, MacButton::Kind::quiet);
-    retitle(*account, account->text());
-    account->setAccessibleName(account->text());
+        makeButton(u"mac.transform.account"_s, MacBrand::literalAmpersands(accountTitle),
+                   MacButton::Kind::quiet);
+    account->setAccessibleName(accountTitle);
     connect(account, &QAbstractButton::clicked, &m_palette,
             &TransformPalette::openAccountSettings);
     problemLine->addWidget(account);

@@ -27,8 +27,8 @@ constexpr QLatin1StringView unreadableText{
     "this image could not be read or is too large. choose another screenshot."};
 constexpr QLatin1StringView noClipboardImageText{"the clipboard has no image."};
 constexpr QLatin1StringView listingFailedText{
-    "allow window capture in your desktop's settings to pick a window. choosing an image file "
-    "works without it."};
+    "the desktop's windows could not be listed. choose a window again, or choose an image file: "
+    "that works without it."};
 constexpr QLatin1StringView captureUnavailableText{
     "this desktop session does not let talmora capture windows. choosing an image file works "
     "without it."};

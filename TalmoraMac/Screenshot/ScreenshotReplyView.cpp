@@ -123,12 +123,13 @@ bool ScreenshotReplyView::handleDrop(const QMimeData &data)
     const bool hasImage = data.hasFormat(pngType) || data.hasFormat(jpegType);
     if (!data.hasUrls() && !hasImage)
         return false;
-    if (data.hasUrls()) {
-        const QUrl first = data.urls().constFirst();
-        if (first.isLocalFile())
-            importFile(first.toLocalFile());
+    if (data.hasUrls() && data.urls().constFirst().isLocalFile()) {
+        importFile(data.urls().constFirst().toLocalFile());
         return true;
     }
+    // A picture dragged from a browser brings its web address and, mostly, its pixels.
+    if (!hasImage)
+        return true;
     const QByteArray bytes = data.hasFormat(pngType) ? data.data(pngType) : data.data(jpegType);
     if (!bytes.isEmpty())
         acceptImage(bytes);

@@ -784,7 +784,7 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
     auto *remove = new TrashButton(row);
     remove->setObjectName(deleteName);
     remove->setAccessibleName(deleteLabel);
-    remove->setToolTip(deleteLabel.toHtmlEscaped());
+    remove->setToolTip(MacBrand::exactText(deleteLabel));
     connect(remove, &QAbstractButton::clicked, this, [this, id, word] {
         Confirmation confirmation;
         if (word) {

@@ -252,6 +252,27 @@ TEST_F(Transcriber, PartialTextFollowsFirstAppearanceAndBilledSecondsAddUp)
     EXPECT_DOUBLE_EQ(transcriber->providerAudio(), 1.75);
 }
 
+// Each delta costs what it adds: the client keeps no copy of the running text, so the text is
+// appended to in its own buffer, not copied whole at every frame. A handler that keeps nothing
+// sees the same buffer again except where the text grows past what it holds.
+TEST_F(Transcriber, TheRunningTextIsAppendedToWhereItIs)
+{
+    QList<const QChar *> buffers;
+    transcriber = std::make_unique<RealtimeTranscriber>(
+        store, [&buffers](const QString &text) { buffers.append(text.constData()); }, true,
+        RealtimeTranscriber::endpoint(service.socketUrl()));
+    QList<QJsonObject> deltas;
+    for (int index = 0; index < 400; ++index)
+        deltas.append(delta(u"a"_s, u" word"_s));
+    open({SocketStep::atOnce(deltas)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffers.size() == 400; }));
+
+    qsizetype moved = 0;
+    for (qsizetype index = 1; index < buffers.size(); ++index)
+        moved += buffers.at(index) != buffers.at(index - 1);
+    EXPECT_LT(moved, 40) << "of " << buffers.size() << " frames";
+}
+
 struct BadEventsCase
 {
     const char *name;

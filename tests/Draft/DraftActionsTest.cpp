@@ -6,6 +6,7 @@
 #include "Store/AccountDataStore.h"
 
 #include "DraftTestEnvironment.h"
+#include "support/ShownText.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -163,7 +164,8 @@ TEST_F(DraftActions, InsertGoesIntoTheFieldOfTheLastDictation)
     transcribed(u"the words"_s);
     QAbstractButton *insert = find(toolbar(), "mac.insert");
     EXPECT_FALSE(insert->isEnabled());
-    EXPECT_EQ(insert->toolTip(), u"insert into the app you dictated from Ctrl+Return"_s);
+    EXPECT_EQ(test::shownText(insert->toolTip()),
+              u"insert into the app you dictated from Ctrl+Return"_s);
 
     field = std::make_shared<test::FakeDestination>();
     field->name = u"Notes"_s;
@@ -172,11 +174,30 @@ TEST_F(DraftActions, InsertGoesIntoTheFieldOfTheLastDictation)
     step(Step::atRest);
     insert = find(toolbar(), "mac.insert");
     ASSERT_TRUE(insert->isEnabled());
-    EXPECT_EQ(insert->toolTip(), u"insert into Notes Ctrl+Return"_s);
+    EXPECT_EQ(test::shownText(insert->toolTip()), u"insert into Notes Ctrl+Return"_s);
     insert->click();
     ASSERT_EQ(operations.processed.size(), 1);
     EXPECT_EQ(operations.processed.first().source, u"the words"_s);
 }
+
+class DraftTargetName : public DraftActions, public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// The field's application names itself: its name is shown as it is, never read as markup.
+TEST_P(DraftTargetName, IsShownAsItIs)
+{
+    transcribed(u"the words"_s);
+    field = std::make_shared<test::FakeDestination>();
+    field->name = GetParam().text;
+    model->captureTarget();
+    step(Step::atRest);
+    EXPECT_EQ(test::shownText(find(toolbar(), "mac.insert")->toolTip()),
+              u"insert into "_s + GetParam().text + u" Ctrl+Return"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DraftTargetName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 TEST_F(DraftActions, ClearingKeepsACopyInTheHistory)
 {

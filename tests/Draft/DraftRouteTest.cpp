@@ -2,6 +2,7 @@
 #include "Draft/DictationRouteView.h"
 
 #include "DraftTestEnvironment.h"
+#include "support/ShownText.h"
 
 #include <QLabel>
 
@@ -83,7 +84,7 @@ TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
     EXPECT_EQ(text(problem, "mac.route.problem"), u"sign in to rewrite."_s);
     EXPECT_FALSE(shown(find(problem, "mac.route.useAI")));
     ASSERT_TRUE(shown(find(problem, "mac.route.resolve")));
-    EXPECT_EQ(find(problem, "mac.route.resolve")->text(), u"account & privacy"_s);
+    EXPECT_EQ(test::shownTitle(find(problem, "mac.route.resolve")->text()), u"account & privacy"_s);
     EXPECT_TRUE(find(problem, "mac.route.resolve")->shortcut().isEmpty()) << "no Alt+Space";
     find(problem, "mac.route.resolve")->click();
     EXPECT_EQ(accountOpened, 1);
@@ -123,7 +124,7 @@ TEST_P(DraftRouteConflict, EitherFixEndsIt)
     problem.show();
     ASSERT_TRUE(shown(find(problem, "mac.route.useAI")));
     EXPECT_FALSE(shown(find(problem, "mac.route.resolve")));
-    EXPECT_EQ(find(problem, c.fix)->text(), QString::fromUtf8(c.label));
+    EXPECT_EQ(test::shownTitle(find(problem, c.fix)->text()), QString::fromUtf8(c.label));
 
     find(problem, c.fix)->click();
     QCoreApplication::processEvents();
@@ -142,6 +143,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictFix{"AppsChoicesLocal", true, "mac.route.useLocal",
                                 "use local cleanup for Notes", DictationProcessingMode::local}),
     [](const testing::TestParamInfo<ConflictFix> &info) { return std::string(info.param.name); });
+
+class DraftRouteAppName : public test::DraftTestEnvironment,
+                          public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// The fixes name the application whose choices they change: its name shows as it is, and an
+// "&" in it takes no Alt key.
+TEST_P(DraftRouteAppName, ShowsInTheFixesAsItIs)
+{
+    signIn();
+    model->setProcessingMode(DictationProcessingMode::local);
+    model->setPolish(PolishLevel::proper);
+    frontmost = MacApplication{u"org.example.hostile"_s, GetParam().text, 42};
+    model->saveWritingChoicesForApp();
+    settle();
+    DictationRouteProblem problem(*model, true);
+    problem.show();
+    for (const auto &[name, words] :
+         {std::pair{"mac.route.useAI", u"use AI rewrite for "_s},
+          std::pair{"mac.route.useLocal", u"use local cleanup for "_s}}) {
+        QAbstractButton *fix = find(problem, name);
+        EXPECT_EQ(test::shownTitle(fix->text()), words + GetParam().text) << name;
+        EXPECT_TRUE(fix->shortcut().isEmpty()) << fix->shortcut().toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DraftRouteAppName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 TEST_F(DraftRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
 {

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "support/ShownText.h"
 
 #include "Brand/MacBrand.h"
 #include "Brand/MacSymbol.h"
@@ -156,7 +157,7 @@ TEST_F(RootView, ASignedInAccountRowNamesTheAccount)
     makeRoot();
     AccountBlock *block = root->accountBlock();
     EXPECT_EQ(block->accountRow()->text(), u"account"_s);
-    EXPECT_EQ(block->accountRow()->toolTip(), u"ada@example.com"_s);
+    EXPECT_EQ(test::shownText(block->accountRow()->toolTip()), u"ada@example.com"_s);
     EXPECT_EQ(block->accountRow()->accessibleName(),
               u"account ada@example.com, opens account settings"_s);
     EXPECT_TRUE(root->verifyPanel()->isHidden());

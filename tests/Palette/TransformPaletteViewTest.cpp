@@ -1,4 +1,5 @@
 #include "PaletteTestEnvironment.h"
+#include "support/ShownText.h"
 
 #include "Brand/MacBrand.h"
 #include "Model/MacModel.h"
@@ -160,7 +161,7 @@ TEST_F(PaletteView, ChipsComeInOrderAndOnlyTheSelectedOneShowsItsDetail)
                                   u"mac.transform.custom"_s, u"mac.transform.writingChoices"_s}));
     PaletteChip *polish = view().chip(MacTransformAction::polish);
     EXPECT_EQ(polish->accessibleName(), u"polish, fix grammar, drop the filler"_s);
-    EXPECT_EQ(polish->toolTip(), u"fix grammar, drop the filler"_s);
+    EXPECT_EQ(test::shownText(polish->toolTip()), u"fix grammar, drop the filler"_s);
     EXPECT_TRUE(view().chip(MacTransformAction::writingChoices)->detailShown());
 
     const int before = polish->height();
@@ -353,7 +354,7 @@ TEST_F(PaletteView, ASignedOutUserIsSentToAccountAndPrivacyWithoutAMnemonic)
     EXPECT_EQ(shownText(u"mac.transform.problem"_s), u"sign in to rewrite."_s);
     auto *account = find<MacButton>(u"mac.transform.account"_s);
     ASSERT_TRUE(account && account->isVisible());
-    EXPECT_EQ(account->text(), u"account & privacy"_s);
+    EXPECT_EQ(test::shownTitle(account->text()), u"account & privacy"_s);
     EXPECT_EQ(account->accessibleName(), u"account & privacy"_s);
     EXPECT_TRUE(account->shortcut().isEmpty());
     EXPECT_FALSE(find<MacButton>(u"mac.transform.generate"_s)->isEnabled());

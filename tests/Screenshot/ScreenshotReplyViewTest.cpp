@@ -310,6 +310,19 @@ TEST_F(ScreenshotPage, ADropTakesTheFirstFileOrTheImageData)
     EXPECT_EQ(storedSize(), QSize(600, 300));
     EXPECT_FALSE(view.problem());
 
+    // A picture from a browser: its web address and its pixels; the address alone changes
+    // nothing.
+    QMimeData webPicture;
+    webPicture.setUrls({QUrl(u"https://example.com/chat.png"_s)});
+    webPicture.setData(u"image/png"_s, png({700, 350}));
+    EXPECT_TRUE(view.handleDrop(webPicture));
+    EXPECT_EQ(storedSize(), QSize(700, 350));
+    QMimeData webAddress;
+    webAddress.setUrls({QUrl(u"https://example.com/chat.png"_s)});
+    EXPECT_TRUE(view.handleDrop(webAddress));
+    EXPECT_EQ(storedSize(), QSize(700, 350));
+    EXPECT_FALSE(view.problem());
+
     QMimeData text;
     text.setText(u"see you"_s);
     EXPECT_FALSE(view.handleDrop(text));
