@@ -417,7 +417,10 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     detailLabel->setText(detail);
     detailLabel->setWordWrap(true);
     detailLabel->setAlignment(Qt::AlignCenter);
-    detailLabel->setMaximumWidth(340);
+    // A short detail keeps its one line and a long one wraps at 340: left to guess its own
+    // width, a wrapping label breaks a short line in two and is given the height of one.
+    detailLabel->setFixedWidth(
+        std::min(340, detailLabel->fontMetrics().horizontalAdvance(detail) + 2));
     QPalette detailPalette = detailLabel->palette();
     detailPalette.setColor(QPalette::WindowText, colours.secondaryText);
     detailLabel->setPalette(detailPalette);

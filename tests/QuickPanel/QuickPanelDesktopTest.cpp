@@ -2,6 +2,7 @@
 
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
+#include "support/WindowPictures.h"
 
 #include <QDir>
 #include <QTest>
@@ -77,9 +78,7 @@ protected:
 
     static void save(const QImage &picture, const QString &name)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/quick-panel"_s;
-        QDir().mkpath(folder);
-        picture.save(folder + u"/desktop-"_s + name + u".png"_s);
+        test::keepPicture(picture, u"quick-panel"_s, u"desktop-"_s + name);
     }
 
     QWidget backdrop;
