@@ -316,8 +316,8 @@ TEST_F(RootView, RendersLightAndDark)
             showHistory();
             model->showPassingMessage(u"copied."_s);
             QCoreApplication::processEvents();
-            const QString name = (empty ? u"history-empty"_s : u"history-5"_s) +
-                                 (dark ? u"-dark"_s : u"-light"_s);
+            const QString name =
+                (empty ? u"history-empty"_s : u"history-5"_s) + (dark ? u"-dark"_s : u"-light"_s);
             SCOPED_TRACE(name.toStdString());
             QImage image = test::drawnImage(*root, palette.color(QPalette::Window));
             EXPECT_EQ(test::cutTexts(*root), QStringList());

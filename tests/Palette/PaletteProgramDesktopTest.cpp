@@ -162,10 +162,7 @@ protected:
         return found;
     }
 
-    void saveScreen(const QString &name) const
-    {
-        keepPicture(screenImage(), u"palette"_s, name);
-    }
+    void saveScreen(const QString &name) const { keepPicture(screenImage(), u"palette"_s, name); }
 
     // From the field's text, selected, to the palette's preview of polish.
     void previewPolishOf(TargetWindow &target)

@@ -387,7 +387,8 @@ TEST_P(PillDesktopTest, ThePillNeverTakesTheKeyboard)
     input.type(u"de"_s);
     EXPECT_TRUE((*target)->waitForText(u"abcde"_s));
 
-    test::keepPicture(screenImage(), u"pill-screens"_s, u"desktop-"_s + QString::fromLatin1(row.name));
+    test::keepPicture(screenImage(), u"pill-screens"_s,
+                      u"desktop-"_s + QString::fromLatin1(row.name));
 }
 
 const PlacementCase kPlacements[] = {
