@@ -1,9 +1,8 @@
 #include "linux/XInputClickMonitor.h"
 
-#include "linux/X11Display.h"
+#include "linux/XInputRawEvents.h"
 
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <map>
 #include <vector>
@@ -25,9 +24,7 @@ bool isWheel(int button)
 
 struct XInputClickMonitor::Private
 {
-    std::unique_ptr<X11Display> display;
-    int xinputOpcode = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<XInputRawEvents> raw;
     std::map<Token, std::function<void(QPoint)>> handlers;
     Token next = 1;
 };
@@ -42,7 +39,7 @@ XInputClickMonitor::~XInputClickMonitor() = default;
 std::optional<ClickMonitor::Token>
 XInputClickMonitor::addGlobalMonitor(std::function<void(QPoint)> handler)
 {
-    if (!d->display && !listen())
+    if (!d->raw && !listen())
         return std::nullopt;
     d->handlers.emplace(d->next, std::move(handler));
     return d->next++;
@@ -56,58 +53,29 @@ void XInputClickMonitor::removeMonitor(Token token)
 
 bool XInputClickMonitor::listen()
 {
-    auto display = std::make_unique<X11Display>();
-    if (!display->isOpen()) {
-        qCWarning(clickLog) << "no X display: clicks cannot be watched";
+    auto raw = std::make_unique<XInputRawEvents>(std::initializer_list<int>{XI_RawButtonPress});
+    if (const std::optional<XInputRawEvents::Failure> failure = raw->failure()) {
+        qCWarning(clickLog, "%s: clicks cannot be watched", XInputRawEvents::describe(*failure));
         return false;
     }
-    Display *x = display->get();
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 2;
-    int opcode = -1;
-    if (!XQueryExtension(x, "XInputExtension", &opcode, &event, &error) ||
-        XIQueryVersion(x, &major, &minor) != Success) {
-        qCWarning(clickLog) << "no XInput 2.2 on the display: clicks cannot be watched";
-        return false;
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-    XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
-    XFlush(x);
-    d->display = std::move(display);
-    d->xinputOpcode = opcode;
-    d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(x), QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, &XInputClickMonitor::readEvents);
+    connect(raw.get(), &XInputRawEvents::pending, this, &XInputClickMonitor::readEvents);
+    d->raw = std::move(raw);
     return true;
 }
 
 void XInputClickMonitor::stopListening()
 {
-    d->notifier.reset();
-    d->display.reset();
-    d->xinputOpcode = -1;
+    d->raw.reset();
 }
 
 void XInputClickMonitor::readEvents()
 {
-    if (!d->display)
+    if (!d->raw)
         return;
-    Display *display = d->display->get();
+    Display *display = d->raw->display();
     std::vector<QPoint> clicks;
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        XGenericEventCookie *cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != d->xinputOpcode ||
-            !XGetEventData(display, cookie))
-            continue;
-        const int button = static_cast<const XIRawEvent *>(cookie->data)->detail;
-        const bool press = cookie->evtype == XI_RawButtonPress;
-        XFreeEventData(display, cookie);
-        if (!press || isWheel(button))
+    for (const XInputRawEvents::Event &event : d->raw->takePending()) {
+        if (event.type != XI_RawButtonPress || isWheel(event.detail))
             continue;
         // Raw events carry device motion, not a place: the pointer's place now stands for it.
         Window root = 0;
@@ -121,7 +89,8 @@ void XInputClickMonitor::readEvents()
                       &windowY, &buttons);
         clicks.emplace_back(x, y);
     }
-    // A handler may remove monitors: deliver to the ones present now.
+    // A handler may remove monitors, and the last one the connection: deliver to the monitors
+    // present now, and touch the connection no more.
     for (const QPoint click : clicks) {
         std::vector<Token> tokens;
         for (const auto &[token, _] : d->handlers)

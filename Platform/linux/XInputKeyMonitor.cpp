@@ -1,12 +1,11 @@
 #include "linux/XInputKeyMonitor.h"
 
 #include "linux/MacKeyCodes.h"
-#include "linux/X11Display.h"
+#include "linux/XInputRawEvents.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <QWindow>
 
 #include <map>
@@ -69,9 +68,7 @@ struct XInputKeyMonitor::Private
         std::function<bool(const KeyEvent &)> handler;
     };
 
-    X11Display display;
-    int xinputOpcode = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
+    XInputRawEvents raw{{XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress}};
     std::map<Token, Global> global;
     std::map<Token, Local> local;
     Token next = 1;
@@ -82,13 +79,13 @@ struct XInputKeyMonitor::Private
     std::optional<std::pair<quint32, quint64>> dispatched;
     bool dispatchedConsumed = false;
 
-    bool listening() const { return xinputOpcode >= 0; }
+    bool listening() const { return raw.isListening(); }
 
     // A key event from an X key code: its key number, characters and the modifiers held
     // after it (mac-style: a modifier going down counts itself).
     std::optional<KeyEvent> translate(int keycode, bool isDown, std::map<int, quint64> &held)
     {
-        const KeySym keysym = XkbKeycodeToKeysym(display.get(), KeyCode(keycode), 0, 0);
+        const KeySym keysym = XkbKeycodeToKeysym(raw.display(), KeyCode(keycode), 0, 0);
         const std::optional<quint64> flag = modifierFlag(keysym);
         if (flag) {
             if (isDown)
@@ -153,33 +150,9 @@ struct XInputKeyMonitor::Private
 XInputKeyMonitor::XInputKeyMonitor(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
-    if (!d->display.isOpen()) {
-        qCWarning(monitorLog) << "no X display: keys cannot be watched";
-        return;
-    }
-    Display *display = d->display.get();
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 2;
-    if (!XQueryExtension(display, "XInputExtension", &d->xinputOpcode, &event, &error) ||
-        XIQueryVersion(display, &major, &minor) != Success) {
-        qCWarning(monitorLog) << "no XInput 2.2 on the display: keys cannot be watched";
-        d->xinputOpcode = -1;
-        return;
-    }
-    // Raw events come from the devices, not from a window: they reach the root's listeners
-    // whichever window has the focus, and the focused window still gets its key.
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawButtonPress);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
-    d->notifier =
-        std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, &XInputKeyMonitor::readEvents);
+    if (const std::optional<XInputRawEvents::Failure> failure = d->raw.failure())
+        qCWarning(monitorLog, "%s: keys cannot be watched", XInputRawEvents::describe(*failure));
+    connect(&d->raw, &XInputRawEvents::pending, this, &XInputKeyMonitor::readEvents);
 }
 
 XInputKeyMonitor::~XInputKeyMonitor() = default;
@@ -216,27 +189,16 @@ void XInputKeyMonitor::removeMonitor(Token token)
 
 void XInputKeyMonitor::readEvents()
 {
-    Display *display = d->display.get();
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        XGenericEventCookie *cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != d->xinputOpcode ||
-            !XGetEventData(display, cookie))
-            continue;
-        const auto *raw = static_cast<const XIRawEvent *>(cookie->data);
-        const bool isDown = cookie->evtype == XI_RawKeyPress;
-        const bool repeat = raw->flags & XIKeyRepeat;
-        const int keycode = raw->detail;
-        XFreeEventData(display, cookie);
-        if (cookie->evtype == XI_RawButtonPress) {
+    for (const XInputRawEvents::Event &event : d->raw.takePending()) {
+        if (event.type == XI_RawButtonPress) {
             d->deliverGlobal(d->button());
             continue;
         }
-        if (cookie->evtype != XI_RawKeyPress && cookie->evtype != XI_RawKeyRelease)
+        if (event.type != XI_RawKeyPress && event.type != XI_RawKeyRelease)
             continue;
-        const std::optional<KeyEvent> key = d->translate(keycode, isDown, d->heldRaw);
-        if (key && !(repeat && key->type == KeyEvent::Type::flagsChanged))
+        const std::optional<KeyEvent> key =
+            d->translate(event.detail, event.type == XI_RawKeyPress, d->heldRaw);
+        if (key && !(event.repeat && key->type == KeyEvent::Type::flagsChanged))
             d->deliverGlobal(*key);
     }
 }

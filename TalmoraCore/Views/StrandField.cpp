@@ -2,6 +2,8 @@
 
 #include "Views/AccessibleDecoration.h"
 
+#include "ReducedMotion.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,6 +90,7 @@ StrandField::StrandField(double progress, double level, const QColor &color, QPo
     m_clock.start();
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    ReducedMotion::follow(this, [this] { followMotion(); });
 }
 
 void StrandField::setProgress(double progress)
@@ -112,7 +115,7 @@ StrandFrame StrandField::nextFrame()
     const int n = strandCount();
     if (int(m_motion.seeds.size()) != n)
         m_motion.seeds = makeSeeds(n, seed);
-    if (m_reduceMotion)
+    if (ReducedMotion::keepsStill(m_reduceMotion))
         return {0, 0, std::clamp(m_progress, 0.0, 1.0), 1, 0, 0};
     return m_motion.advance(double(m_clock.nsecsElapsed()) / 1e9, m_progress, m_level);
 }
@@ -204,9 +207,17 @@ void StrandField::paintEvent(QPaintEvent *)
 
 void StrandField::showEvent(QShowEvent *event)
 {
-    if (!m_reduceMotion)
-        m_frameTimer.start();
     QWidget::showEvent(event);
+    followMotion();
+}
+
+void StrandField::followMotion()
+{
+    if (isVisible() && !ReducedMotion::keepsStill(m_reduceMotion))
+        m_frameTimer.start();
+    else
+        m_frameTimer.stop();
+    update();
 }
 
 void StrandField::hideEvent(QHideEvent *event)

@@ -82,6 +82,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Runs the frames while shown and moving; the desktop's setting may change at any time.
+    void followMotion();
     int strandCount() const;
 
     double m_progress;
@@ -92,6 +94,7 @@ private:
     int m_lineCount;
     double m_bandLower;
     double m_bandUpper;
+    // Kept still whatever the desktop says.
     bool m_reduceMotion;
     StrandMotion m_motion;
     QElapsedTimer m_clock;

@@ -1,6 +1,7 @@
 #include "Brand/PulseDots.h"
 
 #include "Brand/MacBrand.h"
+#include "ReducedMotion.h"
 
 #include <QPainter>
 
@@ -24,6 +25,7 @@ PulseDots::PulseDots(bool reduceMotion, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frameTimer.setInterval(frameInterval);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    ReducedMotion::follow(this, [this] { followMotion(); });
 }
 
 double PulseDots::opacity(int index, double t, bool reduceMotion)
@@ -48,7 +50,7 @@ void PulseDots::paintEvent(QPaintEvent *)
     const double y = height() / 2.0 - 2.5;
     for (int i = 0; i < 3; ++i) {
         QColor colour = MacBrand::pillInk();
-        colour.setAlphaF(float(opacity(i, t, m_reduceMotion)));
+        colour.setAlphaF(float(opacity(i, t, ReducedMotion::keepsStill(m_reduceMotion))));
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(x, y, 5, 5));
         x += 9;
@@ -57,9 +59,17 @@ void PulseDots::paintEvent(QPaintEvent *)
 
 void PulseDots::showEvent(QShowEvent *event)
 {
-    if (!m_reduceMotion)
-        m_frameTimer.start();
     QWidget::showEvent(event);
+    followMotion();
+}
+
+void PulseDots::followMotion()
+{
+    if (isVisible() && !ReducedMotion::keepsStill(m_reduceMotion))
+        m_frameTimer.start();
+    else
+        m_frameTimer.stop();
+    update();
 }
 
 void PulseDots::hideEvent(QHideEvent *event)

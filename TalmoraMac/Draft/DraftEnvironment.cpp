@@ -1,12 +1,10 @@
 #include "Draft/DraftEnvironment.h"
 
-#include "Pill/PillKit.h"
-
 namespace talmora {
 
 DraftEnvironment DraftEnvironment::live(const MacShortcuts *shortcuts, PillOperations *operations)
 {
-    return {shortcuts, operations, PillKit::reducedMotion()};
+    return {shortcuts, operations};
 }
 
 } // namespace talmora

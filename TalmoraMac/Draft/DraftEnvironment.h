@@ -14,10 +14,10 @@ struct DraftEnvironment
     const MacShortcuts *shortcuts = nullptr;
     // None: no running kind is known and "cancel" does nothing.
     PillOperations *operations = nullptr;
-    // The desktop's reduced-motion setting unless a test sets it.
+    // Keeps the indicators still whatever the desktop says; they follow its setting besides.
     bool reduceMotion = false;
 
-    // The application's environment with the desktop's reduced-motion setting.
+    // The application's environment.
     static DraftEnvironment live(const MacShortcuts *shortcuts, PillOperations *operations);
 };
 

@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Pill/PillIndicators.h"
+#include "ReducedMotion.h"
 
 #include <QPainter>
 
@@ -18,6 +19,7 @@ ListeningRing::ListeningRing(bool reduceMotion, QWidget *parent)
     setAccessibleName(QString());
     m_frameTimer.setInterval(1000 / 30);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    ReducedMotion::follow(this, [this] { followMotion(); });
 }
 
 double ListeningRing::phase(int ring, double t, bool reduceMotion)
@@ -54,7 +56,7 @@ void ListeningRing::paintEvent(QPaintEvent *)
     const double t = indicatorTime(QDateTime::currentDateTimeUtc());
     QColor ink = MacBrand::palette().ink;
     for (int ring = 0; ring < 2; ++ring) {
-        const double c = phase(ring, t, m_reduceMotion);
+        const double c = phase(ring, t, ReducedMotion::keepsStill(m_reduceMotion));
         QPainterPath path = MacBrand::pillRing(ringRect(button, c), 1.5);
         path.setFillRule(Qt::OddEvenFill);
         ink.setAlphaF(float(opacity(c)));
@@ -64,8 +66,16 @@ void ListeningRing::paintEvent(QPaintEvent *)
 
 void ListeningRing::showEvent(QShowEvent *)
 {
-    if (!m_reduceMotion)
+    followMotion();
+}
+
+void ListeningRing::followMotion()
+{
+    if (isVisible() && !ReducedMotion::keepsStill(m_reduceMotion))
         m_frameTimer.start();
+    else
+        m_frameTimer.stop();
+    update();
 }
 
 void ListeningRing::hideEvent(QHideEvent *)

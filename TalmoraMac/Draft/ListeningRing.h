@@ -35,6 +35,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Runs the frames while shown and moving; the desktop's setting may change at any time.
+    void followMotion();
+
+    // Kept still whatever the desktop says.
     bool m_reduceMotion;
     QTimer m_frameTimer;
 };

@@ -59,8 +59,8 @@ class Sounds;
 
 // The application's one model: preferences, writing choices, the draft and the history, the
 // status line, the mirror of the running operation, and the account session with its
-// actions. Everything runs on the main thread. Every property setter notifies, also when the
-// value does not change.
+// actions. Everything runs on the main thread. A property setter notifies only when the value
+// changes.
 class MacModel : public QObject
 {
     Q_OBJECT
@@ -798,9 +798,12 @@ private:
     void setRecoverySent(bool sent);
     void setOutcome(Outcome::Kind kind, const QString &text);
 
-    // Assigns and always notifies.
+    // Assigns and notifies when the value changed: a write of the value the field already holds
+    // sends nothing, so that one keystroke in the draft does not make every view look again.
     template <typename T, typename U> void publish(T &field, U &&value, void (MacModel::*signal)())
     {
+        if (field == value)
+            return;
         field = std::forward<U>(value);
         Q_EMIT(this->*signal)();
     }

@@ -9,7 +9,6 @@
 #include "Notes/MeetingNoteView.h"
 #include "Notes/MeetingProblem.h"
 #include "Notes/NoteEditor.h"
-#include "Pill/PillKit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -52,8 +51,7 @@ MeetingNotesView::MeetingNotesView(MacModel &model, QWidget *parent)
     : MeetingNotesView(Parts{.meeting = model.meeting(),
                              .store = *model.store(),
                              .sync = model.sync(),
-                             .transcriptOnly = [&model] { return model.meetingNotesProblem(); },
-                             .reduceMotion = PillKit::reducedMotion()},
+                             .transcriptOnly = [&model] { return model.meetingNotesProblem(); }},
                        parent)
 {
     // Why only the transcript would be saved follows the account and the AI-sharing consent,

@@ -37,6 +37,7 @@ public:
         AccountSync *sync = nullptr;
         // Why only the transcript will be saved, or none.
         std::function<std::optional<QString>()> transcriptOnly;
+        // Keeps the stage still whatever the desktop says.
         bool reduceMotion = false;
     };
 

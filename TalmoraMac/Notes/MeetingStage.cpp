@@ -5,6 +5,8 @@
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
+#include "ReducedMotion.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -191,6 +193,7 @@ MeetingStage::MeetingStage(const AccountNotesTheme &theme, std::function<double(
       m_onCancel(std::move(onCancel)), m_reduceMotion(reduceMotion)
 {
     setObjectName(u"talmora.meeting.stage"_s);
+    ReducedMotion::follow(this, [this] { refreshTimers(); });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme.surface);
     palette.setColor(QPalette::Base, theme.surface);
@@ -403,7 +406,7 @@ void MeetingStage::refreshPhase()
     m_stop->setVisible(listening);
     m_spinner->setVisible(phase == Phase::writing);
     auto *dot = static_cast<Dot *>(m_dot);
-    if (listening && !m_reduceMotion) {
+    if (listening && !ReducedMotion::keepsStill(m_reduceMotion)) {
         if (m_pulse->state() != QAbstractAnimation::Running && isVisible())
             m_pulse->start();
     } else {
@@ -450,7 +453,8 @@ void MeetingStage::refreshTimers()
         m_clockTimer.start();
     if (!clock)
         m_clockTimer.stop();
-    const bool pulsing = shown && m_state.phase == Phase::listening && !m_reduceMotion;
+    const bool pulsing =
+        shown && m_state.phase == Phase::listening && !ReducedMotion::keepsStill(m_reduceMotion);
     if (pulsing && m_pulse->state() != QAbstractAnimation::Running)
         m_pulse->start();
     if (!pulsing && m_pulse->state() == QAbstractAnimation::Running) {
@@ -541,7 +545,7 @@ void MeetingStage::scrollToEnd(bool animated)
     QTimer::singleShot(0, this, [this, animated] {
         QScrollBar *bar = m_scroll->verticalScrollBar();
         m_scrolling->stop();
-        if (!animated || m_reduceMotion || !isVisible()) {
+        if (!animated || ReducedMotion::keepsStill(m_reduceMotion) || !isVisible()) {
             bar->setValue(bar->maximum());
             return;
         }

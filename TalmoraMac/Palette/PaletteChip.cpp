@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Palette/PaletteKit.h"
+#include "ReducedMotion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -72,7 +73,7 @@ void PaletteChip::setSelected(bool selected)
         return;
     updateGeometry();
     m_animation.stop();
-    if (m_reduceMotion || !isVisible()) {
+    if (ReducedMotion::keepsStill(m_reduceMotion) || !isVisible()) {
         m_fill = target;
         update();
         return;

@@ -2,6 +2,7 @@
 
 #include "Meter/LevelMeter.h"
 #include "Pill/PillKit.h"
+#include "ReducedMotion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,7 @@ WaveBars::WaveBars(LevelMeter *meter, bool active, int count, bool reduceMotion,
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     if (m_meter)
         connect(m_meter, &LevelMeter::levelChanged, this, &WaveBars::updateTimeline);
+    ReducedMotion::follow(this, [this] { update(); });
 }
 
 double WaveBars::barHeight(int index, int count, double level, double t, bool active,
@@ -58,8 +60,9 @@ void WaveBars::paintEvent(QPaintEvent *)
     const double rowWidth = m_count * 3 + std::max(m_count - 1, 0) * 3;
     double x = (width() - rowWidth) / 2;
     const double middle = height() / 2.0;
+    const bool still = ReducedMotion::keepsStill(m_reduceMotion);
     for (int i = 0; i < m_count; ++i) {
-        const double h = barHeight(i, m_count, level, t, m_active, m_reduceMotion);
+        const double h = barHeight(i, m_count, level, t, m_active, still);
         painter.drawRoundedRect(QRectF(x, middle - h / 2, 3, h), 1.5, 1.5);
         x += 6;
     }

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-// GLib last: its headers come after Qt's.
-#include <gio/gio.h>
-
 namespace talmora {
 
 namespace PillKit {
@@ -41,28 +38,6 @@ QFont font(double points, QFont::Weight weight)
     font.setPixelSize(qRound(points));
     font.setWeight(weight);
     return font;
-}
-
-bool reducedMotion()
-{
-    static const bool reduced = [] {
-        GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-        if (!source)
-            return false;
-        GSettingsSchema *schema =
-            g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-        if (!schema)
-            return false;
-        const bool hasKey = g_settings_schema_has_key(schema, "enable-animations");
-        g_settings_schema_unref(schema);
-        if (!hasKey)
-            return false;
-        GSettings *settings = g_settings_new("org.gnome.desktop.interface");
-        const bool animations = g_settings_get_boolean(settings, "enable-animations");
-        g_object_unref(settings);
-        return !animations;
-    }();
-    return reduced;
 }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)

@@ -20,9 +20,6 @@ QColor alert();
 // The system font at a size in points (device-independent pixels), with a weight.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 
-// The desktop asks for reduced motion (GNOME's animations switched off): indicators stand still.
-bool reducedMotion();
-
 // A one-line or wrapping label of outside text, always plain text.
 QLabel *label(const QString &text, const QFont &font, const QColor &colour,
               QWidget *parent = nullptr);

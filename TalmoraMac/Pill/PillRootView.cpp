@@ -119,7 +119,7 @@ bool fades(const std::optional<PillController::Phase::Kind> &kind)
 } // namespace
 
 PillRootView::PillRootView(PillController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_reducedMotion(PillKit::reducedMotion())
+    : QWidget(parent), m_controller(controller)
 {
     installPillAccessibility();
     setObjectName(u"mac.pill.root"_s);
@@ -296,7 +296,7 @@ void PillRootView::fade(QWidget *card, double from, double to)
         disconnect(running, nullptr, card, nullptr);
         running->stop();
     }
-    const StageMotion motion = StageMotion::forReducedMotion(m_reducedMotion);
+    const StageMotion motion = StageMotion::forReducedMotion(reducedMotion());
     auto *effect = new QGraphicsOpacityEffect(card);
     effect->setOpacity(from);
     card->setGraphicsEffect(effect);
@@ -453,10 +453,9 @@ QWidget *PillRootView::makeListeningCard(bool listening)
     auto *top = new QWidget;
     QHBoxLayout *topRow = row(top, 12, {16, 0, 16, 0});
     if (listening)
-        topRow->addWidget(
-            new WaveBars(&m_controller.model().meter(), true, 9, PillKit::reducedMotion()));
+        topRow->addWidget(new WaveBars(&m_controller.model().meter(), true, 9, m_reducedMotion));
     else
-        topRow->addWidget(new PulseDots(PillKit::reducedMotion()));
+        topRow->addWidget(new PulseDots(m_reducedMotion));
     auto *titleRow = new QWidget;
     QHBoxLayout *titleLayout = row(titleRow, 10);
     const bool noWords = m_controller.model().liveText().trimmed().isEmpty();
@@ -511,7 +510,7 @@ QWidget *PillRootView::makePreparingCard()
         topRow->addWidget(
             PillKit::label(u"cmd"_s, PillKit::font(11, QFont::Medium), PillKit::ink()));
     else
-        topRow->addWidget(new PulseDots(PillKit::reducedMotion()));
+        topRow->addWidget(new PulseDots(m_reducedMotion));
     auto *text = PillKit::label(command ? u"command · getting ready"_s : u"getting ready"_s,
                                 PillKit::font(13), PillKit::muted());
     text->setObjectName(u"mac.pill.title"_s);
@@ -824,7 +823,7 @@ void PillRootView::moveBody(QSize target)
         followBody();
         return;
     }
-    const StageMotion motion = StageMotion::forReducedMotion(m_reducedMotion);
+    const StageMotion motion = StageMotion::forReducedMotion(reducedMotion());
     m_sizeAnimation.setDuration(int(motion.duration.count()));
     m_sizeAnimation.setEasingCurve(motion.curve);
     m_sizeAnimation.setStartValue(m_bodySize);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pill/PillController.h"
+#include "ReducedMotion.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -30,9 +31,9 @@ public:
     // Builds the card again from the current values.
     void refresh();
 
-    // Transitions ease out briefly under reduced motion and spring otherwise; the desktop's
-    // setting unless set here.
-    bool reducedMotion() const { return m_reducedMotion; }
+    // Transitions ease out briefly under reduced motion and spring otherwise: when set here, or
+    // when the desktop asks for it at the time of the transition.
+    bool reducedMotion() const { return ReducedMotion::keepsStill(m_reducedMotion); }
     void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
     // The body's size as drawn now, on its way to the card's size.
     QSize bodySize() const { return m_bodySize; }
@@ -91,7 +92,7 @@ private:
     std::optional<PillController::Phase::Kind> m_cardPhase;
     QSize m_bodySize;
     QVariantAnimation m_sizeAnimation;
-    bool m_reducedMotion;
+    bool m_reducedMotion = false;
 };
 
 } // namespace talmora

@@ -6,6 +6,8 @@
 #include "Transform/MacTransformAction.h"
 #include "WritingChoices/OutputShape.h"
 
+#include "ReducedMotion.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -110,7 +112,7 @@ public:
         // The controller's retry and undo of an operation by id.
         std::function<void(const QUuid &)> retry;
         std::function<void(const QUuid &)> undo;
-        // The desktop asks for reduced motion.
+        // Keeps the panel still whatever the desktop says.
         bool reduceMotion = false;
     };
 
@@ -118,7 +120,8 @@ public:
     ~QuickTransformController() override;
 
     MacModel &model() const { return m_model; }
-    bool reduceMotion() const { return m_environment.reduceMotion; }
+    // Read at each transition, so that the desktop's setting is followed as it changes.
+    bool reduceMotion() const { return ReducedMotion::keepsStill(m_environment.reduceMotion); }
 
     // Published.
     bool isOpen() const { return m_isOpen; }

@@ -504,10 +504,10 @@ QWidget *QuickTransformView::moreOptionsRow()
     row->setSpacing(8);
     row->setContentsMargins(14, 0, 4, 0);
     const bool formats = m_controller.tab() == QuickTransformController::Tab::formats;
-    // Where "more options" leaves too little room, the hint ends in "…" rather than mid-word.
-    auto *hint =
-        new QuickText(formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s,
-                      QuickKit::font(11), QuickKit::grey(), 0, 1);
+    // One line that ends in "…" where "more options" leaves it too little room.
+    const QString hintText =
+        formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s;
+    auto *hint = new QuickText(hintText, QuickKit::font(11), QuickKit::grey(), 0, 1);
     hint->setObjectName(u"mac.quick.hint"_s);
     row->addWidget(hint, 1);
     row->addSpacing(8);

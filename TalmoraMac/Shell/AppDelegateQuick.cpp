@@ -3,7 +3,6 @@
 #include "Shell/AppDelegate.h"
 
 #include "Palette/PaletteWindow.h"
-#include "Pill/PillKit.h"
 #include "Pill/PillOperations.h"
 #include "QuickPanel/QuickPlacement.h"
 #include "Shell/AppOperations.h"
@@ -18,7 +17,6 @@ void AppDelegate::makeQuickTransform()
     QuickTransformController::Environment environment = m_environment.quick;
     environment.operations = m_environment.model.operations;
     environment.shortcuts = m_shortcuts.get();
-    environment.reduceMotion = environment.reduceMotion || PillKit::reducedMotion();
     QPointer<AppDelegate> self(this);
     environment.retry = [self](const QUuid &id) {
         if (self && self->m_pillOperations)
@@ -74,8 +72,8 @@ void AppDelegate::makePaletteWindow()
         if (self && self->m_pillOperations)
             self->m_pillOperations->undo(id);
     };
-    const bool reduceMotion = m_environment.quick.reduceMotion || PillKit::reducedMotion();
-    m_paletteWindow = std::make_unique<PaletteWindow>(*m_model, environment, reduceMotion);
+    m_paletteWindow =
+        std::make_unique<PaletteWindow>(*m_model, environment, m_environment.quick.reduceMotion);
     addQuitShortcut(*m_paletteWindow);
     // Closing the window ends the session, which cancels the session's running transform.
     connect(m_paletteWindow.get(), &PaletteWindow::closed, this, [this] {

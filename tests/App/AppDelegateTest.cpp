@@ -24,6 +24,7 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/Eventually.h"
+#include "support/WindowPictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -211,8 +212,9 @@ TEST_F(AppDelegateTest, TheMenuListsItsEntriesInOrder)
     EXPECT_EQ(delegate->statusItem()->contextMenu(), delegate->menu());
 }
 
-// The menu as the user sees it, with a result to insert again; TALMORA_RENDER_DIR keeps the
-// picture (and the two status symbols) to look at.
+// The menu as the user sees it, with a result to insert again, and the status symbol at rest
+// and while recording: each symbol draws something, and recording shows another one
+// (scripts/pictures keeps the pictures).
 TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
 {
     launch();
@@ -223,13 +225,23 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
     delegate->menu()->hide();
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.height(), image.width() / 2);
-    const QString folder = qEnvironmentVariable("TALMORA_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    image.save(folder + u"/status-menu.png"_s);
-    delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-idle.png"_s);
+    test::keepPicture(image, u"status-menu"_s, u"status-menu"_s);
+
+    const auto opaquePixels = [](const QImage &symbol) {
+        int count = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                count += symbol.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        return count;
+    };
+    const QImage idle = delegate->statusItem()->icon().pixmap(64, 64).toImage();
     operations.begin(MacOperationKind::dictation, Phase::listening);
-    delegate->statusItem()->icon().pixmap(64, 64).save(folder + u"/status-recording.png"_s);
+    const QImage recording = delegate->statusItem()->icon().pixmap(64, 64).toImage();
+    EXPECT_GT(opaquePixels(idle), 64);
+    EXPECT_GT(opaquePixels(recording), 64);
+    EXPECT_NE(idle, recording);
+    test::keepPicture(idle, u"status-menu"_s, u"status-idle"_s);
+    test::keepPicture(recording, u"status-menu"_s, u"status-recording"_s);
 }
 
 // Without the operation pipeline the starters are disabled; meetings, the screenshot reply

@@ -4,6 +4,7 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LocalHttpService.h"
+#include "support/ProgramSignIn.h"
 #include "support/TargetWindow.h"
 
 #include <QClipboard>
@@ -54,16 +55,7 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     ASSERT_TRUE(root.isValid());
     LocalHttpService service;
     ASSERT_TRUE(service.isListening());
-    ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-    signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-    service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-    service.script("GET", u"/v1/me"_s,
-                   ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                             {u"email"_s, u"ada@example.com"_s},
-                                             {u"name"_s, u"Ada"_s},
-                                             {u"role"_s, u"member"_s},
-                                             {u"status"_s, u"active"_s},
-                                             {u"appleLinked"_s, false}}));
+    scriptSignIn(service, u"ada@example.com"_s);
     service.script("POST", u"/v1/transform"_s,
                    ScriptedReply::json(200, {{u"text"_s, u"Please send the report today."_s}}));
     ASSERT_TRUE(AccessibleProgram::connect());

@@ -1,11 +1,11 @@
 #include "App/ChatApplication.h"
 #include "App/DictationProgram.h"
-#include "App/ProgramSignIn.h"
 #include "Service/AuthSession.h"
 #include "support/AccessibleProgram.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LocalHttpService.h"
+#include "support/ProgramSignIn.h"
 
 #include <QDir>
 #include <QImage>

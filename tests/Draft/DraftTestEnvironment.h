@@ -14,6 +14,7 @@
 #include "Model/FakeDestination.h"
 #include "Model/ModelTestEnvironment.h"
 #include "Pill/PillFakes.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -122,20 +123,14 @@ protected:
         return widget && widget->isVisibleTo(widget->window());
     }
 
-    // Renders the widget on a light or a dark backdrop into PNGs under the build folder.
+    // Draws the widget on the appearance's backdrop and checks that no text is too faint to
+    // read; scripts/pictures keeps the picture under <pictures>/draft.
     static void renderToPng(QWidget &view, const QString &name)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/draft");
-        QDir().mkpath(folder);
-        // What the window shows once the event loop has laid it out.
-        QCoreApplication::processEvents();
-        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(QApplication::palette().color(QPalette::Window));
-        QPainter painter(&image);
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        ASSERT_TRUE(image.save(folder + u'/' + name + QStringLiteral(".png")));
+        SCOPED_TRACE(name.toStdString());
+        const QImage image = drawnImage(view, QApplication::palette().color(QPalette::Window));
+        EXPECT_EQ(faintTexts(view, image), QStringList());
+        keepPicture(image, QStringLiteral("draft"), name);
     }
 
     FakePasteboard clipboard;

@@ -434,7 +434,8 @@ TEST_F(DraftViewTest, ThePickersDrawTheirArrowBesideTheTitleInOneFont)
     }
 }
 
-// Draws the section light and dark, idle, listening and with a result.
+// Draws the section light and dark, idle, listening and with a result, the last also at its
+// minimum size: no text is too faint to read.
 TEST_F(DraftViewTest, TheSectionIsDrawn)
 {
     const QPalette original = QApplication::palette();
@@ -461,6 +462,10 @@ TEST_F(DraftViewTest, TheSectionIsDrawn)
         transcribed(u"Let's move the launch to Thursday, and send the notes by noon."_s,
                     u"lets move the launch to thursday and send the notes by noon"_s);
         renderToPng(view(), u"result"_s + suffix);
+        const QSize size = view().size();
+        view().resize(view().minimumSizeHint().expandedTo(view().minimumSize()));
+        renderToPng(view(), u"result-minimum"_s + suffix);
+        view().resize(size);
         model->setCloudSpeech(false);
     }
     QApplication::setPalette(original);

@@ -16,8 +16,8 @@ using namespace talmora;
 namespace {
 
 // The general page as the user sees it in the settings window, light and dark, with "more options"
-// closed and open, under <build>/tests/GeneralSettings/settings-pages, to look at. The page is
-// rendered at the height of its whole content so that every section shows in one picture.
+// closed and open: no text cut or too faint to read (scripts/pictures keeps the pictures). The
+// page is drawn at the height of its whole content so that every section shows in one picture.
 class RenderGeneralSettings : public test::GeneralSettingsTestEnvironment
 {
 protected:

@@ -11,6 +11,7 @@
 #include "Notes/MeetingBar.h"
 #include "Notes/MeetingNotesView.h"
 #include "Sync/AccountSync.h"
+#include "support/WindowPictures.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -611,12 +612,10 @@ TEST_F(RootView, TheConfirmationClosesWithoutDeletingWhenTheUserChanges)
     EXPECT_EQ(model->history().size(), 1);
 }
 
-// Pictures of the window, light and dark, with five entries and with none, under the build
-// folder.
+// The window, light and dark, with five entries and with none, at its size and at its minimum
+// size: no text is cut or too faint to read (scripts/pictures keeps the pictures).
 TEST_F(RootView, RendersLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + u"/main-window"_s;
-    QDir().mkpath(folder);
     const QPalette original = QApplication::palette();
     for (const bool dark : {false, true}) {
         QPalette palette = original;
@@ -637,9 +636,17 @@ TEST_F(RootView, RendersLightAndDark)
             showHistory();
             model->showPassingMessage(u"copied."_s);
             QCoreApplication::processEvents();
-            const QString name = (empty ? u"history-empty"_s : u"history-5"_s) +
-                                 (dark ? u"-dark.png"_s : u"-light.png"_s);
-            ASSERT_TRUE(root->grab().save(folder + u'/' + name));
+            const QString name =
+                (empty ? u"history-empty"_s : u"history-5"_s) + (dark ? u"-dark"_s : u"-light"_s);
+            SCOPED_TRACE(name.toStdString());
+            QImage image = test::drawnImage(*root, palette.color(QPalette::Window));
+            EXPECT_EQ(test::cutTexts(*root), QStringList());
+            EXPECT_EQ(test::faintTexts(*root, image), QStringList());
+            test::keepPicture(image, u"main-window"_s, name);
+            root->resize(root->minimumSizeHint().expandedTo(root->minimumSize()));
+            image = test::drawnImage(*root, palette.color(QPalette::Window));
+            EXPECT_EQ(test::faintTexts(*root, image), QStringList());
+            test::keepPicture(image, u"main-window"_s, name + u"-minimum"_s);
             model->setMessage(std::nullopt);
             root.reset();
         }

@@ -5,7 +5,12 @@
 #include "Meter/LevelMeter.h"
 #include "Shared/SharedStore.h"
 
+#include <QMetaMethod>
 #include <QSignalSpy>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -177,15 +182,89 @@ TEST_F(ModelStart, APassingMessageNeverReplacesAProblem)
     EXPECT_EQ(model.outcome()->kind, MacModel::Outcome::Kind::failed);
 }
 
-TEST_F(ModelStart, WritingTheSameValueStillNotifies)
+// Records every signal the model sends, by name, in order.
+class ModelSignals
+{
+public:
+    explicit ModelSignals(MacModel &model)
+    {
+        const QMetaObject &meta = MacModel::staticMetaObject;
+        for (int index = meta.methodOffset(); index < meta.methodCount(); ++index) {
+            const QMetaMethod method = meta.method(index);
+            if (method.methodType() != QMetaMethod::Signal)
+                continue;
+            m_spies.push_back(std::make_unique<QSignalSpy>(&model, method));
+            m_names.push_back(QString::fromLatin1(method.name()));
+        }
+    }
+
+    QStringList sent() const
+    {
+        QStringList names;
+        for (std::size_t index = 0; index < m_spies.size(); ++index) {
+            if (!m_spies[index]->isEmpty())
+                names.append(m_names[index]);
+        }
+        return names;
+    }
+
+private:
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+    QStringList m_names;
+};
+
+struct SameValueCase
+{
+    const char *name;
+    std::function<void(MacModel &)> write;
+};
+
+const SameValueCase kSameValueWrites[] = {
+    {"sounds", [](MacModel &model) { model.setSounds(model.sounds()); }},
+    {"automaticInsertion",
+     [](MacModel &model) { model.setAutomaticInsertion(model.automaticInsertion()); }},
+    {"cleanup", [](MacModel &model) { model.setCleanup(model.cleanup()); }},
+    {"hintDismissed", [](MacModel &model) { model.setHintDismissed(model.hintDismissed()); }},
+    {"dictationHeld", [](MacModel &model) { model.setDictationHeld(model.dictationHeld()); }},
+    {"draft", [](MacModel &model) { model.setDraft(model.draft()); }},
+    {"message", [](MacModel &model) { model.setMessage(model.message()); }},
+    {"styleID", [](MacModel &model) { model.setStyleID(model.styleID()); }},
+    {"showingTransform",
+     [](MacModel &model) { model.setShowingTransform(model.showingTransform()); }},
+};
+
+class SameValue : public ModelStart, public testing::WithParamInterface<SameValueCase>
+{
+};
+
+TEST_P(SameValue, WritingTheValueAPropertyHoldsSendsNothing)
 {
     MacModel &model = makeModel();
-    QSignalSpy spy(&model, &MacModel::soundsChanged);
+    model.setDraft(u"a draft"_s);
+    model.setMessage(u"copied."_s);
+    const ModelSignals sent(model);
 
-    model.setSounds(true);
-    model.setSounds(true);
+    GetParam().write(model);
 
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(sent.sent(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelStart, SameValue, testing::ValuesIn(kSameValueWrites),
+                         [](const testing::TestParamInfo<SameValueCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A keystroke in the draft editor changes the draft and nothing else: the views that show
+// other properties are not asked to look again.
+TEST_F(ModelStart, AKeystrokeInTheDraftAnnouncesOnlyTheDraft)
+{
+    MacModel &model = makeModel();
+    model.setDraft(u"hello"_s);
+    const ModelSignals sent(model);
+
+    model.setDraft(u"hello!"_s);
+
+    EXPECT_EQ(sent.sent(), QStringList{u"draftChanged"_s});
 }
 
 TEST_F(ModelStart, TheOperationMirrorFollowsTheController)

@@ -4,6 +4,7 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/SentenceGrammar.h"
+#include "support/WindowPictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,9 +114,7 @@ TEST_F(MeetingsProgramTest, AMeetingFromTheSectionOpensAsANoteWithItsTranscript)
         20000))
         << "the reader's transcript does not hold the sentence";
     QTest::qWait(500);
-    const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
-    QDir().mkpath(folder);
-    screenImage().save(folder + u"/program-meeting-note.png"_s);
+    test::keepPicture(screenImage(), u"notes"_s, u"program-meeting-note"_s);
 }
 
 } // namespace

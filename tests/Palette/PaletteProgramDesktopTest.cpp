@@ -3,7 +3,9 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LocalHttpService.h"
+#include "support/ProgramSignIn.h"
 #include "support/TargetWindow.h"
+#include "support/WindowPictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,16 +56,7 @@ protected:
 
     void scriptService()
     {
-        ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-        signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-        service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-        service.script("GET", u"/v1/me"_s,
-                       ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                                 {u"email"_s, u"ada@example.com"_s},
-                                                 {u"name"_s, u"Ada"_s},
-                                                 {u"role"_s, u"member"_s},
-                                                 {u"status"_s, u"active"_s},
-                                                 {u"appleLinked"_s, false}}));
+        scriptSignIn(service, u"ada@example.com"_s);
         service.script("POST", u"/v1/transform"_s,
                        ScriptedReply::json(200, {{u"text"_s, u"Hello there, friend."_s}}));
     }
@@ -169,12 +162,7 @@ protected:
         return found;
     }
 
-    void saveScreen(const QString &name) const
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/palette"_s;
-        QDir().mkpath(folder);
-        screenImage().save(folder + u"/"_s + name + u".png"_s);
-    }
+    void saveScreen(const QString &name) const { keepPicture(screenImage(), u"palette"_s, name); }
 
     // From the field's text, selected, to the palette's preview of polish.
     void previewPolishOf(TargetWindow &target)

@@ -8,6 +8,7 @@
 #include "Palette/PaletteKit.h"
 #include "Palette/PaletteWindow.h"
 #include "Palette/TransformPaletteView.h"
+#include "support/WindowPictures.h"
 #include "Shared/SharedStore.h"
 #include "WritingChoices/FormatWritingPreferences.h"
 #include "WritingChoices/OutputShape.h"
@@ -103,11 +104,11 @@ protected:
         finish(text);
     }
 
-    // The palette as a PNG beside the test program, in the light and the dark appearance.
+    // The palette in the light and the dark appearance: no text cut or too faint to read;
+    // scripts/pictures keeps the pictures under <pictures>/palette.
     void render(const QString &name)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/palette"_s;
-        QDir().mkpath(folder);
+        SCOPED_TRACE(name.toStdString());
         for (const bool dark : {false, true}) {
             QPalette palette = QApplication::style()->standardPalette();
             if (dark) {
@@ -120,10 +121,10 @@ protected:
             }
             QApplication::setPalette(palette);
             settle();
-            QImage image(window->size(), QImage::Format_ARGB32);
-            view().render(&image);
-            ASSERT_TRUE(
-                image.save(folder + u"/"_s + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+            EXPECT_EQ(test::cutTexts(view()), QStringList());
+            const QImage image = test::drawnImage(view(), palette.color(QPalette::Window));
+            EXPECT_EQ(test::faintTexts(view(), image), QStringList());
+            test::keepPicture(image, u"palette"_s, name + (dark ? u"-dark"_s : u"-light"_s));
         }
         QApplication::setPalette(QApplication::style()->standardPalette());
         settle();

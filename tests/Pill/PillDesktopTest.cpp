@@ -7,6 +7,7 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/TargetWindow.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
@@ -231,9 +232,7 @@ protected:
     }
     void savePicture(const QImage &image, const QString &name)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/pill-screens"_s;
-        QDir().mkpath(folder);
-        image.save(folder + u'/' + name + u".png"_s);
+        test::keepPicture(image, u"pill-screens"_s, name);
     }
 
     TestInput input;
@@ -431,10 +430,8 @@ TEST_P(PillDesktopTest, ThePillNeverTakesTheKeyboard)
     input.type(u"de"_s);
     EXPECT_TRUE((*target)->waitForText(u"abcde"_s));
 
-    const QImage shot = screenImage();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/pill-screens"_s;
-    QDir().mkpath(folder);
-    shot.save(folder + u"/desktop-"_s + QString::fromLatin1(row.name) + u".png"_s);
+    test::keepPicture(screenImage(), u"pill-screens"_s,
+                      u"desktop-"_s + QString::fromLatin1(row.name));
 }
 
 const PlacementCase kPlacements[] = {

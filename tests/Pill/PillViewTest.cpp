@@ -6,7 +6,9 @@
 #include "Pill/PillRootView.h"
 
 #include "PillTestEnvironment.h"
+#include "fake/FakeReducedMotion.h"
 #include "support/Eventually.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,22 +31,17 @@ using Step = MacOperations::Phase;
 
 namespace {
 
-// Renders the view on a light or a dark window backdrop into a PNG under the build folder.
+// Draws the view on a light and on a dark window backdrop and checks that no text is cut or too
+// faint to read; scripts/pictures keeps the pictures under <pictures>/pill.
 void renderToPng(QWidget &view, const QString &name)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + u"/pill-cards"_s;
-    QDir().mkpath(folder);
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(test::cutTexts(view), QStringList());
     for (const bool dark : {false, true}) {
-        QPalette palette = QApplication::palette();
-        palette.setColor(QPalette::Window,
-                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(palette.color(QPalette::Window));
-        QPainter painter(&image);
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        ASSERT_TRUE(image.save(folder + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        const QImage image =
+            test::drawnImage(view, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+        EXPECT_EQ(test::faintTexts(view, image), QStringList());
+        test::keepPicture(image, u"pill"_s, name + (dark ? u"-dark"_s : u"-light"_s));
     }
 }
 
@@ -833,6 +830,24 @@ TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
     EXPECT_TRUE(old);
     TALMORA_ASSERT_EVENTUALLY(!old, 10000);
     TALMORA_ASSERT_EVENTUALLY_EQ(root.bodySize(), QSize(400, 96), 10000);
+}
+
+// The user switches the desktop's animations off while the pill is on screen: the next
+// transition already eases out briefly instead of springing.
+TEST_F(PillViewTest, TheTransitionsFollowTheDesktopsMotionSettingAsItChanges)
+{
+    InstalledReducedMotion desktop(false);
+    PillRootView &root = view();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    capture(Step::listening);
+    root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
+    EXPECT_EQ(root.sizeAnimation().duration(), 600);
+    TALMORA_ASSERT_EVENTUALLY_EQ(root.bodySize(), QSize(400, 114), 10000);
+
+    desktop->setReduced(true);
+    capture(Step::processing);
+    EXPECT_EQ(root.sizeAnimation().duration(), 120);
 }
 
 } // namespace

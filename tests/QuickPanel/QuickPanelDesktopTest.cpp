@@ -4,6 +4,7 @@
 #include "support/DesktopSession.h"
 #include "support/DesktopX11.h"
 #include "support/LogCapture.h"
+#include "support/WindowPictures.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -82,9 +83,7 @@ protected:
 
     static void save(const QImage &picture, const QString &name)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/quick-panel"_s;
-        QDir().mkpath(folder);
-        picture.save(folder + u"/desktop-"_s + name + u".png"_s);
+        test::keepPicture(picture, u"quick-panel"_s, u"desktop-"_s + name);
     }
 
     QWidget backdrop;

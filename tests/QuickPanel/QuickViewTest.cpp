@@ -1,6 +1,8 @@
 #include "QuickTestEnvironment.h"
 
 #include "QuickPanel/QuickPieces.h"
+#include "fake/FakeReducedMotion.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -68,13 +70,13 @@ protected:
         settle();
     }
 
-    // Renders the panel to a PNG beside the test program, under the desktop's light or dark
-    // palette.
+    // Draws the panel under the desktop's light and dark palette and checks that no text is cut
+    // or too faint to read; scripts/pictures keeps the pictures under <pictures>/quick-panel.
     void render(const QString &name) const
     {
         waitShown();
-        const QString folder = QCoreApplication::applicationDirPath() + u"/quick-panel"_s;
-        QDir().mkpath(folder);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(test::cutTexts(view()), QStringList());
         for (const bool dark : {false, true}) {
             QPalette palette = QApplication::style()->standardPalette();
             if (dark) {
@@ -82,11 +84,10 @@ protected:
                 palette.setColor(QPalette::WindowText, QColor(0xF4F3EE));
             }
             QApplication::setPalette(palette);
-            QImage image(quick->panel()->size(), QImage::Format_ARGB32);
-            image.fill(dark ? QColor(0x303030) : QColor(0xE8E8E8));
-            view().render(&image, {}, {}, QWidget::DrawChildren);
-            ASSERT_TRUE(
-                image.save(folder + u"/"_s + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+            const QImage image =
+                test::drawnImage(view(), dark ? QColor(0x303030) : QColor(0xE8E8E8));
+            EXPECT_EQ(test::faintTexts(view(), image), QStringList());
+            test::keepPicture(image, u"quick-panel"_s, name + (dark ? u"-dark"_s : u"-light"_s));
         }
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
@@ -333,6 +334,8 @@ struct StageChangeCase
 {
     const char *name;
     bool reduceMotion;
+    // The desktop's animations are switched off while the panel is open.
+    bool desktopReduces;
     int milliseconds;
 };
 
@@ -345,7 +348,9 @@ class QuickStageChange : public QuickView, public testing::WithParamInterface<St
 TEST_P(QuickStageChange, MovesTheCardAndCrossFadesTheContent)
 {
     const StageChangeCase &row = GetParam();
+    InstalledReducedMotion desktop(false);
     openSignedIn(row.reduceMotion);
+    desktop->setReduced(row.desktopReduces);
     quick->run(1);
     finish(u"We should meet on Thursday after the review."_s);
     auto *motion = view().findChild<QVariantAnimation *>(u"mac.quick.stageChange"_s);
@@ -367,7 +372,7 @@ TEST_P(QuickStageChange, MovesTheCardAndCrossFadesTheContent)
     EXPECT_LT(width, 340);
     EXPECT_GT(fade->opacity(), 0);
     EXPECT_LT(fade->opacity(), 1);
-    if (!row.reduceMotion)
+    if (row.milliseconds == 600)
         render(u"stage-change"_s);
 
     motion->resume();
@@ -379,8 +384,9 @@ TEST_P(QuickStageChange, MovesTheCardAndCrossFadesTheContent)
 }
 
 const StageChangeCase kStageChanges[] = {
-    {"ASpring", false, 600},
-    {"UnderReducedMotionAShortEaseOut", true, 120},
+    {"ASpring", false, false, 600},
+    {"UnderReducedMotionAShortEaseOut", true, false, 120},
+    {"AShortEaseOutOnceTheDesktopAsksForReducedMotion", false, true, 120},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, QuickStageChange, testing::ValuesIn(kStageChanges),

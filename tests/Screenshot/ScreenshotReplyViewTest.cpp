@@ -9,6 +9,7 @@
 #include "fake/FakePasteboard.h"
 #include "fake/FakeWindowCapture.h"
 #include "support/RunTask.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -596,12 +597,18 @@ TEST_F(ScreenshotPage, EscapeClosesThePageAndClearsTheImage)
     EXPECT_FALSE(model->screenshotData());
 }
 
-// The page as PNGs beside the test program: empty and with a chat screenshot, in the light and
-// the dark appearance.
+// The page empty and with a chat screenshot, in the light and the dark appearance: no text is
+// cut or too faint to read (scripts/pictures keeps the pictures).
 TEST_F(ScreenshotPage, RendersInLightAndDark)
 {
-    const QString pictures = QCoreApplication::applicationDirPath() + u"/screenshot-page"_s;
-    QDir().mkpath(pictures);
+    const auto check = [](QWidget &page, const QString &name) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage image =
+            test::drawnImage(page, QApplication::palette().color(QPalette::Window));
+        EXPECT_EQ(test::cutTexts(page), QStringList());
+        EXPECT_EQ(test::faintTexts(page, image), QStringList());
+        test::keepPicture(image, u"screenshot-page"_s, name);
+    };
     for (const bool dark : {false, true}) {
         QPalette palette = QApplication::style()->standardPalette();
         if (dark) {
@@ -614,15 +621,15 @@ TEST_F(ScreenshotPage, RendersInLightAndDark)
         }
         QApplication::setPalette(palette);
         ScreenshotReplyView &view = open();
-        const QString appearance = dark ? u"-dark.png"_s : u"-light.png"_s;
-        ASSERT_TRUE(view.grab().save(pictures + u"/empty"_s + appearance));
+        const QString appearance = dark ? u"-dark"_s : u"-light"_s;
+        check(view, u"empty"_s + appearance);
         view.importFile(file(u"chat.png"_s, png()));
         ASSERT_NO_FATAL_FAILURE(listAndChooseTheChat());
         view.switchConsent(true);
         model->setMessage(u"allow AI sharing and screenshot replies before generating."_s);
         view.importFile(file(u"notes.txt"_s, "not a picture"));
         settle();
-        ASSERT_TRUE(view.grab().save(pictures + u"/with-image"_s + appearance));
+        check(view, u"with-image"_s + appearance);
         view.reject();
         model->setMessage(std::nullopt);
     }

@@ -17,8 +17,8 @@ using Action = PersonalizationView::FormAction;
 
 namespace {
 
-// Every page of the window as the user sees it, light and dark, under
-// <build>/tests/Settings/settings-pages, to look at.
+// Every page of the window as the user sees it, light and dark: no text cut or too faint to
+// read (scripts/pictures keeps the pictures).
 class RenderSettings : public testing::Test, protected test::ModelTestEnvironment
 {
 protected:

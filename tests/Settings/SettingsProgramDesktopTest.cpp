@@ -5,7 +5,9 @@
 #include "support/DesktopX11.h"
 #include "support/Eventually.h"
 #include "support/LocalHttpService.h"
+#include "support/ProgramSignIn.h"
 #include "support/StatusNotifierHost.h"
+#include "support/WindowPictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,16 +97,7 @@ protected:
 // show the account.
 TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
 {
-    ScriptedReply signedIn = ScriptedReply::json(200, {{u"user"_s, QJsonObject()}});
-    signedIn.headers.append({QByteArray("set-auth-token"), QByteArray("tok-7")});
-    service.script("POST", u"/api/auth/sign-in/email"_s, signedIn);
-    service.script("GET", u"/v1/me"_s,
-                   ScriptedReply::json(200, {{u"userId"_s, u"u-7"_s},
-                                             {u"email"_s, u"ada@example.com"_s},
-                                             {u"name"_s, u"Ada"_s},
-                                             {u"role"_s, u"member"_s},
-                                             {u"status"_s, u"active"_s},
-                                             {u"appleLinked"_s, false}}));
+    scriptSignIn(service, u"ada@example.com"_s);
     start();
     ASSERT_TRUE(waitFor(ATSPI_ROLE_PUSH_BUTTON, u"sign in, opens account settings"_s))
         << "the main window's account block offers the sign-in first";
@@ -135,9 +128,7 @@ TEST_F(SettingsProgramTest, TheStatusMenuOpensSettingsWhereTheUserSignsIn)
         waitFor(ATSPI_ROLE_PUSH_BUTTON, u"account ada@example.com, opens account settings"_s))
         << "the main window's account block shows the account";
 
-    const QString folder = QCoreApplication::applicationDirPath() + u"/settings-pages"_s;
-    QDir().mkpath(folder);
-    screenImage().save(folder + u"/program-signed-in.png"_s);
+    keepPicture(screenImage(), u"settings"_s, u"program-signed-in"_s);
 }
 
 } // namespace

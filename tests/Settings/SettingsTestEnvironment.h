@@ -3,6 +3,7 @@
 #include "ModelTestEnvironment.h"
 
 #include "Brand/MacBrand.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,29 +55,27 @@ inline bool showsText(const QWidget &root, const QString &text)
     return false;
 }
 
-// Renders a view in the light and the dark appearance into PNGs under the build folder; the
-// view is made for each appearance, as the window makes its pages in the appearance of the
-// moment.
+// Draws a view in the light and the dark appearance and checks what a user would see wrong
+// there: a text cut short, a text too faint on its background. scripts/pictures keeps the
+// pictures, also at the minimum size, under <pictures>/settings to look at. The view is made
+// for each appearance, as the window makes its pages in the appearance of the moment.
 template <typename Make> void renderBothAppearances(const QString &name, Make make)
 {
-    const QString folder =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/settings-pages");
-    QDir().mkpath(folder);
     const QPalette original = QApplication::palette();
     for (const bool dark : {false, true}) {
+        SCOPED_TRACE(name.toStdString() + (dark ? " dark" : " light"));
         QApplication::setPalette(appearance(dark));
         std::unique_ptr<QWidget> view = make();
         view->show();
-        QCoreApplication::processEvents();
-        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(MacBrand::palette().canvas);
-        QPainter painter(&image);
-        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        EXPECT_TRUE(
-            image.save(folder + u'/' + name +
-                       (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        const QString appearanceName = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const QImage image = drawnImage(*view, MacBrand::palette().canvas);
+        EXPECT_EQ(cutTexts(*view), QStringList());
+        EXPECT_EQ(faintTexts(*view, image), QStringList());
+        keepPicture(image, QStringLiteral("settings"), name + appearanceName);
+        // At its minimum size for a person to look at: a page alone may shrink to nothing.
+        view->resize(view->minimumSizeHint().expandedTo(view->minimumSize()));
+        keepPicture(drawnImage(*view, MacBrand::palette().canvas), QStringLiteral("settings"),
+                    name + appearanceName + QStringLiteral("-minimum"));
     }
     QApplication::setPalette(original);
 }

@@ -11,8 +11,8 @@ using namespace talmora;
 
 namespace {
 
-// The pane in the settings window and the editor, light and dark, under
-// <build>/tests/Styles/settings-pages, to look at.
+// The pane in the settings window and the editor, light and dark: no text cut or too faint to
+// read (scripts/pictures keeps the pictures).
 using RenderStyles = test::StylesPane;
 
 TEST_F(RenderStyles, ThePaneInTheSettingsWindow)

@@ -1,5 +1,6 @@
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
+#include "support/WindowPictures.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -72,11 +73,9 @@ TEST(StrandMotion, ALongPauseAdvancesByAtMostAFrame)
     EXPECT_EQ(frame.intro, 1.0);
 }
 
-// Draws the field unwinding, to look at.
+// Draws the field unwinding (scripts/pictures keeps the pictures to look at).
 TEST(StrandField, DrawsTheKnotUnwindingIntoLines)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + u"/views"_s;
-    QDir().mkpath(folder);
     for (const double progress : {0.0, 0.5, 1.0}) {
         StrandField field(progress, 0, QColor(0x05, 0x05, 0x05), {0.84, 0.86}, 0.22, 24, 0.06, 0.94,
                           true);
@@ -91,8 +90,7 @@ TEST(StrandField, DrawsTheKnotUnwindingIntoLines)
             for (int x = 0; x < image.width() && !marked; x += 2)
                 marked = image.pixelColor(x, y) != QColor(0xF4, 0xF3, 0xEE);
         EXPECT_TRUE(marked) << progress;
-        ASSERT_TRUE(
-            image.save(folder + u"/strands-"_s + QString::number(int(progress * 100)) + u".png"_s));
+        test::keepPicture(image, u"views"_s, u"strands-"_s + QString::number(int(progress * 100)));
     }
 }
 
