@@ -3,6 +3,7 @@
 #include "Brand/MacBrand.h"
 #include "Brand/MacSymbol.h"
 #include "Model/MacModel.h"
+#include "ReducedMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ void StatusBanner::refresh()
         m_text->setText(*message);
     m_motion->stop();
     m_motion->disconnect(this);
-    if (m_reduceMotion || !window()->isVisible() || (!shown && !wasShown)) {
+    if (ReducedMotion::keepsStill(m_reduceMotion) || !window()->isVisible() || (!shown && !wasShown)) {
         settle(shown);
         return;
     }

@@ -371,13 +371,7 @@ TEST_F(AppDelegateTest, TheMenuBarFollowsTheWindowsColours)
     const QPalette original = QApplication::palette();
     const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
     for (const bool dark : {false, true}) {
-        QPalette palette = original;
-        palette.setColor(QPalette::Window,
-                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        palette.setColor(QPalette::WindowText,
-                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
-        palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
-        QApplication::setPalette(palette);
+        QApplication::setPalette(test::appearancePalette(original, dark));
         delegate.reset();
         launch();
         MainWindow &window = *delegate->window();

@@ -289,10 +289,10 @@ protected:
     void chooseFormatAndTone()
     {
         ASSERT_TRUE(widgets().press(ATSPI_ROLE_PAGE_TAB, u"formats & tones"_s));
-        ASSERT_TRUE(widgets().press(ATSPI_ROLE_PUSH_BUTTON, u"use format email"_s));
-        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_PUSH_BUTTON, u"email, format in use"_s));
-        ASSERT_TRUE(widgets().press(ATSPI_ROLE_PUSH_BUTTON, u"use tone casual"_s));
-        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_PUSH_BUTTON, u"casual, tone in use"_s));
+        ASSERT_TRUE(widgets().press(ATSPI_ROLE_RADIO_BUTTON, u"use format email"_s));
+        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_RADIO_BUTTON, u"email, format in use"_s));
+        ASSERT_TRUE(widgets().press(ATSPI_ROLE_RADIO_BUTTON, u"use tone casual"_s));
+        ASSERT_TRUE(widgets().waitFor(ATSPI_ROLE_RADIO_BUTTON, u"casual, tone in use"_s));
     }
 
     void addDictionaryWord()

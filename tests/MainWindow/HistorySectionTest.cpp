@@ -4,6 +4,7 @@
 #include "Brand/MacSymbol.h"
 #include "MainWindow/HistoryQuery.h"
 #include "Store/AccountDataStore.h"
+#include "fake/FakeReducedMotion.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,8 @@ TEST_F(History, AnEmptyHistoryOffersToStartDictating)
 // state, where the words sit, is drawn without strands.
 TEST_F(History, TheEmptyStateShowsItsWholeDescriptionOverAClearMiddle)
 {
+    // The strands held still: a moving field draws its bands only once its intro has run.
+    const InstalledReducedMotion still(true);
     makeRoot();
     root->resize(780, 620);
     HistorySection *history = showHistory();

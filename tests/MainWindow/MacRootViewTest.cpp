@@ -618,13 +618,7 @@ TEST_F(RootView, RendersLightAndDark)
 {
     const QPalette original = QApplication::palette();
     for (const bool dark : {false, true}) {
-        QPalette palette = original;
-        palette.setColor(QPalette::Window,
-                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        palette.setColor(QPalette::WindowText,
-                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
-        palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
-        QApplication::setPalette(palette);
+        QApplication::setPalette(test::appearancePalette(original, dark));
         for (const bool empty : {true, false}) {
             if (!empty)
                 storeHistory(
@@ -632,19 +626,23 @@ TEST_F(RootView, RendersLightAndDark)
                      u"Thanks for the quick turnaround — the draft reads well. Two small notes: the intro could be shorter, and the pricing table needs the annual column."_s,
                      u"remind me to call the café about the order"_s,
                      u"- buy milk\n- pick up the parcel\n- book the dentist"_s, u"Ship it."_s});
-            makeRoot();
+            // Still, so that the banner is drawn whole rather than mid-fade; without the focus
+            // ring, which has a test of its own.
+            makeRoot(true);
             showHistory();
             model->showPassingMessage(u"copied."_s);
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
             QCoreApplication::processEvents();
             const QString name =
                 (empty ? u"history-empty"_s : u"history-5"_s) + (dark ? u"-dark"_s : u"-light"_s);
             SCOPED_TRACE(name.toStdString());
-            QImage image = test::drawnImage(*root, palette.color(QPalette::Window));
+            QImage image = test::drawnImage(*root, QApplication::palette().color(QPalette::Window));
             EXPECT_EQ(test::cutTexts(*root), QStringList());
             EXPECT_EQ(test::faintTexts(*root, image), QStringList());
             test::keepPicture(image, u"main-window"_s, name);
             root->resize(root->minimumSizeHint().expandedTo(root->minimumSize()));
-            image = test::drawnImage(*root, palette.color(QPalette::Window));
+            image = test::drawnImage(*root, QApplication::palette().color(QPalette::Window));
             EXPECT_EQ(test::faintTexts(*root, image), QStringList());
             test::keepPicture(image, u"main-window"_s, name + u"-minimum"_s);
             model->setMessage(std::nullopt);

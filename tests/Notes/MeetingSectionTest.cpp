@@ -9,6 +9,7 @@
 
 #include "FakeMeetingRecording.h"
 #include "NotesFixture.h"
+#include "support/WindowPictures.h"
 #include "fake/FakeWorkspace.h"
 
 #include <QAbstractButton>
@@ -400,14 +401,7 @@ TEST_F(MeetingSectionTest, TheSectionFollowsLightAndDark)
 {
     const QPalette original = QApplication::palette();
     saveNote(u"plain"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
-    const auto paletteFor = [&](bool dark) {
-        QPalette palette = original;
-        palette.setColor(QPalette::Window,
-                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        palette.setColor(QPalette::WindowText,
-                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
-        return palette;
-    };
+    const auto paletteFor = [&](bool dark) { return test::appearancePalette(original, dark); };
     QApplication::setPalette(paletteFor(false));
     MeetingNotesView &view = makeView();
     for (const bool dark : {true, false}) {
@@ -438,12 +432,7 @@ TEST_F(MeetingSectionTest, Pictures)
              u"milk, bread, the good coffee, and whatever else the week needs: apples, rice, "
              u"tea, soap, the small tomatoes, butter, eggs, oats and something for the weekend"_s);
     for (const bool dark : {false, true}) {
-        QPalette palette = original;
-        palette.setColor(QPalette::Window,
-                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
-        palette.setColor(QPalette::WindowText,
-                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
-        QApplication::setPalette(palette);
+        QApplication::setPalette(test::appearancePalette(original, dark));
         const AccountNotesTheme theme = AccountNotesTheme::meetings(dark);
         const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
         MeetingNotesView &view = makeView();

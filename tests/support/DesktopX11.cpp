@@ -182,7 +182,10 @@ QImage screenImage()
         .copy();
 }
 
-bool requestActivation(unsigned long window)
+namespace {
+
+// An EWMH request about a window, sent to the window manager through the root window.
+bool askWindowManager(unsigned long window, const char *message, long first, long second)
 {
     const X11Display display;
     if (!display.isOpen())
@@ -190,32 +193,29 @@ bool requestActivation(unsigned long window)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display.get(), "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display.get(), message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // source: a pager, which window managers obey
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
                                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display.get(), False);
     return sent != 0;
 }
 
+// The source of a request: a pager, which window managers obey.
+constexpr long pagerSource = 2;
+
+} // namespace
+
+bool requestActivation(unsigned long window)
+{
+    return askWindowManager(window, "_NET_ACTIVE_WINDOW", pagerSource, CurrentTime);
+}
+
 bool requestClose(unsigned long window)
 {
-    const X11Display display;
-    if (!display.isOpen())
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display.get(), "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // source: a pager
-    const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
-                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display.get(), False);
-    return sent != 0;
+    return askWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource);
 }
 
 bool sendKey(unsigned long keysym, bool isDown)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,17 @@
 #include <optional>
 
 namespace talmora::test {
+
+// The application palette of a light or a dark desktop, as the windows' pictures are drawn on.
+inline QPalette appearancePalette(const QPalette &base, bool dark)
+{
+    QPalette palette = base;
+    palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEA));
+    palette.setColor(QPalette::WindowText,
+                     dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    return palette;
+}
 
 // The folder where scripts/pictures collects every window's pictures for a person to look at;
 // none in the suite, which only checks what the pictures would show.
@@ -71,8 +83,10 @@ inline QStringList cutTexts(const QWidget &root)
             continue;
         const QRect box = label->contentsRect();
         const int margin = 2 * label->margin() + 2 * label->indent();
-        const bool tooNarrow = !label->wordWrap() && label->fontMetrics().horizontalAdvance(
-                                                         label->text()) > box.width() - margin + 1;
+        // A text of several lines is as wide as its widest line.
+        const bool tooNarrow =
+            !label->wordWrap() &&
+            label->fontMetrics().size(0, label->text()).width() > box.width() - margin + 1;
         const bool tooShort =
             label->wordWrap() && label->heightForWidth(label->width()) > label->height() + 1;
         if (tooNarrow || tooShort)
