@@ -201,6 +201,9 @@ StyledText::StyledText(const QString &text, double size, QWidget *parent)
     m_head = space < 0 ? QString() : text.left(space + 1);
     m_tail = space < 0 ? text : text.mid(space + 1);
     setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QFont StyledText::headFont() const
@@ -223,8 +226,53 @@ QSize StyledText::sizeHint() const
 {
     const QFontMetrics head(headFont());
     const QFontMetrics tail(tailFont());
-    return {head.horizontalAdvance(m_head) + tail.horizontalAdvance(m_tail) + 2,
-            std::max(head.height(), tail.height())};
+    return {head.horizontalAdvance(m_head) + tail.horizontalAdvance(m_tail) + 2, lineHeight()};
+}
+
+// As narrow as its widest word.
+QSize StyledText::minimumSizeHint() const
+{
+    const QFontMetrics head(headFont());
+    int widest = QFontMetrics(tailFont()).horizontalAdvance(m_tail);
+    for (const QString &word : m_head.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, head.horizontalAdvance(word));
+    return {widest + 2, lineHeight()};
+}
+
+int StyledText::heightForWidth(int width) const
+{
+    return int(lines(width).size()) * lineHeight();
+}
+
+int StyledText::lineHeight() const
+{
+    return std::max(QFontMetrics(headFont()).height(), QFontMetrics(tailFont()).height());
+}
+
+// The words, as many on each line as fit in the width; the last word on the last line.
+QList<StyledText::Line> StyledText::lines(int width) const
+{
+    const QFontMetrics head(headFont());
+    const int room = width - 2;
+    QList<Line> lines{Line{}};
+    for (const QString &word : m_head.split(u' ', Qt::SkipEmptyParts)) {
+        QString &current = lines.last().head;
+        const QString longer = current.isEmpty() ? word : current + u' ' + word;
+        if (!current.isEmpty() && head.horizontalAdvance(longer) > room)
+            lines.append(Line{word});
+        else
+            current = longer;
+    }
+    Line &last = lines.last();
+    const QString beforeTail = last.head.isEmpty() ? QString() : last.head + u' ';
+    const int tailWidth = QFontMetrics(tailFont()).horizontalAdvance(m_tail);
+    if (!beforeTail.isEmpty() && head.horizontalAdvance(beforeTail) + tailWidth > room) {
+        lines.append(Line{{}, true});
+    } else {
+        last.head = beforeTail;
+        last.tail = true;
+    }
+    return lines;
 }
 
 void StyledText::paintEvent(QPaintEvent *)
@@ -233,11 +281,16 @@ void StyledText::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics head(headFont());
     const QFontMetrics tail(tailFont());
-    const int baseline = std::max(head.ascent(), tail.ascent());
-    painter.setFont(headFont());
-    painter.drawText(QPoint(0, baseline), m_head);
-    painter.setFont(tailFont());
-    painter.drawText(QPoint(head.horizontalAdvance(m_head), baseline), m_tail);
+    int baseline = std::max(head.ascent(), tail.ascent());
+    for (const Line &line : lines(width())) {
+        painter.setFont(headFont());
+        painter.drawText(QPoint(0, baseline), line.head);
+        if (line.tail) {
+            painter.setFont(tailFont());
+            painter.drawText(QPoint(head.horizontalAdvance(line.head), baseline), m_tail);
+        }
+        baseline += lineHeight();
+    }
 }
 
 namespace {

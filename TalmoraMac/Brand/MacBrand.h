@@ -134,7 +134,8 @@ private:
 };
 
 // A heading whose last word is set in the display type: the head in the system font semibold
-// at the size, the last word in the display face at 1.08 times the size.
+// at the size, the last word in the display face at 1.08 times the size. Narrower than its one
+// line, it wraps at its words.
 class StyledText : public QWidget
 {
     Q_OBJECT
@@ -147,11 +148,23 @@ public:
     QFont headFont() const;
     QFont tailFont() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // One line of the heading: words of the head, and whether the last word ends it.
+    struct Line
+    {
+        QString head;
+        bool tail = false;
+    };
+    QList<Line> lines(int width) const;
+    int lineHeight() const;
+
     QString m_head;
     QString m_tail;
     double m_size;

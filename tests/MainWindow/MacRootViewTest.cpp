@@ -469,9 +469,9 @@ protected:
     {
         QList<std::pair<QWidget *, QRect>> shown;
         for (QWidget *widget : root->findChildren<QWidget *>()) {
-            const bool control = qobject_cast<QLabel *>(widget) ||
-                                 qobject_cast<QAbstractButton *>(widget) ||
-                                 qobject_cast<QLineEdit *>(widget);
+            const bool control =
+                qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget) ||
+                qobject_cast<QLineEdit *>(widget) || qobject_cast<StyledText *>(widget);
             if (!control || !widget->isVisible() || widget->size().isEmpty())
                 continue;
             if (const auto *label = qobject_cast<QLabel *>(widget);
@@ -515,6 +515,14 @@ TEST_P(MinimumSize, NothingOverlapsOrIsCut)
             else if (!qobject_cast<QAbstractButton *>(label->parentWidget()))
                 EXPECT_GE(label->width(), label->minimumSizeHint().width())
                     << "cut at the end: " << name;
+        }
+        // A heading narrower than its one line shows it on as many lines as it needs.
+        if (const auto *heading = qobject_cast<StyledText *>(widget);
+            heading && heading->width() < heading->sizeHint().width()) {
+            EXPECT_TRUE(heading->hasHeightForWidth())
+                << "cut at the end: " << name << " " << heading->accessibleName().toStdString();
+            EXPECT_GE(heading->height(), heading->heightForWidth(heading->width()))
+                << "cut at the bottom: " << name << " " << heading->accessibleName().toStdString();
         }
         for (const auto &[other, otherArea] : shown) {
             if (other == widget || widget->isAncestorOf(other) || other->isAncestorOf(widget))

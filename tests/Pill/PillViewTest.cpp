@@ -607,6 +607,28 @@ TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
     EXPECT_EQ(word.tail(), u"history");
 }
 
+// Narrower than its one line, a heading wraps at its words instead of being cut: at its least
+// width each word takes a line of its own, and each line is drawn.
+TEST(MacBrand, StyledTextWrapsAtItsWords)
+{
+    StyledText heading(u"every meeting, written down"_s, 24);
+    const int line = heading.sizeHint().height();
+    EXPECT_EQ(heading.heightForWidth(heading.sizeHint().width()), line);
+    const int narrow = heading.minimumSizeHint().width();
+    ASSERT_LT(narrow, heading.sizeHint().width() / 2);
+    ASSERT_EQ(heading.heightForWidth(narrow), 4 * line);
+
+    heading.resize(narrow, 4 * line);
+    const QImage picture = test::drawnImage(heading, Qt::white);
+    for (int index = 0; index < 4; ++index) {
+        bool inked = false;
+        for (int y = index * line; y < (index + 1) * line && !inked; ++y)
+            for (int x = 0; x < narrow && !inked; ++x)
+                inked = test::colourAt(picture, {x, y}).lightness() < 128;
+        EXPECT_TRUE(inked) << "line " << index << " is not drawn";
+    }
+}
+
 struct EmptySymbolCase
 {
     const char *name;
