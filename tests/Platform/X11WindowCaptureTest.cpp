@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -62,9 +65,22 @@ TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheSc
     EXPECT_EQ(image, screen) << "the capture differs from the screen in the window's place";
 }
 
+// Whether the covered application is stopped when the capture is asked for, and resumed a
+// moment later: it draws what the cover hid only then.
+struct CoveredWindowCase
+{
+    const char *name;
+    bool drawsLate;
+};
+
+class X11WindowCaptureCovered : public ::testing::TestWithParam<CoveredWindowCase>
+{
+};
+
 // A window of another colour over the captured one (a private chat, a password manager) is
-// never in the picture: the capture is the window's own contents.
-TEST(X11WindowCaptureDesktop, ACoveringWindowIsNotInTheCapture)
+// never in the picture: the capture is the window's own contents, also the parts the cover
+// hid, which the window draws only once it is captured.
+TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
     auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
@@ -93,8 +109,14 @@ TEST(X11WindowCaptureDesktop, ACoveringWindowIsNotInTheCapture)
         QTest::qWaitFor([&] { return screenImage().pixel(frame.center()) == coverColour; }, 5000))
         << "the cover never showed on the screen";
 
+    const auto pid = pid_t((*target)->processId());
+    if (GetParam().drawsLate) {
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        QTimer::singleShot(50, [pid] { ::kill(pid, SIGCONT); });
+    }
     const auto picture = await<WindowCapture::Capture>(
         [&](auto done) { capture.captureWindow(found->windowID, frame.size(), std::move(done)); });
+    ::kill(pid, SIGCONT);
     ASSERT_TRUE(picture && picture->has_value());
     const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), frame.size());
@@ -108,6 +130,11 @@ TEST(X11WindowCaptureDesktop, ACoveringWindowIsNotInTheCapture)
     // The window's own picture, not an empty one: all but its blinking caret as it was shown.
     EXPECT_GT(same, image.width() * image.height() * 95 / 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(X11WindowCaptureDesktop, X11WindowCaptureCovered,
+                         ::testing::Values(CoveredWindowCase{"drawsAtOnce", false},
+                                           CoveredWindowCase{"drawsLate", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
 {
