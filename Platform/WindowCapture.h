@@ -48,7 +48,8 @@ public:
     // The application windows shown on the screen now, desktop and panel windows left out,
     // in the window manager's order.
     virtual void shareableWindows(std::function<void(Listing)> completion) = 0;
-    // What the screen shows of the window, at the size given in device-independent pixels.
+    // The window's own contents, at the size given in device-independent pixels; never what
+    // covers the window on the screen.
     virtual void captureWindow(quint64 windowID, QSize size,
                                std::function<void(Capture)> completion) = 0;
 

@@ -5,11 +5,15 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +63,29 @@ std::optional<QString> textProperty(Display *display, Window window, Atom proper
     return type == XA_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
 }
 
+struct XImageDeleter
+{
+    void operator()(XImage *image) const
+    {
+        if (image)
+            XDestroyImage(image);
+    }
+};
+
+// The pixels of a window's image (a pixmap's image carries no colour masks: the window's
+// visual has them) where X lays them out as Qt's RGB32, as on every machine we build for
+// (ARGB32 where the window has an alpha channel); empty otherwise.
+QImage imageFromX(const XImage &image, const Visual &visual, int depth)
+{
+    if (image.bits_per_pixel != 32 || visual.red_mask != 0xff0000 || visual.green_mask != 0xff00 ||
+        visual.blue_mask != 0xff || image.byte_order != LSBFirst)
+        return {};
+    const QImage view(reinterpret_cast<const uchar *>(image.data), image.width, image.height,
+                      image.bytes_per_line,
+                      depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return view.copy();
+}
+
 } // namespace
 
 void X11WindowCapture::shareableWindows(std::function<void(Listing)> completion)
@@ -70,9 +97,15 @@ void X11WindowCapture::shareableWindows(std::function<void(Listing)> completion)
 void X11WindowCapture::captureWindow(quint64 windowID, QSize size,
                                      std::function<void(Capture)> completion)
 {
-    QTimer::singleShot(0, [completion = std::move(completion), image = grab(windowID, size)] {
-        completion(image);
-    });
+    // A window redirected just now holds its own contents only where the screen showed it; the
+    // parts that were covered it draws once the server tells it they are exposed.
+    const std::chrono::milliseconds delay = redirect(windowID) == Redirection::started
+                                                ? std::chrono::milliseconds(250)
+                                                : std::chrono::milliseconds(0);
+    QTimer::singleShot(delay, &m_context,
+                       [this, windowID, size, completion = std::move(completion)] {
+                           completion(grab(windowID, size));
+                       });
 }
 
 // Both the list and the picture need the X server itself: Qt on xcb for the picture, and an
@@ -158,13 +191,57 @@ WindowCapture::Capture X11WindowCapture::grab(quint64 windowID, QSize size)
 {
     if (!available())
         return std::unexpected(Failure::unavailable);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!compositeAvailable())
         return std::unexpected(Failure::failed);
-    const QPixmap picture = screen->grabWindow(WId(windowID), 0, 0, size.width(), size.height());
+    Display *display = m_display.get();
+    X11Display::ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, windowID, &attributes) || attributes.map_state != IsViewable)
+        return std::unexpected(Failure::failed);
+    // A window we could not redirect has no pixmap of its own.
+    const Pixmap pixmap = XCompositeNameWindowPixmap(display, windowID);
+    if (trap.check())
+        return std::unexpected(Failure::failed);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 1.0;
+    const int width = std::min(attributes.width, int(std::ceil(size.width() * scale)));
+    const int height = std::min(attributes.height, int(std::ceil(size.height() * scale)));
+    const std::unique_ptr<XImage, XImageDeleter> image(
+        width > 0 && height > 0 ? XGetImage(display, pixmap, 0, 0, unsigned(width),
+                                            unsigned(height), AllPlanes, ZPixmap)
+                                : nullptr);
+    XFreePixmap(display, pixmap);
+    if (trap.check() || !image)
+        return std::unexpected(Failure::failed);
+    QImage picture =
+        attributes.visual ? imageFromX(*image, *attributes.visual, attributes.depth) : QImage();
     if (picture.isNull())
         return std::unexpected(Failure::failed);
-    return picture.toImage();
+    picture.setDevicePixelRatio(scale);
+    return picture;
+}
+
+bool X11WindowCapture::compositeAvailable()
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    // Naming a window's pixmap came with the extension's version 0.2.
+    return XCompositeQueryExtension(m_display.get(), &event, &error) &&
+           XCompositeQueryVersion(m_display.get(), &major, &minor) && (major > 0 || minor >= 2);
+}
+
+// Has the server keep the window's own contents off the screen (automatic redirection still
+// shows the window as before), so what covers the window on the screen is not in them.
+X11WindowCapture::Redirection X11WindowCapture::redirect(unsigned long window)
+{
+    if (!available() || !compositeAvailable())
+        return Redirection::refused;
+    X11Display::ErrorTrap trap(m_display);
+    XCompositeRedirectWindow(m_display.get(), window, CompositeRedirectAutomatic);
+    const std::optional<X11Error> error = trap.check();
+    if (!error)
+        return Redirection::started;
+    // A window redirected by us before answers BadAccess and stays so.
+    return error->errorCode == BadAccess ? Redirection::before : Redirection::refused;
 }
 
 } // namespace talmora

@@ -3,13 +3,15 @@
 #include "WindowCapture.h"
 #include "linux/X11Display.h"
 
+#include <QObject>
+
 namespace talmora {
 
 // Window capture on X11: the window manager's client list (_NET_CLIENT_LIST) with each
 // window's title (_NET_WM_NAME, else WM_NAME), process (_NET_WM_PID) and class (WM_CLASS) as
-// the application's name, and QScreen::grabWindow for the picture, which takes what the screen
-// shows in the window's place: a window covered by another captures the cover. Without the
-// xcb platform (a Wayland session) both report the capture unavailable.
+// the application's name, and the window's own contents for the picture through the Composite
+// extension, so a window covering it is never in the picture. Without the xcb platform (a
+// Wayland session) both report the capture unavailable; without Composite the capture fails.
 class X11WindowCapture final : public WindowCapture
 {
 public:
@@ -22,9 +24,19 @@ private:
     Capture grab(quint64 windowID, QSize size);
     std::optional<ShareableWindow> describe(unsigned long window, double scale);
     unsigned long atom(const char *name);
+    enum class Redirection
+    {
+        started,
+        before,
+        refused
+    };
+    Redirection redirect(unsigned long window);
     bool available();
+    bool compositeAvailable();
 
     X11Display m_display;
+    // Answers still to come end with the capture.
+    QObject m_context;
 };
 
 } // namespace talmora

@@ -6,8 +6,12 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -27,7 +31,7 @@ std::optional<Result> await(std::function<void(std::function<void(Result)>)> req
 }
 
 // Another application's window is listed with its title, process and class, where it is on
-// the screen; its capture is what the screen shows there.
+// the screen; its capture, while nothing covers it, is what the screen shows there.
 TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheScreenShows)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
@@ -60,6 +64,77 @@ TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheSc
     const QImage screen = screenImage().copy(found->frame).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image, screen) << "the capture differs from the screen in the window's place";
 }
+
+// Whether the covered application is stopped when the capture is asked for, and resumed a
+// moment later: it draws what the cover hid only then.
+struct CoveredWindowCase
+{
+    const char *name;
+    bool drawsLate;
+};
+
+class X11WindowCaptureCovered : public ::testing::TestWithParam<CoveredWindowCase>
+{
+};
+
+// A window of another colour over the captured one (a private chat, a password manager) is
+// never in the picture: the capture is the window's own contents, also the parts the cover
+// hid, which the window draws only once it is captured.
+TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
+    ASSERT_TRUE(target) << target.error().toStdString();
+    QTest::qWait(300);
+    X11WindowCapture capture;
+    const auto listing = await<WindowCapture::Listing>(
+        [&](auto done) { capture.shareableWindows(std::move(done)); });
+    ASSERT_TRUE(listing && listing->has_value());
+    const auto found =
+        std::find_if(listing->value().begin(), listing->value().end(),
+                     [&](const auto &window) { return window.windowID == (*target)->windowId(); });
+    ASSERT_NE(found, listing->value().end());
+    const QRect frame = found->frame;
+    const QImage uncovered = screenImage().copy(frame).convertToFormat(QImage::Format_RGB32);
+
+    const QRgb coverColour = qRgb(255, 0, 255);
+    QWidget cover(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, QColor(coverColour));
+    cover.setPalette(palette);
+    cover.setGeometry(frame.adjusted(-20, -20, 20, 20));
+    cover.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screenImage().pixel(frame.center()) == coverColour; }, 5000))
+        << "the cover never showed on the screen";
+
+    const auto pid = pid_t((*target)->processId());
+    if (GetParam().drawsLate) {
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        QTimer::singleShot(50, [pid] { ::kill(pid, SIGCONT); });
+    }
+    const auto picture = await<WindowCapture::Capture>(
+        [&](auto done) { capture.captureWindow(found->windowID, frame.size(), std::move(done)); });
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(picture && picture->has_value());
+    const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), frame.size());
+    qsizetype covers = 0, same = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            covers += image.pixel(x, y) == coverColour;
+            same += image.pixel(x, y) == uncovered.pixel(x, y);
+        }
+    EXPECT_EQ(covers, 0) << "pixels of the covering window were captured";
+    // The window's own picture, not an empty one: all but its blinking caret as it was shown.
+    EXPECT_GT(same, image.width() * image.height() * 95 / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11WindowCaptureDesktop, X11WindowCaptureCovered,
+                         ::testing::Values(CoveredWindowCase{"drawsAtOnce", false},
+                                           CoveredWindowCase{"drawsLate", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
 {
