@@ -509,12 +509,13 @@ TEST_P(MinimumSize, NothingOverlapsOrIsCut)
             "\"";
         EXPECT_TRUE(QRect(QPoint(0, 0), root->size()).contains(area)) << "outside: " << name;
         if (const auto *label = qobject_cast<QLabel *>(widget)) {
-            if (label->wordWrap())
+            if (label->wordWrap()) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << "cut at the bottom: " << name;
-            else if (!qobject_cast<QAbstractButton *>(label->parentWidget()))
+            } else if (!qobject_cast<QAbstractButton *>(label->parentWidget())) {
                 EXPECT_GE(label->width(), label->minimumSizeHint().width())
                     << "cut at the end: " << name;
+            }
         }
         // A heading narrower than its one line shows it on as many lines as it needs.
         if (const auto *heading = qobject_cast<StyledText *>(widget);

@@ -150,9 +150,10 @@ inline QStringList faintTexts(const QWidget &root, const QImage &image)
 // Saves the picture as <name>.png in the area's pictures folder, when scripts/pictures asks.
 inline void keepPicture(const QImage &image, const QString &area, const QString &name)
 {
-    if (const std::optional<QString> folder = picturesFolder(area))
+    if (const std::optional<QString> folder = picturesFolder(area)) {
         EXPECT_TRUE(image.save(*folder + u'/' + name + QStringLiteral(".png")))
             << name.toStdString();
+    }
 }
 
 } // namespace talmora::test
