@@ -15,9 +15,20 @@ ScreenshotImageArea::ScreenshotImageArea(QWidget *parent) : QWidget(parent)
 void ScreenshotImageArea::setImage(const QImage &image)
 {
     m_image = image;
-    setAccessibleName(showsPreview() ? QString(previewName) : QString(dropText));
+    setAccessibleName(showsPreview() ? QString(previewName) : frameText());
     updateGeometry();
     update();
+}
+
+void ScreenshotImageArea::setReading(bool reading)
+{
+    m_reading = reading;
+    setImage(m_image);
+}
+
+QString ScreenshotImageArea::frameText() const
+{
+    return m_reading ? readingText.toString() : QString(dropText);
 }
 
 QSize ScreenshotImageArea::sizeHint() const
@@ -53,7 +64,7 @@ void ScreenshotImageArea::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colours.hairline, 1));
     painter.drawPath(MacBrand::cardShape(frame));
     painter.setPen(colours.secondaryText);
-    painter.drawText(rect(), Qt::AlignCenter, QString(dropText));
+    painter.drawText(rect(), Qt::AlignCenter, frameText());
 }
 
 } // namespace talmora

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QThreadPool>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -231,9 +232,41 @@ void ScreenshotReplyView::importFile(const QString &path)
     acceptImage(*bytes);
 }
 
+// Decoding an accepted image can take seconds and much memory: it runs on a worker thread, and
+// its result is an import that finishes later.
 void ScreenshotReplyView::acceptImage(const QByteArray &bytes)
 {
-    const std::expected<QByteArray, QString> jpeg = ScreenshotIntake::encodedImage(bytes);
+    if (bytes.size() > ScreenshotIntake::largestImageBytes) {
+        setProblem(QString(ScreenshotIntake::tooLargeText));
+        return;
+    }
+    const DecodeStamp started{stamp(), ++m_decodes};
+    setDecoding(true);
+    QPointer<ScreenshotReplyView> self(this);
+    QThreadPool::globalInstance()->start([self, started, bytes] {
+        const std::expected<QByteArray, QString> jpeg = ScreenshotIntake::encodedImage(bytes);
+        // The application outlives the pool's work; the page may not.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, started, jpeg] {
+                if (self)
+                    self->finishDecode(started, jpeg);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScreenshotReplyView::finishDecode(const DecodeStamp &started,
+                                       const std::expected<QByteArray, QString> &jpeg)
+{
+    // A newer image's decode ends the waiting and decides the page's image.
+    if (started.number != m_decodes)
+        return;
+    m_decoding = false;
+    if (!isCurrent(started.import)) {
+        refresh();
+        return;
+    }
     if (!jpeg) {
         setProblem(jpeg.error());
         return;
@@ -247,6 +280,7 @@ void ScreenshotReplyView::acceptImage(const QByteArray &bytes)
 void ScreenshotReplyView::switchConsent(bool allowed)
 {
     m_importID = QUuid::createUuid();
+    m_decoding = false;
     m_model.switchScreenshotConsent(allowed);
     refresh();
 }
@@ -269,6 +303,7 @@ void ScreenshotReplyView::done(int result)
     if (!m_gone) {
         m_gone = true;
         m_importID = QUuid::createUuid();
+        m_decoding = false;
         m_model.setScreenshotData(std::nullopt);
         if (m_model.showingScreenshot())
             m_model.setShowingScreenshot(false);
@@ -285,6 +320,12 @@ void ScreenshotReplyView::setProblem(const std::optional<QString> &text)
 void ScreenshotReplyView::setLoading(bool loading)
 {
     m_loading = loading;
+    refresh();
+}
+
+void ScreenshotReplyView::setDecoding(bool decoding)
+{
+    m_decoding = decoding;
     refresh();
 }
 
@@ -306,6 +347,7 @@ void ScreenshotReplyView::refresh()
 {
     const std::optional<QByteArray> &data = m_model.screenshotData();
     m_imageArea->setImage(data ? QImage::fromData(*data) : QImage());
+    m_imageArea->setReading(m_decoding);
     m_chooseWindow->setEnabled(!m_loading);
     m_windowRow->setVisible(!m_windows.isEmpty());
     m_captureWindow->setEnabled(m_selectedWindow != 0 && !m_loading);
@@ -318,7 +360,7 @@ void ScreenshotReplyView::refresh()
     m_messageLine->setVisible(m_model.message().has_value());
     m_messageLine->setText(m_model.message().value_or(QString()));
     const bool atRest = !m_model.operations() || m_model.operations()->isAtRest();
-    m_generate->setEnabled(data.has_value() && atRest && !m_loading);
+    m_generate->setEnabled(data.has_value() && atRest && !m_loading && !m_decoding);
     // As tall as the elements shown need at the page's width: adjustSize would hold a window
     // to two thirds of the screen and squeeze the preview and the title.
     layout()->invalidate();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <expected>
 #include <optional>
 
 class QComboBox;
@@ -45,6 +46,8 @@ public:
     const QList<ShareableWindow> &windows() const { return m_windows; }
     quint64 selectedWindow() const { return m_selectedWindow; }
     bool loading() const { return m_loading; }
+    // An accepted image is being decoded and encoded away from the window's thread.
+    bool decoding() const { return m_decoding; }
     const std::optional<QString> &problem() const { return m_problem; }
     QUuid importID() const { return m_importID; }
 
@@ -85,6 +88,13 @@ private:
     bool isCurrent(const ImportStamp &started) const;
     void finishListing(const ImportStamp &started, const WindowCapture::Listing &listing);
     void finishCapture(const ImportStamp &started, const WindowCapture::Capture &capture);
+    // An image's decode also lands only while it is the latest one given to the page.
+    struct DecodeStamp
+    {
+        ImportStamp import;
+        quint64 number = 0;
+    };
+    void finishDecode(const DecodeStamp &started, const std::expected<QByteArray, QString> &jpeg);
 
     void build();
     QWidget *buildImageButtons();
@@ -97,6 +107,7 @@ private:
 
     void setProblem(const std::optional<QString> &text);
     void setLoading(bool loading);
+    void setDecoding(bool decoding);
     void setWindows(const QList<ShareableWindow> &windows);
     // Shows what the model and the page hold now.
     void refresh();
@@ -109,6 +120,9 @@ private:
     QList<ShareableWindow> m_windows;
     quint64 m_selectedWindow = 0;
     bool m_loading = false;
+    bool m_decoding = false;
+    // Counts the images given to acceptImage.
+    quint64 m_decodes = 0;
     std::optional<QString> m_problem;
     QUuid m_importID = QUuid::createUuid();
     // Set once the page has left the screen.

@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -83,8 +85,10 @@ protected:
         return *page;
     }
 
+    // Lets the decodes of accepted images finish and their results land.
     static void settle()
     {
+        QThreadPool::globalInstance()->waitForDone();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
@@ -264,6 +268,7 @@ TEST_P(ScreenshotPageBadFile, ShowsWhyAndKeepsTheEarlierImage)
 {
     ScreenshotReplyView &view = open();
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     const std::optional<QByteArray> earlier = model->screenshotData();
     ASSERT_TRUE(earlier);
     const QString path = GetParam().make(folder);
@@ -273,6 +278,7 @@ TEST_P(ScreenshotPageBadFile, ShowsWhyAndKeepsTheEarlierImage)
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(path)});
     EXPECT_TRUE(view.handleDrop(dropped));
+    settle();
     EXPECT_EQ(view.problem(), QString(GetParam().problem));
     EXPECT_EQ(shown(u"mac.screenshot.problem"_s), GetParam().problem);
     EXPECT_EQ(model->screenshotData(), earlier);
@@ -292,22 +298,26 @@ TEST_F(ScreenshotPage, ADropTakesTheFirstFileOrTheImageData)
                    QUrl::fromLocalFile(file(u"wide.png"_s, png({800, 400}))),
                    QUrl::fromLocalFile(file(u"square.png"_s, png({500, 500})))});
     EXPECT_TRUE(view.handleDrop(files));
+    settle();
     EXPECT_EQ(storedSize(), QSize(390, 844));
 
     QMimeData pngData;
     pngData.setData(u"image/png"_s, png({800, 400}));
     EXPECT_TRUE(view.handleDrop(pngData));
+    settle();
     EXPECT_EQ(storedSize(), QSize(800, 400));
 
     QMimeData jpegData;
     jpegData.setData(u"image/jpeg"_s, test::encoded(chatImage({600, 300}), "JPEG"));
     EXPECT_TRUE(view.handleDrop(jpegData));
+    settle();
     EXPECT_EQ(storedSize(), QSize(600, 300));
 
     // Offered as PNG, but its owner gives no bytes: nothing changes, nothing is said.
     QMimeData emptyPng;
     emptyPng.setData(u"image/png"_s, QByteArray());
     EXPECT_TRUE(view.handleDrop(emptyPng));
+    settle();
     EXPECT_EQ(storedSize(), QSize(600, 300));
     EXPECT_FALSE(view.problem());
 
@@ -317,10 +327,12 @@ TEST_F(ScreenshotPage, ADropTakesTheFirstFileOrTheImageData)
     webPicture.setUrls({QUrl(u"https://example.com/chat.png"_s)});
     webPicture.setData(u"image/png"_s, png({700, 350}));
     EXPECT_TRUE(view.handleDrop(webPicture));
+    settle();
     EXPECT_EQ(storedSize(), QSize(700, 350));
     QMimeData webAddress;
     webAddress.setUrls({QUrl(u"https://example.com/chat.png"_s)});
     EXPECT_TRUE(view.handleDrop(webAddress));
+    settle();
     EXPECT_EQ(storedSize(), QSize(700, 350));
     EXPECT_FALSE(view.problem());
 
@@ -329,11 +341,87 @@ TEST_F(ScreenshotPage, ADropTakesTheFirstFileOrTheImageData)
     EXPECT_FALSE(view.handleDrop(text));
 }
 
+// A large accepted image is decoded while the window goes on answering: the page says it is
+// reading the image and keeps "generate reply" off, and a timer fires before the image lands.
+TEST_F(ScreenshotPage, TheWindowKeepsAnsweringWhileALargeImageDecodes)
+{
+    ScreenshotReplyView &view = open();
+    QMimeData dropped;
+    dropped.setData(u"image/png"_s, png({5000, 3000}));
+    bool fired = false;
+    bool landedFirst = true;
+    QTimer::singleShot(0, &view, [&] {
+        fired = true;
+        landedFirst = model->screenshotData().has_value();
+    });
+
+    ASSERT_TRUE(view.handleDrop(dropped));
+    EXPECT_TRUE(view.decoding());
+    EXPECT_FALSE(model->screenshotData());
+    EXPECT_EQ(imageArea()->accessibleName(), ScreenshotImageArea::readingText.toString());
+    EXPECT_FALSE(enabled(u"generate reply"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }));
+    EXPECT_FALSE(landedFirst) << "the image was decoded on the window's thread";
+
+    settle();
+    EXPECT_FALSE(view.decoding());
+    EXPECT_EQ(storedSize().width(), 1280);
+    EXPECT_TRUE(imageArea()->showsPreview());
+    EXPECT_TRUE(enabled(u"generate reply"_s));
+}
+
+struct LateDecode
+{
+    const char *name;
+    // What happens on the page after the decode has finished and before its result lands.
+    std::function<void(ScreenshotReplyView &)> then;
+    std::optional<QLatin1StringView> problem;
+};
+
+const LateDecode kLateDecodes[] = {
+    {"newerImage",
+     [](ScreenshotReplyView &view) {
+         QMimeData broken;
+         broken.setData(u"image/png"_s, "not a picture");
+         view.handleDrop(broken);
+     },
+     Intake::unreadableText},
+    {"consentSwitch", [](ScreenshotReplyView &view) { view.switchConsent(true); }, std::nullopt},
+};
+
+class ScreenshotPageLateDecode : public ScreenshotPage,
+                                 public testing::WithParamInterface<LateDecode>
+{
+};
+
+// A decode whose result comes back after a newer image or a reset is dropped: the newer image
+// alone decides what the page keeps and says.
+TEST_P(ScreenshotPageLateDecode, IsDropped)
+{
+    ScreenshotReplyView &view = open();
+    QMimeData chat;
+    chat.setData(u"image/png"_s, png());
+    ASSERT_TRUE(view.handleDrop(chat));
+    // Decoded, its result waiting for the window's thread.
+    QThreadPool::globalInstance()->waitForDone();
+    GetParam().then(view);
+    settle();
+    EXPECT_FALSE(model->screenshotData());
+    EXPECT_FALSE(view.decoding());
+    EXPECT_EQ(view.problem(),
+              GetParam().problem ? std::optional<QString>(*GetParam().problem) : std::nullopt);
+    EXPECT_EQ(imageArea()->accessibleName(), QString(ScreenshotImageArea::dropText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decodes, ScreenshotPageLateDecode, testing::ValuesIn(kLateDecodes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(ScreenshotPage, PasteTakesPngThenTiffAndSaysWhenTheClipboardHasNoImage)
 {
     ScreenshotReplyView &view = open();
     clipboard.copy(FakePasteboard::text(u"just words"_s));
     view.pasteImage();
+    settle();
     EXPECT_EQ(shown(u"mac.screenshot.problem"_s), Intake::noClipboardImageText);
     EXPECT_FALSE(model->screenshotData());
 
@@ -343,11 +431,13 @@ TEST_F(ScreenshotPage, PasteTakesPngThenTiffAndSaysWhenTheClipboardHasNoImage)
                                 : png({300, 600});
     clipboard.copy({{{u"image/tiff"_s, tiff}}});
     view.pasteImage();
+    settle();
     EXPECT_EQ(storedSize(), QSize(300, 600));
     EXPECT_EQ(shown(u"mac.screenshot.problem"_s), u"<hidden>"_s);
 
     clipboard.copy({{{u"image/tiff"_s, tiff}, {u"image/png"_s, png({700, 350})}}});
     view.pasteImage();
+    settle();
     EXPECT_EQ(storedSize(), QSize(700, 350));
 }
 
@@ -381,6 +471,7 @@ TEST_F(ScreenshotPage, ACapturedWindowBecomesTheImage)
     EXPECT_EQ(capture.captureRequests().first().windowID, 14u);
     EXPECT_EQ(capture.captureRequests().first().size, QSize(800, 600));
     ASSERT_TRUE(capture.answerCapture(chatImage({800, 600})));
+    settle();
 
     EXPECT_EQ(storedSize(), QSize(800, 600));
     EXPECT_FALSE(view.loading());
@@ -474,6 +565,7 @@ TEST_F(ScreenshotPage, SwitchingTheConsentOffRemovesTheImageAndOnNeedsAISharing)
     EXPECT_EQ(toggle->accessibleName(), u"let talmora send this image to OpenAI"_s);
     EXPECT_TRUE(toggle->isChecked());
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     ASSERT_TRUE(imageArea()->showsPreview());
 
     toggle->click();
@@ -514,6 +606,7 @@ TEST_F(ScreenshotPage, SwitchingTheConsentDiscardsOnlyARunningScreenshotReply)
     operations.setPhase(MacOperations::Phase::atRest);
 
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     view.generate();
     ASSERT_EQ(operations.processed.size(), 1);
     ScreenshotReplyView &reopened = open();
@@ -528,6 +621,7 @@ TEST_F(ScreenshotPage, GenerateHandsTheChoicesToTheModelAndCloses)
 {
     ScreenshotReplyView &view = open();
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     const QByteArray jpeg = *model->screenshotData();
     find<QComboBox>(u"mac.screenshot.intent"_s)->setCurrentIndex(5);
     auto *instructions = find<QLineEdit>(u"mac.screenshot.instructions"_s);
@@ -563,6 +657,7 @@ TEST_F(ScreenshotPage, WithoutTheConsentsGeneratingKeepsThePageAndSaysWhy)
 {
     open(false);
     page->importFile(file(u"chat.png"_s, png()));
+    settle();
     EXPECT_TRUE(enabled(u"generate reply"_s)) << "the consent takes no part in the enabling";
     button(u"generate reply"_s)->click();
     settle();
@@ -578,6 +673,7 @@ TEST_F(ScreenshotPage, AnOperationRunningElsewhereKeepsGenerateDisabled)
 {
     ScreenshotReplyView &view = open();
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     operations.setPhase(MacOperations::Phase::listening);
     model->operationStateChanged(MacOperations::Phase::listening);
     EXPECT_FALSE(enabled(u"generate reply"_s));
@@ -590,6 +686,7 @@ TEST_F(ScreenshotPage, EscapeClosesThePageAndClearsTheImage)
 {
     ScreenshotReplyView &view = open();
     view.importFile(file(u"chat.png"_s, png()));
+    settle();
     ASSERT_TRUE(model->screenshotData());
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
@@ -624,6 +721,7 @@ TEST_F(ScreenshotPage, RendersInLightAndDark)
         const QString appearance = dark ? u"-dark"_s : u"-light"_s;
         check(view, u"empty"_s + appearance);
         view.importFile(file(u"chat.png"_s, png()));
+        check(view, u"reading"_s + appearance);
         ASSERT_NO_FATAL_FAILURE(listAndChooseTheChat());
         view.switchConsent(true);
         model->setMessage(u"allow AI sharing and screenshot replies before generating."_s);
