@@ -337,7 +337,7 @@ protected:
         EXPECT_TRUE(instructions.contains(u"Shape: email."_s)) << instructions.toStdString();
 
         ASSERT_NO_FATAL_FAILURE(showSection(XK_2, u"history"_s));
-        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kDictationReply))
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_LABEL, kDictationReply))
             << "the history does not list the reply";
     }
 
@@ -437,7 +437,7 @@ protected:
             << "the service did not receive the chat window's picture";
 
         ASSERT_NO_FATAL_FAILURE(showSection(XK_2, u"history"_s));
-        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kScreenshotReply))
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_LABEL, kScreenshotReply))
             << "the history does not list the reply";
         ASSERT_NO_FATAL_FAILURE(showSection(XK_1, u"draft"_s));
         const AccessibleHandle draft = widgets().waitFor(ATSPI_ROLE_TEXT, u"draft"_s);
@@ -521,9 +521,9 @@ protected:
         EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_PUSH_BUTTON, kAccountBlock))
             << "the account is not back";
         ASSERT_NO_FATAL_FAILURE(showSection(XK_2, u"history"_s));
-        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kDictationReply))
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_LABEL, kDictationReply))
             << "the history is not back";
-        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kScreenshotReply))
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_LABEL, kScreenshotReply))
             << "the screenshot reply is not back in the history";
         ASSERT_NO_FATAL_FAILURE(showSection(XK_3, u"meetings"_s));
         EXPECT_TRUE(widgets().find(ATSPI_ROLE_PUSH_BUTTON, startingWith(kNotesTitle), kWait))
