@@ -15,7 +15,7 @@ namespace talmora {
 
 namespace {
 
-// The Exec value as the Desktop Entry Specification builds it: the program as one quoted
+// The Exec value as the freedesktop desktop-entry format builds it: the program as one quoted
 // argument with its quoting characters escaped, then that text escaped as a string value, so
 // that a reader unescaping the string first gets the quoted argument back.
 QString execValue(const QString &program)
