@@ -56,6 +56,8 @@ Q_SIGNALS:
     void pending();
 
 private:
+    void announce();
+
     X11Display m_display;
     std::optional<Failure> m_failure;
     int m_opcode = -1;

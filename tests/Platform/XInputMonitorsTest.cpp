@@ -43,6 +43,30 @@ TEST(XInputRawEvents, AHeldKeyArrivesAsAPressThenARelease)
     EXPECT_EQ(seen[1].detail, keycode);
 }
 
+// A handler's own request on the connection (a key map lookup) reads the next event into
+// Xlib's queue, where the socket no longer shows it: that event is announced all the same.
+TEST(XInputRawEvents, AnEventReadByAHandlersOwnRequestIsStillAnnounced)
+{
+    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer);
+    XInputRawEvents raw({XI_RawKeyPress, XI_RawKeyRelease});
+    ASSERT_TRUE(raw.isListening());
+    std::vector<XInputRawEvents::Event> seen;
+    QObject::connect(&raw, &XInputRawEvents::pending, [&] {
+        const bool first = seen.empty();
+        for (const XInputRawEvents::Event &event : raw.takePending())
+            seen.push_back(event);
+        if (first && !seen.empty()) {
+            ASSERT_TRUE(sendKey(XK_Shift_R, false));
+            XSync(raw.display(), False);
+        }
+    });
+
+    ASSERT_TRUE(sendKey(XK_Shift_R, true));
+
+    TALMORA_ASSERT_EVENTUALLY(seen.size() >= 2, 5000);
+    EXPECT_EQ(seen[1].type, XI_RawKeyRelease);
+}
+
 // A click anywhere on the desktop reaches the monitor at the pointer's place. A handler that
 // removes the last monitor closes the connection while its events are handled; a click after
 // that reaches nobody, and a new monitor listens again.
