@@ -2,22 +2,17 @@
 """The shown-words check on small trees: it names each Mac word in a text the program can show
 and passes identifiers, comments, includes and log lines."""
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from script_on_tree import run_on_tree  # noqa: E402
 
 SCRIPT = sys.argv.pop(1)
 
 
 def check(files):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as file:
-                file.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-        return done.returncode, done.stderr
+    return run_on_tree(SCRIPT, files)
 
 
 class CheckShownWordsTest(unittest.TestCase):
