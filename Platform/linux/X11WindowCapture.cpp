@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,6 +89,140 @@ QImage imageFromX(const XImage &image, const Visual &visual, int depth)
     return view.copy();
 }
 
+// The part of the window that the screen shows, in the window's coordinates: inside the screen
+// and under no window stacked above its top-level one. Only that part is kept when the window is
+// redirected; the rest is exposed and waits for the application to draw it.
+QRegion shownPart(Display *display, Window window, const XWindowAttributes &attributes)
+{
+    const Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child))
+        return {};
+    XWindowAttributes rootAttributes{};
+    if (!XGetWindowAttributes(display, root, &rootAttributes))
+        return {};
+    QRegion shown = QRegion(x, y, attributes.width, attributes.height) &
+                    QRegion(0, 0, rootAttributes.width, rootAttributes.height);
+
+    Window top = window;
+    for (;;) {
+        Window treeRoot = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &treeRoot, &parent, &children, &count))
+            return {};
+        std::unique_ptr<Window, XFreeDeleter> freed(children);
+        if (parent == root || parent == 0)
+            break;
+        top = parent;
+    }
+    Window treeRoot = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &treeRoot, &parent, &children, &count))
+        return {};
+    std::unique_ptr<Window, XFreeDeleter> stacked(children);
+    // The root's children come bottom to top.
+    const auto above = std::find(children, children + count, top);
+    for (auto sibling = above == children + count ? above : above + 1; sibling != children + count;
+         ++sibling) {
+        XWindowAttributes over{};
+        if (XGetWindowAttributes(display, *sibling, &over) && over.map_state == IsViewable &&
+            over.c_class == InputOutput)
+            shown -= QRegion(over.x, over.y, over.width + 2 * over.border_width,
+                             over.height + 2 * over.border_width);
+    }
+    return shown.translated(-x, -y);
+}
+
+// Follows a newly redirected window's drawing (the Damage extension) until it has drawn all that
+// the screen did not show, or until a bound; then hands over to the capture.
+class X11RedrawWait : public QObject
+{
+public:
+    // Follows the window from now: made before the redirection, it misses none of the drawing
+    // that the redirection's exposure asks for.
+    X11RedrawWait(X11Display &display, unsigned long window, QRegion exposed, QObject *parent)
+        : QObject(parent), m_display(display), m_exposed(std::move(exposed)),
+          m_notifier(ConnectionNumber(display.get()), QSocketNotifier::Read)
+    {
+        int error = 0;
+        if (!XDamageQueryExtension(m_display.get(), &m_damageEvent, &error))
+            return;
+        X11Display::ErrorTrap trap(m_display);
+        const Damage damage = XDamageCreate(m_display.get(), window, XDamageReportRawRectangles);
+        if (!trap.check())
+            m_damage = damage;
+    }
+
+    ~X11RedrawWait() override
+    {
+        if (!m_damage)
+            return;
+        // The damage object goes with its window: one already gone answers BadDamage.
+        X11Display::ErrorTrap trap(m_display);
+        XDamageDestroy(m_display.get(), m_damage);
+        trap.check();
+    }
+
+    X11RedrawWait(const X11RedrawWait &) = delete;
+    X11RedrawWait &operator=(const X11RedrawWait &) = delete;
+
+    // Calls done once the exposed part is drawn, or at the bound: a server without Damage or an
+    // application that never draws is captured with what it has then.
+    void follow(std::function<void()> done)
+    {
+        m_done = std::move(done);
+        connect(&m_notifier, &QSocketNotifier::activated, this, &X11RedrawWait::readEvents);
+        m_bound.setSingleShot(true);
+        connect(&m_bound, &QTimer::timeout, this, &X11RedrawWait::finish);
+        m_bound.start(redrawBound);
+        // The redirection's round trip may have queued drawing already; the answer comes after
+        // the call all the same.
+        QTimer::singleShot(0, this, &X11RedrawWait::readEvents);
+    }
+
+    static constexpr std::chrono::milliseconds redrawBound{2000};
+
+private:
+    void readEvents()
+    {
+        Display *display = m_display.get();
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (!m_damage || event.type != m_damageEvent + XDamageNotify)
+                continue;
+            const auto &drawn = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            if (drawn.damage == m_damage)
+                m_exposed -= QRect(drawn.area.x, drawn.area.y, drawn.area.width, drawn.area.height);
+        }
+        if (m_damage && m_exposed.isEmpty())
+            finish();
+    }
+
+    void finish()
+    {
+        if (!m_done)
+            return;
+        m_bound.stop();
+        m_notifier.setEnabled(false);
+        const std::function<void()> done = std::exchange(m_done, nullptr);
+        // The capture's answer may end the capture itself, and this wait with it.
+        deleteLater();
+        done();
+    }
+
+    X11Display &m_display;
+    QRegion m_exposed;
+    int m_damageEvent = 0;
+    Damage m_damage = 0;
+    std::function<void()> m_done;
+    QSocketNotifier m_notifier;
+    QTimer m_bound;
+};
+
 } // namespace
 
 void X11WindowCapture::shareableWindows(std::function<void(Listing)> completion)
@@ -97,15 +234,40 @@ void X11WindowCapture::shareableWindows(std::function<void(Listing)> completion)
 void X11WindowCapture::captureWindow(quint64 windowID, QSize size,
                                      std::function<void(Capture)> completion)
 {
-    // A window redirected just now holds its own contents only where the screen showed it; the
-    // parts that were covered it draws once the server tells it they are exposed.
-    const std::chrono::milliseconds delay = redirect(windowID) == Redirection::started
-                                                ? std::chrono::milliseconds(250)
-                                                : std::chrono::milliseconds(0);
-    QTimer::singleShot(delay, &m_context,
-                       [this, windowID, size, completion = std::move(completion)] {
-                           completion(grab(windowID, size));
-                       });
+    auto grabNow = [this, windowID, size, completion = std::move(completion)] {
+        completion(grab(windowID, size));
+    };
+    // A window redirected just now holds its own contents only where the screen showed it; it
+    // draws the parts that were covered once the server tells it they are exposed.
+    std::unique_ptr<X11RedrawWait> wait;
+    if (const std::optional<QRegion> exposed = exposedPart(windowID);
+        exposed && !exposed->isEmpty())
+        wait = std::make_unique<X11RedrawWait>(m_display, windowID, *exposed, &m_context);
+    if (redirect(windowID) != Redirection::started || !wait) {
+        QTimer::singleShot(0, &m_context, std::move(grabNow));
+        return;
+    }
+    wait.release()->follow(std::move(grabNow));
+}
+
+std::optional<QRegion> X11WindowCapture::exposedPart(unsigned long window)
+{
+    if (!available())
+        return std::nullopt;
+    Display *display = m_display.get();
+    X11Display::ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    // A compositing manager keeps every window's whole contents already: nothing is exposed.
+    const QByteArray manager = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    if (XGetSelectionOwner(display, atom(manager.constData())) != None)
+        return QRegion();
+    const QRegion exposed =
+        QRegion(0, 0, attributes.width, attributes.height) - shownPart(display, window, attributes);
+    if (trap.check())
+        return std::nullopt;
+    return exposed;
 }
 
 // Both the list and the picture need the X server itself: Qt on xcb for the picture, and an

@@ -42,13 +42,14 @@ void SymbolButton::paintEvent(QPaintEvent *)
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(symbol.rect(), colours.title);
     }
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    // A title carries "&&" for each "&" it shows (see literalAmpersands).
+    const int textWidth = fontMetrics().size(Qt::TextHideMnemonic, text()).width();
     const int contentWidth = symbolSize + symbolGap + textWidth;
     const int left = (width() - contentWidth) / 2;
     painter.drawPixmap(QPoint(left, (height() - symbolSize) / 2), symbol);
     painter.setPen(colours.title);
     painter.drawText(QRectF(left + symbolSize + symbolGap, 0, textWidth + 1, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
 }
 
 } // namespace talmora

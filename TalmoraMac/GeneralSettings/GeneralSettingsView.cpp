@@ -317,8 +317,8 @@ void GeneralSettingsView::showAppChoices()
     if (!named)
         return;
     const QString name = *app->localizedName;
-    m_saveAppChoices->setText(u"always write like this in "_s + name);
-    m_forgetAppChoices->setText(u"stop doing that in "_s + name);
+    m_saveAppChoices->setText(MacBrand::literalAmpersands(u"always write like this in "_s + name));
+    m_forgetAppChoices->setText(MacBrand::literalAmpersands(u"stop doing that in "_s + name));
     m_saveAppChoices->updateGeometry();
     m_forgetAppChoices->updateGeometry();
     m_appFooter->setText(u"remembers the dictation mode, style, format, editing, capitals, "

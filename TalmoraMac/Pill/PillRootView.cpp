@@ -4,6 +4,7 @@
 #include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
+#include "Brand/MacBrand.h"
 #include "Brand/StageMotion.h"
 #include "Pill/PillOperations.h"
 
@@ -406,7 +407,7 @@ QWidget *PillRootView::makeRouteLine()
     auto *line = new QWidget;
     line->setObjectName(u"mac.pill.route"_s);
     const QString accessibility = routeAccessibilityText();
-    line->setToolTip(accessibility);
+    line->setToolTip(MacBrand::exactText(accessibility));
     line->setAccessibleName(accessibility);
     QVBoxLayout *layout = column(line, 2, {16, 0, 16, 7});
     const QFont font = PillKit::font(11);

@@ -37,13 +37,22 @@ constexpr QLatin1StringView jpegType{"image/jpeg"};
 constexpr QLatin1StringView tiffType{"image/tiff"};
 constexpr QLatin1StringView heicType{"image/heic"};
 
-QByteArray pngBytes(const QImage &image)
+std::expected<QByteArray, QString> pngBytes(const QImage &image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return {};
+        return std::unexpected(QString(ScreenshotIntake::captureFailedText));
     return bytes;
+}
+
+std::expected<QByteArray, QString> encodedBytes(const std::expected<QByteArray, QString> &bytes)
+{
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (bytes->size() > ScreenshotIntake::largestImageBytes)
+        return std::unexpected(QString(ScreenshotIntake::tooLargeText));
+    return ScreenshotIntake::encodedImage(*bytes);
 }
 
 } // namespace
@@ -212,39 +221,35 @@ void ScreenshotReplyView::finishCapture(const ImportStamp &started,
         setLoading(false);
         return;
     }
-    const QByteArray png = pngBytes(*capture);
-    if (png.isEmpty()) {
-        setLoading(false);
-        return;
-    }
-    acceptImage(png);
+    // A window's pixels become PNG on the worker, like any other image's bytes.
+    decodeLater([image = *capture] { return pngBytes(image); });
     setWindows({});
     setLoading(false);
 }
 
 void ScreenshotReplyView::importFile(const QString &path)
 {
-    const std::expected<QByteArray, QString> bytes = ScreenshotIntake::readFile(path);
-    if (!bytes) {
-        setProblem(bytes.error());
-        return;
-    }
-    acceptImage(*bytes);
+    decodeLater([path] { return ScreenshotIntake::readFile(path); });
 }
 
-// Decoding an accepted image can take seconds and much memory: it runs on a worker thread, and
-// its result is an import that finishes later.
 void ScreenshotReplyView::acceptImage(const QByteArray &bytes)
 {
     if (bytes.size() > ScreenshotIntake::largestImageBytes) {
         setProblem(QString(ScreenshotIntake::tooLargeText));
         return;
     }
+    decodeLater([bytes]() -> std::expected<QByteArray, QString> { return bytes; });
+}
+
+// Reading a file of up to 32 MB, converting a capture and decoding can take seconds and much
+// memory: they run on a worker thread, and their result is an import that finishes later.
+void ScreenshotReplyView::decodeLater(std::function<std::expected<QByteArray, QString>()> read)
+{
     const DecodeStamp started{stamp(), ++m_decodes};
     setDecoding(true);
     QPointer<ScreenshotReplyView> self(this);
-    QThreadPool::globalInstance()->start([self, started, bytes] {
-        const std::expected<QByteArray, QString> jpeg = ScreenshotIntake::encodedImage(bytes);
+    QThreadPool::globalInstance()->start([self, started, read = std::move(read)] {
+        const std::expected<QByteArray, QString> jpeg = encodedBytes(read());
         // The application outlives the pool's work; the page may not.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -94,6 +95,8 @@ private:
         ImportStamp import;
         quint64 number = 0;
     };
+    // Hands the image's bytes, as the reader gives them, to a worker that encodes them.
+    void decodeLater(std::function<std::expected<QByteArray, QString>()> read);
     void finishDecode(const DecodeStamp &started, const std::expected<QByteArray, QString> &jpeg);
 
     void build();
@@ -121,7 +124,7 @@ private:
     quint64 m_selectedWindow = 0;
     bool m_loading = false;
     bool m_decoding = false;
-    // Counts the images given to acceptImage.
+    // Counts the images handed to the worker.
     quint64 m_decodes = 0;
     std::optional<QString> m_problem;
     QUuid m_importID = QUuid::createUuid();

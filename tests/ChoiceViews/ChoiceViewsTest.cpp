@@ -6,9 +6,11 @@
 #include "Shared/SharedStore.h"
 
 #include "Model/ModelTestEnvironment.h"
+#include "support/ShownText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -201,6 +203,45 @@ TEST_F(ChoiceViewsTest, TheFormatsOwnLanguageAndUseDefault)
     EXPECT_TRUE(
         opened(languages).findChild<QAction *>(u"mac.outputLanguage.default"_s)->isChecked());
 }
+
+class ChoiceViewsFormatName : public ChoiceViewsTest,
+                              public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// A format's name is the user's or another device's: the output language's section, the format
+// chip and the format menu's preferences section show it as it is, and an "&" in it takes no
+// Alt key.
+TEST_P(ChoiceViewsFormatName, IsShownInTheMenuTitlesAsItIs)
+{
+    const QString name = GetParam().text;
+    OutputShape format = OutputShape::makeCustom();
+    format.name = name;
+    format.customInstructions = u"anything"_s;
+    model->store()->saveShapes(model->store()->shapes() + QList{format});
+    model->setShapeID(format.id);
+
+    const auto section = [](const QMenu &menu, const QString &words) -> QString {
+        for (const QAction *action : menu.actions())
+            if (action->isSeparator() && action->text().startsWith(words))
+                return action->text();
+        return {};
+    };
+    MacOutputLanguageMenu languages(*model);
+    const QString languageTitle = section(opened(languages), u"output language"_s);
+    EXPECT_EQ(test::shownTitle(languageTitle), u"output language · "_s + name);
+    EXPECT_TRUE(QKeySequence::mnemonic(languageTitle).isEmpty());
+
+    DictationProcessingPicker picker(*model);
+    auto *chip = picker.findChild<QToolButton *>(u"mac.format"_s);
+    EXPECT_EQ(test::shownTitle(chip->text()), name);
+    EXPECT_TRUE(QKeySequence::mnemonic(chip->text()).isEmpty());
+    const QString preferences = section(opened(*chip), u"preferences for"_s);
+    EXPECT_EQ(test::shownTitle(preferences), u"preferences for "_s + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, ChoiceViewsFormatName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 TEST_F(ChoiceViewsTest, TheDefaultOutputLanguageIsStoredAndFollowed)
 {

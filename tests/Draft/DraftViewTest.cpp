@@ -1,11 +1,15 @@
 #include "Draft/DraftView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
+#include "Draft/SymbolButton.h"
 #include "Model/MacModelSupport.h"
 
 #include "DraftTestEnvironment.h"
+#include "support/ShownText.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyleOptionToolButton>
@@ -397,6 +401,66 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
     step(Step::listening);
     EXPECT_FALSE(options->isEnabled());
 }
+
+// The columns a symbol button's painting covers, from the first to the last.
+int symbolButtonInkWidth(const QString &title)
+{
+    SymbolButton button(MacButton::Kind::quiet, false);
+    button.setSymbol(u"slider.horizontal.3"_s);
+    button.setText(title);
+    button.resize(button.sizeHint() + QSize(40, 0));
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last - first + 1;
+}
+
+class DraftViewStyleName : public DraftViewTest,
+                           public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// The writing-options button is titled with the tone's name, and its tooltip names the format:
+// both show as they are, an "&" takes no Alt key, and the button paints the name's characters
+// (its painted width is the name's, "&" drawn once).
+TEST_P(DraftViewStyleName, TheWritingOptionsButtonShowsItAsItIs)
+{
+    const QString name = GetParam().text;
+    WritingMode tone = WritingMode::makeCustom();
+    tone.name = name;
+    tone.customInstructions = u"anything"_s;
+    model->store()->saveModes(model->store()->modes() + QList{tone});
+    OutputShape format = OutputShape::makeCustom();
+    format.name = name;
+    format.customInstructions = u"anything"_s;
+    model->store()->saveShapes(model->store()->shapes() + QList{format});
+    model->setShapeID(format.id);
+    model->setStyleID(tone.id);
+
+    QAbstractButton *options = find(view(), "mac.writingOptions");
+    EXPECT_EQ(test::shownTitle(options->text()), name);
+    EXPECT_TRUE(QKeySequence::mnemonic(options->text()).isEmpty());
+    EXPECT_EQ(test::shownText(options->toolTip()), u"tone, capitals and punctuation for "_s + name +
+                                                       u". each format remembers its own."_s);
+
+    const QFontMetrics metrics(options->font());
+    const int painted = symbolButtonInkWidth(options->text()) - symbolButtonInkWidth(u"x"_s);
+    EXPECT_NEAR(painted, metrics.horizontalAdvance(name) - metrics.horizontalAdvance(u'x'), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DraftViewStyleName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 // The pickers' arrows were drawn over the end of their titles, and the format chip's font was
 // not the other pickers'. Read from the drawn buttons: the title's pixels stay left of the

@@ -8,11 +8,13 @@
 #include "Navigation/MacNav.h"
 #include "Settings/MacSettingsView.h"
 #include "linux/XdgAutostartLoginItem.h"
+#include "support/ShownText.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -318,6 +322,38 @@ TEST_F(GeneralSettings, AppChoicesFollowThePreviousApplicationWhileShown)
     model->setPreviousApp(MacApplication{u"org.example.Gamma"_s, std::nullopt, 9});
     EXPECT_FALSE(buttonTitled(page, u"always write like this in Beta"_s));
 }
+
+class GeneralSettingsAppName : public GeneralSettings,
+                               public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// The application names itself: the buttons and the footer show its name as it is, and an "&"
+// in it takes no Alt key.
+TEST_P(GeneralSettingsAppName, ShowsInTheAppChoicesAsItIs)
+{
+    localDefaults()->setValue(u"settings.general.more"_s, true);
+    frontmost = MacApplication{u"talmora"_s, u"Talmora"_s, ownProcess};
+    model->setPreviousApp(MacApplication{u"org.example.hostile"_s, GetParam().text, 7});
+    GeneralSettingsView &page = makeView();
+    page.show();
+    for (const QString &words : {u"always write like this in "_s, u"stop doing that in "_s}) {
+        const QString title = words + GetParam().text;
+        const QList<QAbstractButton *> buttons = page.findChildren<QAbstractButton *>();
+        const auto shown = std::ranges::find_if(buttons, [&](const QAbstractButton *button) {
+            return button->isVisibleTo(&page) && test::shownTitle(button->text()) == title;
+        });
+        ASSERT_NE(shown, buttons.end()) << words.toStdString();
+        EXPECT_TRUE(QKeySequence::mnemonic((*shown)->text()).isEmpty());
+    }
+    const QList<QLabel *> labels = page.findChildren<QLabel *>(u"formFooter"_s);
+    EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel *label) {
+        return test::shownText(*label).contains(u"language for "_s + GetParam().text + u". its"_s);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, GeneralSettingsAppName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 TEST_F(GeneralSettings, PillChoicesReadTheirKeysAndTellThePill)
 {

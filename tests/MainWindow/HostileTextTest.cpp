@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "MainWindow/AccountBlock.h"
+#include "MainWindow/HistoryRow.h"
 #include "support/ShownText.h"
 
 #include <QKeySequence>
@@ -42,6 +43,22 @@ TEST_P(HostileText, MixedMarkupShowsTheOutsidePartAsItIs)
         test::shownText(MacBrand::richText(u"<b>%1</b> and %2"_s, GetParam().text, u"%1 <i>"_s)),
         GetParam().text + u" and %1 <i>"_s);
     EXPECT_EQ(test::shownText(MacBrand::exactText(GetParam().text)), GetParam().text);
+}
+
+// A history entry is dictated or rewritten text: its row shows its characters, never markup,
+// cut with "…" where three lines cannot hold it.
+TEST_P(HostileText, AHistoryRowShowsTheTextAsItIs)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const DictationResult entry(u"entry"_s, u"clean"_s, GetParam().text, GetParam().text, now,
+                                DictationResult::Source::app);
+    HistoryRow row(entry, now);
+    row.resize(400, row.heightForWidth(400));
+    row.show();
+    const auto *text = row.findChild<LimitedText *>();
+    ASSERT_TRUE(text);
+    const QString shown = test::shownText(*text).remove(u'\n');
+    EXPECT_TRUE(test::showsAsItIs(shown, GetParam().text)) << shown.left(80).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileText, testing::ValuesIn(test::hostileTexts()),

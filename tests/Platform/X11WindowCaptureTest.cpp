@@ -70,7 +70,9 @@ TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheSc
 struct CoveredWindowCase
 {
     const char *name;
-    bool drawsLate;
+    // How long the application stays stopped once the capture is asked for; none: it draws at
+    // once.
+    std::optional<int> drawsAfterMs;
 };
 
 class X11WindowCaptureCovered : public ::testing::TestWithParam<CoveredWindowCase>
@@ -110,9 +112,9 @@ TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
         << "the cover never showed on the screen";
 
     const auto pid = pid_t((*target)->processId());
-    if (GetParam().drawsLate) {
+    if (GetParam().drawsAfterMs) {
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        QTimer::singleShot(50, [pid] { ::kill(pid, SIGCONT); });
+        QTimer::singleShot(*GetParam().drawsAfterMs, [pid] { ::kill(pid, SIGCONT); });
     }
     const auto picture = await<WindowCapture::Capture>(
         [&](auto done) { capture.captureWindow(found->windowID, frame.size(), std::move(done)); });
@@ -132,8 +134,9 @@ TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11WindowCaptureDesktop, X11WindowCaptureCovered,
-                         ::testing::Values(CoveredWindowCase{"drawsAtOnce", false},
-                                           CoveredWindowCase{"drawsLate", true}),
+                         ::testing::Values(CoveredWindowCase{"drawsAtOnce", std::nullopt},
+                                           CoveredWindowCase{"drawsLate", 50},
+                                           CoveredWindowCase{"drawsMuchLater", 700}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)

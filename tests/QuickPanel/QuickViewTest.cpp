@@ -2,6 +2,7 @@
 
 #include "QuickPanel/QuickPieces.h"
 #include "fake/FakeReducedMotion.h"
+#include "support/ShownText.h"
 #include "support/WindowPictures.h"
 
 #include <QAbstractButton>
@@ -418,5 +419,47 @@ TEST(QuickPieces, FiredWinsOverHotOnActionFills)
     EXPECT_NEAR(QuickButton::actionFill(false, 107, std::nullopt, std::nullopt).alphaF(), 0.12,
                 0.01);
 }
+
+// Every label of the card shows its text as it stands.
+void expectQuickLabelsPlain(const QWidget &content)
+{
+    for (const QLabel *label : content.findChildren<QLabel *>())
+        EXPECT_EQ(test::shownText(*label), label->text()) << label->objectName().toStdString();
+}
+
+class QuickViewHostile : public QuickView, public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// The selection, the application's name and the rewrite come from outside: the card shows them
+// as their characters, through the choosing and the preview.
+TEST_P(QuickViewHostile, TheCardShowsOutsideTextAsItIs)
+{
+    const QString text = GetParam().text;
+    makeQuick(true, false);
+    field = std::make_shared<test::FakeDestination>();
+    field->name = text;
+    field->selection = text;
+    field->field = text;
+    quick->setAnchor({1000, 800});
+    model->openTransformForSelection(false);
+    settle();
+    waitShown();
+    ASSERT_TRUE(content());
+    const auto *place = find<QLabel>(u"mac.quick.place"_s);
+    ASSERT_TRUE(place);
+    EXPECT_TRUE(test::showsAsItIs(test::shownText(*place), u"selection in "_s + text))
+        << test::shownText(*place).left(80).toStdString();
+    expectQuickLabelsPlain(*content());
+
+    quick->run(1);
+    finish(text);
+    waitShown();
+    ASSERT_TRUE(content());
+    expectQuickLabelsPlain(*content());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, QuickViewHostile, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -415,6 +420,122 @@ TEST_P(ScreenshotPageLateDecode, IsDropped)
 
 INSTANTIATE_TEST_SUITE_P(Decodes, ScreenshotPageLateDecode, testing::ValuesIn(kLateDecodes),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Keeps the worker threads busy until released, so that work the page hands them waits.
+class HeldWorkers
+{
+public:
+    HeldWorkers() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        pool->setMaxThreadCount(1);
+        pool->start([this] { m_held.acquire(); });
+    }
+    ~HeldWorkers()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (std::exchange(m_released, true))
+            return;
+        m_held.release();
+    }
+
+private:
+    int m_threads = 0;
+    QSemaphore m_held;
+    bool m_released = false;
+};
+
+constexpr QRgb intakeRed = 0xFFE02020;
+constexpr QRgb intakeGreen = 0xFF20C040;
+constexpr QSize intakeSize{400, 300};
+
+QImage filledImage(QRgb colour)
+{
+    QImage image(intakeSize, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+class ScreenshotPageIntake : public ScreenshotPage
+{
+protected:
+    // The stored image's colour in its middle, near the given one.
+    bool storedIs(QRgb colour) const
+    {
+        if (!model->screenshotData())
+            return false;
+        const QColor stored = QImage::fromData(*model->screenshotData()).pixelColor(200, 150);
+        const QColor wanted(colour);
+        return std::abs(stored.red() - wanted.red()) < 24 &&
+               std::abs(stored.green() - wanted.green()) < 24 &&
+               std::abs(stored.blue() - wanted.blue()) < 24;
+    }
+};
+
+// A file of up to 32 MB is read by the worker, not the window: the page answers at once, and the
+// bytes taken are the file's when the worker reads it.
+TEST_F(ScreenshotPageIntake, AFileIsReadOffTheWindowsThread)
+{
+    ScreenshotReplyView &view = open();
+    const QString path = file(u"chat.png"_s, test::encoded(filledImage(intakeRed), "PNG"));
+    HeldWorkers workers;
+    view.importFile(path);
+    EXPECT_TRUE(view.decoding());
+    EXPECT_EQ(imageArea()->accessibleName(), ScreenshotImageArea::readingText.toString());
+    file(u"chat.png"_s, test::encoded(filledImage(intakeGreen), "PNG"));
+    workers.release();
+    settle();
+    EXPECT_TRUE(storedIs(intakeGreen)) << "the file was read on the window's thread";
+    EXPECT_FALSE(view.decoding());
+}
+
+// A captured window is turned into PNG by the worker: the window's thread only hands the pixels
+// on, so the pixels taken are those there when the worker converts them.
+TEST_F(ScreenshotPageIntake, ACaptureIsConvertedOffTheWindowsThread)
+{
+    ScreenshotReplyView &view = open();
+    view.loadWindows();
+    ASSERT_TRUE(capture.answerListing(QList<ShareableWindow>{chatWindow(14, 901, intakeSize)}));
+    windowPicker()->setCurrentIndex(1);
+    button(u"capture selected window"_s)->click();
+    // The capture's pixels stay in this buffer, which every copy of the image shares.
+    std::vector<QRgb> pixels(std::size_t(intakeSize.width() * intakeSize.height()), intakeRed);
+    const QImage captured(reinterpret_cast<const uchar *>(pixels.data()), intakeSize.width(),
+                          intakeSize.height(), QImage::Format_RGB32);
+    HeldWorkers workers;
+    ASSERT_TRUE(capture.answerCapture(captured));
+    EXPECT_TRUE(view.decoding());
+    std::ranges::fill(pixels, intakeGreen);
+    workers.release();
+    settle();
+    EXPECT_TRUE(storedIs(intakeGreen)) << "the capture was converted on the window's thread";
+    EXPECT_FALSE(view.loading());
+}
+
+// A file the worker cannot read says so, and only while it is the latest image.
+TEST_F(ScreenshotPageIntake, AnUnreadableFileSaysSoUnlessANewerImageCame)
+{
+    ScreenshotReplyView &view = open();
+    view.importFile(folder.filePath(u"missing.png"_s));
+    settle();
+    EXPECT_EQ(view.problem(), QString(Intake::cannotOpenText));
+
+    HeldWorkers workers;
+    view.importFile(folder.filePath(u"missing.png"_s));
+    QMimeData chat;
+    chat.setData(u"image/png"_s, test::encoded(filledImage(intakeGreen), "PNG"));
+    ASSERT_TRUE(view.handleDrop(chat));
+    workers.release();
+    settle();
+    EXPECT_EQ(view.problem(), std::nullopt);
+    EXPECT_TRUE(storedIs(intakeGreen));
+}
 
 TEST_F(ScreenshotPage, PasteTakesPngThenTiffAndSaysWhenTheClipboardHasNoImage)
 {

@@ -5,6 +5,7 @@
 #include "Model/MacModelSupport.h"
 #include "Store/AccountDataStore.h"
 #include "Sync/AccountSync.h"
+#include "support/ShownText.h"
 
 #include <QAccessible>
 #include <QDropEvent>
@@ -420,5 +421,42 @@ TEST_F(Pane, ALongNameKeepsThePaneWithinTheWindow)
     EXPECT_LT(pane().minimumSizeHint().width(), 640);
     EXPECT_LT(list(Kind::format).minimumSizeHint().width(), 640);
 }
+
+class PaneName : public Pane, public testing::WithParamInterface<test::HostileText>
+{
+};
+
+// Names come from the user or another device through sync: each row, the preferences header and
+// the tones' footer show a name as its characters, never as markup.
+TEST_P(PaneName, IsShownAsItsCharacters)
+{
+    const QString name = GetParam().text;
+    OutputShape format = OutputShape::makeCustom();
+    format.name = name;
+    format.customInstructions = u"anything"_s;
+    model->store()->saveShapes(model->store()->shapes() + QList{format});
+    WritingMode tone = WritingMode::makeCustom();
+    tone.name = name;
+    tone.customInstructions = u"anything"_s;
+    model->store()->saveModes(model->store()->modes() + QList{tone});
+    model->setShapeID(format.id);
+    model->setStyleID(tone.id);
+    pane();
+
+    for (const auto &[kind, id] :
+         {std::pair{Kind::format, format.id}, std::pair{Kind::tone, tone.id}}) {
+        const int row = int(ids(kind).indexOf(id));
+        ASSERT_GE(row, 0);
+        const QLabel *shown =
+            list(kind).useButton(row)->findChild<QLabel *>(u"mac.styles.rowName"_s);
+        EXPECT_TRUE(test::showsAsItIs(test::shownText(*shown), name))
+            << test::shownText(*shown).left(80).toStdString();
+    }
+    EXPECT_EQ(test::shownText(*test::shown<QLabel>(pane(), u"mac.styles.preferencesHeader"_s)),
+              u"preferences for "_s + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, PaneName, testing::ValuesIn(test::hostileTexts()),
+                         test::hostileTextName);
 
 } // namespace

@@ -29,6 +29,13 @@ inline QString shownText(const QLabel &label)
     return shownText(label.text(), label.textFormat());
 }
 
+// Whether a row shows the text as it is: whole, or its start ended by "…" where the row is too
+// narrow for all of it.
+inline bool showsAsItIs(const QString &shown, const QString &text)
+{
+    return shown == text || (shown.endsWith(u'\u2026') && text.startsWith(shown.chopped(1)));
+}
+
 // What a button, tab or menu title shows: "&&" shows one "&", a single "&" marks a mnemonic.
 inline QString shownTitle(const QString &title)
 {
