@@ -27,11 +27,6 @@ enum class Tone
     alarm
 };
 
-// Sizes of the text styles.
-QFont body();
-QFont callout();
-QFont caption();
-
 // Marks the widget's text colour; applyAppearance gives it the colour of the appearance.
 void setTone(QWidget *widget, Tone tone);
 // The window's background, text, field and tint colours for the current appearance, then every
@@ -43,7 +38,7 @@ void applyAppearance(QWidget *root);
 // action a click.
 void setAccessibleToggle(QAbstractButton *button, QAccessible::Role role);
 
-// A plain-text label that wraps, in a text style and tone.
+// A plain-text label that wraps, in a font of the type scale and a tone.
 QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);
 
 } // namespace SettingsKit

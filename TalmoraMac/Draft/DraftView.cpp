@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -183,7 +184,7 @@ QWidget *DraftView::makeOriginalRow()
     texts->setSpacing(3);
     QLabel *label =
         DraftKit::label(11, MacBrand::palette().secondaryText, rowWidget, u"original"_s);
-    label->setFont(DraftKit::monospaced(11));
+    label->setFont(TypeScale::monospaced(11));
     texts->addWidget(label);
     m_originalText = DraftKit::label(13, MacBrand::palette().secondaryText, rowWidget);
     m_originalText->setObjectName(u"mac.draft.originalText"_s);

@@ -1,6 +1,7 @@
 #include "Pill/PillKit.h"
 
-#include <QApplication>
+#include "Brand/Pieces.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -31,24 +32,9 @@ QColor alert()
     return QColor(0xFF, 0x8A, 0x7A);
 }
 
-QFont font(double points, QFont::Weight weight)
-{
-    // The sizes are the design's points, which are the desktop's device-independent pixels.
-    QFont font = QApplication::font();
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    QLabel *label = Pieces::label(text, font, colour, false, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Brand/TypeScale.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -17,8 +19,8 @@ QColor muted();
 QColor dark();
 QColor alert();
 
-// The system font at a size in points (device-independent pixels), with a weight.
-QFont font(double points, QFont::Weight weight = QFont::Normal);
+// The windows' one type scale.
+using TypeScale::font;
 
 // A one-line or wrapping label of outside text, always plain text.
 QLabel *label(const QString &text, const QFont &font, const QColor &colour,

@@ -1,11 +1,12 @@
 #include "Settings/MacSettingsView.h"
 
+#include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "GeneralSettings/GeneralSettingsView.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Settings/AccountView.h"
 #include "Settings/PersonalizationView.h"
-#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Styles/MacStylesView.h"
@@ -96,6 +97,8 @@ MacSettingsView::MacSettingsView(MacModel &model, MacNav &nav, MacShortcuts *sho
     setObjectName(u"mac.settings"_s);
     setFixedSize(width, height);
     m_layout->setContentsMargins(12, 12, 12, 12);
+    // Text that sets no size of its own (the tab titles, the menus' choices) is body text.
+    setFont(TypeScale::font(TypeScale::body));
     SettingsKit::applyAppearance(this);
     rebuildPages();
 
@@ -214,8 +217,9 @@ QWidget *MacSettingsView::placeholderPage(SettingsTab tab)
     auto *page = new QWidget;
     page->setObjectName(u"mac.settings.placeholder."_s + tab.toRaw());
     auto *layout = new QVBoxLayout(page);
-    auto *text = SettingsKit::label(title(tab) + u" settings are on their way."_s,
-                                    SettingsKit::body(), SettingsKit::Tone::muted, page);
+    auto *text =
+        SettingsKit::label(title(tab) + u" settings are on their way."_s,
+                           TypeScale::font(TypeScale::body), SettingsKit::Tone::muted, page);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     return page;

@@ -2,8 +2,9 @@
 
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
-#include "Model/MacModel.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
+#include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
@@ -104,7 +105,7 @@ public:
         : QPushButton(title, parent), m_leading(leading)
     {
         setCheckable(true);
-        setFont(SettingsKit::callout());
+        setFont(TypeScale::font(TypeScale::callout));
     }
 
     QSize sizeHint() const override
@@ -260,7 +261,8 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     connect(m_segments, &QButtonGroup::idClicked, this, &PersonalizationView::chooseKind);
     layout->addWidget(segments, 0, Qt::AlignLeft);
 
-    m_guidance = SettingsKit::label(QString(), SettingsKit::callout(), Tone::muted, this);
+    m_guidance =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::muted, this);
     layout->addWidget(m_guidance);
 
     m_search = formField(u"search"_s, u"search"_s, u"mac.personalization.search"_s);
@@ -294,7 +296,8 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     layout->addWidget(m_wordsForm);
     m_snippetsForm = makeSnippetsForm();
     layout->addWidget(m_snippetsForm);
-    m_counter = SettingsKit::label(QString(), SettingsKit::caption(), Tone::muted, this);
+    m_counter =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::caption), Tone::muted, this);
     layout->addWidget(m_counter);
     layout->addWidget(makeButtonRow());
 
@@ -365,7 +368,8 @@ QWidget *PersonalizationView::makeButtonRow()
         request({Action::Kind::reset, 0, {}});
     });
     layout->addWidget(m_secondary);
-    m_problemLabel = SettingsKit::label(QString(), SettingsKit::callout(), Tone::alarm, row);
+    m_problemLabel =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::alarm, row);
     m_problemLabel->setObjectName(u"mac.personalization.problem"_s);
     layout->addWidget(m_problemLabel, 1);
     layout->addStretch();
@@ -769,10 +773,11 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
     layout->setContentsMargins(12, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new RowClampedText(title, SettingsKit::body(), Tone::ink, 2, row));
+    texts->addWidget(
+        new RowClampedText(title, TypeScale::font(TypeScale::body), Tone::ink, 2, row));
     if (!detail.isEmpty())
-        texts->addWidget(
-            new RowClampedText(detail, SettingsKit::caption(), Tone::muted, detailLines, row));
+        texts->addWidget(new RowClampedText(detail, TypeScale::font(TypeScale::caption),
+                                            Tone::muted, detailLines, row));
     layout->addLayout(texts, 1);
     auto *edit = new MacButton(u"edit"_s, MacButton::Kind::quiet, false, row);
     edit->setObjectName(editName);
