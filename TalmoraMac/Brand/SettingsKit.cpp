@@ -305,45 +305,6 @@ void Switch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
-ProgressSpinner::ProgressSpinner(QWidget *parent) : QWidget(parent), m_turnTimer(new QTimer(this))
-{
-    m_turnTimer->setInterval(50);
-    connect(m_turnTimer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-    setAccessibleName(u"in progress"_s);
-}
-
-QSize ProgressSpinner::sizeHint() const
-{
-    return {16, 16};
-}
-
-void ProgressSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const MacBrand::Palette colours = MacBrand::palette();
-    const QRectF bounds = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(colours.hairline, 2));
-    painter.drawEllipse(bounds);
-    painter.setPen(QPen(colours.ink, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(bounds, -m_angle * 16, 100 * 16);
-}
-
-void ProgressSpinner::showEvent(QShowEvent *event)
-{
-    m_turnTimer->start();
-    QWidget::showEvent(event);
-}
-
-void ProgressSpinner::hideEvent(QHideEvent *event)
-{
-    m_turnTimer->stop();
-    QWidget::hideEvent(event);
-}
-
 AlarmButton::AlarmButton(const QString &title, QWidget *parent)
     : MacButton(title, Kind::quiet, false, parent)
 {

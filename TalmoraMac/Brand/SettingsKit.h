@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QFont>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -114,25 +113,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-};
-
-// A small turning arc, shown while an action runs; it turns only while visible.
-class ProgressSpinner : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ProgressSpinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QTimer *m_turnTimer;
-    int m_angle = 0;
 };
 
 // The kit's quiet button with its title in the alarm colour, for destructive actions.

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -40,85 +39,6 @@ QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWid
 }
 
 } // namespace PillKit
-
-PillClampedText::PillClampedText(const QString &text, const QFont &font, const QColor &colour,
-                                 int maximumLines, QWidget *parent)
-    : QLabel(parent), m_colour(colour), m_maximumLines(maximumLines)
-{
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setFont(font);
-    setWordWrap(true);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-QStringList PillClampedText::lines(int width) const
-{
-    return lines(width, m_maximumLines);
-}
-
-QStringList PillClampedText::lines(int width, int maximumLines) const
-{
-    QString text = this->text();
-    if (text.isEmpty())
-        return {};
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        if (shown.size() + 1 >= maximumLines) {
-            // The last line takes the rest of the text, cut with an ellipsis where it overflows.
-            QString rest = text.mid(line.textStart()).simplified();
-            rest.replace(QChar::LineSeparator, u' ');
-            shown.append(fontMetrics().elidedText(rest, Qt::ElideRight, std::max(1, width)));
-            break;
-        }
-        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return shown;
-}
-
-int PillClampedText::heightForWidth(int width) const
-{
-    const int inner = width - contentsMargins().left() - contentsMargins().right();
-    return int(lines(inner).size()) * fontMetrics().lineSpacing() + contentsMargins().top() +
-           contentsMargins().bottom();
-}
-
-QSize PillClampedText::sizeHint() const
-{
-    const int width = std::min(fontMetrics().horizontalAdvance(text()), 400);
-    return {width, heightForWidth(width)};
-}
-
-QSize PillClampedText::minimumSizeHint() const
-{
-    return {fontMetrics().averageCharWidth(), text().isEmpty() ? 0 : fontMetrics().lineSpacing()};
-}
-
-void PillClampedText::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setPen(m_colour);
-    const QRect area = contentsRect();
-    const QFontMetrics metrics = fontMetrics();
-    // A card squeezed below the text's height shows fewer whole lines, still ending in "…".
-    const int fitting = std::max(1, area.height() / metrics.lineSpacing());
-    int baseline = area.top() + metrics.ascent();
-    for (const QString &line : lines(area.width(), std::min(m_maximumLines, fitting))) {
-        painter.drawText(QPoint(area.left(), baseline), line);
-        baseline += metrics.lineSpacing();
-    }
-}
 
 void paintPillSymbol(QPainter &painter, PillSymbol symbol, const QRectF &rect, const QColor &colour)
 {

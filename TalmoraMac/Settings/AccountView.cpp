@@ -1,6 +1,7 @@
 #include "Settings/AccountView.h"
 
 #include "Brand/SettingsKit.h"
+#include "Brand/Spinner.h"
 #include "Brand/TypeScale.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacModel.h"
@@ -238,7 +239,7 @@ QWidget *AccountView::makeSignedInBlock()
     m_deleteButton->setObjectName(u"mac.account.delete"_s);
     connect(m_deleteButton, &QAbstractButton::clicked, this, &AccountView::askToDeleteAccount);
     actionsLayout->addWidget(m_deleteButton);
-    m_signOutSpinner = new ProgressSpinner(actions);
+    m_signOutSpinner = new Spinner(actions);
     actionsLayout->addWidget(m_signOutSpinner);
     actionsLayout->addStretch();
     layout->addWidget(actions);
@@ -282,7 +283,7 @@ QWidget *AccountView::makeSignedOutBlock()
     m_signInButton->setObjectName(u"mac.signIn"_s);
     connect(m_signInButton, &QAbstractButton::clicked, this, &AccountView::signIn);
     actionsLayout->addWidget(m_signInButton);
-    m_signInSpinner = new ProgressSpinner(actions);
+    m_signInSpinner = new Spinner(actions);
     actionsLayout->addWidget(m_signInSpinner);
     actionsLayout->addStretch();
     m_forgotButton = new MacButton(QString(), MacButton::Kind::quiet, false, actions);

@@ -97,8 +97,6 @@ MacSettingsView::MacSettingsView(MacModel &model, MacNav &nav, MacShortcuts *sho
     setObjectName(u"mac.settings"_s);
     setFixedSize(width, height);
     m_layout->setContentsMargins(12, 12, 12, 12);
-    // Text that sets no size of its own (the tab titles, the menus' choices) is body text.
-    setFont(TypeScale::font(TypeScale::body));
     SettingsKit::applyAppearance(this);
     rebuildPages();
 

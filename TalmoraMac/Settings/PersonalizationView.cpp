@@ -1,5 +1,6 @@
 #include "Settings/PersonalizationView.h"
 
+#include "Brand/ClampedText.h"
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
@@ -21,7 +22,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -143,88 +143,19 @@ private:
     bool m_leading;
 };
 
-// A row's text in at most a number of lines at the row's width, broken anywhere a word does not
-// fit, the last line ending in "…" where text is left over; the full text stays its accessible
-// name. A long word or text so never widens the list past its rows' buttons.
-class RowClampedText : public QLabel
+// A row's text in at most a number of lines at the row's width, its tone following the appearance.
+// It asks for no width of its own, so a long word or text never widens the list past its rows'
+// buttons.
+ClampedText *rowText(const QString &text, const QFont &font, Tone tone, int maximumLines,
+                     QWidget *parent)
 {
-public:
-    RowClampedText(const QString &text, const QFont &font, Tone tone, int maximumLines,
-                   QWidget *parent)
-        : QLabel(parent), m_text(text), m_maximumLines(maximumLines)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setAccessibleName(text);
-        SettingsKit::setTone(this, tone);
-        setText(clamped(QWIDGETSIZE_MAX));
-    }
-
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        setText(clamped(contentsRect().width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString clamped(int width) const
-    {
-        QString text = m_text;
-        text.replace(u"\r\n"_s, u"\n"_s);
-        for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
-            text.replace(lineBreak, QChar::LineSeparator);
-        QTextLayout layout(text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList lines;
-        qsizetype rest = text.size();
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() + 1 == m_maximumLines) {
-                rest = line.textStart();
-                break;
-            }
-            lines.append(lineText(text, line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        if (rest < text.size())
-            lines.append(lastLine(text.mid(rest), width));
-        return lines.join(u'\n');
-    }
-
-    static QString lineText(const QString &text, qsizetype start, qsizetype length)
-    {
-        QString line = text.mid(start, length);
-        if (line.endsWith(QChar::LineSeparator))
-            line.chop(1);
-        return line;
-    }
-
-    // The last line shown: what fits of the rest, with "…" where any of it is left out.
-    QString lastLine(const QString &rest, int width) const
-    {
-        const QFontMetrics metrics(font());
-        const qsizetype lineEnd = rest.indexOf(QChar::LineSeparator);
-        if (lineEnd < 0)
-            return metrics.elidedText(rest, Qt::ElideRight, width);
-        const QString first = rest.left(lineEnd) + u"…"_s;
-        if (metrics.horizontalAdvance(first) <= width)
-            return first;
-        QString flat = rest;
-        flat.replace(QChar::LineSeparator, u' ');
-        return metrics.elidedText(flat, Qt::ElideRight, width);
-    }
-
-    QString m_text;
-    int m_maximumLines;
-};
+    auto *result = new ClampedText(text, font, QColor(), maximumLines, parent);
+    SettingsKit::setTone(result, tone);
+    QSizePolicy policy = result->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    result->setSizePolicy(policy);
+    return result;
+}
 
 QLineEdit *formField(const QString &placeholder, const QString &accessibleName, const QString &name)
 {
@@ -773,11 +704,10 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
     layout->setContentsMargins(12, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        new RowClampedText(title, TypeScale::font(TypeScale::body), Tone::ink, 2, row));
+    texts->addWidget(rowText(title, TypeScale::font(TypeScale::body), Tone::ink, 2, row));
     if (!detail.isEmpty())
-        texts->addWidget(new RowClampedText(detail, TypeScale::font(TypeScale::caption),
-                                            Tone::muted, detailLines, row));
+        texts->addWidget(
+            rowText(detail, TypeScale::font(TypeScale::caption), Tone::muted, detailLines, row));
     layout->addLayout(texts, 1);
     auto *edit = new MacButton(u"edit"_s, MacButton::Kind::quiet, false, row);
     edit->setObjectName(editName);
