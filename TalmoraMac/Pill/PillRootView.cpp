@@ -1,6 +1,7 @@
 #include "Pill/PillRootView.h"
 
 #include "Brand/ClampedText.h"
+#include "Brand/Pieces.h"
 #include "Brand/StageMotion.h"
 #include "Desktop/MacShortcuts.h"
 #include "Pill/PillAccessibility.h"
@@ -60,21 +61,8 @@ private:
     QColor m_colour;
 };
 
-QHBoxLayout *row(QWidget *parent, int spacing, QMargins margins = {})
-{
-    auto *layout = new QHBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-QVBoxLayout *column(QWidget *parent, int spacing, QMargins margins = {})
-{
-    auto *layout = new QVBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
+using Pieces::column;
+using Pieces::row;
 
 QWidget *fixedHeight(QWidget *widget, int height)
 {
