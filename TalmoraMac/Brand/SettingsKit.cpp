@@ -1,9 +1,11 @@
 #include "Brand/SettingsKit.h"
 
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,13 +22,6 @@ namespace talmora {
 namespace {
 
 constexpr const char *toneProperty = "talmora.settings.tone";
-
-QFont sized(int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QColor colourOf(SettingsKit::Tone tone, const MacBrand::Palette &palette)
 {
@@ -61,21 +56,6 @@ protected:
 } // namespace
 
 namespace SettingsKit {
-
-QFont body()
-{
-    return sized(13);
-}
-
-QFont callout()
-{
-    return sized(12);
-}
-
-QFont caption()
-{
-    return sized(11);
-}
 
 void setTone(QWidget *widget, Tone tone)
 {
@@ -114,11 +94,7 @@ void applyAppearance(QWidget *root)
 
 QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent)
 {
-    auto *result = new QLabel(parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setText(text);
-    result->setWordWrap(true);
-    result->setFont(font);
+    QLabel *result = Pieces::label(text, font, colourOf(tone, MacBrand::palette()), true, parent);
     setTone(result, tone);
     return result;
 }
@@ -132,7 +108,7 @@ RoundedField::RoundedField(QWidget *control, int horizontalMargin, int verticalM
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
     control->setParent(this);
-    control->setFont(SettingsKit::body());
+    control->setFont(TypeScale::font(TypeScale::body));
     // The field draws the fill and the border; the control only its text, in the colours it
     // inherits from the window.
     QPalette palette = control->palette();
@@ -177,12 +153,9 @@ void RoundedField::paintEvent(QPaintEvent *)
 
 FormSection::FormSection(const QString &header, QWidget *parent)
     : QWidget(parent),
-      m_header(SettingsKit::label(header, SettingsKit::callout(), SettingsKit::Tone::muted)),
+      m_header(SettingsKit::label(header, TypeScale::sectionHeader(), SettingsKit::Tone::muted)),
       m_group(new GroupFill(this)), m_rows(new QVBoxLayout(m_group))
 {
-    QFont headerFont = SettingsKit::callout();
-    headerFont.setWeight(QFont::DemiBold);
-    m_header->setFont(headerFont);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -196,7 +169,8 @@ FormSection::FormSection(const QString &header, QWidget *parent)
 
 QLabel *FormSection::setFooter(const QString &text)
 {
-    auto *footer = SettingsKit::label(text, SettingsKit::caption(), SettingsKit::Tone::muted, this);
+    auto *footer = SettingsKit::label(text, TypeScale::font(TypeScale::caption),
+                                      SettingsKit::Tone::muted, this);
     footer->setObjectName(u"formFooter"_s);
     layout()->addWidget(footer);
     return footer;
@@ -206,7 +180,7 @@ LinkButton::LinkButton(const QString &title, QUrl url, QWidget *parent)
     : QAbstractButton(parent), m_url(std::move(url))
 {
     setText(title);
-    setFont(SettingsKit::body());
+    setFont(TypeScale::font(TypeScale::body));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { QDesktopServices::openUrl(m_url); });
 }
@@ -329,45 +303,6 @@ void Switch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? colours.canvas : colours.secondaryText);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-}
-
-ProgressSpinner::ProgressSpinner(QWidget *parent) : QWidget(parent), m_turnTimer(new QTimer(this))
-{
-    m_turnTimer->setInterval(50);
-    connect(m_turnTimer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-    setAccessibleName(u"in progress"_s);
-}
-
-QSize ProgressSpinner::sizeHint() const
-{
-    return {16, 16};
-}
-
-void ProgressSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const MacBrand::Palette colours = MacBrand::palette();
-    const QRectF bounds = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(colours.hairline, 2));
-    painter.drawEllipse(bounds);
-    painter.setPen(QPen(colours.ink, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(bounds, -m_angle * 16, 100 * 16);
-}
-
-void ProgressSpinner::showEvent(QShowEvent *event)
-{
-    m_turnTimer->start();
-    QWidget::showEvent(event);
-}
-
-void ProgressSpinner::hideEvent(QHideEvent *event)
-{
-    m_turnTimer->stop();
-    QWidget::hideEvent(event);
 }
 
 AlarmButton::AlarmButton(const QString &title, QWidget *parent)

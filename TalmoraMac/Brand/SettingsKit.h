@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QFont>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -27,11 +26,6 @@ enum class Tone
     alarm
 };
 
-// Sizes of the text styles.
-QFont body();
-QFont callout();
-QFont caption();
-
 // Marks the widget's text colour; applyAppearance gives it the colour of the appearance.
 void setTone(QWidget *widget, Tone tone);
 // The window's background, text, field and tint colours for the current appearance, then every
@@ -43,7 +37,7 @@ void applyAppearance(QWidget *root);
 // action a click.
 void setAccessibleToggle(QAbstractButton *button, QAccessible::Role role);
 
-// A plain-text label that wraps, in a text style and tone.
+// A plain-text label that wraps, in a font of the type scale and a tone.
 QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);
 
 } // namespace SettingsKit
@@ -119,25 +113,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-};
-
-// A small turning arc, shown while an action runs; it turns only while visible.
-class ProgressSpinner : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ProgressSpinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QTimer *m_turnTimer;
-    int m_angle = 0;
 };
 
 // The kit's quiet button with its title in the alarm colour, for destructive actions.

@@ -1,6 +1,7 @@
 #include "ChoiceViews/DictationProcessingPicker.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/MacOutputLanguageMenu.h"
 #include "ChoiceViews/MacSymbol.h"
@@ -60,11 +61,7 @@ DictationProcessingPicker::DictationProcessingPicker(MacModel &model, QWidget *p
 
     m_defaultsLabel = new QLabel(u"defaults"_s, this);
     m_defaultsLabel->setObjectName(u"mac.format.defaultsLabel"_s);
-    QFont mono(u"monospace"_s);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(11);
-    mono.setWeight(QFont::Medium);
-    m_defaultsLabel->setFont(mono);
+    m_defaultsLabel->setFont(TypeScale::monospaced(TypeScale::caption));
     QPalette secondary = m_defaultsLabel->palette();
     secondary.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
     m_defaultsLabel->setPalette(secondary);

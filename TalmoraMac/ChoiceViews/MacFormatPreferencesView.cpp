@@ -1,6 +1,8 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/MacToneMenu.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -17,40 +19,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-namespace {
-
-QLabel *secondaryLabel(const QString &text, double size, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(size);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, MacBrand::palette().secondaryText);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 MacFormatPreferencesView::MacFormatPreferencesView(MacModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    // The choices and their names read as body text, wherever the view is shown.
+    setFont(TypeScale::font(TypeScale::body));
+    QVBoxLayout *column = Pieces::column(this, 12);
 
     auto *heading = new QHBoxLayout;
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(12);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(TypeScale::sectionHeader());
     heading->addWidget(m_title);
     heading->addStretch();
-    heading->addWidget(secondaryLabel(u"remembered automatically"_s, 11, this));
+    heading->addWidget(Pieces::label(u"remembered automatically"_s,
+                                     TypeScale::font(TypeScale::caption),
+                                     MacBrand::palette().secondaryText, false, this));
     column->addLayout(heading);
 
     auto *choices = new QHBoxLayout;
@@ -73,8 +57,8 @@ MacFormatPreferencesView::MacFormatPreferencesView(MacModel &model, QWidget *par
     choices->addStretch();
     column->addLayout(choices);
 
-    m_detail = secondaryLabel(QString(), 11, this);
-    m_detail->setWordWrap(true);
+    m_detail = Pieces::label(QString(), TypeScale::font(TypeScale::caption),
+                             MacBrand::palette().secondaryText, true, this);
     column->addWidget(m_detail);
 
     connect(m_casing, &QComboBox::activated, this,

@@ -1,5 +1,7 @@
 #include "ChoiceViews/PickerButton.h"
 
+#include "Brand/TypeScale.h"
+
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -14,10 +16,8 @@ constexpr int pickerArrowGap = 2;
 PickerButton::PickerButton(QWidget *parent) : QToolButton(parent)
 {
     setPopupMode(QToolButton::InstantPopup);
-    // The picker titles share one font: the system font at 13 points.
-    QFont title = font();
-    title.setPointSizeF(13);
-    setFont(title);
+    // The picker titles share one font: the body step.
+    setFont(TypeScale::font(TypeScale::body));
 }
 
 int PickerButton::arrowWidth() const

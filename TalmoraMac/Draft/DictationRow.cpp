@@ -1,6 +1,7 @@
 #include "Draft/DictationRow.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "ChoiceViews/PickerButton.h"
 #include "Desktop/MacShortcuts.h"
@@ -211,7 +212,7 @@ QWidget *DictationRow::makeCaptureStatus()
     level->addWidget(
         new WaveBars(&m_model.meter(), recording, 9, m_environment.reduceMotion, capsule));
     if (recording) {
-        auto *elapsed = new Elapsed(m_model.recordingSince(), DraftKit::monospaced(11), capsule);
+        auto *elapsed = new Elapsed(m_model.recordingSince(), TypeScale::monospaced(11), capsule);
         elapsed->setObjectName(u"mac.dictation.elapsed"_s);
         level->addWidget(elapsed);
     }

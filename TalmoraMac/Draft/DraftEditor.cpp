@@ -1,6 +1,7 @@
 #include "Draft/DraftEditor.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Defaults.h"
 #include "Desktop/MacShortcuts.h"
@@ -104,7 +105,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_editor->setObjectName(u"mac.draft"_s);
     m_editor->setAccessibleName(u"draft"_s);
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(DraftKit::font(15));
+    m_editor->setFont(TypeScale::font(15));
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setAutoFillBackground(false);
     QPalette editorPalette = m_editor->palette();
@@ -154,11 +155,11 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_count = DraftKit::label(11, colours.secondaryText, m_footer);
     m_count->setObjectName(u"mac.draft.count"_s);
     m_count->setWordWrap(false);
-    m_count->setFont(DraftKit::monospaced(11));
+    m_count->setFont(TypeScale::monospaced(11));
     footer->addWidget(m_count);
     auto *clear = new MacButton(u"clear…"_s, MacButton::Kind::quiet, false, m_footer);
     clear->setObjectName(u"mac.draft.clear"_s);
-    clear->setFont(DraftKit::font(11));
+    clear->setFont(TypeScale::font(11));
     connect(clear, &QAbstractButton::clicked, this, &DraftEditor::clearRequested);
     m_clear = clear;
     footer->addWidget(m_clear);
@@ -270,7 +271,7 @@ QWidget *DraftEditor::makeHintCard()
     wordsColumn->setContentsMargins(0, 0, 0, 0);
     wordsColumn->setSpacing(9);
     QLabel *title = DraftKit::label(13, colours.ink, words, u"how this works"_s);
-    title->setFont(DraftKit::font(13, QFont::DemiBold));
+    title->setFont(TypeScale::font(13, QFont::DemiBold));
     wordsColumn->addWidget(title);
     using Action = MacShortcuts::Action;
     wordsColumn->addWidget(hintRow(

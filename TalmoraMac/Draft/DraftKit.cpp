@@ -1,40 +1,17 @@
 #include "Draft/DraftKit.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QToolButton>
 
 namespace talmora::DraftKit {
 
-QFont font(double size, int weight)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QFont monospaced(double size)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(size);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
 QLabel *label(double size, const QColor &colour, QWidget *parent, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return Pieces::label(text, TypeScale::font(size), colour, true, parent);
 }
 
 QAbstractButton *plainButton(const QString &title, double size, QWidget *parent)
@@ -42,7 +19,7 @@ QAbstractButton *plainButton(const QString &title, double size, QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setText(title);
     button->setAutoRaise(true);
-    button->setFont(font(size));
+    button->setFont(TypeScale::font(size));
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, MacBrand::palette().ink);
     button->setPalette(palette);

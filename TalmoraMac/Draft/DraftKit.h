@@ -21,10 +21,6 @@ QAbstractButton *plainButton(const QString &title, double size, QWidget *parent)
 // Takes a widget out of its window and deletes it once the event loop is back: the widget may
 // be the button whose click is being delivered.
 void discard(QWidget *widget);
-// The system font at a size, in a weight.
-QFont font(double size, int weight = 400);
-// The monospaced system font at a size, medium weight, for the counts and the "original" label.
-QFont monospaced(double size);
 
 } // namespace DraftKit
 

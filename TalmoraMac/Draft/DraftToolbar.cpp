@@ -1,6 +1,7 @@
 #include "Draft/DraftToolbar.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Draft/DraftKit.h"
 #include "Pill/PillOperations.h"
@@ -76,7 +77,7 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
     blockerLayout->addWidget(m_blockerText);
     m_blockerAction =
         toolButton(QString(), Kind::quiet, u"mac.draft.blockerAction"_s, QString(), m_blockerRow);
-    m_blockerAction->setFont(DraftKit::font(12));
+    m_blockerAction->setFont(TypeScale::font(12));
     connect(m_blockerAction, &QAbstractButton::clicked, this,
             [this] { m_model.showAccountSettings(); });
     blockerLayout->addWidget(m_blockerAction);

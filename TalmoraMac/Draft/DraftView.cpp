@@ -2,6 +2,8 @@
 
 #include "Accessibility.h"
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -51,14 +53,6 @@ protected:
         painter.drawPath(MacBrand::cardShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
     }
 };
-
-QHBoxLayout *plainRow(QWidget *widget, int spacing)
-{
-    auto *row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
 
 } // namespace
 
@@ -129,7 +123,7 @@ QWidget *DraftView::makeHeader()
 QWidget *DraftView::makeWritingOptionsRow()
 {
     auto *rowWidget = new QWidget(this);
-    QHBoxLayout *row = plainRow(rowWidget, 12);
+    QHBoxLayout *row = Pieces::row(rowWidget, 12);
     row->addWidget(new DictationProcessingPicker(m_model, rowWidget));
     m_optionsButton = new SymbolButton(MacButton::Kind::quiet, false, rowWidget);
     m_optionsButton->setObjectName(u"mac.writingOptions"_s);
@@ -143,7 +137,7 @@ QWidget *DraftView::makeWritingOptionsRow()
 QWidget *DraftView::makeAppRouteLine()
 {
     auto *line = new QWidget(this);
-    QHBoxLayout *row = plainRow(line, 6);
+    QHBoxLayout *row = Pieces::row(line, 6);
     m_appRouteText = DraftKit::label(11, MacBrand::palette().secondaryText, line);
     m_appRouteText->setObjectName(u"mac.route.destinationPreview"_s);
     row->addWidget(m_appRouteText);
@@ -160,7 +154,7 @@ QWidget *DraftView::makeRecoveryBanner()
 {
     auto *banner = new QWidget(this);
     banner->setObjectName(u"mac.draft.recovery"_s);
-    QHBoxLayout *row = plainRow(banner, 10);
+    QHBoxLayout *row = Pieces::row(banner, 10);
     row->addWidget(DraftKit::label(13, MacBrand::palette().ink, banner,
                                    u"your last recording was cut off. its words are saved."_s));
     auto *recover = new MacButton(u"recover"_s, MacButton::Kind::quiet, false, banner);
@@ -183,7 +177,7 @@ QWidget *DraftView::makeOriginalRow()
     texts->setSpacing(3);
     QLabel *label =
         DraftKit::label(11, MacBrand::palette().secondaryText, rowWidget, u"original"_s);
-    label->setFont(DraftKit::monospaced(11));
+    label->setFont(TypeScale::monospaced(11));
     texts->addWidget(label);
     m_originalText = DraftKit::label(13, MacBrand::palette().secondaryText, rowWidget);
     m_originalText->setObjectName(u"mac.draft.originalText"_s);
@@ -212,7 +206,7 @@ QWidget *DraftView::makeFooterNotes()
 
     m_accessibilityNotice = new QWidget(notes);
     m_accessibilityNotice->setObjectName(u"mac.draft.accessibilityNotice"_s);
-    QHBoxLayout *row = plainRow(m_accessibilityNotice, 6);
+    QHBoxLayout *row = Pieces::row(m_accessibilityNotice, 6);
     row->addWidget(
         DraftKit::label(11, secondary, m_accessibilityNotice, QString(accessibilityText)));
     auto *enable =

@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +22,9 @@ QWidget *settingLabel(const QString &title, const QString &detail, QWidget *pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(
-        SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, stack));
-    QLabel *detailLabel =
-        SettingsKit::label(detail, SettingsKit::caption(), SettingsKit::Tone::muted, stack);
+        SettingsKit::label(title, TypeScale::font(TypeScale::body), SettingsKit::Tone::ink, stack));
+    QLabel *detailLabel = SettingsKit::label(detail, TypeScale::font(TypeScale::caption),
+                                             SettingsKit::Tone::muted, stack);
     detailLabel->setObjectName(u"detail"_s);
     detailLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(detailLabel);
@@ -32,8 +33,8 @@ QWidget *settingLabel(const QString &title, const QString &detail, QWidget *pare
 
 QLabel *alarmLine(QWidget *parent)
 {
-    QLabel *line =
-        SettingsKit::label(QString(), SettingsKit::body(), SettingsKit::Tone::alarm, parent);
+    QLabel *line = SettingsKit::label(QString(), TypeScale::font(TypeScale::body),
+                                      SettingsKit::Tone::alarm, parent);
     line->hide();
     return line;
 }
@@ -103,9 +104,11 @@ void PermissionMark::paintEvent(QPaintEvent *)
 PermissionRow::PermissionRow(const QString &title, const QString &detail,
                              const QString &buttonTitle, QWidget *parent)
     : QWidget(parent), m_detail(detail),
-      m_title(SettingsKit::label(title, SettingsKit::body(), SettingsKit::Tone::ink, this)),
+      m_title(SettingsKit::label(title, TypeScale::font(TypeScale::body), SettingsKit::Tone::ink,
+                                 this)),
       m_mark(new PermissionMark(this)),
-      m_status(SettingsKit::label(QString(), SettingsKit::body(), SettingsKit::Tone::muted, this))
+      m_status(SettingsKit::label(QString(), TypeScale::font(TypeScale::body),
+                                  SettingsKit::Tone::muted, this))
 {
     setObjectName(u"mac.settings.permission."_s + title);
     m_status->setWordWrap(false);

@@ -3,6 +3,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "Model/MacModel.h"
@@ -55,7 +56,8 @@ void GeneralSettingsView::buildShortcuts(QVBoxLayout *page)
                 [this, action] { m_shortcuts.setRecording(action); });
         m_shortcutButtons.insert(int(action), button);
         section->rows()->addWidget(GeneralRows::labelledRow(
-            SettingsKit::label(shortcutTitle(action), SettingsKit::body(), SettingsKit::Tone::ink),
+            SettingsKit::label(shortcutTitle(action), TypeScale::font(TypeScale::body),
+                               SettingsKit::Tone::ink),
             button, section));
     }
     auto *reset = new MacButton(u"reset shortcuts"_s, MacButton::Kind::quiet, false, section);

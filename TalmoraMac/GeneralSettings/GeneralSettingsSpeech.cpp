@@ -4,6 +4,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
@@ -62,14 +63,15 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
         m_model.store()->setDefaultOutputLanguage(*language);
         m_model.refreshWritingPreferences();
     });
-    rows->addWidget(
-        GeneralRows::labelledRow(SettingsKit::label(u"default output language"_s,
-                                                    SettingsKit::body(), SettingsKit::Tone::ink),
-                                 m_outputLanguage, section));
+    rows->addWidget(GeneralRows::labelledRow(SettingsKit::label(u"default output language"_s,
+                                                                TypeScale::font(TypeScale::body),
+                                                                SettingsKit::Tone::ink),
+                                             m_outputLanguage, section));
     rows->addWidget(SettingsKit::label(u"formats use this language unless you choose an "
                                        u"override. same as spoken preserves your language mix "
                                        u"and script."_s,
-                                       SettingsKit::caption(), SettingsKit::Tone::muted, section));
+                                       TypeScale::font(TypeScale::caption),
+                                       SettingsKit::Tone::muted, section));
 
     m_showTextFirst = new Switch(section);
     m_showTextFirst->setObjectName(u"mac.settings.showTextFirst"_s);
@@ -112,7 +114,7 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     connect(m_spokenLanguage, &QComboBox::activated, this,
             [this](int index) { m_model.setSpokenLanguage(SpokenLanguage::all().at(index)); });
     rows->addWidget(GeneralRows::labelledRow(
-        SettingsKit::label(u"i speak"_s, SettingsKit::body(), SettingsKit::Tone::ink),
+        SettingsKit::label(u"i speak"_s, TypeScale::font(TypeScale::body), SettingsKit::Tone::ink),
         m_spokenLanguage, section));
 
     m_speechRoute = new QComboBox(section);
@@ -160,7 +162,8 @@ void GeneralSettingsView::buildMicrophoneRows(FormSection *section)
         m_model.setMicrophoneID(m_microphonePicker->itemData(index).toUInt());
     });
     section->rows()->addWidget(GeneralRows::labelledRow(
-        SettingsKit::label(u"microphone"_s, SettingsKit::body(), SettingsKit::Tone::ink),
+        SettingsKit::label(u"microphone"_s, TypeScale::font(TypeScale::body),
+                           SettingsKit::Tone::ink),
         m_microphonePicker, section));
 
     auto *test = new QWidget(section);

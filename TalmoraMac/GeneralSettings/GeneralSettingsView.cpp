@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "GeneralSettings/MicrophoneTest.h"
@@ -236,7 +237,8 @@ void GeneralSettingsView::buildLogin(QVBoxLayout *page)
     // afterwards must not run it again.
     connect(m_loginSwitch, &QAbstractButton::clicked, this, &GeneralSettingsView::setOpenAtLogin);
     section->rows()->addWidget(GeneralRows::labelledRow(
-        SettingsKit::label(u"open at login"_s, SettingsKit::body(), SettingsKit::Tone::ink),
+        SettingsKit::label(u"open at login"_s, TypeScale::font(TypeScale::body),
+                           SettingsKit::Tone::ink),
         m_loginSwitch, section));
     m_loginProblemLine = GeneralRows::alarmLine(section);
     m_loginProblemLine->setObjectName(u"mac.settings.loginProblem"_s);
@@ -338,7 +340,8 @@ void GeneralSettingsView::buildPill(QVBoxLayout *page)
     connect(m_placementPicker, &QComboBox::activated, this,
             [this](int index) { savePlacement(m_placementPicker->itemData(index).toString()); });
     section->rows()->addWidget(GeneralRows::labelledRow(
-        SettingsKit::label(u"where it sits"_s, SettingsKit::body(), SettingsKit::Tone::ink),
+        SettingsKit::label(u"where it sits"_s, TypeScale::font(TypeScale::body),
+                           SettingsKit::Tone::ink),
         m_placementPicker, section));
 
     m_idlePillSwitch = new Switch(section);

@@ -1,10 +1,10 @@
 #include "Notes/AccountNotesView.h"
 
+#include "Brand/ClampedText.h"
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteActionStyle.h"
 #include "Notes/NoteEditor.h"
 #include "Notes/NotesSymbol.h"
-#include "Pill/PillKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
@@ -54,11 +54,11 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
 
 // A row's preview: its text never changes (a changed note gets a new row), so its size at a
 // width is worked out once, not on every pass of the list's layout over all its rows.
-class NotePreview : public PillClampedText
+class NotePreview : public ClampedText
 {
 public:
     NotePreview(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-        : PillClampedText(text, font, colour, 2, parent), m_colour(colour)
+        : ClampedText(text, font, colour, 2, parent), m_colour(colour)
     {
     }
 
@@ -66,14 +66,14 @@ public:
     {
         if (width != m_width) {
             m_width = width;
-            m_height = PillClampedText::heightForWidth(width);
+            m_height = ClampedText::heightForWidth(width);
         }
         return m_height;
     }
     QSize sizeHint() const override
     {
         if (!m_hint.isValid())
-            m_hint = PillClampedText::sizeHint();
+            m_hint = ClampedText::sizeHint();
         return m_hint;
     }
 

@@ -1,5 +1,6 @@
 #include "Notes/MeetingStage.h"
 
+#include "Brand/Spinner.h"
 #include "Notes/MeetingNotes.h"
 #include "Notes/MeetingPillStyle.h"
 #include "Views/StrandField.h"
@@ -121,42 +122,6 @@ private:
             widest = std::max(widest, fontMetrics().horizontalAdvance(QLatin1Char(digit)));
         return widest - 1;
     }
-};
-
-// A small turning arc while the notes are written; it turns only while shown.
-class Spinner : public QWidget
-{
-public:
-    Spinner(const QColor &tint, QWidget *parent) : QWidget(parent), m_tint(tint)
-    {
-        setFixedSize(46, 46);
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(360.0);
-        m_turn.setDuration(900);
-        m_turn.setLoopCount(-1);
-        QObject::connect(&m_turn, &QVariantAnimation::valueChanged, this,
-                         [this](const QVariant &value) {
-                             m_angle = value.toDouble();
-                             update();
-                         });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn.start(); }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_tint, 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF arc(rect().center().x() - 8, rect().center().y() - 8, 16, 16);
-        painter.drawArc(arc, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QColor m_tint;
-    double m_angle = 0;
-    QVariantAnimation m_turn;
 };
 
 // The top of the transcript, where lines fade out as they scroll away.
@@ -347,6 +312,7 @@ QWidget *MeetingStage::makeControls()
     connect(m_stop, &QAbstractButton::clicked, this, [this] { m_onStop(); });
     column->addWidget(m_stop, 0, Qt::AlignHCenter);
     m_spinner = new Spinner(m_theme.muted, controls);
+    m_spinner->setFixedSize(46, 46);
     m_spinner->setObjectName(u"talmora.meeting.spinner"_s);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_promise = new QLabel(controls);

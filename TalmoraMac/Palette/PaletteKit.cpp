@@ -1,8 +1,8 @@
 #include "Palette/PaletteKit.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,35 +26,14 @@ QColor colour(Tone tone)
     return palette.ink;
 }
 
-QFont font(double points, QFont::Weight weight, bool monospaced)
-{
-    QFont font = QApplication::font();
-    if (monospaced) {
-        font.setFamily(u"monospace"_s);
-        font.setStyleHint(QFont::Monospace);
-    }
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *label(const QString &text, const QFont &font, Tone tone, bool wrap, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    paint(*label, tone);
-    return label;
+    return Pieces::label(text, font, colour(tone), wrap, parent);
 }
 
 void paint(QLabel &label, Tone tone)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour(tone));
-    palette.setColor(QPalette::Text, colour(tone));
-    label.setPalette(palette);
+    Pieces::setColour(label, colour(tone));
 }
 
 QList<MacTransformAction> chipOrder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brand/TypeScale.h"
 #include "Transform/MacTransformAction.h"
 
 #include <QColor>
@@ -27,7 +28,7 @@ enum class Tone
 // The colour of a tone under the application's current appearance.
 QColor colour(Tone tone);
 // The system font at a size in points; monospaced digits for counts.
-QFont font(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+using TypeScale::font;
 // A label of outside text, always plain text, in a tone; wrapping when asked.
 QLabel *label(const QString &text, const QFont &font, Tone tone, bool wrap = false,
               QWidget *parent = nullptr);

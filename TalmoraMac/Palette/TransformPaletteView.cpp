@@ -1,5 +1,6 @@
 #include "Palette/TransformPaletteView.h"
 
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "Model/MacModel.h"
 #include "Palette/InstructionField.h"
@@ -175,9 +176,8 @@ PaletteCard *TransformPaletteView::makeSourceCard()
     m_sourceSymbol->setFixedSize(14, 14);
     m_sourceTitle = toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink),
                           Tone::ink);
-    m_sourceCount =
-        toned(PaletteKit::label({}, PaletteKit::font(11, QFont::Medium, true), Tone::muted),
-              Tone::muted);
+    m_sourceCount = toned(
+        PaletteKit::label({}, TypeScale::monospaced(TypeScale::caption), Tone::muted), Tone::muted);
     line->addWidget(m_sourceSymbol);
     line->addWidget(m_sourceTitle);
     line->addStretch(1);
@@ -277,9 +277,8 @@ PaletteCard *TransformPaletteView::makeResultCard()
     auto *header = new QHBoxLayout;
     m_resultTitle = toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink),
                           Tone::ink);
-    m_resultCount =
-        toned(PaletteKit::label({}, PaletteKit::font(11, QFont::Medium, true), Tone::muted),
-              Tone::muted);
+    m_resultCount = toned(
+        PaletteKit::label({}, TypeScale::monospaced(TypeScale::caption), Tone::muted), Tone::muted);
     header->addWidget(m_resultTitle);
     header->addStretch(1);
     header->addWidget(m_resultCount);

@@ -1,9 +1,9 @@
 #include "Pill/PillKit.h"
 
-#include <QApplication>
+#include "Brand/Pieces.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -31,108 +31,14 @@ QColor alert()
     return QColor(0xFF, 0x8A, 0x7A);
 }
 
-QFont font(double points, QFont::Weight weight)
-{
-    // The sizes are the design's points, which are the desktop's device-independent pixels.
-    QFont font = QApplication::font();
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    QLabel *label = Pieces::label(text, font, colour, false, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
 } // namespace PillKit
-
-PillClampedText::PillClampedText(const QString &text, const QFont &font, const QColor &colour,
-                                 int maximumLines, QWidget *parent)
-    : QLabel(parent), m_colour(colour), m_maximumLines(maximumLines)
-{
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setFont(font);
-    setWordWrap(true);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-QStringList PillClampedText::lines(int width) const
-{
-    return lines(width, m_maximumLines);
-}
-
-QStringList PillClampedText::lines(int width, int maximumLines) const
-{
-    QString text = this->text();
-    if (text.isEmpty())
-        return {};
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        if (shown.size() + 1 >= maximumLines) {
-            // The last line takes the rest of the text, cut with an ellipsis where it overflows.
-            QString rest = text.mid(line.textStart()).simplified();
-            rest.replace(QChar::LineSeparator, u' ');
-            shown.append(fontMetrics().elidedText(rest, Qt::ElideRight, std::max(1, width)));
-            break;
-        }
-        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return shown;
-}
-
-int PillClampedText::heightForWidth(int width) const
-{
-    const int inner = width - contentsMargins().left() - contentsMargins().right();
-    return int(lines(inner).size()) * fontMetrics().lineSpacing() + contentsMargins().top() +
-           contentsMargins().bottom();
-}
-
-QSize PillClampedText::sizeHint() const
-{
-    const int width = std::min(fontMetrics().horizontalAdvance(text()), 400);
-    return {width, heightForWidth(width)};
-}
-
-QSize PillClampedText::minimumSizeHint() const
-{
-    return {fontMetrics().averageCharWidth(), text().isEmpty() ? 0 : fontMetrics().lineSpacing()};
-}
-
-void PillClampedText::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setPen(m_colour);
-    const QRect area = contentsRect();
-    const QFontMetrics metrics = fontMetrics();
-    // A card squeezed below the text's height shows fewer whole lines, still ending in "…".
-    const int fitting = std::max(1, area.height() / metrics.lineSpacing());
-    int baseline = area.top() + metrics.ascent();
-    for (const QString &line : lines(area.width(), std::min(m_maximumLines, fitting))) {
-        painter.drawText(QPoint(area.left(), baseline), line);
-        baseline += metrics.lineSpacing();
-    }
-}
 
 void paintPillSymbol(QPainter &painter, PillSymbol symbol, const QRectF &rect, const QColor &colour)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Brand/TypeScale.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QString>
-#include <QStringList>
 
 namespace talmora {
 
@@ -17,41 +18,14 @@ QColor muted();
 QColor dark();
 QColor alert();
 
-// The system font at a size in points (device-independent pixels), with a weight.
-QFont font(double points, QFont::Weight weight = QFont::Normal);
+// The windows' one type scale.
+using TypeScale::font;
 
 // A one-line or wrapping label of outside text, always plain text.
 QLabel *label(const QString &text, const QFont &font, const QColor &colour,
               QWidget *parent = nullptr);
 
 } // namespace PillKit
-
-// Wrapped outside text cut after a number of whole lines: the last line shown ends in "…" when
-// text is left over, and every line keeps its descenders. Always plain text.
-class PillClampedText : public QLabel
-{
-    Q_OBJECT
-
-public:
-    PillClampedText(const QString &text, const QFont &font, const QColor &colour, int maximumLines,
-                    QWidget *parent = nullptr);
-
-    // The lines drawn at a width.
-    QStringList lines(int width) const;
-
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QStringList lines(int width, int maximumLines) const;
-
-    QColor m_colour;
-    int m_maximumLines;
-};
 
 // The symbols the pill's buttons and cards draw.
 enum class PillSymbol

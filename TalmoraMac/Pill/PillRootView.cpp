@@ -1,11 +1,13 @@
 #include "Pill/PillRootView.h"
 
+#include "Brand/ClampedText.h"
+#include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/StageMotion.h"
 #include "Desktop/MacShortcuts.h"
 #include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
-#include "Brand/MacBrand.h"
-#include "Brand/StageMotion.h"
 #include "Pill/PillOperations.h"
 
 #include <QGraphicsOpacityEffect>
@@ -60,21 +62,8 @@ private:
     QColor m_colour;
 };
 
-QHBoxLayout *row(QWidget *parent, int spacing, QMargins margins = {})
-{
-    auto *layout = new QHBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-QVBoxLayout *column(QWidget *parent, int spacing, QMargins margins = {})
-{
-    auto *layout = new QVBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
+using Pieces::column;
+using Pieces::row;
 
 QWidget *fixedHeight(QWidget *widget, int height)
 {
@@ -566,11 +555,11 @@ QWidget *PillRootView::makeResultCard(const QString &text)
 
     auto *body = new QWidget;
     QVBoxLayout *bodyLayout = column(body, 9, {14, 0, 14, 14});
-    auto *words = new PillClampedText(text, PillKit::font(13), PillKit::ink(), 4);
+    auto *words = new ClampedText(text, PillKit::font(13), PillKit::ink(), 4);
     words->setObjectName(u"mac.pill.resultText"_s);
     bodyLayout->addWidget(words);
     if (result) {
-        auto *note = new PillClampedText(result->message, PillKit::font(11.5), PillKit::muted(), 2);
+        auto *note = new ClampedText(result->message, PillKit::font(11.5), PillKit::muted(), 2);
         note->setObjectName(u"mac.pill.resultMessage"_s);
         bodyLayout->addWidget(note);
     }
@@ -667,7 +656,7 @@ QWidget *PillRootView::makeErrorCard(const QString &message)
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto *content = new QWidget;
     QVBoxLayout *contentLayout = column(content, 6);
-    auto *text = new PillClampedText(message, PillKit::font(12.5), PillKit::ink(), 3);
+    auto *text = new ClampedText(message, PillKit::font(12.5), PillKit::ink(), 3);
     text->setObjectName(u"mac.pill.errorMessage"_s);
     contentLayout->addWidget(text);
     auto *fixes = new QWidget;

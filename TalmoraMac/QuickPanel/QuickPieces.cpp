@@ -6,7 +6,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -51,14 +50,6 @@ QColor veil(double opacity)
     QColor white(Qt::white);
     white.setAlphaF(float(opacity));
     return white;
-}
-
-QFont font(double points, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
 }
 
 QString keyGlyph(const QString &textOrSymbol)

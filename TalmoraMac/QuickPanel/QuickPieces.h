@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Brand/TypeScale.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -25,8 +27,8 @@ QColor coral();
 QColor pressed();
 // White at an opacity: hairlines, unlit key caps, secondary buttons.
 QColor veil(double opacity);
-// The system font at a size in points (the desktop's device-independent pixels).
-QFont font(double points, QFont::Weight weight = QFont::Normal);
+// The windows' one type scale.
+using TypeScale::font;
 // A key glyph for a symbol name ("return", "delete.left") or the text itself.
 QString keyGlyph(const QString &textOrSymbol);
 

@@ -2,9 +2,10 @@
 #include "Screenshot/ScreenshotReplyView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "Screenshot/ScreenshotImageArea.h"
 #include "Screenshot/ScreenshotInstructionsField.h"
-#include "Brand/SettingsKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ void ScreenshotReplyView::build()
     page->addWidget(new StyledText(u"reply from a screenshot"_s, 24, this), 0, Qt::AlignLeft);
     page->addWidget(SettingsKit::label(u"pick a screenshot of the chat and talmora drafts your "
                                        u"reply. you send it yourself."_s,
-                                       SettingsKit::body(), Tone::muted, this));
+                                       TypeScale::font(TypeScale::body), Tone::muted, this));
     m_imageArea = new ScreenshotImageArea(this);
     page->addWidget(m_imageArea);
     page->addWidget(buildImageButtons());
@@ -50,11 +51,13 @@ void ScreenshotReplyView::build()
     page->addWidget(buildInstructions());
     page->addWidget(buildConsent());
     page->addWidget(SettingsKit::label(u"it needs the image to tell who said what."_s,
-                                       SettingsKit::caption(), Tone::muted, this));
-    m_problemLine = SettingsKit::label(QString(), SettingsKit::body(), Tone::alarm, this);
+                                       TypeScale::font(TypeScale::caption), Tone::muted, this));
+    m_problemLine =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::body), Tone::alarm, this);
     m_problemLine->setObjectName(u"mac.screenshot.problem"_s);
     page->addWidget(m_problemLine);
-    m_messageLine = SettingsKit::label(QString(), SettingsKit::caption(), Tone::muted, this);
+    m_messageLine =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::caption), Tone::muted, this);
     m_messageLine->setObjectName(u"mac.screenshot.message"_s);
     page->addWidget(m_messageLine);
     page->addWidget(buildActions());
@@ -105,8 +108,8 @@ QWidget *ScreenshotReplyView::buildIntentRow()
 {
     QWidget *picker = row(this);
     auto *layout = static_cast<QHBoxLayout *>(picker->layout());
-    layout->addWidget(
-        SettingsKit::label(u"kind of reply"_s, SettingsKit::body(), Tone::ink, picker));
+    layout->addWidget(SettingsKit::label(u"kind of reply"_s, TypeScale::font(TypeScale::body),
+                                         Tone::ink, picker));
     m_intentPicker = new QComboBox(picker);
     m_intentPicker->setAccessibleName(u"kind of reply"_s);
     m_intentPicker->setObjectName(u"mac.screenshot.intent"_s);
@@ -125,7 +128,7 @@ QWidget *ScreenshotReplyView::buildInstructions()
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QFont labelFont = SettingsKit::caption();
+    QFont labelFont = TypeScale::font(TypeScale::caption);
     labelFont.setFamily(u"monospace"_s);
     labelFont.setStyleHint(QFont::Monospace);
     labelFont.setWeight(QFont::Medium);
@@ -143,7 +146,8 @@ QWidget *ScreenshotReplyView::buildConsent()
     QWidget *consent = row(this);
     auto *layout = static_cast<QHBoxLayout *>(consent->layout());
     const QString title = u"let talmora send this image to OpenAI"_s;
-    layout->addWidget(SettingsKit::label(title, SettingsKit::body(), Tone::ink, consent), 1);
+    layout->addWidget(
+        SettingsKit::label(title, TypeScale::font(TypeScale::body), Tone::ink, consent), 1);
     m_consent = new Switch(consent);
     m_consent->setObjectName(u"mac.screenshot.consent"_s);
     m_consent->setAccessibleName(title);

@@ -1,9 +1,11 @@
 #include "Settings/AccountView.h"
 
+#include "Brand/SettingsKit.h"
+#include "Brand/Spinner.h"
+#include "Brand/TypeScale.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacModel.h"
 #include "Settings/MacAppleSignInButton.h"
-#include "Brand/SettingsKit.h"
 #include "Shared/AISharingConsent.h"
 
 #include <QHBoxLayout>
@@ -33,7 +35,7 @@ QWidget *labelledRow(const QString &title, QLabel *value, QWidget *parent)
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(SettingsKit::label(title, SettingsKit::body(), Tone::ink, row));
+    layout->addWidget(SettingsKit::label(title, TypeScale::font(TypeScale::body), Tone::ink, row));
     layout->addStretch();
     value->setParent(row);
     value->setWordWrap(false);
@@ -59,7 +61,8 @@ QWidget *appleColumn(MacModel &model, bool linking, const QString &caption, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(new MacAppleSignInButton(model, linking, column), 0, Qt::AlignLeft);
-    layout->addWidget(SettingsKit::label(caption, SettingsKit::caption(), Tone::muted, column));
+    layout->addWidget(
+        SettingsKit::label(caption, TypeScale::font(TypeScale::caption), Tone::muted, column));
     return column;
 }
 
@@ -179,7 +182,7 @@ QWidget *AccountView::makeAccountSection()
     rows->addWidget(m_signedIn);
     rows->addWidget(m_signedOut);
 
-    m_warning = SettingsKit::label(QString(), SettingsKit::callout(), Tone::alarm);
+    m_warning = SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::alarm);
     m_warning->setObjectName(u"mac.account.warning"_s);
     rows->addWidget(m_warning);
 
@@ -187,12 +190,13 @@ QWidget *AccountView::makeAccountSection()
     m_confirmation->setObjectName(u"mac.account.confirmation"_s);
     m_confirmation->layout()->setSpacing(6);
     m_confirmation->layout()->addWidget(checkSymbol(m_confirmation));
-    m_confirmationText =
-        SettingsKit::label(QString(), SettingsKit::callout(), Tone::muted, m_confirmation);
+    m_confirmationText = SettingsKit::label(QString(), TypeScale::font(TypeScale::callout),
+                                            Tone::muted, m_confirmation);
     static_cast<QHBoxLayout *>(m_confirmation->layout())->addWidget(m_confirmationText, 1);
     rows->addWidget(m_confirmation);
 
-    rows->addWidget(SettingsKit::label(QString(noteText), SettingsKit::callout(), Tone::muted));
+    rows->addWidget(
+        SettingsKit::label(QString(noteText), TypeScale::font(TypeScale::callout), Tone::muted));
     return m_accountSection;
 }
 
@@ -202,14 +206,15 @@ QWidget *AccountView::makeSignedInBlock()
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    m_accountEmail = SettingsKit::label(QString(), SettingsKit::body(), Tone::muted);
+    m_accountEmail = SettingsKit::label(QString(), TypeScale::font(TypeScale::body), Tone::muted);
     layout->addWidget(labelledRow(u"email"_s, m_accountEmail, block));
-    m_accountStatus = SettingsKit::label(QString(), SettingsKit::body(), Tone::muted);
+    m_accountStatus = SettingsKit::label(QString(), TypeScale::font(TypeScale::body), Tone::muted);
     layout->addWidget(labelledRow(u"status"_s, m_accountStatus, block));
-    m_rewrites = SettingsKit::label(QString(), SettingsKit::body(), Tone::muted);
+    m_rewrites = SettingsKit::label(QString(), TypeScale::font(TypeScale::body), Tone::muted);
     m_rewritesRow = labelledRow(u"rewrites today"_s, m_rewrites, block);
     layout->addWidget(m_rewritesRow);
-    m_signedInProblem = SettingsKit::label(QString(), SettingsKit::callout(), Tone::alarm, block);
+    m_signedInProblem =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::alarm, block);
     m_signedInProblem->setObjectName(u"mac.account.problem"_s);
     layout->addWidget(m_signedInProblem);
 
@@ -217,8 +222,8 @@ QWidget *AccountView::makeSignedInBlock()
     m_appleConnected->setObjectName(u"mac.account.apple.connected"_s);
     m_appleConnected->layout()->setSpacing(6);
     m_appleConnected->layout()->addWidget(checkSymbol(m_appleConnected));
-    m_appleConnected->layout()->addWidget(
-        SettingsKit::label(u"apple connected"_s, SettingsKit::body(), Tone::ink, m_appleConnected));
+    m_appleConnected->layout()->addWidget(SettingsKit::label(
+        u"apple connected"_s, TypeScale::font(TypeScale::body), Tone::ink, m_appleConnected));
     static_cast<QHBoxLayout *>(m_appleConnected->layout())->addStretch();
     layout->addWidget(m_appleConnected);
     m_appleLink = appleColumn(m_model, true, u"add Apple sign-in to this account."_s, block);
@@ -234,7 +239,7 @@ QWidget *AccountView::makeSignedInBlock()
     m_deleteButton->setObjectName(u"mac.account.delete"_s);
     connect(m_deleteButton, &QAbstractButton::clicked, this, &AccountView::askToDeleteAccount);
     actionsLayout->addWidget(m_deleteButton);
-    m_signOutSpinner = new ProgressSpinner(actions);
+    m_signOutSpinner = new Spinner(actions);
     actionsLayout->addWidget(m_signOutSpinner);
     actionsLayout->addStretch();
     layout->addWidget(actions);
@@ -249,7 +254,8 @@ QWidget *AccountView::makeSignedOutBlock()
     layout->setSpacing(10);
     if (MacModel::isLocalBuild()) {
         layout->addWidget(SettingsKit::label(u"this test build signs in with email only."_s,
-                                             SettingsKit::caption(), Tone::ink, block));
+                                             TypeScale::font(TypeScale::caption), Tone::ink,
+                                             block));
     } else {
         layout->addWidget(
             appleColumn(m_model, false,
@@ -266,7 +272,8 @@ QWidget *AccountView::makeSignedOutBlock()
     connect(m_password, &QLineEdit::textChanged, this, &AccountView::refresh);
     connect(m_password, &QLineEdit::returnPressed, this, &AccountView::signIn);
 
-    m_signedOutProblem = SettingsKit::label(QString(), SettingsKit::callout(), Tone::alarm, block);
+    m_signedOutProblem =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::alarm, block);
     m_signedOutProblem->setObjectName(u"mac.account.problem"_s);
     layout->addWidget(m_signedOutProblem);
 
@@ -276,7 +283,7 @@ QWidget *AccountView::makeSignedOutBlock()
     m_signInButton->setObjectName(u"mac.signIn"_s);
     connect(m_signInButton, &QAbstractButton::clicked, this, &AccountView::signIn);
     actionsLayout->addWidget(m_signInButton);
-    m_signInSpinner = new ProgressSpinner(actions);
+    m_signInSpinner = new Spinner(actions);
     actionsLayout->addWidget(m_signInSpinner);
     actionsLayout->addStretch();
     m_forgotButton = new MacButton(QString(), MacButton::Kind::quiet, false, actions);
@@ -301,11 +308,12 @@ QWidget *AccountView::makePrivacySection()
     textsLayout->setContentsMargins(0, 0, 0, 0);
     textsLayout->setSpacing(2);
     const QString title = u"let talmora send my text to OpenAI"_s;
-    textsLayout->addWidget(SettingsKit::label(title, SettingsKit::body(), Tone::ink, texts));
+    textsLayout->addWidget(
+        SettingsKit::label(title, TypeScale::font(TypeScale::body), Tone::ink, texts));
     textsLayout->addWidget(
         SettingsKit::label(u"rewriting needs this. it sends the text being rewritten, a little of "
                            u"what is around your cursor, and your style."_s,
-                           SettingsKit::caption(), Tone::muted, texts));
+                           TypeScale::font(TypeScale::caption), Tone::muted, texts));
     consentLayout->addWidget(texts, 1);
     m_consent = new Switch(consentRow);
     m_consent->setObjectName(u"mac.aiConsent"_s);

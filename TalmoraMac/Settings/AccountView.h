@@ -19,7 +19,7 @@ class FormSection;
 class MacAppleSignInButton;
 class MacButton;
 class MacModel;
-class ProgressSpinner;
+class Spinner;
 class Switch;
 
 // The account and privacy page: e-mail and Apple sign-in, the password-reset link, the
@@ -93,12 +93,12 @@ private:
     QWidget *m_appleLink = nullptr;
     MacButton *m_signOutButton = nullptr;
     MacButton *m_deleteButton = nullptr;
-    ProgressSpinner *m_signOutSpinner = nullptr;
+    Spinner *m_signOutSpinner = nullptr;
     QLineEdit *m_email = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_signedOutProblem = nullptr;
     MacButton *m_signInButton = nullptr;
-    ProgressSpinner *m_signInSpinner = nullptr;
+    Spinner *m_signInSpinner = nullptr;
     MacButton *m_forgotButton = nullptr;
     QLabel *m_warning = nullptr;
     QWidget *m_confirmation = nullptr;

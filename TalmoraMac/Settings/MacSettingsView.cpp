@@ -1,11 +1,12 @@
 #include "Settings/MacSettingsView.h"
 
+#include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "GeneralSettings/GeneralSettingsView.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Settings/AccountView.h"
 #include "Settings/PersonalizationView.h"
-#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Styles/MacStylesView.h"
@@ -214,8 +215,9 @@ QWidget *MacSettingsView::placeholderPage(SettingsTab tab)
     auto *page = new QWidget;
     page->setObjectName(u"mac.settings.placeholder."_s + tab.toRaw());
     auto *layout = new QVBoxLayout(page);
-    auto *text = SettingsKit::label(title(tab) + u" settings are on their way."_s,
-                                    SettingsKit::body(), SettingsKit::Tone::muted, page);
+    auto *text =
+        SettingsKit::label(title(tab) + u" settings are on their way."_s,
+                           TypeScale::font(TypeScale::body), SettingsKit::Tone::muted, page);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     return page;

@@ -1,9 +1,11 @@
 #include "Settings/PersonalizationView.h"
 
+#include "Brand/ClampedText.h"
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
-#include "Model/MacModel.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
+#include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
@@ -20,7 +22,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -104,7 +105,7 @@ public:
         : QPushButton(title, parent), m_leading(leading)
     {
         setCheckable(true);
-        setFont(SettingsKit::callout());
+        setFont(TypeScale::font(TypeScale::callout));
     }
 
     QSize sizeHint() const override
@@ -142,88 +143,19 @@ private:
     bool m_leading;
 };
 
-// A row's text in at most a number of lines at the row's width, broken anywhere a word does not
-// fit, the last line ending in "…" where text is left over; the full text stays its accessible
-// name. A long word or text so never widens the list past its rows' buttons.
-class RowClampedText : public QLabel
+// A row's text in at most a number of lines at the row's width, its tone following the appearance.
+// It asks for no width of its own, so a long word or text never widens the list past its rows'
+// buttons.
+ClampedText *rowText(const QString &text, const QFont &font, Tone tone, int maximumLines,
+                     QWidget *parent)
 {
-public:
-    RowClampedText(const QString &text, const QFont &font, Tone tone, int maximumLines,
-                   QWidget *parent)
-        : QLabel(parent), m_text(text), m_maximumLines(maximumLines)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setAccessibleName(text);
-        SettingsKit::setTone(this, tone);
-        setText(clamped(QWIDGETSIZE_MAX));
-    }
-
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        setText(clamped(contentsRect().width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString clamped(int width) const
-    {
-        QString text = m_text;
-        text.replace(u"\r\n"_s, u"\n"_s);
-        for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
-            text.replace(lineBreak, QChar::LineSeparator);
-        QTextLayout layout(text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList lines;
-        qsizetype rest = text.size();
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() + 1 == m_maximumLines) {
-                rest = line.textStart();
-                break;
-            }
-            lines.append(lineText(text, line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        if (rest < text.size())
-            lines.append(lastLine(text.mid(rest), width));
-        return lines.join(u'\n');
-    }
-
-    static QString lineText(const QString &text, qsizetype start, qsizetype length)
-    {
-        QString line = text.mid(start, length);
-        if (line.endsWith(QChar::LineSeparator))
-            line.chop(1);
-        return line;
-    }
-
-    // The last line shown: what fits of the rest, with "…" where any of it is left out.
-    QString lastLine(const QString &rest, int width) const
-    {
-        const QFontMetrics metrics(font());
-        const qsizetype lineEnd = rest.indexOf(QChar::LineSeparator);
-        if (lineEnd < 0)
-            return metrics.elidedText(rest, Qt::ElideRight, width);
-        const QString first = rest.left(lineEnd) + u"…"_s;
-        if (metrics.horizontalAdvance(first) <= width)
-            return first;
-        QString flat = rest;
-        flat.replace(QChar::LineSeparator, u' ');
-        return metrics.elidedText(flat, Qt::ElideRight, width);
-    }
-
-    QString m_text;
-    int m_maximumLines;
-};
+    auto *result = new ClampedText(text, font, QColor(), maximumLines, parent);
+    SettingsKit::setTone(result, tone);
+    QSizePolicy policy = result->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    result->setSizePolicy(policy);
+    return result;
+}
 
 QLineEdit *formField(const QString &placeholder, const QString &accessibleName, const QString &name)
 {
@@ -260,7 +192,8 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     connect(m_segments, &QButtonGroup::idClicked, this, &PersonalizationView::chooseKind);
     layout->addWidget(segments, 0, Qt::AlignLeft);
 
-    m_guidance = SettingsKit::label(QString(), SettingsKit::callout(), Tone::muted, this);
+    m_guidance =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::muted, this);
     layout->addWidget(m_guidance);
 
     m_search = formField(u"search"_s, u"search"_s, u"mac.personalization.search"_s);
@@ -294,7 +227,8 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     layout->addWidget(m_wordsForm);
     m_snippetsForm = makeSnippetsForm();
     layout->addWidget(m_snippetsForm);
-    m_counter = SettingsKit::label(QString(), SettingsKit::caption(), Tone::muted, this);
+    m_counter =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::caption), Tone::muted, this);
     layout->addWidget(m_counter);
     layout->addWidget(makeButtonRow());
 
@@ -365,7 +299,8 @@ QWidget *PersonalizationView::makeButtonRow()
         request({Action::Kind::reset, 0, {}});
     });
     layout->addWidget(m_secondary);
-    m_problemLabel = SettingsKit::label(QString(), SettingsKit::callout(), Tone::alarm, row);
+    m_problemLabel =
+        SettingsKit::label(QString(), TypeScale::font(TypeScale::callout), Tone::alarm, row);
     m_problemLabel->setObjectName(u"mac.personalization.problem"_s);
     layout->addWidget(m_problemLabel, 1);
     layout->addStretch();
@@ -769,10 +704,10 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
     layout->setContentsMargins(12, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new RowClampedText(title, SettingsKit::body(), Tone::ink, 2, row));
+    texts->addWidget(rowText(title, TypeScale::font(TypeScale::body), Tone::ink, 2, row));
     if (!detail.isEmpty())
         texts->addWidget(
-            new RowClampedText(detail, SettingsKit::caption(), Tone::muted, detailLines, row));
+            rowText(detail, TypeScale::font(TypeScale::caption), Tone::muted, detailLines, row));
     layout->addLayout(texts, 1);
     auto *edit = new MacButton(u"edit"_s, MacButton::Kind::quiet, false, row);
     edit->setObjectName(editName);

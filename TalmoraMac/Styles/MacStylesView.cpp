@@ -1,6 +1,9 @@
 #include "Styles/MacStylesView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "ChoiceViews/MacOutputLanguageMenu.h"
 #include "ChoiceViews/ModelWatch.h"
@@ -27,38 +30,21 @@ namespace talmora {
 
 namespace {
 
-QLabel *paneLabel(const QString &text, double points, QFont::Weight weight, const QColor &colour,
-                  QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
+// The pane's sections read as the other settings pages' grouped sections.
 QLabel *header(const QString &text, QWidget *parent)
 {
-    return paneLabel(text, 12, QFont::DemiBold, MacBrand::palette().secondaryText, parent);
+    return SettingsKit::label(text, TypeScale::sectionHeader(), SettingsKit::Tone::muted, parent);
 }
 
 QLabel *footer(const QString &text, QWidget *parent)
 {
-    return paneLabel(text, 11, QFont::Normal, MacBrand::palette().secondaryText, parent);
+    return SettingsKit::label(text, TypeScale::font(TypeScale::caption), SettingsKit::Tone::muted,
+                              parent);
 }
 
 QVBoxLayout *sectionLayout(QWidget *section)
 {
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    return layout;
+    return Pieces::column(section, 6);
 }
 
 template <typename Item> bool holds(const QList<Item> &items, const QString &id)
@@ -109,7 +95,8 @@ MacStylesView::MacStylesView(MacModel &model, QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(20);
-    m_problemLine = paneLabel(QString(), 12, QFont::Normal, MacBrand::palette().alert, content);
+    m_problemLine = SettingsKit::label(QString(), TypeScale::font(TypeScale::callout),
+                                       SettingsKit::Tone::alarm, content);
     m_problemLine->setObjectName(u"mac.styles.paneProblem"_s);
     m_problemLine->hide();
     layout->addWidget(m_problemLine);

@@ -2,6 +2,8 @@
 
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,26 +20,6 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 namespace {
-
-QFont sized(double points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // The description's frame: a 1-point separator line around a field fill, with 5-point corners.
 class OutlineFrame : public QWidget
@@ -80,7 +62,8 @@ StyleEditor::StyleEditor(Setup setup, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    layout->addWidget(textLabel(m_title, sized(15, QFont::DemiBold), colours.ink, this));
+    layout->addWidget(Pieces::label(m_title, TypeScale::font(TypeScale::headline, QFont::DemiBold),
+                                    colours.ink, true, this));
 
     m_name = new QLineEdit(setup.name, this);
     m_name->setObjectName(u"mac.styles.name"_s);
@@ -88,8 +71,9 @@ StyleEditor::StyleEditor(Setup setup, QWidget *parent)
     m_name->setAccessibleName(u"name"_s);
     layout->addWidget(m_name);
 
-    layout->addWidget(textLabel(m_isNew ? u"how it writes"_s : u"make it yours"_s, sized(11),
-                                colours.secondaryText, this));
+    layout->addWidget(Pieces::label(m_isNew ? u"how it writes"_s : u"make it yours"_s,
+                                    TypeScale::font(TypeScale::caption), colours.secondaryText,
+                                    true, this));
     auto *frame = new OutlineFrame(this);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(4, 4, 4, 4);
@@ -102,11 +86,13 @@ StyleEditor::StyleEditor(Setup setup, QWidget *parent)
     frameLayout->addWidget(m_text);
     layout->addWidget(frame);
 
-    layout->addWidget(textLabel(m_isNew ? u"describe it in your own words."_s
-                                        : u"describe it in your own words, or leave blank to "
-                                          "keep the original."_s,
-                                sized(11), colours.secondaryText, this));
-    m_problem = textLabel(QString(), sized(12), colours.alert, this);
+    layout->addWidget(Pieces::label(m_isNew ? u"describe it in your own words."_s
+                                            : u"describe it in your own words, or leave blank to "
+                                              "keep the original."_s,
+                                    TypeScale::font(TypeScale::caption), colours.secondaryText,
+                                    true, this));
+    m_problem =
+        Pieces::label(QString(), TypeScale::font(TypeScale::callout), colours.alert, true, this);
     m_problem->setObjectName(u"mac.styles.problem"_s);
     layout->addWidget(m_problem);
 

@@ -1,7 +1,9 @@
 #include "Styles/StyleList.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/TypeScale.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,19 +26,10 @@ namespace {
 
 constexpr int kSymbolSize = 18;
 
-QLabel *rowLabel(const QString &text, double points, const QColor &colour, QWidget *parent)
+QLabel *rowLabel(const QString &text, int pixels, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = Pieces::label(text, TypeScale::font(pixels), colour, false, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    label->setFont(font);
-    // Inside a button a label takes the button's text colour unless told otherwise.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -60,13 +53,13 @@ public:
             new SymbolView(entry.inUse ? u"checkmark.circle.fill"_s : u"circle"_s, kSymbolSize,
                            entry.inUse ? colours.ink : colours.secondaryText, this);
         layout->addWidget(mark);
-        m_name = rowLabel(entry.name, 13, colours.ink, this);
+        m_name = rowLabel(entry.name, TypeScale::body, colours.ink, this);
         m_name->setObjectName(u"mac.styles.rowName"_s);
         m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_name->setMinimumWidth(40);
         layout->addWidget(m_name, 1);
         if (entry.inUse) {
-            QLabel *inUse = rowLabel(u"in use"_s, 11, colours.secondaryText, this);
+            QLabel *inUse = rowLabel(u"in use"_s, TypeScale::caption, colours.secondaryText, this);
             inUse->setObjectName(u"mac.styles.inUse"_s);
             layout->addWidget(inUse);
         }

@@ -1,9 +1,9 @@
 #include "Notes/AccountNotesView.h"
 
+#include "Brand/ClampedText.h"
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteEditor.h"
 #include "NotesFixture.h"
-#include "Pill/PillKit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -181,21 +181,21 @@ TEST_F(AccountNotesViewTest, APreviewShowsTwoWholeLines)
     saveNote(u"long"_s, u"long"_s, u"the good coffee and the small tomatoes "_s.repeated(40));
     auto view = makeView();
     QCoreApplication::processEvents();
-    const auto previewOf = [&](const QString &title) -> PillClampedText * {
+    const auto previewOf = [&](const QString &title) -> ClampedText * {
         for (QWidget *row : view->rows()) {
             if (rowText(row) == title)
-                return row->findChild<PillClampedText *>(u"talmora.notes.preview"_s);
+                return row->findChild<ClampedText *>(u"talmora.notes.preview"_s);
         }
         return nullptr;
     };
-    PillClampedText *preview = previewOf(u"long"_s);
+    ClampedText *preview = previewOf(u"long"_s);
     ASSERT_TRUE(preview);
     const int lineHeight = preview->fontMetrics().lineSpacing();
     const QStringList lines = preview->lines(preview->contentsRect().width());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(u"\u2026"_s));
     EXPECT_EQ(preview->height(), 2 * lineHeight);
-    PillClampedText *shortPreview = previewOf(u"short"_s);
+    ClampedText *shortPreview = previewOf(u"short"_s);
     ASSERT_TRUE(shortPreview);
     EXPECT_EQ(shortPreview->lines(shortPreview->width()), QStringList{u"milk"_s});
     EXPECT_EQ(shortPreview->height(), lineHeight);

@@ -1,3 +1,4 @@
+#include "Brand/ClampedText.h"
 #include "Brand/MacBrand.h"
 #include "Brand/StageMotion.h"
 #include "Meter/LevelMeter.h"
@@ -535,9 +536,9 @@ INSTANTIATE_TEST_SUITE_P(Durations, ElapsedTextTest, testing::ValuesIn(kElapsed)
 
 namespace {
 
+using talmora::ClampedText;
 using talmora::EmptyState;
 using talmora::MacButton;
-using talmora::PillClampedText;
 using talmora::SymbolView;
 
 struct ButtonCase
@@ -709,7 +710,7 @@ TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
     PillRootView &root = view();
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    const auto *text = root.card()->findChild<PillClampedText *>(u"mac.pill.resultText"_s);
+    const auto *text = root.card()->findChild<ClampedText *>(u"mac.pill.resultText"_s);
     ASSERT_TRUE(text);
     const QStringList lines = text->lines(text->contentsRect().width());
     ASSERT_EQ(lines.size(), 4);
@@ -724,7 +725,7 @@ TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
     root.resize(pillPanelSize(pill->canvas(), pill->layoutPlacement()));
     QCoreApplication::processEvents();
     renderToPng(root, u"error-long"_s);
-    const auto *message = root.card()->findChild<PillClampedText *>(u"mac.pill.errorMessage"_s);
+    const auto *message = root.card()->findChild<ClampedText *>(u"mac.pill.errorMessage"_s);
     ASSERT_TRUE(message);
     const QStringList messageLines = message->lines(message->contentsRect().width());
     ASSERT_EQ(messageLines.size(), 3);
@@ -735,7 +736,7 @@ TEST_F(PillViewTest, ALongResultIsCutAtItsCanvasAndSitsOnTheEdge)
 // A short text is shown whole, without an ellipsis.
 TEST(PillClampedText, AShortTextIsShownWhole)
 {
-    const PillClampedText text(u"hello there"_s, PillKit::font(13), PillKit::ink(), 4);
+    const ClampedText text(u"hello there"_s, PillKit::font(13), PillKit::ink(), 4);
     EXPECT_EQ(text.lines(400), QStringList{u"hello there"_s});
     EXPECT_EQ(text.heightForWidth(400), text.fontMetrics().lineSpacing());
 }

@@ -3,11 +3,12 @@
 #include "SettingsTestEnvironment.h"
 
 #include "Audio/AudioCapture.h"
+#include "Brand/SettingsKit.h"
+#include "Brand/Spinner.h"
 #include "FakeMeetingRecording.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/LiveMeetingSession.h"
 #include "Settings/MacAppleSignInButton.h"
-#include "Brand/SettingsKit.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"
 #include "fake/FakeAudioInput.h"
@@ -189,7 +190,7 @@ TEST_F(AccountPane, SigningInWithEmailTrimsTheAddressAndEmptiesThePasswordAtOnce
     auto *apple = shown<MacAppleSignInButton>(view, u"mac.account.apple.signIn"_s);
     EXPECT_EQ(apple->text(), u"signing in…"_s);
     EXPECT_FALSE(apple->isEnabled());
-    EXPECT_TRUE(shown<ProgressSpinner>(view, QString()));
+    EXPECT_TRUE(shown<Spinner>(view, QString()));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->session().has_value(); }, 5000));
     ASSERT_EQ(signIns().size(), 1);

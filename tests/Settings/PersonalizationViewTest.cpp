@@ -3,6 +3,7 @@
 #include "SettingsTestEnvironment.h"
 #include "support/ExactTexts.h"
 
+#include "Brand/ClampedText.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
@@ -460,15 +461,16 @@ TEST_F(WordsPage, ALongWordWrapsOrEndsInAnEllipsisAndKeepsEveryRowsButtonsInView
             EXPECT_TRUE(inView.contains(where)) << name.toStdString();
         }
     }
-    QLabel *title = nullptr;
-    for (QLabel *label : view.findChildren<QLabel *>())
+    ClampedText *title = nullptr;
+    for (ClampedText *label : view.findChildren<ClampedText *>())
         if (label->accessibleName() == longWord)
             title = label;
     ASSERT_TRUE(title);
-    const QString shown = title->text();
-    EXPECT_TRUE(shown.endsWith(u"…"_s) || QString(shown).remove(u'\n') == longWord)
-        << shown.toStdString();
-    for (const QString &line : shown.split(u'\n'))
+    const QStringList titleLines = title->lines(title->contentsRect().width());
+    ASSERT_FALSE(titleLines.isEmpty());
+    EXPECT_TRUE(titleLines.last().endsWith(u"…"_s) || titleLines.join(QString()) == longWord)
+        << titleLines.join(u'|').toStdString();
+    for (const QString &line : titleLines)
         EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width());
 }
 
@@ -483,15 +485,15 @@ TEST_F(WordsPage, ASnippetTextLongerThanTwoLinesEndsInAnEllipsis)
     showSnippets();
     QCoreApplication::processEvents();
     for (const QString &full : {text, u"one\ntwo\nthree"_s}) {
-        QLabel *detail = nullptr;
-        for (QLabel *label : view.findChildren<QLabel *>())
+        ClampedText *detail = nullptr;
+        for (ClampedText *label : view.findChildren<ClampedText *>())
             if (label->accessibleName() == full && label->isVisibleTo(&view))
                 detail = label;
         ASSERT_TRUE(detail) << full.toStdString();
-        const QStringList lines = detail->text().split(u'\n');
-        EXPECT_EQ(lines.size(), 2) << detail->text().toStdString();
-        EXPECT_TRUE(detail->text().endsWith(u"…"_s)) << detail->text().toStdString();
-        EXPECT_LE(detail->sizeHint().height(), detail->height());
+        const QStringList lines = detail->lines(detail->contentsRect().width());
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.last().endsWith(u"…"_s)) << lines.join(u'|').toStdString();
+        EXPECT_LE(detail->heightForWidth(detail->width()), detail->height());
     }
 }
 
