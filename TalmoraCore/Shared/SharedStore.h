@@ -24,11 +24,13 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -246,6 +248,12 @@ public:
     bool keepTogether(const std::optional<QString> &scratchpad,
                       const QList<DictationResult> &history,
                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues);
+    // keepTogether with the transaction and its commit on the store's own thread, one write
+    // after another in the order asked, while the caller's thread goes on; the notes are posted
+    // from the caller's thread once the commit is done.
+    QCoro::Task<bool>
+    keepTogetherOnStoreThread(std::optional<QString> scratchpad, QList<DictationResult> history,
+                              QList<std::pair<QString, std::optional<QByteArray>>> localValues);
 
     // Device settings of the keyboard, kept in plain keys.
     bool keyHaptics() const;
@@ -368,6 +376,13 @@ private:
     const std::shared_ptr<Defaults> m_defaults;
     const PendingImageStore m_pendingImages;
     const std::unique_ptr<AccountDataStore> m_accountData;
+    // The store's own thread, for the writes that keepTogetherOnStoreThread hands over; it ends
+    // (after its last write) before the database goes.
+    const std::unique_ptr<QThreadPool> m_writer = singleThread();
+    static std::unique_ptr<QThreadPool> singleThread();
+    // What keepTogether saves in its transaction.
+    static QList<AccountDataStore::RecordSave> keptSaves(const std::optional<QString> &scratchpad,
+                                                         const QList<DictationResult> &history);
 };
 
 } // namespace talmora

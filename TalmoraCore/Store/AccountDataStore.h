@@ -113,6 +113,10 @@ public:
     bool saveTogether(const QList<RecordSave> &saves,
                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
                       const std::optional<AccountContext> &owner);
+    // saveTogether without its note, for a writer on another thread whose caller posts it.
+    bool writeTogether(const QList<RecordSave> &saves,
+                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+                       const std::optional<AccountContext> &owner);
     // Turns the record into a tombstone and queues its deletion.
     void deleteRecord(const QString &kind, const QString &id,
                       const std::optional<AccountContext> &owner);
@@ -319,6 +323,9 @@ protected:
     bool m_directoryReady = false;
 
 private:
+    bool saveTogether(const QList<RecordSave> &saves,
+                      const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+                      const std::optional<AccountContext> &owner, bool announce);
     static std::expected<qint64, StoreError> readVersion(const QString &key,
                                                          SqliteConnection &connection);
     static std::expected<QMap<QString, SyncRecord>, StoreError>
