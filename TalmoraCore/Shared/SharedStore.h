@@ -36,6 +36,7 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace talmora {
@@ -344,6 +345,7 @@ public:
     // Tones and formats: the stored lists in the user's order with missing built-ins added,
     // or the built-ins while the account has never stored a list. Reading may save the list
     // when it adds a missing built-in.
+    // The lists are read again only after a commit (of any process) or an owner change.
     QList<WritingMode> modes();
     void saveModes(const QList<WritingMode> &modes);
     // Retired ids map to their replacements; an unknown id gives the first tone.
@@ -379,6 +381,25 @@ private:
     // The store's own thread, for the writes that keepTogetherOnStoreThread hands over; it ends
     // (after its last write) before the database goes.
     const std::unique_ptr<QThreadPool> m_writer = singleThread();
+    // What a tone or format list was read under: the database's stamp and its owner.
+    struct ListStamp
+    {
+        FileStamp file;
+        AccountContext owner;
+
+        friend bool operator==(const ListStamp &, const ListStamp &) = default;
+    };
+    template <typename Item> struct CachedList
+    {
+        ListStamp stamp;
+        QList<Item> items;
+    };
+    std::optional<ListStamp> listStamp();
+    QList<WritingMode> readModes();
+    QList<OutputShape> readShapes();
+    std::mutex m_listLock;
+    std::optional<CachedList<WritingMode>> m_cachedModes;
+    std::optional<CachedList<OutputShape>> m_cachedShapes;
     static std::unique_ptr<QThreadPool> singleThread();
     // What keepTogether saves in its transaction.
     static QList<AccountDataStore::RecordSave> keptSaves(const std::optional<QString> &scratchpad,

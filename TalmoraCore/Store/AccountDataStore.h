@@ -73,6 +73,9 @@ public:
     // The owner of the local data as this process may use it; the locked context (no account)
     // whenever the owner cannot be established.
     AccountContext currentContext();
+    // The database file's stamp, which every commit of any process changes; absent when the
+    // file cannot be read.
+    std::optional<FileStamp> changeStamp() { return fileStamp(m_path); }
     // Makes the account (an account key, "guest", or absent for nobody) the owner; absent on
     // failure, after which the store stays locked until an activation succeeds.
     std::optional<AccountContext> activate(const std::optional<QString> &account);
