@@ -58,15 +58,18 @@ struct Split
     std::map<std::string, double> insertionStages;
 };
 
-// The stages of our own work after the final words, in the order they run.
+// The stages of our own work after the final words, in the order they start. The recovery
+// save's commit runs on the store's thread beside the insertion's checks; the insertion's
+// before_text is its wait for that commit.
 const std::vector<QByteArray> ownStages{"preparation", "local_cleanup", "recovery_save",
                                         "insertion"};
+const QByteArray besideInsertion = "recovery_save";
 
 // The insertion's own stages, as far as its path logs them: a direct insertion logs the first
-// two, and its set and read-back are the rest of the insertion.
-const std::vector<QByteArray> insertionStages{"foreground",       "target_check",
-                                              "modifier_release", "clipboard_save",
-                                              "paste_dispatch",   "paste_confirmation"};
+// three, and its set and read-back are the rest of the insertion.
+const std::vector<QByteArray> insertionStages{
+    "foreground",     "target_check",   "before_text",       "modifier_release",
+    "clipboard_save", "paste_dispatch", "paste_confirmation"};
 
 std::map<std::string, std::vector<Split>> splits;
 
@@ -254,12 +257,13 @@ double median(const std::vector<Split> &runs, const std::function<double(const S
     return bench::BaselineReporter::median(std::move(values));
 }
 
-// Our own work less its logged stages: the time between them.
+// Our own work less its logged stages in sequence: the time between them.
 double betweenStages(const Split &split)
 {
     double stages = 0;
     for (const auto &[name, milliseconds] : split.ownStages)
-        stages += milliseconds;
+        if (name != besideInsertion.toStdString())
+            stages += milliseconds;
     return split.ownWork - stages;
 }
 

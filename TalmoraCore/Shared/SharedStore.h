@@ -24,16 +24,19 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace talmora {
@@ -246,6 +249,12 @@ public:
     bool keepTogether(const std::optional<QString> &scratchpad,
                       const QList<DictationResult> &history,
                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues);
+    // keepTogether with the transaction and its commit on the store's own thread, one write
+    // after another in the order asked, while the caller's thread goes on; the notes are posted
+    // from the caller's thread once the commit is done.
+    QCoro::Task<bool>
+    keepTogetherOnStoreThread(std::optional<QString> scratchpad, QList<DictationResult> history,
+                              QList<std::pair<QString, std::optional<QByteArray>>> localValues);
 
     // Device settings of the keyboard, kept in plain keys.
     bool keyHaptics() const;
@@ -336,6 +345,7 @@ public:
     // Tones and formats: the stored lists in the user's order with missing built-ins added,
     // or the built-ins while the account has never stored a list. Reading may save the list
     // when it adds a missing built-in.
+    // The lists are read again only after a commit (of any process) or an owner change.
     QList<WritingMode> modes();
     void saveModes(const QList<WritingMode> &modes);
     // Retired ids map to their replacements; an unknown id gives the first tone.
@@ -368,6 +378,32 @@ private:
     const std::shared_ptr<Defaults> m_defaults;
     const PendingImageStore m_pendingImages;
     const std::unique_ptr<AccountDataStore> m_accountData;
+    // The store's own thread, for the writes that keepTogetherOnStoreThread hands over; it ends
+    // (after its last write) before the database goes.
+    const std::unique_ptr<QThreadPool> m_writer = singleThread();
+    // What a tone or format list was read under: the database's stamp and its owner.
+    struct ListStamp
+    {
+        FileStamp file;
+        AccountContext owner;
+
+        friend bool operator==(const ListStamp &, const ListStamp &) = default;
+    };
+    template <typename Item> struct CachedList
+    {
+        ListStamp stamp;
+        QList<Item> items;
+    };
+    std::optional<ListStamp> listStamp();
+    QList<WritingMode> readModes();
+    QList<OutputShape> readShapes();
+    std::mutex m_listLock;
+    std::optional<CachedList<WritingMode>> m_cachedModes;
+    std::optional<CachedList<OutputShape>> m_cachedShapes;
+    static std::unique_ptr<QThreadPool> singleThread();
+    // What keepTogether saves in its transaction.
+    static QList<AccountDataStore::RecordSave> keptSaves(const std::optional<QString> &scratchpad,
+                                                         const QList<DictationResult> &history);
 };
 
 } // namespace talmora

@@ -7,7 +7,9 @@
 #include "Vocabulary/DarwinBus.h"
 #include "WritingChoices/WritingPersonalization.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonArray>
+#include <QPromise>
 
 #include <QSet>
 
@@ -127,13 +129,11 @@ void SharedStore::setScratchpad(const QString &text)
     DarwinBus::post(DarwinNote::state);
 }
 
-bool SharedStore::keepTogether(
-    const std::optional<QString> &scratchpad, const QList<DictationResult> &history,
-    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues)
+QList<AccountDataStore::RecordSave> SharedStore::keptSaves(const std::optional<QString> &scratchpad,
+                                                           const QList<DictationResult> &history)
 {
     QList<AccountDataStore::RecordSave> saves;
-    const bool savesScratchpad = scratchpad && scratchpad->size() <= maxScratchpadLength;
-    if (savesScratchpad)
+    if (scratchpad && scratchpad->size() <= maxScratchpadLength)
         saves.append({QJsonValue(*scratchpad), QString(RecordKind::scratchpad),
                       QString(scratchpadID), QDateTime::currentDateTimeUtc()});
     for (const DictationResult &result : history) {
@@ -142,10 +142,46 @@ bool SharedStore::keepTogether(
             stored.originPlatform = QString(macPlatform);
         saves.append({stored.toJson(), QString(RecordKind::history), stored.id, stored.createdAt});
     }
-    const bool written = m_accountData->saveTogether(saves, localValues, std::nullopt);
-    if (savesScratchpad)
+    return saves;
+}
+
+bool SharedStore::keepTogether(
+    const std::optional<QString> &scratchpad, const QList<DictationResult> &history,
+    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues)
+{
+    const bool written =
+        m_accountData->saveTogether(keptSaves(scratchpad, history), localValues, std::nullopt);
+    if (scratchpad && scratchpad->size() <= maxScratchpadLength)
         DarwinBus::post(DarwinNote::state);
     return written;
+}
+
+std::unique_ptr<QThreadPool> SharedStore::singleThread()
+{
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(1);
+    return pool;
+}
+
+QCoro::Task<bool> SharedStore::keepTogetherOnStoreThread(
+    std::optional<QString> scratchpad, QList<DictationResult> history,
+    QList<std::pair<QString, std::optional<QByteArray>>> localValues)
+{
+    const QList<AccountDataStore::RecordSave> saves = keptSaves(scratchpad, history);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> commit = promise->future();
+    promise->start();
+    // The pool ends before the database, so the write never outlives the store it writes.
+    m_writer->start([promise, saves, localValues, data = m_accountData.get()] {
+        promise->addResult(data->writeTogether(saves, localValues, std::nullopt));
+        promise->finish();
+    });
+    const bool written = co_await commit;
+    if (!saves.isEmpty())
+        DarwinBus::post(DarwinNote::contentChanged);
+    if (scratchpad && scratchpad->size() <= maxScratchpadLength)
+        DarwinBus::post(DarwinNote::state);
+    co_return written;
 }
 
 bool SharedStore::keyHaptics() const

@@ -56,7 +56,32 @@ template <typename Item> QList<AccountDataStore::ListItem> styleListItems(const 
 
 } // namespace
 
+std::optional<SharedStore::ListStamp> SharedStore::listStamp()
+{
+    const std::optional<FileStamp> file = m_accountData->changeStamp();
+    if (!file)
+        return std::nullopt;
+    return ListStamp{*file, m_accountData->currentContext()};
+}
+
+// The stamp is taken before the read: a commit during the read changes it, so that what was
+// read then is never taken for the newer state.
 QList<WritingMode> SharedStore::modes()
+{
+    const std::optional<ListStamp> stamp = listStamp();
+    {
+        const std::scoped_lock lock(m_listLock);
+        if (stamp && m_cachedModes && m_cachedModes->stamp == *stamp)
+            return m_cachedModes->items;
+    }
+    QList<WritingMode> read = readModes();
+    const std::scoped_lock lock(m_listLock);
+    if (stamp)
+        m_cachedModes = CachedList<WritingMode>{*stamp, read};
+    return read;
+}
+
+QList<WritingMode> SharedStore::readModes()
 {
     if (!m_accountData->hasRecords(RecordKind::mode))
         return WritingMode::builtIns();
@@ -101,6 +126,21 @@ WritingMode SharedStore::mode(const QString &id)
 }
 
 QList<OutputShape> SharedStore::shapes()
+{
+    const std::optional<ListStamp> stamp = listStamp();
+    {
+        const std::scoped_lock lock(m_listLock);
+        if (stamp && m_cachedShapes && m_cachedShapes->stamp == *stamp)
+            return m_cachedShapes->items;
+    }
+    QList<OutputShape> read = readShapes();
+    const std::scoped_lock lock(m_listLock);
+    if (stamp)
+        m_cachedShapes = CachedList<OutputShape>{*stamp, read};
+    return read;
+}
+
+QList<OutputShape> SharedStore::readShapes()
 {
     if (!m_accountData->hasRecords(RecordKind::shape))
         return OutputShape::knownShapes();

@@ -73,6 +73,9 @@ public:
     // The owner of the local data as this process may use it; the locked context (no account)
     // whenever the owner cannot be established.
     AccountContext currentContext();
+    // The database file's stamp, which every commit of any process changes; absent when the
+    // file cannot be read.
+    std::optional<FileStamp> changeStamp() { return fileStamp(m_path); }
     // Makes the account (an account key, "guest", or absent for nobody) the owner; absent on
     // failure, after which the store stays locked until an activation succeeds.
     std::optional<AccountContext> activate(const std::optional<QString> &account);
@@ -113,6 +116,10 @@ public:
     bool saveTogether(const QList<RecordSave> &saves,
                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
                       const std::optional<AccountContext> &owner);
+    // saveTogether without its note, for a writer on another thread whose caller posts it.
+    bool writeTogether(const QList<RecordSave> &saves,
+                       const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+                       const std::optional<AccountContext> &owner);
     // Turns the record into a tombstone and queues its deletion.
     void deleteRecord(const QString &kind, const QString &id,
                       const std::optional<AccountContext> &owner);
@@ -319,6 +326,9 @@ protected:
     bool m_directoryReady = false;
 
 private:
+    bool saveTogether(const QList<RecordSave> &saves,
+                      const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+                      const std::optional<AccountContext> &owner, bool announce);
     static std::expected<qint64, StoreError> readVersion(const QString &key,
                                                          SqliteConnection &connection);
     static std::expected<QMap<QString, SyncRecord>, StoreError>

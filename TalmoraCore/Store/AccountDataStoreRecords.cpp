@@ -190,6 +190,22 @@ bool AccountDataStore::saveTogether(
     const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
     const std::optional<AccountContext> &owner)
 {
+    return saveTogether(saves, localValues, owner, true);
+}
+
+bool AccountDataStore::writeTogether(
+    const QList<RecordSave> &saves,
+    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+    const std::optional<AccountContext> &owner)
+{
+    return saveTogether(saves, localValues, owner, false);
+}
+
+bool AccountDataStore::saveTogether(
+    const QList<RecordSave> &saves,
+    const QList<std::pair<QString, std::optional<QByteArray>>> &localValues,
+    const std::optional<AccountContext> &owner, bool announce)
+{
     QStringList payloads;
     for (const RecordSave &save : saves) {
         const QByteArray bytes = json::encode(save.item);
@@ -216,7 +232,7 @@ bool AccountDataStore::saveTogether(
             },
             connection);
     });
-    if (!saves.isEmpty())
+    if (announce && !saves.isEmpty())
         DarwinBus::post(DarwinNote::contentChanged);
     return written;
 }

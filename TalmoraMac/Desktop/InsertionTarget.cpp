@@ -378,13 +378,15 @@ QString InsertionTarget::expectedValue(const QString &text) const
     return expected;
 }
 
-QCoro::Task<InsertResult> InsertionTarget::insert(QString text, std::stop_token cancel)
+QCoro::Task<InsertResult> InsertionTarget::insert(QString text, std::stop_token cancel,
+                                                  BeforeText beforeText)
 {
-    return run(shared_from_this(), std::move(text), std::move(cancel));
+    return run(shared_from_this(), std::move(text), std::move(cancel), std::move(beforeText));
 }
 
 QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> target,
-                                               QString text, std::stop_token cancel)
+                                               QString text, std::stop_token cancel,
+                                               BeforeText beforeText)
 {
     Workspace &workspace = Workspace::shared();
     Instant start = now();
@@ -408,14 +410,17 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
     target->logInsertionStage(QStringLiteral("foreground"), start);
     start = now();
 
-    if (target->method != Method::blind) {
-        const bool unchanged = target->isUnchanged();
-        target->logInsertionStage(QStringLiteral("target_check"), start);
-        if (unchanged)
-            co_return co_await fieldInsert(text, target);
-    } else {
-        target->logInsertionStage(QStringLiteral("target_check"), start);
+    const bool unchanged = target->method != Method::blind && target->isUnchanged();
+    target->logInsertionStage(QStringLiteral("target_check"), start);
+    if (beforeText) {
+        start = now();
+        co_await beforeText();
+        target->logInsertionStage(QStringLiteral("before_text"), start);
+        if (cancel.stop_requested())
+            co_return std::unexpected(InsertError(InsertionCancelled{}));
     }
+    if (unchanged)
+        co_return co_await fieldInsert(text, target);
 
     // The field changed since the capture (or none was known).
     if (target->replacement.length != 0)

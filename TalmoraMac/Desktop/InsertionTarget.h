@@ -65,7 +65,8 @@ public:
     std::optional<QString> selectedText() const override;
     std::optional<QString> surroundingContext() const override;
     bool isSameField(const MacDestination &other) const override;
-    QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {}) override;
+    QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {},
+                                     BeforeText beforeText = {}) override;
 
     static std::shared_ptr<Receipt> makeReceipt(const std::optional<QString> &valueRead,
                                                 const InsertionTarget &target, const QString &text,
@@ -77,7 +78,7 @@ public:
 
 private:
     static QCoro::Task<InsertResult> run(std::shared_ptr<InsertionTarget> target, QString text,
-                                         std::stop_token cancel);
+                                         std::stop_token cancel, BeforeText beforeText);
     static QCoro::Task<InsertResult> fieldInsert(QString text,
                                                  std::shared_ptr<InsertionTarget> field);
     static QCoro::Task<InsertResult> pasteInsert(QString text,

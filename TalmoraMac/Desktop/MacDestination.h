@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -21,6 +22,8 @@ struct Inserted
     std::shared_ptr<MacInsertionReceipt> receipt;
 };
 using InsertResult = std::expected<Inserted, InsertError>;
+// What an insertion waits for after its checks, before the text goes in.
+using BeforeText = std::function<QCoro::Task<>()>;
 
 // Where a result goes: a field of another application captured when the operation began.
 class MacDestination
@@ -35,8 +38,10 @@ public:
     // The text around the cursor as the rewrite's context block, when it is short enough.
     virtual std::optional<QString> surroundingContext() const = 0;
     virtual bool isSameField(const MacDestination &other) const = 0;
-    // Puts the text in. A stop request before anything is typed ends it as cancelled.
-    virtual QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {}) = 0;
+    // Puts the text in, after beforeText (when given) has ended. A stop request before anything
+    // is typed ends it as cancelled.
+    virtual QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {},
+                                             BeforeText beforeText = {}) = 0;
 };
 
 // What a confirmed insertion leaves behind: for five minutes, and while the field reads as it

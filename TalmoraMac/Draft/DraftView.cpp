@@ -106,7 +106,6 @@ QWidget *DraftView::makeHeader()
     m_optionsPanel->setObjectName(u"mac.writingOptionsPanel"_s);
     auto *panel = new QVBoxLayout(m_optionsPanel);
     panel->setContentsMargins(12, 4, 12, 4);
-    panel->addWidget(new MacFormatPreferencesView(m_model, m_optionsPanel));
     m_optionsPanel->setGraphicsEffect(new QGraphicsOpacityEffect(m_optionsPanel));
     m_optionsPanel->hide();
     column->addWidget(m_optionsPanel);
@@ -291,6 +290,9 @@ void DraftView::toggleOptions()
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setStartValue(m_showMore ? 0.0 : 1.0);
     fade->setEndValue(m_showMore ? 1.0 : 0.0);
+    // The panel's choices are made when it first opens: most starts never open it.
+    if (m_showMore && m_optionsPanel->layout()->isEmpty())
+        m_optionsPanel->layout()->addWidget(new MacFormatPreferencesView(m_model, m_optionsPanel));
     if (m_showMore)
         m_optionsPanel->show();
     else

@@ -341,6 +341,9 @@ void MacModel::connectOperations()
         if (self)
             self->handleResult(result);
     };
+    handlers.keep = [self](const MacOperations::Result &result) {
+        return keepResultDurably(self, result);
+    };
     handlers.feedback = [self](MacFeedbackCue cue) {
         if (self)
             self->handleFeedback(cue);

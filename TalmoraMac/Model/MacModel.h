@@ -30,6 +30,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -477,6 +478,27 @@ public:
     // Plays the cue while sounds are on.
     void handleFeedback(MacFeedbackCue cue);
     void archiveResult(const MacOperations::Result &result);
+    // Archives a result on its way into another application, with the commit on the store's
+    // thread; the task ends once the result is applied (durable, or its failure shown).
+    static QCoro::Task<> keepResultDurably(QPointer<MacModel> model, MacOperations::Result result);
+    // What archiving a result writes, planned against the draft and history of the moment.
+    struct Archive
+    {
+        QString draftBefore;
+        bool forTransform = false;
+        QString visible;
+        QString kept;
+        // Why the draft kept its old text: shown last, over the result's own message.
+        std::optional<QString> draftProblem;
+        std::optional<QString> newDraft;
+        QList<DictationResult> records;
+        bool archivesOldDraft = false;
+        bool archivesResult = false;
+        QString recovery;
+    };
+    Archive planArchive(const MacOperations::Result &result) const;
+    void applyArchive(const MacOperations::Result &result, Archive archive,
+                      const std::expected<void, HistoryWriteError> &written);
     bool isInHistory(const QString &text) const;
     static DictationResult resultRecord(const MacOperations::Result &result, const QString &kept,
                                         bool reply);
@@ -485,6 +507,17 @@ public:
     std::expected<void, HistoryWriteError> keepResult(const std::optional<QString> &draft,
                                                       const QList<DictationResult> &records,
                                                       const QString &recovery);
+    // keepResult with the commit on the store's thread.
+    QCoro::Task<std::expected<void, HistoryWriteError>>
+    keepResultOnStoreThread(std::optional<QString> draft, QList<DictationResult> records,
+                            QString recovery);
+    // The scratchpad and device-local values that keeping a draft and a recovery writes.
+    struct Keeping
+    {
+        std::optional<QString> scratchpad;
+        QList<std::pair<QString, std::optional<QByteArray>>> localValues;
+    };
+    Keeping keeping(const std::optional<QString> &draft, const QString &recovery) const;
     // Shows the result's text as the draft; stored says whether the account database holds it.
     void placeDraft(const QString &text, bool stored);
     void operationStateChanged(MacOperations::Phase phase);
@@ -819,6 +852,17 @@ private:
     // Set while the draft rules cancel an operation for a user's edit: the words that cancel
     // hands back go to the history, not over the edit.
     bool m_keepingUserDraft = false;
+    // A result on its way into another application is being written; results that come
+    // meanwhile wait in order, each with the user-draft rule of its moment, and a keeping among
+    // them with the promise that it was kept.
+    struct WaitingResult
+    {
+        MacOperations::Result result;
+        bool keepingUserDraft = false;
+        std::shared_ptr<QPromise<void>> kept;
+    };
+    bool m_keepingResult = false;
+    QList<WaitingResult> m_waitingResults;
     int m_permissionEpoch = 0;
     int m_preparedEpoch = 0;
     // The field that holds the transform's source; none when the source is the draft.

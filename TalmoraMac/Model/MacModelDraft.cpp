@@ -12,6 +12,8 @@
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
 
+#include <QCoro/QCoroFuture>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
@@ -305,75 +307,123 @@ void MacModel::handleProblem(const QString &text)
 
 void MacModel::handleResult(const MacOperations::Result &result)
 {
+    // A result that comes while another is being kept waits for it: it is planned against the
+    // draft and the history as that keeping leaves them.
+    if (m_keepingResult) {
+        m_waitingResults.append({result, m_keepingUserDraft, nullptr});
+        return;
+    }
     archiveResult(result);
+}
+
+QCoro::Task<> MacModel::keepResultDurably(QPointer<MacModel> model, MacOperations::Result result)
+{
+    if (!model)
+        co_return;
+    if (model->m_keepingResult) {
+        // Kept after the one being written, and only then may its text go in.
+        const auto kept = std::make_shared<QPromise<void>>();
+        kept->start();
+        const QFuture<void> done = kept->future();
+        model->m_waitingResults.append({result, model->m_keepingUserDraft, kept});
+        co_await done;
+        co_return;
+    }
+    model->m_keepingResult = true;
+    const Archive archive = model->planArchive(result);
+    const std::expected<void, HistoryWriteError> written = co_await model->keepResultOnStoreThread(
+        archive.newDraft, archive.records, archive.recovery);
+    if (!model)
+        co_return;
+    model->applyArchive(result, archive, written);
+    model->m_keepingResult = false;
+    for (const WaitingResult &waiting : std::exchange(model->m_waitingResults, {})) {
+        const bool keeping = std::exchange(model->m_keepingUserDraft, waiting.keepingUserDraft);
+        model->archiveResult(waiting.result);
+        model->m_keepingUserDraft = keeping;
+        if (waiting.kept)
+            waiting.kept->finish();
+    }
 }
 
 void MacModel::archiveResult(const MacOperations::Result &result)
 {
-    m_applyingOperation = true;
-    const bool forTransform = m_transformOperationID == result.id;
-    const QString visible = result.visibleText();
+    const Archive archive = planArchive(result);
+    applyArchive(result, archive, keepResult(archive.newDraft, archive.records, archive.recovery));
+}
+
+MacModel::Archive MacModel::planArchive(const MacOperations::Result &result) const
+{
+    Archive archive;
+    archive.draftBefore = m_draft;
+    archive.forTransform = m_transformOperationID == result.id;
+    archive.visible = result.visibleText();
     // A screenshot reply's words are the request built for the service, which the user never
     // said: only its reply enters the history.
     const bool reply = result.kind == "screenshotReply"_L1;
-    const QString kept = reply ? result.text : visible;
+    const QString kept = reply ? result.text : archive.visible;
+    archive.kept = kept;
 
-    // Why the draft kept its old text: shown last, over the result's own message.
-    std::optional<QString> draftProblem;
-    std::optional<QString> newDraft;
-    QList<DictationResult> records;
-    bool archivesOldDraft = false;
-    if (!forTransform && !m_keepingUserDraft && !result.text.isEmpty() && result.text != m_draft) {
+    if (!archive.forTransform && !m_keepingUserDraft && !result.text.isEmpty() &&
+        result.text != m_draft) {
         if (m_draft.size() > maxDraftLength) {
-            draftProblem = QString(tooLongForHistoryText);
+            archive.draftProblem = QString(tooLongForHistoryText);
         } else {
-            newDraft = result.text;
-            archivesOldDraft = !m_draft.isEmpty() && !isInHistory(m_draft);
-            if (archivesOldDraft)
-                records.append(draftRecord(m_draft, m_styleID));
+            archive.newDraft = result.text;
+            archive.archivesOldDraft = !m_draft.isEmpty() && !isInHistory(m_draft);
+            if (archive.archivesOldDraft)
+                archive.records.append(draftRecord(m_draft, m_styleID));
         }
     }
     const bool repeated = m_lastArchivedOperation == result.id && m_lastArchivedText == kept;
-    const bool archivesResult = !kept.isEmpty() && kept.size() <= maxDraftLength && !repeated;
-    if (archivesResult)
-        records.append(resultRecord(result, kept, reply));
+    archive.archivesResult = !kept.isEmpty() && kept.size() <= maxDraftLength && !repeated;
+    if (archive.archivesResult)
+        archive.records.append(resultRecord(result, kept, reply));
     // The recovery goes once the words are kept elsewhere: in the history, or in the draft.
-    const QString recovery = visible.size() > maxDraftLength ? result.raw : QString();
+    archive.recovery = archive.visible.size() > maxDraftLength ? result.raw : QString();
+    return archive;
+}
 
-    // One transaction, committed before the result goes on: the words are durable before
-    // they go into another application.
-    const std::expected<void, HistoryWriteError> written = keepResult(newDraft, records, recovery);
+void MacModel::applyArchive(const MacOperations::Result &result, Archive archive,
+                            const std::expected<void, HistoryWriteError> &written)
+{
+    m_applyingOperation = true;
     std::optional<QString> historyProblem;
     if (!written) {
         // The old draft is nowhere else: it stays, and the replacement does not happen.
-        if (archivesOldDraft) {
-            draftProblem = written.error().message;
-            newDraft.reset();
+        if (archive.archivesOldDraft) {
+            archive.draftProblem = written.error().message;
+            archive.newDraft.reset();
         }
-        if (archivesResult)
+        if (archive.archivesResult)
             historyProblem = written.error().message;
     }
-    if (newDraft)
-        placeDraft(*newDraft, written.has_value());
-    if (!forTransform && !m_keepingUserDraft && !draftProblem)
+    if (archive.newDraft && m_draft != archive.draftBefore) {
+        // The user changed the draft while the result was being written: their text stays.
+        archive.newDraft.reset();
+        saveDraft();
+    }
+    if (archive.newDraft)
+        placeDraft(*archive.newDraft, written.has_value());
+    if (!archive.forTransform && !m_keepingUserDraft && !archive.draftProblem)
         publish(m_undoDraft,
                 result.original.isEmpty() ? std::nullopt : std::optional<QString>(result.original),
                 &MacModel::undoDraftChanged);
     if (written) {
-        if (!records.isEmpty())
-            publish(m_history, withNewItems(m_history, records), &MacModel::historyChanged);
-        if (archivesResult) {
+        if (!archive.records.isEmpty())
+            publish(m_history, withNewItems(m_history, archive.records), &MacModel::historyChanged);
+        if (archive.archivesResult) {
             m_lastArchivedOperation = result.id;
-            m_lastArchivedText = kept;
+            m_lastArchivedText = archive.kept;
         }
-        publish(m_recovery, recovery, &MacModel::recoveryChanged);
+        publish(m_recovery, archive.recovery, &MacModel::recoveryChanged);
     }
     m_applyingOperation = false;
 
     if (result.inserted)
         m_defaults->setValue(QString(insertedOnceKey), true);
 
-    if (forTransform) {
+    if (archive.forTransform) {
         const QString status = isReviewMessage(result.message)
                                    ? "preview ready. "_L1 +
                                          (m_preparedTarget ? "the selection"_L1 : "your draft"_L1) +
@@ -394,12 +444,12 @@ void MacModel::archiveResult(const MacOperations::Result &result)
         if (result.inserted)
             setOutcome(Outcome::Kind::inserted, QString());
         else
-            setOutcome(Outcome::Kind::transcribed, visible);
+            setOutcome(Outcome::Kind::transcribed, archive.visible);
     }
     if (historyProblem)
         setMessage(*historyProblem);
-    else if (draftProblem)
-        setMessage(*draftProblem);
+    else if (archive.draftProblem)
+        setMessage(*archive.draftProblem);
 }
 
 bool MacModel::isInHistory(const QString &text) const
@@ -425,29 +475,52 @@ DictationResult MacModel::resultRecord(const MacOperations::Result &result, cons
     return record;
 }
 
+MacModel::Keeping MacModel::keeping(const std::optional<QString> &draft,
+                                    const QString &recovery) const
+{
+    Keeping keeping;
+    if (draft && draft->size() <= maxDraftLength) {
+        keeping.scratchpad = draft;
+        // A draft back within the limit is the synced draft again: no long copy stays behind.
+        keeping.localValues.append({QString(longDraftValueName), std::nullopt});
+    }
+    if (recovery != m_recovery)
+        keeping.localValues.append(
+            {QString(recoveryValueName),
+             recovery.isEmpty() ? std::nullopt : std::optional<QByteArray>(recovery.toUtf8())});
+    return keeping;
+}
+
 std::expected<void, HistoryWriteError> MacModel::keepResult(const std::optional<QString> &draft,
                                                             const QList<DictationResult> &records,
                                                             const QString &recovery)
 {
-    std::optional<QString> scratchpad;
-    QList<std::pair<QString, std::optional<QByteArray>>> localValues;
-    if (draft && draft->size() <= maxDraftLength) {
-        scratchpad = draft;
-        // A draft back within the limit is the synced draft again: no long copy stays behind.
-        localValues.append({QString(longDraftValueName), std::nullopt});
-    }
-    if (recovery != m_recovery)
-        localValues.append(
-            {QString(recoveryValueName),
-             recovery.isEmpty() ? std::nullopt : std::optional<QByteArray>(recovery.toUtf8())});
-    if (!scratchpad && records.isEmpty() && localValues.isEmpty())
+    const Keeping kept = keeping(draft, recovery);
+    if (!kept.scratchpad && records.isEmpty() && kept.localValues.isEmpty())
         return {};
     AccountDataStore &data = m_store->accountData();
     const quint64 failures = data.failureCount();
-    if (m_store->keepTogether(scratchpad, records, localValues))
+    if (m_store->keepTogether(kept.scratchpad, records, kept.localValues))
         return {};
     return std::unexpected(HistoryWriteError{
         data.errorTextSince(failures).value_or(QString(AccountDataStore::saveFailedText))});
+}
+
+QCoro::Task<std::expected<void, HistoryWriteError>>
+MacModel::keepResultOnStoreThread(std::optional<QString> draft, QList<DictationResult> records,
+                                  QString recovery)
+{
+    const Keeping kept = keeping(draft, recovery);
+    if (!kept.scratchpad && records.isEmpty() && kept.localValues.isEmpty())
+        co_return std::expected<void, HistoryWriteError>{};
+    // The store outlives the write even when the model goes meanwhile.
+    const std::shared_ptr<SharedStore> store = m_store;
+    const quint64 failures = store->accountData().failureCount();
+    if (co_await store->keepTogetherOnStoreThread(kept.scratchpad, records, kept.localValues))
+        co_return std::expected<void, HistoryWriteError>{};
+    co_return std::unexpected(
+        HistoryWriteError{store->accountData().errorTextSince(failures).value_or(
+            QString(AccountDataStore::saveFailedText))});
 }
 
 void MacModel::placeDraft(const QString &text, bool stored)

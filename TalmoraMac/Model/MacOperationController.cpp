@@ -416,6 +416,13 @@ void MacOperationController::setHandlers(Handlers handlers)
     } else {
         onResult = nullptr;
     }
+    if (handlers.keep) {
+        onKeep = [handle = handlers.keep](const MacOperationResult &result) {
+            return handle(result.toModelResult());
+        };
+    } else {
+        onKeep = nullptr;
+    }
     m_onPhase = handlers.stateChanged;
 }
 

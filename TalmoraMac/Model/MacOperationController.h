@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Desktop/MacDestination.h"
 #include "Desktop/MacFeedbackCue.h"
 #include "Model/MacOperationKind.h"
 #include "Model/MacOperationRequest.h"
@@ -85,6 +86,8 @@ public:
 
     // Set by the model; each holds the model weakly.
     std::function<void(const MacOperationResult &)> onResult;
+    // A result about to be inserted; when unset, onResult takes it.
+    std::function<QCoro::Task<>(const MacOperationResult &)> onKeep;
     std::function<void(const QString &)> onPartial;
     std::function<void(float)> onLevel;
     std::function<void(const QString &)> onProblem;
@@ -157,7 +160,11 @@ private:
                                                 std::stop_token stop);
     void failRewrite(const QString &words, const PreparedText &prepared, const QString &message,
                      const QUuid &id, const std::stop_token &stop);
-    QCoro::Task<> insertResult(QUuid id, std::stop_token stop);
+    QCoro::Task<> insertResult(QUuid id, std::stop_token stop, BeforeText beforeText = {});
+    // Starts keeping the result on its way into another application; what the insertion waits
+    // for before the text goes in.
+    BeforeText keepWhileInserting(const MacOperationResult &result);
+    QCoro::Task<> keep(MacOperationResult result);
     QCoro::Task<> undoInsertion(MacOperationResult result, QUuid id, std::stop_token stop);
 
     // The live words, else the request's source, else nothing.

@@ -16,9 +16,36 @@ bool isUncertain(const InsertError &error)
     return operationError && operationError->kind == MacOperationError::Kind::uncertain;
 }
 
+QCoro::Task<> awaitKept(std::shared_ptr<QCoro::Task<>> kept)
+{
+    co_await *kept;
+}
+
 } // namespace
 
-QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop)
+BeforeText MacOperationController::keepWhileInserting(const MacOperationResult &result)
+{
+    // The keeping starts now and runs on while the insertion asks its questions of the field.
+    const auto kept = std::make_shared<QCoro::Task<>>(keep(result));
+    return [kept] { return awaitKept(kept); };
+}
+
+QCoro::Task<> MacOperationController::keep(MacOperationResult result)
+{
+    const QPointer<MacOperationController> self(this);
+    const Clock::time_point saveBegan = Clock::now();
+    if (onKeep) {
+        const auto handle = onKeep;
+        co_await handle(result);
+    } else {
+        report(result);
+    }
+    if (self)
+        logStage("recovery_save"_L1, saveBegan);
+}
+
+QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop,
+                                                   BeforeText beforeText)
 {
     const QPointer<MacOperationController> self(this);
     if (!isCurrent(id, stop) || !m_result || m_result->id != id)
@@ -27,6 +54,10 @@ QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token sto
 
     const std::shared_ptr<MacDestination> target = m_request->target;
     if (!target) {
+        if (beforeText)
+            co_await beforeText();
+        if (!self || !isCurrent(id, stop))
+            co_return;
         result.message = m_request->targetProblem.value_or(QString(noTargetText));
         setResult(result);
         setState(MacOperationState::recoverable);
@@ -37,7 +68,10 @@ QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token sto
 
     setState(MacOperationState::inserting);
     const Clock::time_point insertBegan = Clock::now();
-    const InsertResult inserted = co_await target->insert(result.text, stop);
+    const InsertResult inserted = co_await target->insert(result.text, stop, beforeText);
+    // An insertion that ended before its wait still reports only once the result is kept.
+    if (beforeText && self)
+        co_await beforeText();
     // When the operation was superseded or cancelled meanwhile, the text may have gone in, but
     // nothing is recorded: the cancel has already kept the words.
     if (!self || !isCurrent(id, stop))

@@ -107,17 +107,16 @@ QCoro::Task<> MacOperationController::run(QString words, std::optional<QString> 
         co_return;
     const MacOperationResult review = makeResult(id, words, finalText, readyText);
     setResult(review);
+    if (request.automaticallyInsert && request.external &&
+        request.kind != MacOperationKind::screenshotReply) {
+        co_await insertResult(id, stop, keepWhileInserting(review));
+        co_return;
+    }
     const Clock::time_point saveBegan = Clock::now();
     report(review);
     if (!self)
         co_return;
     logStage("recovery_save"_L1, saveBegan);
-
-    if (request.automaticallyInsert && request.external &&
-        request.kind != MacOperationKind::screenshotReply) {
-        co_await insertResult(id, stop);
-        co_return;
-    }
 
     MacOperationResult final = review;
     final.message = request.external ? request.targetProblem.value_or(QString(reviewText))

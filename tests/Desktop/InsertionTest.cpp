@@ -4,6 +4,7 @@
 #include "DesktopFakes.h"
 #include "support/RunTask.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTest>
@@ -304,6 +305,60 @@ TEST_F(Insertion, CancelledWhileWaitingForTheFrontTypesNothing)
     ASSERT_FALSE(result);
     EXPECT_TRUE(std::holds_alternative<InsertionCancelled>(result.error()));
 }
+
+// What the insertion waits for after its checks (the commit that makes the words durable) ends
+// before anything reaches the field or the clipboard, on every way in.
+struct WaitCase
+{
+    const char *name;
+    std::function<void(Insertion &)> arrange;
+};
+
+class WaitBeforeText : public Insertion, public ::testing::WithParamInterface<WaitCase>
+{
+protected:
+    // Sleeps a little, then notes whether anything had been typed, set or borrowed meanwhile.
+    static QCoro::Task<> noteAfterAWhile(WaitBeforeText *test)
+    {
+        co_await QCoro::sleepFor(100ms);
+        test->touchedWhileWaiting = test->accessibility.textSets() != 0 ||
+                                    !test->keys.posted().isEmpty() ||
+                                    test->board.plainText() != test->userClipboard ||
+                                    test->field().value != u"hello world"_s;
+        test->waited = true;
+    }
+
+    bool waited = false;
+    bool touchedWhileWaiting = false;
+};
+
+TEST_P(WaitBeforeText, NothingGoesInBeforeTheWaitEnds)
+{
+    GetParam().arrange(*this);
+    const auto target = capture();
+    auto result =
+        runTask(target->insert(u"!"_s, {}, [this] { return noteAfterAWhile(this); }), 10s);
+    ASSERT_TRUE(result && *result);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(touchedWhileWaiting);
+    EXPECT_TRUE(accessibility.textSets() != 0 || !keys.posted().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Insertion, WaitBeforeText,
+                         ::testing::Values(WaitCase{"Direct", [](Insertion &) {}},
+                                           WaitCase{"Paste",
+                                                    [](Insertion &test) {
+                                                        test.field().setLandsAfterReads = -1;
+                                                        test.pasteLandsInField();
+                                                    }},
+                                           WaitCase{"Blind",
+                                                    [](Insertion &test) {
+                                                        test.accessibility.setFocus(
+                                                            ShellFixture::kTarget, {});
+                                                    }}),
+                         [](const ::testing::TestParamInfo<WaitCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Insertion, BlindPasteGivesTheClipboardBackASecondLater)
 {

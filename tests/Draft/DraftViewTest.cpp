@@ -1,4 +1,5 @@
 #include "Draft/DraftView.h"
+#include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
 #include "Draft/SymbolButton.h"
@@ -391,11 +392,14 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
 {
     model->setHintDismissed(true);
     QAbstractButton *options = find(view(), "mac.writingOptions");
+    // The panel's choices are made only once it opens.
+    EXPECT_FALSE(view().findChild<MacFormatPreferencesView *>());
     EXPECT_EQ(options->text(), u"natural"_s);
     EXPECT_TRUE(options->accessibleName().startsWith(u"writing options, "_s));
     options->click();
     EXPECT_TRUE(view().showMore());
     EXPECT_TRUE(shown(find<QWidget>(view(), "mac.writingOptionsPanel")));
+    EXPECT_TRUE(shown(view().findChild<MacFormatPreferencesView *>()));
     EXPECT_EQ(options->text(), u"done"_s);
     EXPECT_EQ(options->accessibleName(), u"hide writing options"_s);
     step(Step::listening);

@@ -38,9 +38,12 @@ QString FakeDestination::appName() const
     return name.value_or(QStringLiteral("previous app"));
 }
 
-QCoro::Task<InsertResult> FakeDestination::insert(QString text, std::stop_token cancel)
+QCoro::Task<InsertResult> FakeDestination::insert(QString text, std::stop_token cancel,
+                                                  BeforeText beforeText)
 {
     const std::shared_ptr<FakeDestination> self = shared_from_this();
+    if (beforeText)
+        co_await beforeText();
     inserted.append(text);
     if (hold)
         co_await qCoro(this, &FakeDestination::released);

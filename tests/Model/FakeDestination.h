@@ -33,7 +33,8 @@ public:
     std::optional<QString> selectedText() const override { return selection; }
     std::optional<QString> surroundingContext() const override { return context; }
     bool isSameField(const MacDestination &other) const override { return &other == this; }
-    QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {}) override;
+    QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {},
+                                     BeforeText beforeText = {}) override;
 
     // Lets held insertions go on.
     void release();
@@ -49,7 +50,7 @@ public:
     // Set: an undo through a receipt fails with it.
     std::optional<InsertError> undoFailure;
     bool hold = false;
-    // Every text the field was asked to take.
+    // Every text the field was asked to take, once the insertion's wait before the text ended.
     QStringList inserted;
     int undos = 0;
 

@@ -5,10 +5,13 @@
 #include "FakeSpeechSource.h"
 #include "Model/MacOperationController.h"
 #include "Shared/SharedStore.h"
+#include "Store/SqliteConnection.h"
 
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,6 +98,52 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
     EXPECT_EQ(destination->field, text);
     EXPECT_EQ(reader->history(), history);
+}
+
+// The commit runs beside the insertion's checks, and the text waits for it: while another
+// process holds the database's write lock, nothing goes in; once it lets go, the words are
+// durable and then inserted.
+TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
+{
+    makeWiredModel();
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const auto speech = std::make_shared<FakeSpeechSource>();
+    const auto destination = std::make_shared<FakeDestination>();
+    MacOperationRequest request;
+    request.kind = MacOperationKind::dictation;
+    request.target = destination;
+    request.external = true;
+    request.automaticallyInsert = true;
+    ASSERT_TRUE(controller.startListening(std::move(request), speech));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
+                                20'000));
+    speech->speak(u"meet me at noon"_s);
+    ASSERT_TRUE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+
+    std::optional<SqliteConnection> other =
+        SqliteConnection::open(reader->accountData().path(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
+    speech->finalWords = u"meet me at noon"_s;
+    controller.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::inserting; },
+                                20'000));
+    QTest::qWait(400);
+    EXPECT_TRUE(destination->inserted.isEmpty());
+    EXPECT_TRUE(model->history().isEmpty());
+
+    ASSERT_TRUE(other->execute("COMMIT"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+    ASSERT_EQ(destination->inserted.size(), 1);
+    EXPECT_EQ(destination->field, destination->inserted.first());
+    const QList<DictationResult> history = reader->history();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.first().text, destination->inserted.first());
+    EXPECT_EQ(model->history(), history);
+    EXPECT_FALSE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
 }
 
 // A draft that is replaced goes to the history in the same commit as the words replacing it.

@@ -28,7 +28,10 @@ public:
     {
         return &other == m_captured.get();
     }
-    QCoro::Task<InsertResult> insert(QString, std::stop_token) override { co_return Inserted{}; }
+    QCoro::Task<InsertResult> insert(QString, std::stop_token, BeforeText) override
+    {
+        co_return Inserted{};
+    }
 
 private:
     std::shared_ptr<MacDestination> m_captured;

@@ -1,6 +1,10 @@
 #include "Shared/StoreFixture.h"
 
+#include "Vocabulary/DarwinBus.h"
+#include "support/RunTask.h"
+
 #include <QJsonArray>
+#include <QThread>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -31,6 +35,27 @@ QStringList ids(const QList<DictationResult> &results)
 class SharedStoreLists : public StoreFixture
 {
 };
+
+// A keeping handed to the store's thread: the caller goes on at once, the words are durable
+// when the task ends, and the notes come from the caller's thread after the commit, so that no
+// observer runs on the store's.
+TEST_F(SharedStoreLists, KeptOnTheStoreThreadAndAnnouncedFromTheCallersThread)
+{
+    QList<QThread *> announcedFrom;
+    const auto observation = DarwinBus::observe(
+        DarwinNote::contentChanged, [&] { announcedFrom.append(QThread::currentThread()); });
+
+    QCoro::Task<bool> keeping = store().keepTogetherOnStoreThread(
+        u"the draft"_s, {result(u"a"_s, 1)}, {{u"recovery"_s, QByteArray("words")}});
+    EXPECT_EQ(takePosted(), QStringList());
+    EXPECT_EQ(runTask(std::move(keeping)), true);
+
+    EXPECT_EQ(announcedFrom, QList<QThread *>{QThread::currentThread()});
+    EXPECT_EQ(takePosted(), (QStringList{u"contentChanged"_s, u"state"_s}));
+    EXPECT_EQ(store().scratchpad(), u"the draft"_s);
+    EXPECT_EQ(ids(store().history()), QStringList{u"a"_s});
+    EXPECT_EQ(store().accountData().localValue(u"recovery"_s, std::nullopt), QByteArray("words"));
+}
 
 TEST_F(SharedStoreLists, AppendedHistoryIsNewestFirstAndNamesItsPlatform)
 {

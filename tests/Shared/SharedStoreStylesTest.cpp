@@ -142,4 +142,34 @@ TEST_F(SharedStoreStyles, FormatsKeepTheUsersOrderAndGainMissingKnownOnes)
     EXPECT_EQ(store().shape(u"nowhere"_s), OutputShape::defaultShape());
 }
 
+// The lists are kept between reads, yet every commit shows at once: this store's, another
+// process's (another store on the same database) and a change of owner.
+TEST_F(SharedStoreStyles, ListsFollowEveryCommitAndTheOwner)
+{
+    EXPECT_EQ(store().modes(), WritingMode::builtIns());
+    EXPECT_EQ(store().shapes(), OutputShape::knownShapes());
+
+    WritingMode calm = coolTone();
+    calm.id = u"calm"_s;
+    calm.name = u"calm"_s;
+    store().saveModes({WritingMode::clean(), calm});
+    EXPECT_EQ(ids(store().modes()), (QStringList{u"clean"_s, u"calm"_s, u"flirty"_s, u"funny"_s}));
+
+    AccountDataStore elsewhere(store().accountData().path());
+    elsewhere.replaceAll({{u"calm"_s, QJsonValue(calm.toJson())},
+                          {u"clean"_s, QJsonValue(WritingMode::clean().toJson())}},
+                         u"mode"_s);
+    // The other process's list dropped the added built-ins, which stay deleted.
+    EXPECT_EQ(ids(store().modes()), (QStringList{u"calm"_s, u"clean"_s}));
+    OutputShape haiku = OutputShape::makeCustom();
+    haiku.name = u"haiku"_s;
+    elsewhere.replaceAll({{haiku.id, QJsonValue(haiku.toJson())}}, u"shape"_s);
+    EXPECT_EQ(store().shape(haiku.id).name, u"haiku"_s);
+    EXPECT_EQ(store().shapes().first().id, haiku.id);
+
+    ASSERT_TRUE(store().accountData().activate(u"someone else"_s));
+    EXPECT_EQ(store().modes(), WritingMode::builtIns());
+    EXPECT_EQ(store().shapes(), OutputShape::knownShapes());
+}
+
 } // namespace
