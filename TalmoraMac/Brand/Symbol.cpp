@@ -38,6 +38,7 @@ constexpr SymbolRow kSymbolRows[] = {
     {"character.bubble"_L1, {}},
     {"checklist"_L1, {}},
     {"checkmark"_L1, {"object-select-symbolic"_L1}},
+    {"checkmark.circle"_L1, {}},
     {"checkmark.circle.fill"_L1, {"emblem-ok-symbolic"_L1}},
     {"chevron.down"_L1, {"pan-down-symbolic"_L1}},
     {"chevron.left.forwardslash.chevron.right"_L1, {"text-x-script-symbolic"_L1}},
@@ -70,6 +71,7 @@ constexpr SymbolRow kSymbolRows[] = {
     {"text.bubble"_L1, {}},
     {"text.quote"_L1, {"insert-text-symbolic"_L1}},
     {"textformat"_L1, {"preferences-desktop-font-symbolic"_L1}},
+    {"trash"_L1, {"user-trash-symbolic"_L1}},
     {"wand.and.stars"_L1, {}},
     // The tray's own marks and the meetings section: no theme icon means a waveform.
     {"waveform"_L1, {}},
