@@ -1,20 +1,15 @@
 #include "Brand/MacBrand.h"
 
-#include "Views/AccessibleDecoration.h"
+#include "Brand/Symbol.h"
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QVBoxLayout>
-
-#include <array>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +80,14 @@ void paintFocusRing(QPainter &painter, const QWidget &widget, const QRectF &caps
     painter.restore();
 }
 
+QPainterPath capsule(const QRectF &rect)
+{
+    QPainterPath path;
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
 QPainterPath pillRing(const QRectF &rect, double lineWidth)
 {
     QPainterPath path;
@@ -136,10 +139,20 @@ MacButton::Look MacButton::look(Kind kind, bool enabled, bool pressed,
             std::nullopt};
 }
 
+void MacButton::setSymbol(const QString &symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize MacButton::sizeHint() const
 {
     const int padding = m_large ? 20 : 14;
-    return {fontMetrics().size(Qt::TextHideMnemonic, text()).width() + 2 * padding,
+    const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + symbolGap;
+    return {fontMetrics().size(Qt::TextHideMnemonic, text()).width() + 2 * padding + symbolWidth,
             std::max(m_large ? 38 : 30, fontMetrics().height())};
 }
 
@@ -164,8 +177,18 @@ void MacButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const Look colours = paintCapsule(painter);
     painter.setPen(colours.title);
-    // A title carries "&&" for each "&" it shows (see literalAmpersands).
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextHideMnemonic, text());
+    if (m_symbol.isEmpty()) {
+        // A title carries "&&" for each "&" it shows (see literalAmpersands).
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextHideMnemonic, text());
+        return;
+    }
+    // The symbol before the title, in the title's colour.
+    const int textWidth = fontMetrics().size(Qt::TextHideMnemonic, text()).width();
+    const int left = (width() - (symbolSize + symbolGap + textWidth)) / 2;
+    Symbol::paint(painter, m_symbol,
+                  QRectF(left, (height() - symbolSize) / 2, symbolSize, symbolSize), colours.title);
+    painter.drawText(QRectF(left + symbolSize + symbolGap, 0, textWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
 }
 
 Keycap::Keycap(const QString &glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)
@@ -291,178 +314,6 @@ void StyledText::paintEvent(QPaintEvent *)
         }
         baseline += lineHeight();
     }
-}
-
-namespace {
-
-struct KnownSymbol
-{
-    QLatin1StringView symbol;
-    // Freedesktop names, best first (the one-colour forms, then the plain one); empty ones unused.
-    std::array<QLatin1StringView, 3> themeNames;
-    void (*draw)(QPainter &painter, const QRectF &box);
-};
-
-void drawClock(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    painter.drawEllipse(box.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
-    const QPointF centre = box.center();
-    painter.drawLine(centre, centre + QPointF(0, -s * 0.26));
-    painter.drawLine(centre, centre + QPointF(s * 0.2, s * 0.08));
-}
-
-void drawMagnifyingGlass(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    painter.drawEllipse(QRectF(box.left() + s * 0.1, box.top() + s * 0.1, s * 0.56, s * 0.56));
-    painter.drawLine(box.topLeft() + QPointF(s * 0.6, s * 0.6),
-                     box.topLeft() + QPointF(s * 0.88, s * 0.88));
-}
-
-void drawClosedBook(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    painter.drawRoundedRect(QRectF(box.left() + s * 0.18, box.top() + s * 0.08, s * 0.64, s * 0.84),
-                            s * 0.08, s * 0.08);
-    painter.drawLine(box.topLeft() + QPointF(s * 0.32, s * 0.1),
-                     box.topLeft() + QPointF(s * 0.32, s * 0.9));
-    for (const double y : {0.34, 0.5})
-        painter.drawLine(box.topLeft() + QPointF(s * 0.44, s * y),
-                         box.topLeft() + QPointF(s * 0.7, s * y));
-}
-
-void drawQuote(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    for (const double x : {0.14, 0.34}) {
-        QPainterPath mark;
-        mark.addEllipse(QRectF(box.left() + s * x, box.top() + s * 0.14, s * 0.14, s * 0.14));
-        painter.fillPath(mark, painter.pen().color());
-        painter.drawLine(box.topLeft() + QPointF(s * (x + 0.13), s * 0.22),
-                         box.topLeft() + QPointF(s * (x + 0.05), s * 0.38));
-    }
-    for (const auto &[y, right] : {std::pair{0.58, 0.86}, std::pair{0.78, 0.66}})
-        painter.drawLine(box.topLeft() + QPointF(s * 0.14, s * y),
-                         box.topLeft() + QPointF(s * right, s * y));
-}
-
-void drawCircle(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    painter.drawEllipse(box.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
-}
-
-// A filled disc with the check cut out of it.
-void drawCheckmarkCircleFill(QPainter &painter, const QRectF &box)
-{
-    const double s = box.width();
-    QPainterPath disc;
-    disc.addEllipse(box.adjusted(s * 0.06, s * 0.06, -s * 0.06, -s * 0.06));
-    QPainterPath check;
-    check.moveTo(box.topLeft() + QPointF(s * 0.3, s * 0.52));
-    check.lineTo(box.topLeft() + QPointF(s * 0.44, s * 0.66));
-    check.lineTo(box.topLeft() + QPointF(s * 0.71, s * 0.36));
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(1.5, s * 0.1));
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    painter.fillPath(disc.subtracted(stroker.createStroke(check)), painter.pen().color());
-}
-
-void drawEllipsisCircle(QPainter &painter, const QRectF &box)
-{
-    drawCircle(painter, box);
-    const double s = box.width();
-    QPainterPath dots;
-    for (const double x : {0.3, 0.5, 0.7})
-        dots.addEllipse(box.topLeft() + QPointF(s * x, s * 0.5), s * 0.06, s * 0.06);
-    painter.fillPath(dots, painter.pen().color());
-}
-
-// The symbols the kit's views name.
-const KnownSymbol knownSymbols[] = {
-    {"checkmark.circle.fill"_L1, {}, &drawCheckmarkCircleFill},
-    {"circle"_L1, {}, &drawCircle},
-    {"ellipsis.circle"_L1, {}, &drawEllipsisCircle},
-    {"clock"_L1,
-     {"document-open-recent-symbolic"_L1, "appointment-soon-symbolic"_L1,
-      "document-open-recent"_L1},
-     &drawClock},
-    {"magnifyingglass"_L1,
-     {"edit-find-symbolic"_L1, "system-search-symbolic"_L1, "edit-find"_L1},
-     &drawMagnifyingGlass},
-    {"text.book.closed"_L1,
-     {"accessories-dictionary-symbolic"_L1, "accessories-dictionary"_L1, {}},
-     &drawClosedBook},
-    {"text.quote"_L1, {"insert-text-symbolic"_L1, "insert-text"_L1, {}}, &drawQuote},
-};
-
-const KnownSymbol *knownSymbol(const QString &symbol)
-{
-    for (const KnownSymbol &known : knownSymbols) {
-        if (known.symbol == symbol)
-            return &known;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-SymbolView::SymbolView(const QString &symbol, int size, const QColor &colour, QWidget *parent)
-    : QWidget(parent), m_symbol(symbol), m_size(size), m_colour(colour)
-{
-    static std::once_flag decoration;
-    std::call_once(decoration, [] { treatAsDecoration(SymbolView::staticMetaObject); });
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QStringList SymbolView::themeNames(const QString &symbol)
-{
-    QStringList names;
-    if (const KnownSymbol *known = knownSymbol(symbol)) {
-        for (const QLatin1StringView name : known->themeNames) {
-            if (!name.isEmpty())
-                names.append(name);
-        }
-    }
-    return names;
-}
-
-QImage SymbolView::image(const QString &symbol, int size, const QColor &colour,
-                         double devicePixelRatio)
-{
-    QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    const KnownSymbol *known = knownSymbol(symbol);
-    if (!known)
-        return image;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, size, size);
-    for (const QString &name : themeNames(symbol)) {
-        const QIcon icon = QIcon::fromTheme(name);
-        if (icon.isNull())
-            continue;
-        // A theme's icon keeps only its shape: the kit gives it the one colour.
-        icon.paint(&painter, box.toRect());
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(box, colour);
-        return image;
-    }
-    painter.setPen(
-        QPen(colour, std::max(1.5, size * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    known->draw(painter, box);
-    return image;
-}
-
-void SymbolView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), image(m_symbol, m_size, m_colour, devicePixelRatioF()));
 }
 
 namespace {

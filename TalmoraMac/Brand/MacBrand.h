@@ -53,6 +53,8 @@ QColor pillDark();
 inline constexpr double cardRadius = 20;
 QPainterPath cardShape(const QRectF &rect);
 
+// A capsule filling the rectangle.
+QPainterPath capsule(const QRectF &rect);
 // A capsule ring `lineWidth` thick inside the rectangle (fill it with the odd-even rule).
 QPainterPath pillRing(const QRectF &rect, double lineWidth);
 // While the widget has the keyboard focus: a 2-point capsule ring inside the rectangle in the
@@ -76,7 +78,8 @@ QString exactText(const QString &outside);
 
 } // namespace MacBrand
 
-// A button in the kit's capsule style: accent, outline or quiet, regular or large.
+// A button in the kit's capsule style: accent, outline or quiet, regular or large, with an optional
+// symbol before its title.
 class MacButton : public QAbstractButton
 {
     Q_OBJECT
@@ -102,6 +105,10 @@ public:
 
     QSize sizeHint() const override;
 
+    const QString &symbol() const { return m_symbol; }
+    // The symbol shown before the title; none when empty.
+    void setSymbol(const QString &symbol);
+
     Kind kind() const { return m_kind; }
     // A button whose emphasis follows the state around it changes its kind in place.
     void setKind(Kind kind);
@@ -113,8 +120,12 @@ protected:
     Look paintCapsule(QPainter &painter) const;
 
 private:
+    static constexpr int symbolSize = 16;
+    static constexpr int symbolGap = 8;
+
     Kind m_kind;
     bool m_large;
+    QString m_symbol;
 };
 
 // A shortcut glyph in a bordered cap.
@@ -168,33 +179,6 @@ private:
     QString m_head;
     QString m_tail;
     double m_size;
-};
-
-// A system symbol, drawn in one colour: the desktop theme's icon of the freedesktop name closest
-// in meaning, or, where the theme has none, the kit's own drawing, so it shows on any theme. A
-// symbol the kit does not know draws nothing (never its name). Hidden from assistive technology.
-class SymbolView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    SymbolView(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
-
-    QString symbol() const { return m_symbol; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
-    // The symbol as drawn at a size in a colour; transparent for an unknown symbol.
-    static QImage image(const QString &symbol, int size, const QColor &colour,
-                        double devicePixelRatio = 1);
-    // The theme icon names tried for a symbol, best first; empty for an unknown symbol.
-    static QStringList themeNames(const QString &symbol);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol;
-    int m_size;
-    QColor m_colour;
 };
 
 // An empty page: a symbol, a styled title, a detail and an optional button, over strands.

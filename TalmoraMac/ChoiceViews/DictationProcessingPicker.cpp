@@ -1,10 +1,10 @@
 #include "ChoiceViews/DictationProcessingPicker.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/MacOutputLanguageMenu.h"
-#include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/MacToneMenu.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "ChoiceViews/PickerButton.h"
@@ -30,7 +30,7 @@ void addFormatRow(QMenu &menu, MacModel &model, const OutputShape &format)
     row->setCheckable(true);
     row->setChecked(chosen);
     if (!chosen)
-        row->setIcon(macSymbol(format.symbolName()));
+        row->setIcon(Symbol::icon(format.symbolName()));
     const QString id = format.id;
     QObject::connect(row, &QAction::triggered, &model, [&model, id] { model.setShapeID(id); });
 }
@@ -127,7 +127,7 @@ void DictationProcessingPicker::refresh()
                                  : u"dictation format and output language"_s);
     const OutputShape format = m_model.store()->shape(m_model.shapeID());
     m_formatMenu->setText(MacBrand::literalAmpersands(format.chipLabel()));
-    m_formatMenu->setIcon(macSymbol(format.symbolName()));
+    m_formatMenu->setIcon(Symbol::icon(format.symbolName()));
     m_formatMenu->setAccessibleName(u"format, "_s + format.name);
     setEnabled(!m_model.busy() && m_model.captureState() == MacModel::CaptureState::idle);
 }

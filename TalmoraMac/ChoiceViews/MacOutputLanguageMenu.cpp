@@ -1,8 +1,8 @@
 #include "ChoiceViews/MacOutputLanguageMenu.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "ChoiceViews/ChoiceTexts.h"
-#include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
@@ -21,7 +21,7 @@ QAction *checkRow(QMenu &menu, const QString &title, bool checked, const QString
     row->setCheckable(true);
     row->setChecked(checked);
     if (!checked)
-        row->setIcon(macSymbol(otherSymbol));
+        row->setIcon(Symbol::icon(otherSymbol));
     return row;
 }
 

@@ -1,8 +1,8 @@
 #include "ChoiceViews/MacToneMenu.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "ChoiceViews/ChoiceTexts.h"
-#include "ChoiceViews/MacSymbol.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
@@ -55,7 +55,7 @@ void MacToneMenu::fill(QMenu &menu, MacModel &model)
         row->setCheckable(true);
         row->setChecked(chosen);
         if (!chosen)
-            row->setIcon(macSymbol(u"textformat"_s));
+            row->setIcon(Symbol::icon(u"textformat"_s));
         const QString id = tone.id;
         QObject::connect(row, &QAction::triggered, &model, [&model, id] { model.setStyleID(id); });
     }

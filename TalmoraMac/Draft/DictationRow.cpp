@@ -9,7 +9,6 @@
 #include "Draft/DraftKit.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
-#include "Draft/SymbolButton.h"
 #include "Model/MacModel.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillOperations.h"
@@ -58,7 +57,8 @@ DictationRow::DictationRow(MacModel &model, DraftEnvironment environment, QWidge
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(14);
 
-    m_button = new SymbolButton(MacButton::Kind::accent, true, this);
+    m_button = new MacButton(QString(), MacButton::Kind::accent, true, this);
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_button->setObjectName(u"mac.dictation"_s);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model.toggleDictation(); });
     // The rings follow the button wherever the layout moves it or this row.

@@ -11,7 +11,7 @@ class QToolButton;
 
 namespace talmora {
 
-class SymbolButton;
+class MacButton;
 class MacModel;
 class ShortcutHint;
 
@@ -57,7 +57,7 @@ private:
     MacModel &m_model;
     DraftEnvironment m_environment;
     QHBoxLayout *m_row = nullptr;
-    SymbolButton *m_button = nullptr;
+    MacButton *m_button = nullptr;
     QPointer<ListeningRing> m_ring;
     QPointer<QWidget> m_status;
     QToolButton *m_bringIn = nullptr;

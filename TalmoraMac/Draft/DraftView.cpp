@@ -13,7 +13,6 @@
 #include "Draft/DraftEditor.h"
 #include "Draft/DraftKit.h"
 #include "Draft/DraftToolbar.h"
-#include "Draft/SymbolButton.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 #include "WritingChoices/DictationRoute.h"
@@ -124,7 +123,8 @@ QWidget *DraftView::makeWritingOptionsRow()
     auto *rowWidget = new QWidget(this);
     QHBoxLayout *row = Pieces::row(rowWidget, 12);
     row->addWidget(new DictationProcessingPicker(m_model, rowWidget));
-    m_optionsButton = new SymbolButton(MacButton::Kind::quiet, false, rowWidget);
+    m_optionsButton = new MacButton(QString(), MacButton::Kind::quiet, false, rowWidget);
+    m_optionsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_optionsButton->setObjectName(u"mac.writingOptions"_s);
     m_optionsButton->setSymbol(u"slider.horizontal.3"_s);
     connect(m_optionsButton, &QAbstractButton::clicked, this, [this] { toggleOptions(); });

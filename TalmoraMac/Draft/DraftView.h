@@ -17,7 +17,7 @@ class DictationRow;
 class DraftEditor;
 class DraftToolbar;
 class MacModel;
-class SymbolButton;
+class MacButton;
 
 // The main window's draft section: the dictation row, the writing options and the route the
 // next dictation takes, the recovery banner, the editor of the model's draft, the original
@@ -73,7 +73,7 @@ private:
     QPointer<QMessageBox> m_clearConfirmation;
 
     DictationRow *m_dictationRow = nullptr;
-    SymbolButton *m_optionsButton = nullptr;
+    MacButton *m_optionsButton = nullptr;
     QWidget *m_optionsPanel = nullptr;
     DictationRouteView *m_routeView = nullptr;
     QWidget *m_appRouteLine = nullptr;

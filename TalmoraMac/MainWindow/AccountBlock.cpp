@@ -1,7 +1,7 @@
 #include "MainWindow/AccountBlock.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Sync/AccountSync.h"
@@ -32,15 +32,16 @@ QFont systemFont(int pixels)
 class SidebarRow : public QAbstractButton
 {
 public:
-    SidebarRow(MacSymbol symbol, const QString &keycap, QWidget *parent) : QAbstractButton(parent)
+    SidebarRow(const QString &symbol, const QString &keycap, QWidget *parent)
+        : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setFont(systemFont(13));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
-        auto *icon = new MacSymbolView(symbol, 15, 18, this);
-        icon->setColour(MacBrand::palette().secondaryText);
+        auto *icon = new SymbolView(symbol, 15, MacBrand::palette().secondaryText, this);
+        icon->setFixedWidth(18);
         row->addWidget(icon);
         m_title = new QLabel(this);
         m_title->setTextFormat(Qt::PlainText);
@@ -89,13 +90,13 @@ AccountBlock::AccountBlock(MacModel &model, MacNav &nav,
     column->setSpacing(10);
     column->addWidget(makeSyncLine());
 
-    auto *account = new SidebarRow(MacSymbol::personCropCircle, QString(), this);
+    auto *account = new SidebarRow(u"person.crop.circle"_s, QString(), this);
     account->setObjectName(u"mac.account.row"_s);
     m_accountRow = account;
     column->addWidget(account);
     auto *settings = new SidebarRow(
-        MacSymbol::gearshape,
-        QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText), this);
+        u"gearshape"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText),
+        this);
     settings->setObjectName(u"mac.account.settings"_s);
     settings->setTitle(u"settings"_s);
     m_settingsRow = settings;
@@ -117,8 +118,9 @@ QWidget *AccountBlock::makeSyncLine()
     auto *row = new QHBoxLayout(m_syncLine);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *symbol = new MacSymbolView(MacSymbol::exclamationmarkCircle, 12, 18, m_syncLine);
-    symbol->setColour(MacBrand::palette().secondaryText);
+    auto *symbol = new SymbolView(u"exclamationmark.circle"_s, 12,
+                                  MacBrand::palette().secondaryText, m_syncLine);
+    symbol->setFixedWidth(18);
     row->addWidget(symbol, 0, Qt::AlignTop);
     m_syncText = new QLabel(m_syncLine);
     m_syncText->setTextFormat(Qt::PlainText);

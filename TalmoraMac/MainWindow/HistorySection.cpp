@@ -1,7 +1,7 @@
 #include "MainWindow/HistorySection.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "MainWindow/HistoryQuery.h"
 #include "MainWindow/HistoryRow.h"
 #include "Model/MacModel.h"
@@ -115,8 +115,8 @@ QWidget *HistorySection::makeSearchField()
     auto *row = new QHBoxLayout(m_searchField);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
-    auto *glass = new MacSymbolView(MacSymbol::magnifyingglass, 13, 13, m_searchField);
-    glass->setColour(MacBrand::palette().secondaryText);
+    auto *glass =
+        new SymbolView(u"magnifyingglass"_s, 13, MacBrand::palette().secondaryText, m_searchField);
     row->addWidget(glass);
     m_searchEdit = new QLineEdit(m_search, m_searchField);
     m_searchEdit->setObjectName(u"mac.history.search"_s);
@@ -134,7 +134,7 @@ QWidget *HistorySection::makeSearchField()
     m_searchEdit->setPalette(editPalette);
     row->addWidget(m_searchEdit, 1);
     m_clearSearch =
-        new MacSymbolButton(MacSymbol::xmarkCircleFill, 13, 18, u"clear search"_s, m_searchField);
+        new SymbolButton(u"xmark.circle.fill"_s, 13, 18, u"clear search"_s, m_searchField);
     m_clearSearch->setColour(MacBrand::palette().secondaryText);
     row->addWidget(m_clearSearch);
     connect(m_searchEdit, &QLineEdit::textEdited, this, [this](const QString &text) {

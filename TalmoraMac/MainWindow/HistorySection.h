@@ -17,7 +17,7 @@ namespace talmora {
 class HistoryRow;
 class MacModel;
 class MacNav;
-class MacSymbolButton;
+class SymbolButton;
 
 // The "history" section: the search field, the caption and "delete history…" above either an
 // empty state or the list of the history's entries that contain the search, newest first.
@@ -39,7 +39,7 @@ public:
     QList<HistoryRow *> shownRows() const;
     QWidget *searchField() const { return m_searchField; }
     QLineEdit *searchEdit() const { return m_searchEdit; }
-    MacSymbolButton *clearSearchButton() const { return m_clearSearch; }
+    SymbolButton *clearSearchButton() const { return m_clearSearch; }
     QLabel *caption() const { return m_caption; }
     MacButton *deleteButton() const { return m_delete; }
     // The empty state on show, if any.
@@ -74,7 +74,7 @@ private:
     QString m_search;
     QWidget *m_searchField = nullptr;
     QLineEdit *m_searchEdit = nullptr;
-    MacSymbolButton *m_clearSearch = nullptr;
+    SymbolButton *m_clearSearch = nullptr;
     QLabel *m_caption = nullptr;
     MacButton *m_delete = nullptr;
     QVBoxLayout *m_column = nullptr;

@@ -1,7 +1,7 @@
 #include "MainWindow/SectionRow.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,17 +15,17 @@ namespace talmora {
 
 namespace {
 
-MacSymbol symbolOf(MacSection section)
+QString symbolOf(MacSection section)
 {
     switch (section) {
     case MacSection::draft:
-        return MacSymbol::squareAndPencil;
+        return u"square.and.pencil"_s;
     case MacSection::history:
-        return MacSymbol::clock;
+        return u"clock"_s;
     case MacSection::notes:
-        return MacSymbol::waveform;
+        return u"waveform"_s;
     }
-    return MacSymbol::squareAndPencil;
+    return u"square.and.pencil"_s;
 }
 
 } // namespace
@@ -44,7 +44,8 @@ SectionRow::SectionRow(MacSection section, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(10);
-    m_symbol = new MacSymbolView(symbolOf(section), 15, 18, this);
+    m_symbol = new SymbolView(symbolOf(section), 15, QColor(), this);
+    m_symbol->setFixedWidth(18);
     row->addWidget(m_symbol);
     m_label = new QLabel(section.label(), this);
     m_label->setTextFormat(Qt::PlainText);

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace talmora {
 
-class MacSymbolView;
+class SymbolView;
 
 // One of the sidebar's section rows: its symbol and label in a capsule that is filled while
 // the section is shown. Its tooltip names the shortcut that shows the section too.
@@ -37,7 +37,7 @@ private:
     MacSection m_section;
     // The navigation, not the user, is setting the mark.
     bool m_selecting = false;
-    MacSymbolView *m_symbol = nullptr;
+    SymbolView *m_symbol = nullptr;
     QLabel *m_label = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "MainWindow/StatusBanner.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "Model/MacModel.h"
 #include "ReducedMotion.h"
 
@@ -40,7 +40,7 @@ StatusBanner::StatusBanner(MacModel &model, bool reduceMotion, QWidget *parent)
     m_text->setPalette(textPalette);
     row->addWidget(m_text, 1, Qt::AlignTop);
     row->addSpacing(8);
-    m_dismiss = new MacSymbolButton(MacSymbol::xmark, 10, 20, u"dismiss status"_s, this);
+    m_dismiss = new SymbolButton(u"xmark"_s, 10, 20, u"dismiss status"_s, this);
     m_dismiss->setColour(MacBrand::palette().secondaryText);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QAbstractButton::clicked, this,

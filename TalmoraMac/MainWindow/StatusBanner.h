@@ -9,7 +9,7 @@ class QVariantAnimation;
 namespace talmora {
 
 class MacModel;
-class MacSymbolButton;
+class SymbolButton;
 
 // The inset along the bottom of the detail area that shows the model's status message, with a
 // button that dismisses it; hidden while there is no message. It fades in and out, and every
@@ -24,7 +24,7 @@ public:
     StatusBanner(MacModel &model, bool reduceMotion, QWidget *parent = nullptr);
 
     QLabel *text() const { return m_text; }
-    MacSymbolButton *dismissButton() const { return m_dismiss; }
+    SymbolButton *dismissButton() const { return m_dismiss; }
 
     void refresh();
     // The banner's opacity now: below 1 while it fades.
@@ -42,7 +42,7 @@ private:
     QGraphicsOpacityEffect *m_fade = nullptr;
     QVariantAnimation *m_motion = nullptr;
     QLabel *m_text = nullptr;
-    MacSymbolButton *m_dismiss = nullptr;
+    SymbolButton *m_dismiss = nullptr;
 };
 
 } // namespace talmora

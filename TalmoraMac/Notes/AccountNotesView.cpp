@@ -1,10 +1,10 @@
 #include "Notes/AccountNotesView.h"
 
 #include "Brand/ClampedText.h"
+#include "Brand/Symbol.h"
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteActionStyle.h"
 #include "Notes/NoteEditor.h"
-#include "Notes/NotesSymbol.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
@@ -269,7 +269,7 @@ QWidget *AccountNotesView::makeCaptionRow()
     auto *searchRow = new QHBoxLayout(m_searchBox);
     searchRow->setContentsMargins(12, 0, 12, 0);
     searchRow->setSpacing(6);
-    m_searchSymbol = new NotesSymbol(u"magnifyingglass"_s, 13, m_colours.muted, m_searchBox);
+    m_searchSymbol = new SymbolView(u"magnifyingglass"_s, 13, m_colours.muted, m_searchBox);
     searchRow->addWidget(m_searchSymbol);
     m_searchEdit = new QLineEdit(m_searchBox);
     m_searchEdit->setObjectName(u"talmora.notes.search"_s);
@@ -631,7 +631,7 @@ QWidget *AccountNotesView::makeEmptyState()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(10);
     column->addStretch(1);
-    auto *symbol = new NotesSymbol(u"note.text"_s, 26, m_colours.muted, empty);
+    auto *symbol = new SymbolView(u"note.text"_s, 26, m_colours.muted, empty);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     QLabel *title = makeLabel(u"no notes yet"_s, 22, QFont::DemiBold, m_colours.ink, empty);
     column->addWidget(title, 0, Qt::AlignHCenter);

@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace talmora {
 
 class AccountSync;
-class NotesSymbol;
+class SymbolView;
 class SharedStore;
 
 // The account's notes: one list of every note, meeting notes and plain ones mixed, with a
@@ -130,7 +130,7 @@ private:
 
     QLabel *m_caption = nullptr;
     QWidget *m_searchBox = nullptr;
-    NotesSymbol *m_searchSymbol = nullptr;
+    SymbolView *m_searchSymbol = nullptr;
     QLineEdit *m_searchEdit = nullptr;
     QWidget *m_newButton = nullptr;
     QWidget *m_listArea = nullptr;

@@ -1,9 +1,9 @@
 #include "Notes/MeetingNoteView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "Notes/MeetingPillStyle.h"
 #include "Notes/MeetingQuietStyle.h"
-#include "Notes/NotesSymbol.h"
 #include "Notes/StoredNotes.h"
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
@@ -417,7 +417,7 @@ QWidget *MeetingNoteView::makeActionRow(const MeetingDocument::Item &item)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(14);
-    line->addWidget(new NotesSymbol(u"circle"_s, 16, m_theme.muted, row), 0, Qt::AlignTop);
+    line->addWidget(new SymbolView(u"circle"_s, 16, m_theme.muted, row), 0, Qt::AlignTop);
     QLabel *text = label(item.text, systemFont(15), m_theme.ink, row);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(text, 1);
@@ -431,7 +431,7 @@ QWidget *MeetingNoteView::makeActionRow(const MeetingDocument::Item &item)
 void MeetingNoteView::showItem(QAbstractButton *row, bool done)
 {
     row->setChecked(done);
-    auto *icon = row->findChild<NotesSymbol *>();
+    auto *icon = row->findChild<SymbolView *>();
     icon->setSymbol(done ? u"checkmark.circle.fill"_s : u"circle"_s);
     icon->setColour(done ? m_theme.ink : m_theme.muted);
     auto *text = row->findChild<QLabel *>();
@@ -479,7 +479,7 @@ QWidget *MeetingNoteView::makeTranscript()
     row->addWidget(ruleLine(m_theme.rule, toggle), 1, Qt::AlignVCenter);
     m_transcriptWord = label({}, noteMonoFont(), m_theme.ink, toggle);
     row->addWidget(m_transcriptWord);
-    m_chevron = new NotesSymbol(u"chevron.down"_s, 9, m_theme.ink, toggle);
+    m_chevron = new SymbolView(u"chevron.down"_s, 9, m_theme.ink, toggle);
     row->addWidget(m_chevron);
     for (QLabel *part : toggle->findChildren<QLabel *>()) {
         part->setWordWrap(false);

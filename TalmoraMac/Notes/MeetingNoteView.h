@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace talmora {
 
 class AccountSync;
-class NotesSymbol;
+class SymbolView;
 class SharedStore;
 class StrandField;
 
@@ -109,7 +109,7 @@ private:
     QWidget *m_transcriptBox = nullptr;
     QAbstractButton *m_transcriptToggle = nullptr;
     QLabel *m_transcriptWord = nullptr;
-    NotesSymbol *m_chevron = nullptr;
+    SymbolView *m_chevron = nullptr;
     QWidget *m_transcriptList = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_copiedLabel = nullptr;

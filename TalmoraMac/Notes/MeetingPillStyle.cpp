@@ -1,6 +1,6 @@
 #include "Notes/MeetingPillStyle.h"
 
-#include "Notes/NotesSymbol.h"
+#include "Brand/MacBrand.h"
 
 #include <QPainter>
 
@@ -55,7 +55,7 @@ QSize MeetingPillStyle::sizeHint() const
 
 bool MeetingPillStyle::hitButton(const QPoint &position) const
 {
-    return NotesSymbol::capsule(rect()).contains(QPointF(position));
+    return MacBrand::capsule(rect()).contains(QPointF(position));
 }
 
 void MeetingPillStyle::paintEvent(QPaintEvent *)
@@ -63,7 +63,7 @@ void MeetingPillStyle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = NotesSymbol::capsule(area);
+    const QPainterPath shape = MacBrand::capsule(area);
     QColor title;
     if (m_prominent) {
         QColor fill = m_theme.focus;
@@ -78,7 +78,7 @@ void MeetingPillStyle::paintEvent(QPaintEvent *)
         title = m_theme.ink;
     }
     if (hasFocus())
-        painter.strokePath(NotesSymbol::capsule(area.adjusted(2, 2, -2, -2)),
+        painter.strokePath(MacBrand::capsule(area.adjusted(2, 2, -2, -2)),
                            QPen(m_prominent ? m_theme.onAccent : m_theme.muted, 1));
     const QFont font = titleFont();
     painter.setFont(font);

@@ -1,7 +1,7 @@
 #include "Notes/MeetingProblem.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "Meeting/MeetingSession.h"
 
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ MeetingProblem::MeetingProblem(MeetingSession &meeting, const AccountNotesTheme 
     m_retry->setObjectName(u"mac.meeting.retry"_s);
     connect(m_retry, &QAbstractButton::clicked, this, [this] { m_meeting.retryNotes(); });
     row->addWidget(m_retry, 0, Qt::AlignVCenter);
-    auto *dismiss = new MacSymbolButton(MacSymbol::xmark, 10, 20, u"dismiss"_s, this);
+    auto *dismiss = new SymbolButton(u"xmark"_s, 10, 20, u"dismiss"_s, this);
     dismiss->setColour(theme.muted);
     dismiss->setObjectName(u"mac.meeting.problem.dismiss"_s);
     m_dismiss = dismiss;

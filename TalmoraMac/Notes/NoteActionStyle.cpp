@@ -1,6 +1,7 @@
 #include "Notes/NoteActionStyle.h"
 
-#include "Notes/NotesSymbol.h"
+#include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 
 #include <QPainter>
 
@@ -49,7 +50,7 @@ QSize NoteActionStyle::sizeHint() const
 
 bool NoteActionStyle::hitButton(const QPoint &position) const
 {
-    return NotesSymbol::capsule(rect()).contains(QPointF(position));
+    return MacBrand::capsule(rect()).contains(QPointF(position));
 }
 
 void NoteActionStyle::paintEvent(QPaintEvent *)
@@ -60,16 +61,16 @@ void NoteActionStyle::paintEvent(QPaintEvent *)
     const QRectF area = rect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.focus);
-    painter.drawPath(NotesSymbol::capsule(area));
+    painter.drawPath(MacBrand::capsule(area));
     const QFont font = titleFont(this->font());
     painter.setFont(font);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text());
     const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + symbolGap;
     double x = (area.width() - textWidth - symbolWidth) / 2;
     if (!m_symbol.isEmpty()) {
-        NotesSymbol::paint(painter, m_symbol,
-                           QRectF(x, (area.height() - symbolSize) / 2, symbolSize, symbolSize),
-                           m_theme.onAccent);
+        Symbol::paint(painter, m_symbol,
+                      QRectF(x, (area.height() - symbolSize) / 2, symbolSize, symbolSize),
+                      m_theme.onAccent);
         x += symbolWidth;
     }
     painter.setPen(m_theme.onAccent);

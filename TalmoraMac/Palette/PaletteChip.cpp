@@ -1,6 +1,7 @@
 #include "Palette/PaletteChip.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "Palette/PaletteKit.h"
 #include "ReducedMotion.h"
 
@@ -139,8 +140,8 @@ void PaletteChip::paintEvent(QPaintEvent *)
     const QColor ink = isChecked() ? palette.ink : palette.secondaryText;
     const double dim = isEnabled() ? 1.0 : 0.45;
     painter.setOpacity(dim);
-    PaletteKit::drawSymbol(painter, PaletteKit::symbol(m_action),
-                           QRectF(padding + 1, padding + 2, symbolWidth - 2, symbolWidth - 2), ink);
+    Symbol::paint(painter, PaletteKit::symbol(m_action),
+                  QRectF(padding + 1, padding + 2, symbolWidth - 2, symbolWidth - 2), ink);
     const QRect title = titleRect(width());
     painter.setFont(titleFont());
     painter.setPen(palette.ink);

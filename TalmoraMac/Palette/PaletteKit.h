@@ -9,8 +9,6 @@
 #include <QString>
 
 class QLabel;
-class QPainter;
-class QRectF;
 class QWidget;
 
 namespace talmora {
@@ -39,9 +37,6 @@ void paint(QLabel &label, Tone tone);
 QList<MacTransformAction> chipOrder();
 // The system symbol name of an action's chip.
 QString symbol(MacTransformAction action);
-// Draws one of the palette's symbols, in strokes of one colour, inside the box.
-void drawSymbol(QPainter &painter, const QString &symbol, const QRectF &box,
-                const QColor &colour);
 // Characters as the user sees them (grapheme clusters).
 int characterCount(const QString &text);
 // "1 234 characters": the count and the word.

@@ -1,5 +1,6 @@
 #include "Palette/TransformPaletteView.h"
 
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "Model/MacModel.h"
@@ -42,16 +43,6 @@ void retitle(QAbstractButton &button, const QString &title, const QKeySequence &
         button.setShortcut(keys);
     button.setToolTip(keys.isEmpty() ? QString()
                                      : keys.toString(QKeySequence::NativeText));
-}
-
-QPixmap symbolPixmap(const QString &symbol, int size, const QColor &colour, double ratio)
-{
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    PaletteKit::drawSymbol(painter, symbol, QRectF(1, 1, size - 2, size - 2), colour);
-    return pixmap;
 }
 
 QScrollArea *scrollArea(QWidget *content)
@@ -550,10 +541,9 @@ void TransformPaletteView::recolour()
     const bool target = m_palette.model().hasPreparedTarget();
     const QColor ink = PaletteKit::colour(Tone::ink);
     const double ratio = devicePixelRatioF();
-    m_sourceSymbol->setPixmap(symbolPixmap(
+    m_sourceSymbol->setPixmap(Symbol::pixmap(
         target ? u"selection.pin.in.out"_s : u"square.and.pencil"_s, 14, ink, ratio));
-    m_close->setIcon(
-        QIcon(symbolPixmap(u"xmark"_s, 14, PaletteKit::colour(Tone::muted), ratio)));
+    m_close->setIcon(QIcon(Symbol::pixmap(u"xmark"_s, 14, PaletteKit::colour(Tone::muted), ratio)));
 }
 
 void TransformPaletteView::paintEvent(QPaintEvent *)

@@ -27,40 +27,6 @@ QLabel *label(const QString &text, const QFont &font, const QColor &colour,
 
 } // namespace PillKit
 
-// The symbols the pill's buttons and cards draw.
-enum class PillSymbol
-{
-    none,
-    xmark,
-    checkmark,
-    alert,
-    waveform,
-    microphone,
-    recordCircle
-};
-
-// Draws a symbol filling the rectangle, in the colour.
-void paintPillSymbol(QPainter &painter, PillSymbol symbol, const QRectF &rect,
-                     const QColor &colour);
-
-// A small painted symbol that takes no input.
-class PillSymbolView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    PillSymbolView(PillSymbol symbol, const QColor &colour, int size, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    PillSymbol m_symbol;
-    QColor m_colour;
-    int m_size;
-};
-
 // A small filled circle, the meeting line's dot.
 class PillDot : public QWidget
 {
@@ -95,7 +61,8 @@ public:
     PillButton(const QString &title, Look look, QWidget *parent = nullptr);
 
     void setTitleColour(const QColor &colour) { m_titleColour = colour; }
-    void setSymbol(PillSymbol symbol) { m_symbol = symbol; }
+    // A symbol name, drawn before the title (or alone, for the symbol look).
+    void setSymbol(const QString &symbol) { m_symbol = symbol; }
     void setHeight(int height) { m_height = height; }
 
     QSize sizeHint() const override;
@@ -106,7 +73,7 @@ protected:
 private:
     Look m_look;
     QColor m_titleColour;
-    PillSymbol m_symbol = PillSymbol::none;
+    QString m_symbol;
     int m_height = 26;
 };
 

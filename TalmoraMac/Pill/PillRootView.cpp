@@ -4,6 +4,7 @@
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/StageMotion.h"
+#include "Brand/Symbol.h"
 #include "Desktop/MacShortcuts.h"
 #include "Pill/PillAccessibility.h"
 #include "Pill/PillIndicators.h"
@@ -354,7 +355,7 @@ QWidget *PillRootView::makeIdleCard()
     QHBoxLayout *buttonRow = row(buttons, 24);
     buttonRow->addStretch();
     auto *dictate = textButton(u"Dictate"_s, PillKit::font(13, QFont::Medium), PillKit::ink());
-    dictate->setSymbol(PillSymbol::microphone);
+    dictate->setSymbol(u"mic.fill"_s);
     dictate->setHeight(30);
     dictate->setObjectName(u"mac.pill.dictate"_s);
     const QString key = shortcutLabel(false);
@@ -367,7 +368,7 @@ QWidget *PillRootView::makeIdleCard()
     });
     auto *meeting =
         textButton(u"Meeting notes"_s, PillKit::font(13, QFont::Medium), PillKit::ink());
-    meeting->setSymbol(PillSymbol::recordCircle);
+    meeting->setSymbol(u"record.circle"_s);
     meeting->setHeight(30);
     meeting->setObjectName(u"mac.pill.meeting.start"_s);
     connect(meeting, &QAbstractButton::clicked, this, [this] {
@@ -411,7 +412,7 @@ QWidget *PillRootView::makeRouteLine()
 QWidget *PillRootView::makeCancelSymbol()
 {
     auto *cancel = new PillButton(u"cancel"_s, PillButton::Look::symbol);
-    cancel->setSymbol(PillSymbol::xmark);
+    cancel->setSymbol(u"xmark"_s);
     cancel->setTitleColour(PillKit::muted());
     cancel->setObjectName(u"mac.pill.cancel"_s);
     connect(cancel, &QAbstractButton::clicked, this, &PillRootView::cancelOperation);
@@ -519,7 +520,7 @@ QWidget *PillRootView::makePreparingCard()
 QWidget *PillRootView::makeDismissButton()
 {
     auto *dismiss = new PillButton(u"dismiss"_s, PillButton::Look::symbol);
-    dismiss->setSymbol(PillSymbol::xmark);
+    dismiss->setSymbol(u"xmark"_s);
     dismiss->setTitleColour(PillKit::muted());
     dismiss->setObjectName(u"mac.pill.dismiss"_s);
     connect(dismiss, &QAbstractButton::clicked, this, &PillRootView::dismiss);
@@ -543,7 +544,7 @@ QWidget *PillRootView::makeResultCard(const QString &text)
 
     auto *header = new QWidget;
     QHBoxLayout *headerRow = row(header, 6, {14, 0, 8, 0});
-    headerRow->addWidget(new PillSymbolView(PillSymbol::waveform, PillKit::ink(), 12));
+    headerRow->addWidget(new SymbolView(u"waveform"_s, 12, PillKit::ink()));
     const MacOperationKind kind =
         result ? result->kind
                : (operations ? operations->kind() : MacOperationKind(MacOperationKind::dictation));
@@ -630,7 +631,7 @@ QWidget *PillRootView::makeDoneCard(const QString &label)
     card->setObjectName(u"mac.pill.doneCard"_s);
     QHBoxLayout *layout = row(card, 12, {16, 0, 16, 0});
     layout->addStretch();
-    layout->addWidget(new PillSymbolView(PillSymbol::checkmark, PillKit::ink(), 14));
+    layout->addWidget(new SymbolView(u"checkmark"_s, 14, PillKit::ink()));
     QLabel *text = PillKit::label(label, PillKit::font(13), PillKit::ink());
     text->setObjectName(u"mac.pill.doneLabel"_s);
     layout->addWidget(text);
@@ -652,7 +653,7 @@ QWidget *PillRootView::makeErrorCard(const QString &message)
     card->setObjectName(u"mac.pill.errorCard"_s);
     card->setAccessibleName(message);
     QHBoxLayout *layout = row(card, 9, {14, 13, 8, 13});
-    auto *symbol = new PillSymbolView(PillSymbol::alert, PillKit::alert(), 14);
+    auto *symbol = new SymbolView(u"exclamationmark.circle.fill"_s, 14, PillKit::alert());
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto *content = new QWidget;
     QVBoxLayout *contentLayout = column(content, 6);

@@ -2,6 +2,7 @@
 
 #include "Brand/PulseDots.h"
 #include "Brand/StageMotion.h"
+#include "Brand/Symbol.h"
 #include "Model/MacModel.h"
 #include "QuickPanel/QuickPieces.h"
 #include "QuickPanel/QuickTransformController.h"
@@ -96,27 +97,6 @@ QWidget *fixedHeight(QLayout *layout, int height)
     row->setFixedHeight(height);
     return row;
 }
-
-// The symbol of a failure: a filled circle with an exclamation mark.
-class ProblemSymbol : public QWidget
-{
-public:
-    ProblemSymbol() { setFixedSize(13, 14); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QuickKit::coral());
-        const QRectF circle(0, 1, 13, 13);
-        painter.drawEllipse(circle);
-        painter.setPen(QPen(QuickKit::ink(), 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(6.5, 4.2), QPointF(6.5, 8.4));
-        painter.drawPoint(QPointF(6.5, 10.8));
-    }
-};
 
 // The widget and its children as drawn over the card: without the window background that
 // QWidget::grab would fill in.
@@ -844,7 +824,8 @@ QWidget *QuickTransformView::buildProblem()
     auto *messageRow = new QHBoxLayout;
     messageRow->setSpacing(9);
     messageRow->setContentsMargins(0, 0, 10, 0);
-    messageRow->addWidget(new ProblemSymbol, 0, Qt::AlignTop);
+    messageRow->addWidget(new SymbolView(u"exclamationmark.circle.fill"_s, 13, QuickKit::coral()),
+                          0, Qt::AlignTop);
     const QString message = model.transformStatus().value_or(result ? result->message : QString());
     auto *text = new QuickText(message, QuickKit::font(12.5), QuickKit::paper(), 1.5);
     text->setObjectName(u"mac.quick.message"_s);

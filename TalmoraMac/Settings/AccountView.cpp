@@ -2,6 +2,7 @@
 
 #include "Brand/SettingsKit.h"
 #include "Brand/Spinner.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/MacModel.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -67,21 +67,9 @@ QWidget *appleColumn(MacModel &model, bool linking, const QString &caption, QWid
 }
 
 // The symbol of the confirmation line, a check in a circle.
-QLabel *checkSymbol(QWidget *parent)
+QWidget *checkSymbol(QWidget *parent)
 {
-    QPixmap pixmap(28, 28);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(MacBrand::palette().secondaryText, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawEllipse(QRectF(1, 1, 12, 12));
-    painter.drawPolyline(QList<QPointF>{{4.2, 7.2}, {6.2, 9.2}, {9.8, 5}});
-    painter.end();
-    auto *symbol = new QLabel(parent);
-    symbol->setPixmap(pixmap);
-    return symbol;
+    return new SymbolView(u"checkmark.circle"_s, 14, MacBrand::palette().secondaryText, parent);
 }
 
 QLineEdit *textField(const QString &placeholder, const QString &name)

@@ -1,6 +1,7 @@
 #include "Settings/MacSettingsView.h"
 
 #include "Brand/SettingsKit.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "GeneralSettings/GeneralSettingsView.h"
 #include "Model/MacModel.h"
@@ -14,9 +15,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,66 +24,20 @@ namespace talmora {
 
 namespace {
 
-// The freedesktop icon closest to each tab's symbol.
-QString themeIconName(SettingsTab tab)
+// The symbol of each tab: a gear, a closed book, a letter and a person in a circle.
+QString symbolName(SettingsTab tab)
 {
     switch (tab) {
     case SettingsTab::general:
-        return u"preferences-system"_s;
+        return u"gearshape"_s;
     case SettingsTab::words:
-        return u"accessories-dictionary"_s;
+        return u"text.book.closed"_s;
     case SettingsTab::styles:
-        return u"preferences-desktop-font"_s;
+        return u"textformat"_s;
     case SettingsTab::account:
         break;
     }
-    return u"avatar-default"_s;
-}
-
-// A drawn stand-in for the tab's symbol, for desktops whose icon theme lacks it: a gear, a
-// closed book, a letter and a person in a circle.
-QPixmap drawnSymbol(SettingsTab tab)
-{
-    constexpr int side = 32;
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = MacBrand::palette().ink;
-    painter.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    switch (tab) {
-    case SettingsTab::general:
-        for (int spoke = 0; spoke < 8; ++spoke) {
-            painter.save();
-            painter.translate(16, 16);
-            painter.rotate(spoke * 45);
-            painter.drawLine(QPointF(0, -9), QPointF(0, -13));
-            painter.restore();
-        }
-        painter.drawEllipse(QPointF(16, 16), 8.5, 8.5);
-        painter.drawEllipse(QPointF(16, 16), 3.5, 3.5);
-        break;
-    case SettingsTab::words:
-        painter.drawRoundedRect(QRectF(7, 4, 18, 24), 2.5, 2.5);
-        painter.drawLine(QPointF(11, 4), QPointF(11, 28));
-        painter.drawLine(QPointF(14, 10), QPointF(21, 10));
-        break;
-    case SettingsTab::styles: {
-        QFont font = QApplication::font();
-        font.setPixelSize(24);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, u"A"_s);
-        break;
-    }
-    case SettingsTab::account:
-        painter.drawEllipse(QPointF(16, 16), 13, 13);
-        painter.drawEllipse(QPointF(16, 13), 4.5, 4.5);
-        painter.drawArc(QRectF(8.5, 19, 15, 12), 20 * 16, 140 * 16);
-        break;
-    }
-    return pixmap;
+    return u"person.crop.circle"_s;
 }
 
 } // namespace
@@ -126,7 +78,7 @@ QString MacSettingsView::title(SettingsTab tab)
 
 QIcon MacSettingsView::icon(SettingsTab tab)
 {
-    return QIcon::fromTheme(themeIconName(tab), QIcon(drawnSymbol(tab)));
+    return Symbol::icon(symbolName(tab), MacBrand::palette().ink);
 }
 
 QWidget *MacSettingsView::page(SettingsTab tab) const

@@ -4,6 +4,7 @@
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
@@ -67,32 +68,6 @@ protected:
 
 private:
     bool m_selected;
-};
-
-// The delete button of a row: the trash symbol in the muted colour.
-class TrashButton : public QAbstractButton
-{
-public:
-    using QAbstractButton::QAbstractButton;
-    QSize sizeHint() const override { return {28, 28}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(MacBrand::palette().secondaryText, 1.4, Qt::SolidLine, Qt::RoundCap,
-                            Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.translate(QPointF(width() / 2.0 - 7, height() / 2.0 - 8));
-        painter.drawLine(QPointF(1, 3), QPointF(13, 3));
-        painter.drawLine(QPointF(5, 3), QPointF(5.5, 1));
-        painter.drawLine(QPointF(5.5, 1), QPointF(8.5, 1));
-        painter.drawLine(QPointF(8.5, 1), QPointF(9, 3));
-        painter.drawPolyline(QList<QPointF>{{2.5, 3}, {3.5, 15}, {10.5, 15}, {11.5, 3}});
-        painter.drawLine(QPointF(5.5, 6), QPointF(5.8, 12.5));
-        painter.drawLine(QPointF(8.5, 6), QPointF(8.2, 12.5));
-    }
 };
 
 // One side of the words-or-snippets switch, drawn by the kit: the selected side filled with the
@@ -716,7 +691,8 @@ QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, con
         request({word ? Action::Kind::editWord : Action::Kind::editSnippet, 0, id});
     });
     layout->addWidget(edit);
-    auto *remove = new TrashButton(row);
+    auto *remove = new SymbolButton(u"trash"_s, 16, 28, deleteLabel, row);
+    remove->setColour(MacBrand::palette().secondaryText);
     remove->setObjectName(deleteName);
     remove->setAccessibleName(deleteLabel);
     remove->setToolTip(MacBrand::exactText(deleteLabel));

@@ -1,19 +1,15 @@
 #include "Shell/AppDelegate.h"
 
+#include "Brand/Symbol.h"
 #include "KeyMonitor.h"
 #include "Meeting/MeetingSession.h"
 #include "Shell/AppOperations.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPalette>
-#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -98,36 +94,10 @@ QString AppDelegate::gestureHint() const
            u"double-press "_s + label + u" for hands-free; double-press again to finish"_s;
 }
 
-// A drawn stand-in for the "waveform" symbols: five bars, alone or cut out of a filled
-// circle. Drawn as a mask so the desktop can tint it like its other tray icons.
+// The "waveform" symbols as a mask, so the desktop can tint them like its other tray icons.
 QIcon AppDelegate::statusIcon(const QString &symbol) const
 {
-    constexpr int side = 64;
-    constexpr std::array<double, 5> heights{0.34, 0.68, 1.0, 0.56, 0.3};
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    const bool circle = symbol == "waveform.circle.fill"_L1;
-    const double span = circle ? side * 0.5 : side * 0.84;
-    const double barWidth = span / 9;
-    QPainterPath bars;
-    for (std::size_t index = 0; index < heights.size(); ++index) {
-        const double height = span * heights[index];
-        const double x = (side - span) / 2 + barWidth * (2 * static_cast<double>(index));
-        bars.addRoundedRect(QRectF(x, (side - height) / 2, barWidth, height), barWidth / 2,
-                            barWidth / 2);
-    }
-    if (circle) {
-        QPainterPath disc;
-        disc.addEllipse(QRectF(2, 2, side - 4, side - 4));
-        painter.fillPath(disc.subtracted(bars), ink);
-    } else {
-        painter.fillPath(bars, ink);
-    }
-    painter.end();
-    QIcon icon(pixmap);
+    QIcon icon = Symbol::icon(symbol);
     icon.setIsMask(true);
     return icon;
 }

@@ -3,6 +3,7 @@
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 
 #include <QAbstractButton>
@@ -175,8 +176,8 @@ QToolButton *StyleList::makeOptions(const Entry &entry)
     options->setPopupMode(QToolButton::InstantPopup);
     options->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     const double ratio = devicePixelRatioF();
-    options->setIcon(QIcon(QPixmap::fromImage(SymbolView::image(
-        u"ellipsis.circle"_s, kSymbolSize, MacBrand::palette().secondaryText, ratio))));
+    options->setIcon(QIcon(Symbol::pixmap(u"ellipsis.circle"_s, kSymbolSize,
+                                          MacBrand::palette().secondaryText, ratio)));
     options->setIconSize(QSize(kSymbolSize, kSymbolSize));
     auto *menu = new QMenu(options);
     const QString id = entry.id;

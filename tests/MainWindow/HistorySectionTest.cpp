@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "MainWindow/HistoryQuery.h"
 #include "Store/AccountDataStore.h"
 #include "fake/FakeReducedMotion.h"

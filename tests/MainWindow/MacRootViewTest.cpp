@@ -2,7 +2,7 @@
 #include "support/ShownText.h"
 
 #include "Brand/MacBrand.h"
-#include "Brand/MacSymbol.h"
+#include "Brand/Symbol.h"
 #include "MainWindow/AccountBlock.h"
 #include "MainWindow/SectionRow.h"
 #include "MainWindow/StatusBanner.h"

@@ -1,6 +1,7 @@
 #include "Brand/ClampedText.h"
 #include "Brand/MacBrand.h"
 #include "Brand/StageMotion.h"
+#include "Brand/Symbol.h"
 #include "Meter/LevelMeter.h"
 #include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
@@ -660,7 +661,7 @@ TEST_P(EmptyStateSymbolTest, TheSymbolIsDrawnNotNamed)
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
 
     const QColor colour = MacBrand::palette().secondaryText;
-    const QImage drawn = SymbolView::image(symbol, 26, colour);
+    const QImage drawn = talmora::Symbol::pixmap(symbol, 26, colour).toImage();
     int inked = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
@@ -686,7 +687,7 @@ const EmptySymbolCase kEmptySymbols[] = {
     {"MagnifyingGlass", "magnifyingglass", true},
     {"ClosedBook", "text.book.closed", true},
     {"Quote", "text.quote", true},
-    {"UnknownSymbol", "person.crop.circle", false},
+    {"UnknownSymbol", "not.a.symbol", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Symbols, EmptyStateSymbolTest, testing::ValuesIn(kEmptySymbols),
