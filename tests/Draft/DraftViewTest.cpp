@@ -2,7 +2,6 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
-#include "Draft/SymbolButton.h"
 #include "Model/MacModelSupport.h"
 
 #include "DraftTestEnvironment.h"
@@ -409,7 +408,7 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
 // The columns a symbol button's painting covers, from the first to the last.
 int symbolButtonInkWidth(const QString &title)
 {
-    SymbolButton button(MacButton::Kind::quiet, false);
+    MacButton button(QString(), MacButton::Kind::quiet);
     button.setSymbol(u"slider.horizontal.3"_s);
     button.setText(title);
     button.resize(button.sizeHint() + QSize(40, 0));
