@@ -19,9 +19,12 @@ constexpr int busyTimeoutMilliseconds = 5000;
 constexpr char schemaSql[] =
     "CREATE TABLE IF NOT EXISTS storage(key TEXT PRIMARY KEY, value TEXT NOT NULL, version "
     "INTEGER NOT NULL DEFAULT 0); CREATE TABLE IF NOT EXISTS account_record(account TEXT NOT "
-    "NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(account, key))";
+    "NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(account, key)); CREATE TABLE IF "
+    "NOT EXISTS account_pending(account TEXT NOT NULL, id TEXT NOT NULL, position INTEGER NOT "
+    "NULL, value TEXT NOT NULL, PRIMARY KEY(account, id))";
 constexpr char versionProbeSql[] = "SELECT version FROM storage LIMIT 0";
 constexpr char recordProbeSql[] = "SELECT key FROM account_record LIMIT 0";
+constexpr char pendingProbeSql[] = "SELECT id FROM account_pending LIMIT 0";
 constexpr char addVersionSql[] =
     "ALTER TABLE storage ADD COLUMN version INTEGER NOT NULL DEFAULT 0";
 constexpr char readStorageSql[] = "SELECT value FROM storage WHERE key = ?";
@@ -114,7 +117,8 @@ bool AccountDataStore::prepareDirectory()
 
 bool AccountDataStore::schemaIsCurrent(SqliteConnection &connection)
 {
-    return connection.prepare(versionProbeSql) && connection.prepare(recordProbeSql);
+    return connection.prepare(versionProbeSql) && connection.prepare(recordProbeSql) &&
+           connection.prepare(pendingProbeSql);
 }
 
 bool AccountDataStore::createSchema(SqliteConnection &connection)

@@ -337,6 +337,14 @@ private:
     writeRecordRow(const SyncRecord &record, const QString &account, SqliteConnection &connection);
     static std::expected<void, StoreError>
     deleteRecordRow(const QString &key, const QString &account, SqliteConnection &connection);
+    // The queued changes in their order.
+    static std::expected<QList<SyncMutation>, StoreError>
+    readPendingRows(const QString &account, SqliteConnection &connection);
+    // Takes the queue's rows from `before` to `after`.
+    static std::expected<void, StoreError> writeQueue(const QList<SyncMutation> &before,
+                                                      const QList<SyncMutation> &after,
+                                                      const QString &account,
+                                                      SqliteConnection &connection);
     std::optional<AccountData> cachedAccount(const QString &account, qint64 version,
                                              qint64 deletions);
 

@@ -1,5 +1,5 @@
 // Loading and saving one account of AccountDataStore: the storage row with its version, the
-// account_record rows, the account cache, and the removal of an account's data.
+// account_record and account_pending rows, the account cache, and the removal of an account's data.
 #include "Store/AccountDataStore.h"
 
 #include "Codec/JsonCodec.h"
@@ -28,6 +28,16 @@ constexpr char writeRecordSql[] =
 constexpr char deleteRecordSql[] = "DELETE FROM account_record WHERE account = ? AND key = ?";
 constexpr char deleteStorageRowSql[] = "DELETE FROM storage WHERE key = ?";
 constexpr char deleteRecordRowsSql[] = "DELETE FROM account_record WHERE account = ?";
+// The queue: one row per queued change, in the order of its position.
+constexpr char readPendingSql[] =
+    "SELECT value FROM account_pending WHERE account = ? ORDER BY position";
+// A change new to the queue goes after every other; a queued one keeps its place.
+constexpr char writePendingSql[] =
+    "INSERT INTO account_pending(account, id, position, value) VALUES (?1, ?2, COALESCE((SELECT "
+    "MAX(position) FROM account_pending WHERE account = ?1), 0) + 1, ?3) ON CONFLICT(account, id) "
+    "DO UPDATE SET value = excluded.value";
+constexpr char deletePendingSql[] = "DELETE FROM account_pending WHERE account = ? AND id = ?";
+constexpr char deletePendingRowsSql[] = "DELETE FROM account_pending WHERE account = ?";
 
 using StoreError = AccountDataStore::StoreError;
 
@@ -100,6 +110,86 @@ AccountDataStore::writeRecordRow(const SyncRecord &record, const QString &accoun
         prepareStatement(writeRecordSql, {account, record.key(), value}, connection));
 }
 
+std::expected<QList<SyncMutation>, AccountDataStore::StoreError>
+AccountDataStore::readPendingRows(const QString &account, SqliteConnection &connection)
+{
+    std::expected<SqliteStatement, StoreError> statement =
+        prepareStatement(readPendingSql, {account}, connection);
+    if (!statement)
+        return std::unexpected(statement.error());
+    QList<SyncMutation> pending;
+    for (;;) {
+        switch (statement->step()) {
+        case SqliteStatement::Step::done:
+            return pending;
+        case SqliteStatement::Step::error:
+            return std::unexpected(StoreError::failed);
+        case SqliteStatement::Step::row:
+            break;
+        }
+        std::expected<SyncMutation, StoreError> change = decodeColumn<SyncMutation>(*statement, 0);
+        if (!change)
+            return std::unexpected(change.error());
+        pending.append(std::move(*change));
+    }
+}
+
+// Only the changes that are new or changed are written and only the ones gone are deleted, as
+// long as the kept changes stay in their order with the new ones after them (what queueing,
+// handing out, acknowledging and merging do). Any other order rewrites the whole queue.
+std::expected<void, AccountDataStore::StoreError>
+AccountDataStore::writeQueue(const QList<SyncMutation> &before, const QList<SyncMutation> &after,
+                             const QString &account, SqliteConnection &connection)
+{
+    QHash<QString, qsizetype> placeBefore;
+    for (qsizetype index = 0; index < before.size(); ++index)
+        placeBefore.insert(before[index].mutationId, index);
+    QSet<QString> kept;
+    qsizetype lastKept = -1;
+    bool appended = false;
+    bool inOrder = placeBefore.size() == before.size();
+    for (const SyncMutation &change : after) {
+        const auto place = placeBefore.constFind(change.mutationId);
+        if (place == placeBefore.cend()) {
+            appended = true;
+            continue;
+        }
+        inOrder = inOrder && !appended && *place > lastKept && !kept.contains(change.mutationId);
+        lastKept = *place;
+        kept.insert(change.mutationId);
+    }
+    QList<SyncMutation> writes;
+    if (inOrder) {
+        for (const SyncMutation &change : before) {
+            if (kept.contains(change.mutationId))
+                continue;
+            const std::expected<void, StoreError> deleted = runToCompletion(
+                prepareStatement(deletePendingSql, {account, change.mutationId}, connection));
+            if (!deleted)
+                return deleted;
+        }
+        for (const SyncMutation &change : after) {
+            const auto place = placeBefore.constFind(change.mutationId);
+            if (place == placeBefore.cend() || before[*place] != change)
+                writes.append(change);
+        }
+    } else {
+        const std::expected<void, StoreError> cleared =
+            runToCompletion(prepareStatement(deletePendingRowsSql, {account}, connection));
+        if (!cleared)
+            return cleared;
+        writes = after;
+    }
+    for (const SyncMutation &change : std::as_const(writes)) {
+        const QString value = QString::fromUtf8(json::encode(change.toJson()));
+        const std::expected<void, StoreError> written = runToCompletion(
+            prepareStatement(writePendingSql, {account, change.mutationId, value}, connection));
+        if (!written)
+            return written;
+    }
+    return {};
+}
+
 std::expected<void, AccountDataStore::StoreError>
 AccountDataStore::deleteRecordRow(const QString &key, const QString &account,
                                   SqliteConnection &connection)
@@ -154,15 +244,21 @@ AccountDataStore::loadAccount(const std::optional<AccountContext> &expected,
     if (!row)
         return std::unexpected(row.error());
     AccountData data = row->value_or(AccountData());
-    if (!data.records.isEmpty()) {
-        // The older form kept the records inside the storage row: move them into rows.
+    if (!data.records.isEmpty() || !data.pending.isEmpty()) {
+        // The older forms kept the records, and then the queue, inside the storage row: move
+        // them into rows.
         for (const SyncRecord &record : std::as_const(data.records)) {
             const std::expected<void, StoreError> written =
                 writeRecordRow(record, account, connection);
             if (!written)
                 return std::unexpected(written.error());
         }
+        const std::expected<void, StoreError> queued =
+            writeQueue({}, data.pending, account, connection);
+        if (!queued)
+            return std::unexpected(queued.error());
         data.records.clear();
+        data.pending.clear();
         const std::expected<void, StoreError> rewritten = writeAccountRow(data, key, connection);
         if (!rewritten)
             return std::unexpected(rewritten.error());
@@ -172,6 +268,10 @@ AccountDataStore::loadAccount(const std::optional<AccountContext> &expected,
     if (!records)
         return std::unexpected(records.error());
     data.records = std::move(*records);
+    std::expected<QList<SyncMutation>, StoreError> pending = readPendingRows(account, connection);
+    if (!pending)
+        return std::unexpected(pending.error());
+    data.pending = std::move(*pending);
     return LoadedAccount{context, account, *version, std::move(data), *deletions};
 }
 
@@ -198,8 +298,13 @@ AccountDataStore::writeBack(const LoadedAccount &loaded, const AccountData &work
             if (!deleted)
                 return deleted;
         }
+        const std::expected<void, StoreError> queued =
+            writeQueue(loaded.data.pending, working.pending, loaded.account, connection);
+        if (!queued)
+            return queued;
         AccountData row = working;
         row.records.clear();
+        row.pending.clear();
         const QString key = storageKey(loaded.account);
         const std::expected<void, StoreError> stored = writeAccountRow(row, key, connection);
         if (!stored)
@@ -220,6 +325,7 @@ void AccountDataStore::deleteAccountData(const QString &account)
         if (!runToCompletion(
                 prepareStatement(deleteStorageRowSql, {storageKey(account)}, connection)) ||
             !runToCompletion(prepareStatement(deleteRecordRowsSql, {account}, connection)) ||
+            !runToCompletion(prepareStatement(deletePendingRowsSql, {account}, connection)) ||
             !runToCompletion(prepareStatement(countDeletionSql, {deletionsKey}, connection)))
             return std::unexpected(StoreError::failed);
         const std::scoped_lock lock(m_cacheLock);

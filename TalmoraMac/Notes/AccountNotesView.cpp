@@ -53,7 +53,9 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
 }
 
 // A row's preview: its text never changes (a changed note gets a new row), so its size at a
-// width is worked out once, not on every pass of the list's layout over all its rows.
+// width is worked out once, not on every pass of the list's layout over all its rows. One pass
+// asks at several widths (the scroll area tries the list with and without its scroll bar, the
+// rows ask inside their margins), so each width's answer is kept.
 class NotePreview : public ClampedText
 {
 public:
@@ -64,11 +66,10 @@ public:
 
     int heightForWidth(int width) const override
     {
-        if (width != m_width) {
-            m_width = width;
-            m_height = ClampedText::heightForWidth(width);
-        }
-        return m_height;
+        auto known = m_heights.constFind(width);
+        if (known == m_heights.cend())
+            known = m_heights.insert(width, ClampedText::heightForWidth(width));
+        return *known;
     }
     QSize sizeHint() const override
     {
@@ -97,8 +98,7 @@ protected:
 
 private:
     QColor m_colour;
-    mutable int m_width = -1;
-    mutable int m_height = 0;
+    mutable QHash<int, int> m_heights;
     mutable QSize m_hint;
     int m_linesWidth = -1;
     QStringList m_lines;

@@ -6,6 +6,7 @@
 #include "Notes/MeetingQuietStyle.h"
 #include "Notes/StoredNotes.h"
 #include "Pasteboard.h"
+#include "ReducedMotion.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Store/SyncRecords.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <numbers>
 
@@ -210,6 +212,15 @@ QWidget *MeetingNoteView::makeBar()
     m_copiedLabel = label({}, systemFont(12), m_theme.muted, m_bar);
     m_copiedLabel->setWordWrap(false);
     m_copiedLabel->setObjectName(u"talmora.meeting.copied"_s);
+    m_copiedOpacity = new QGraphicsOpacityEffect(m_copiedLabel);
+    m_copiedOpacity->setOpacity(0);
+    m_copiedLabel->setGraphicsEffect(m_copiedOpacity);
+    m_copiedFade = new QVariantAnimation(this);
+    m_copiedFade->setDuration(copiedFadeMilliseconds);
+    m_copiedFade->setEasingCurve(QEasingCurve::OutQuad);
+    connect(m_copiedFade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_copiedOpacity->setOpacity(value.toDouble()); });
+    connect(m_copiedFade, &QVariantAnimation::finished, this, &MeetingNoteView::refreshBar);
     row->addWidget(m_copiedLabel);
     auto *done = new MeetingPillStyle(u"done"_s, m_theme, true, true, m_bar);
     add(done, u"talmora.meeting.done"_s, &QDialog::accept);
@@ -227,7 +238,9 @@ void MeetingNoteView::refreshBar()
     button(u"talmora.meeting.copy"_s)->setVisible(meeting && m_document->hasNotes());
     button(u"talmora.meeting.copyTranscript"_s)->setVisible(meeting);
     button(u"talmora.meeting.share"_s)->setVisible(meeting);
-    m_copiedLabel->setVisible(m_copied.has_value());
+    // A confirmation fading out stays until it has faded.
+    m_copiedLabel->setVisible(m_copied.has_value() ||
+                              m_copiedFade->state() == QAbstractAnimation::Running);
 }
 
 QAbstractButton *MeetingNoteView::button(const QString &identifier) const
@@ -626,9 +639,24 @@ void MeetingNoteView::showCopied(const QString &text)
     } else {
         m_copied = text;
         m_copiedTimer.start();
+        m_copiedLabel->setText(text);
     }
-    m_copiedLabel->setText(text);
+    fadeCopied(text.isEmpty() ? 0 : 1);
     refreshBar();
+}
+
+// The confirmation appears and goes with an ease-out of its opacity; under reduced motion it
+// changes at once.
+void MeetingNoteView::fadeCopied(double opacity)
+{
+    m_copiedFade->stop();
+    if (ReducedMotion::keepsStill(false) || !isVisible()) {
+        m_copiedOpacity->setOpacity(opacity);
+        return;
+    }
+    m_copiedFade->setStartValue(m_copiedOpacity->opacity());
+    m_copiedFade->setEndValue(opacity);
+    m_copiedFade->start();
 }
 
 void MeetingNoteView::share()

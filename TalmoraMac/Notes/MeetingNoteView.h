@@ -16,8 +16,10 @@
 #include <optional>
 
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace talmora {
@@ -38,6 +40,8 @@ class MeetingNoteView : public QDialog
 
 public:
     static constexpr int copiedMilliseconds = 2000;
+    // The confirmation fades in and out this fast, at once under reduced motion.
+    static constexpr int copiedFadeMilliseconds = 200;
 
     MeetingNoteView(const SyncedNote &note, SharedStore &store, AccountSync *sync,
                     const AccountNotesTheme &theme, bool fresh,
@@ -68,6 +72,7 @@ public:
     QAbstractButton *button(const QString &identifier) const;
     QWidget *transcriptList() const { return m_transcriptList; }
     QLabel *copiedLabel() const { return m_copiedLabel; }
+    QVariantAnimation *copiedFade() const { return m_copiedFade; }
 
 private:
     QWidget *makeBar();
@@ -87,6 +92,7 @@ private:
     bool ownerStillCurrent();
     void copy(const QString &text, const QString &confirmation);
     void showCopied(const QString &text);
+    void fadeCopied(double opacity);
     void share();
     void replaceNote(const SyncedNote &note);
 
@@ -113,6 +119,8 @@ private:
     QWidget *m_transcriptList = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_copiedLabel = nullptr;
+    QGraphicsOpacityEffect *m_copiedOpacity = nullptr;
+    QVariantAnimation *m_copiedFade = nullptr;
     QPointer<QFileDialog> m_saveDialog;
 };
 

@@ -1,6 +1,7 @@
 #include "Notes/MeetingNoteView.h"
 
 #include "NotesFixture.h"
+#include "fake/FakeReducedMotion.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -180,6 +182,75 @@ TEST_F(MeetingNoteViewTest, ATranscriptWithoutNotesSharesTheTranscript)
     EXPECT_FALSE(view->saveSharedText(folder.filePath(u"missing/notes.txt"_s)));
     EXPECT_TRUE(view->copied()->startsWith(u"couldn't save the file"_s));
 }
+
+// How far the drawn label stands out from the surface: the largest colour distance of its
+// pixels from the surface colour.
+int inkOf(QWidget &view, const QWidget &label, const QColor &surface)
+{
+    const QImage picture = view.grab(QRect(label.mapTo(&view, QPoint()), label.size())).toImage();
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor found = picture.pixelColor(x, y);
+            ink = std::max(ink, std::abs(found.red() - surface.red()) +
+                                    std::abs(found.green() - surface.green()) +
+                                    std::abs(found.blue() - surface.blue()));
+        }
+    }
+    return ink;
+}
+
+class CopiedMotionTest : public MeetingNoteViewTest, public testing::WithParamInterface<bool>
+{
+};
+
+// "transcript copied" fades in over 0.2 s and out again once its 2 s are over, as drawn; under
+// reduced motion it shows and goes at once.
+TEST_P(CopiedMotionTest, TheConfirmationFadesInAndOut)
+{
+    const bool reduced = GetParam();
+    const InstalledReducedMotion motion(reduced);
+    const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
+    auto view = open(meetingNote(false));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QLabel *label = view->copiedLabel();
+    QVariantAnimation *fade = view->copiedFade();
+
+    QTest::mouseClick(view->button(u"talmora.meeting.copyTranscript"_s), Qt::LeftButton);
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_EQ(fade->state() == QAbstractAnimation::Running, !reduced);
+    if (!reduced) {
+        fade->pause();
+        fade->setCurrentTime(MeetingNoteView::copiedFadeMilliseconds / 4);
+        const int partly = inkOf(*view, *label, theme.surface);
+        fade->setCurrentTime(MeetingNoteView::copiedFadeMilliseconds);
+        const int whole = inkOf(*view, *label, theme.surface);
+        EXPECT_GT(partly, whole / 5);
+        EXPECT_LT(partly, whole * 3 / 4);
+        fade->stop();
+    }
+    const int shown = inkOf(*view, *label, theme.surface);
+    EXPECT_GT(shown, 60) << "the confirmation is drawn";
+
+    // The two seconds' timer is a coarse one: it may end up to a twentieth late.
+    QTest::qWait(MeetingNoteView::copiedMilliseconds * 19 / 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->copied(); }, 1000));
+    if (!reduced) {
+        ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+        EXPECT_TRUE(label->isVisible()) << "it stays while it fades out";
+        fade->pause();
+        fade->setCurrentTime(MeetingNoteView::copiedFadeMilliseconds / 4);
+        const int fading = inkOf(*view, *label, theme.surface);
+        EXPECT_LT(fading, shown * 3 / 4);
+        EXPECT_GT(fading, shown / 5);
+        fade->resume();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; }));
+    }
+    EXPECT_FALSE(label->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingNoteView, CopiedMotionTest, testing::Bool(),
+                         [](const auto &info) { return info.param ? "reduced" : "moving"; });
 
 // "save as a text file…" asks without blocking: the call returns with the dialog open, and the
 // chosen file receives the shared text.

@@ -24,7 +24,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(AccountDataStoreTest, FirstReadCreatesFolderAndBothTables)
+TEST_F(AccountDataStoreTest, FirstReadCreatesFolderAndEveryTable)
 {
     StoreProbe store(databasePath());
     bool bodyRan = false;
@@ -37,7 +37,7 @@ TEST_F(AccountDataStoreTest, FirstReadCreatesFolderAndBothTables)
     ASSERT_TRUE(QFile::exists(databasePath()));
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (QStringList{u"account_record"_s, u"storage"_s}));
+              (QStringList{u"account_pending"_s, u"account_record"_s, u"storage"_s}));
     EXPECT_FALSE(store.errorText());
 }
 

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,6 +21,20 @@ const QString account = u"https://api.example.test|user-a"_s;
 void put(AccountData &data, const SyncRecord &record)
 {
     data.records.insert(record.key(), record);
+}
+
+// A queued change of the note with this id, its mutation id the same.
+SyncMutation change(const QString &id, const QString &payload)
+{
+    return SyncMutation(id, 0, 0, u"note"_s, id, 0, payload, u"2026-12-01T10:00:00Z"_s, false);
+}
+
+QStringList queuedIDs(const QList<SyncMutation> &pending)
+{
+    QStringList ids;
+    for (const SyncMutation &queued : pending)
+        ids.append(queued.mutationId);
+    return ids;
 }
 
 class AccountUpdateTest : public testing::Test
@@ -83,8 +100,23 @@ const UpdateCase updateCases[] = {
      {u"account_record delete note:c"_s, u"storage update account:"_s + account,
       u"storage update account:"_s + account},
      1},
-    {"changesOnlyTheQueue",
-     [](AccountData &data) { data.pending.append(SyncMutation()); },
+    {"queuesOneChange",
+     [](AccountData &data) { data.pending.append(change(u"d"_s, u"d"_s)); },
+     {u"account_pending insert d"_s, u"storage update account:"_s + account,
+      u"storage update account:"_s + account},
+     1},
+    {"changesOneQueuedChangeOfMany",
+     [](AccountData &data) { data.pending[1].payload = u"newer text"_s; },
+     {u"account_pending update b"_s, u"storage update account:"_s + account,
+      u"storage update account:"_s + account},
+     1},
+    {"takesTheFirstChangeOffTheQueue",
+     [](AccountData &data) { data.pending.removeFirst(); },
+     {u"account_pending delete a"_s, u"storage update account:"_s + account,
+      u"storage update account:"_s + account},
+     1},
+    {"changesOnlyTheRow",
+     [](AccountData &data) { data.inFlight = u"a"_s; },
      {u"storage update account:"_s + account, u"storage update account:"_s + account},
      1},
     {"rewritesARecordWithItsOwnValue",
@@ -101,8 +133,10 @@ class UpdateWriteBackTest : public AccountUpdateTest, public testing::WithParamI
 TEST_P(UpdateWriteBackTest, WritesOnlyWhatChangedAndRaisesTheVersionByOne)
 {
     ASSERT_TRUE(m_store.update([](AccountData &data) {
-        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
             put(data, note(id, id));
+            data.pending.append(change(id, id));
+        }
     }));
     // An earlier failure's text stays unless the update writes something.
     m_store.withDatabase(true, false, [](SqliteConnection &) {
@@ -155,6 +189,67 @@ TEST_F(AccountUpdateTest, OlderRowWithEmbeddedRecordsMovesThemIntoRowsOnce)
         });
     EXPECT_TRUE(row && row->records.isEmpty());
     EXPECT_EQ(StoreProbe(databasePath(), m_files).read()->records, older.records);
+    EXPECT_TRUE(m_raw.takeWrites().isEmpty()) << "the migration runs once";
+}
+
+// The queue's order is the order the service receives the changes in.
+TEST_F(AccountUpdateTest, TheQueueReadsBackInItsOrderAfterAnyChange)
+{
+    ASSERT_TRUE(m_store.update([](AccountData &data) {
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s})
+            data.pending.append(change(id, id));
+    }));
+    const std::function<void(AccountData &)> steps[] = {
+        [](AccountData &data) { data.pending.append(change(u"e"_s, u"e"_s)); },
+        [](AccountData &data) { data.pending.removeAt(1); },
+        [](AccountData &data) { std::ranges::reverse(data.pending); },
+        [](AccountData &data) {
+            data.pending.removeFirst();
+            data.pending.prepend(change(u"f"_s, u"f"_s));
+            data.pending.append(change(u"g"_s, u"g"_s));
+        },
+        [](AccountData &data) { data.pending.move(0, 2); },
+    };
+    for (const auto &step : steps) {
+        AccountData wanted = *m_store.read();
+        step(wanted);
+        ASSERT_TRUE(m_store.update(step));
+        // A new store object reads the rows, not a cache.
+        const std::optional<AccountData> stored = StoreProbe(databasePath(), m_files).read();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(queuedIDs(stored->pending), queuedIDs(wanted.pending));
+        EXPECT_EQ(stored->pending, wanted.pending);
+    }
+}
+
+TEST_F(AccountUpdateTest, OlderRowWithAnEmbeddedQueueMovesItIntoRowsOnce)
+{
+    ASSERT_TRUE(m_store.update([](AccountData &data) { put(data, note(u"kept"_s, u"row"_s)); }));
+    AccountData older;
+    older.revision = 4;
+    for (const QString &id : {u"z"_s, u"x"_s, u"y"_s})
+        older.pending.append(change(id, u"queued "_s + id));
+    const QString olderJson =
+        QString::fromUtf8(json::encode(older.toJson())).replace(u'\'', u"''"_s);
+    ASSERT_TRUE(m_raw.execute(u"UPDATE storage SET value = '"_s + olderJson +
+                              u"' WHERE key = 'account:"_s + account + u"'"_s));
+    StoreProbe fresh(databasePath(), m_files);
+    ASSERT_TRUE(m_raw.logWrites());
+
+    const std::optional<AccountData> loaded = fresh.read();
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->revision, 4);
+    EXPECT_EQ(loaded->pending, older.pending);
+    EXPECT_EQ(m_raw.takeWrites(),
+              (QStringList{u"account_pending insert z"_s, u"account_pending insert x"_s,
+                           u"account_pending insert y"_s, u"storage update account:"_s + account}));
+    const std::optional<AccountData> row =
+        fresh.withDatabase(false, std::optional<AccountData>(), [](SqliteConnection &db) {
+            return StoreProbe::readAccountRow(u"account:"_s + account, db);
+        });
+    EXPECT_TRUE(row && row->pending.isEmpty());
+    EXPECT_EQ(StoreProbe(databasePath(), m_files).read()->pending, older.pending);
     EXPECT_TRUE(m_raw.takeWrites().isEmpty()) << "the migration runs once";
 }
 

@@ -139,7 +139,7 @@ public:
         return values;
     }
 
-    // Logs every row write of both tables from now on, oldest first, as "table op key".
+    // Logs every row write of the three tables from now on, oldest first, as "table op key".
     bool logWrites()
     {
         return execute("CREATE TABLE write_log(entry TEXT);"
@@ -149,6 +149,12 @@ public:
                        "INSERT INTO write_log VALUES('account_record update ' || new.key); END;"
                        "CREATE TRIGGER log_record_delete AFTER DELETE ON account_record BEGIN "
                        "INSERT INTO write_log VALUES('account_record delete ' || old.key); END;"
+                       "CREATE TRIGGER log_pending_insert AFTER INSERT ON account_pending BEGIN "
+                       "INSERT INTO write_log VALUES('account_pending insert ' || new.id); END;"
+                       "CREATE TRIGGER log_pending_update AFTER UPDATE ON account_pending BEGIN "
+                       "INSERT INTO write_log VALUES('account_pending update ' || new.id); END;"
+                       "CREATE TRIGGER log_pending_delete AFTER DELETE ON account_pending BEGIN "
+                       "INSERT INTO write_log VALUES('account_pending delete ' || old.id); END;"
                        "CREATE TRIGGER log_storage_insert AFTER INSERT ON storage BEGIN "
                        "INSERT INTO write_log VALUES('storage insert ' || new.key); END;"
                        "CREATE TRIGGER log_storage_update AFTER UPDATE ON storage BEGIN "
