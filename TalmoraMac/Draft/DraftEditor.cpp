@@ -29,6 +29,8 @@ namespace {
 using CaptureState = MacModel::CaptureState;
 
 constexpr int footerHeight = 32;
+// How far "got it" starts left of the hint's words, so that its title lines up with them.
+constexpr int hintButtonShift = 12;
 
 qsizetype graphemeCount(const QString &text)
 {
@@ -268,7 +270,8 @@ QWidget *DraftEditor::makeHintCard()
     auto *words = new QWidget(card);
     words->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *wordsColumn = new QVBoxLayout(words);
-    wordsColumn->setContentsMargins(0, 0, 0, 0);
+    // The card reaches further left than its words, where "got it" starts.
+    wordsColumn->setContentsMargins(hintButtonShift, 0, 0, 0);
     wordsColumn->setSpacing(9);
     QLabel *title = DraftKit::label(13, colours.ink, words, u"how this works"_s);
     title->setFont(TypeScale::font(13, QFont::DemiBold));
@@ -297,9 +300,9 @@ QWidget *DraftEditor::makeHintCard()
         m_model.defaults().setValue(QString(MacModel::hintDismissedKey), true);
         m_model.setHintDismissed(true);
     });
+    // It starts at the card's edge, left of the words, so that its title lines up with them.
     auto *buttonRow = new QHBoxLayout;
-    // Its title lines up with the words above.
-    buttonRow->setContentsMargins(-12, 0, 0, 0);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addWidget(gotIt);
     buttonRow->addStretch();
     column->addLayout(buttonRow);
@@ -316,7 +319,7 @@ void DraftEditor::layoutLayers()
     m_placeholder->setGeometry(15, 18, std::max(0, box.width() - 30),
                                m_placeholder->heightForWidth(std::max(0, box.width() - 30)));
     if (m_hint)
-        m_hint->setGeometry(box.adjusted(15, 16, -15, -footerHeight));
+        m_hint->setGeometry(box.adjusted(15 - hintButtonShift, 16, -15, -footerHeight));
     m_live->setGeometry(box.adjusted(1, 1, -1, -1));
     // Cut to the box's rounded shape, so that its fill and scroll bar keep the box's corners.
     m_live->setMask(

@@ -4,20 +4,29 @@
 
 #include <QLabel>
 
+class QHBoxLayout;
+
 namespace talmora {
 
+class LimitedText;
 class MacButton;
 
 // One entry of the history list: when it was made, "copy" and "recover", and its text in at
-// most three lines.
+// most three lines. The list shows a few rows and moves them from entry to entry as it scrolls.
 class HistoryRow : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int maxLines = 3;
+
     HistoryRow(const DictationResult &entry, const QDateTime &now, QWidget *parent = nullptr);
 
     const DictationResult &entry() const { return m_entry; }
+    // Shows another entry in the same row.
+    void setEntry(const DictationResult &entry, const QDateTime &now);
+    // The height of a row showing the text at the width, from the text's first lines only.
+    int heightFor(const QString &text, int width) const;
     QLabel *timeLabel() const { return m_time; }
     MacButton *copyButton() const { return m_copy; }
     MacButton *recoverButton() const { return m_recover; }
@@ -28,6 +37,10 @@ Q_SIGNALS:
 
 private:
     DictationResult m_entry;
+    // The moment the time is told from.
+    QDateTime m_now;
+    QHBoxLayout *m_top = nullptr;
+    LimitedText *m_text = nullptr;
     QLabel *m_time = nullptr;
     MacButton *m_copy = nullptr;
     MacButton *m_recover = nullptr;
@@ -44,6 +57,13 @@ public:
 
     // The whole text, of which the label shows the lines that fit.
     QString text() const { return m_text; }
+    void setFullText(const QString &text);
+    // How many of the text's first characters can reach the lines at the width: past them, the
+    // characters' advances alone fill more than the lines hold.
+    static qsizetype reach(const QString &text, const QFont &font, int width, int maxLines);
+    // How many lines, up to the most, the text takes at the width in the font; a text far longer
+    // than the lines hold is not laid out.
+    static int lineCount(const QString &text, const QFont &font, int width, int maxLines);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -53,6 +73,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The lines of the text's head that fit the width, up to the most; `more` tells whether text
+    // is left over.
+    static QStringList layoutLines(const QString &head, const QFont &font, int width, int maxLines,
+                                   bool *more);
     // The lines that fit the width, each with its text; kept for the last width asked, since a
     // layout asks the same width many times.
     const QStringList &lines(int width) const;
@@ -60,8 +84,6 @@ private:
     QString m_text;
     mutable int m_linesWidth = -1;
     mutable QStringList m_lines;
-    // The part that can reach the lines: more than any width shows in them.
-    QString m_head;
     int m_maxLines;
 };
 

@@ -2,8 +2,9 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/Symbol.h"
+#include "MainWindow/HistoryListModel.h"
+#include "MainWindow/HistoryListView.h"
 #include "MainWindow/HistoryQuery.h"
-#include "MainWindow/HistoryRow.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
 #include "Pasteboard.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,32 +59,22 @@ HistorySection::HistorySection(MacModel &model, MacNav &nav, const QString &sear
     m_column->setSpacing(12);
     m_column->addWidget(makeHeader());
 
-    m_list = new QScrollArea(this);
-    // Tab goes through the rows' buttons; a stop on the area itself would show nothing.
+    m_listModel = new HistoryListModel(this);
+    m_listModel->setSearch(m_search);
+    m_list = new HistoryListView(*m_listModel, this);
+    // Tab goes through the rows' buttons; a stop on the list itself would show nothing.
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setObjectName(u"mac.history.list"_s);
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The list's own background is hidden so the canvas shows through.
-    m_list->viewport()->setAutoFillBackground(false);
-    auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 8, 0);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch();
-    m_list->setWidget(rows);
-    // setWidget fills the contents' background; the canvas shows through instead.
-    rows->setAutoFillBackground(false);
+    connect(m_list, &HistoryListView::copyClicked, this, &HistorySection::copy);
+    connect(m_list, &HistoryListView::recoverClicked, this, &HistorySection::recover);
     m_column->addWidget(m_list, 1);
 
-    connect(&m_model, &MacModel::historyChanged, this, &HistorySection::rebuildRows);
+    connect(&m_model, &MacModel::historyChanged, this, &HistorySection::reloadEntries);
     connect(&m_model, &MacModel::sessionChanged, this, &HistorySection::refreshCaption);
     connect(&m_model, &MacModel::captureStateChanged, this, &HistorySection::refreshRecover);
     connect(&m_model, &MacModel::busyChanged, this, &HistorySection::refreshRecover);
     refreshCaption();
-    rebuildRows();
+    reloadEntries();
 }
 
 QWidget *HistorySection::makeHeader()
@@ -160,22 +150,9 @@ void HistorySection::clearSearch()
     Q_EMIT searchEdited(QString());
 }
 
-void HistorySection::rebuildRows()
+void HistorySection::reloadEntries()
 {
-    // A row's own click may have led here: rows go once the event is done.
-    for (HistoryRow *row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const DictationResult &entry : m_model.history()) {
-        auto *row = new HistoryRow(entry, now);
-        connect(row, &HistoryRow::copyClicked, this, &HistorySection::copy);
-        connect(row, &HistoryRow::recoverClicked, this, &HistorySection::recover);
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-        m_rows.append(row);
-    }
+    m_listModel->setEntries(m_model.history());
     refreshRecover();
     applySearch();
 }
@@ -194,18 +171,12 @@ void HistorySection::applySearch()
             [this] { startDictation(); }, this));
         return;
     }
-    const HistoryQuery query(m_search);
-    bool any = false;
-    for (HistoryRow *row : std::as_const(m_rows)) {
-        const bool shown = query.matches(row->entry().text);
-        row->setVisible(shown);
-        any = any || shown;
-    }
-    if (!any) {
+    m_listModel->setSearch(m_search);
+    if (m_listModel->rowCount() == 0) {
         showEmptyState(new EmptyState(
             u"magnifyingglass"_s, u"nothing matches"_s,
-            u"no saved draft contains “"_s + query.query() + u"”."_s, u"clear search"_s,
-            [this] { clearSearch(); }, this));
+            u"no saved draft contains “"_s + HistoryQuery(m_search).query() + u"”."_s,
+            u"clear search"_s, [this] { clearSearch(); }, this));
         return;
     }
     showEmptyState(nullptr);
@@ -226,14 +197,7 @@ void HistorySection::showEmptyState(EmptyState *state)
 
 QList<HistoryRow *> HistorySection::shownRows() const
 {
-    QList<HistoryRow *> shown;
-    if (m_empty)
-        return shown;
-    for (HistoryRow *row : m_rows) {
-        if (!row->isHidden())
-            shown.append(row);
-    }
-    return shown;
+    return m_empty ? QList<HistoryRow *>() : m_list->shownRows();
 }
 
 void HistorySection::refreshCaption()
@@ -244,8 +208,7 @@ void HistorySection::refreshCaption()
 void HistorySection::refreshRecover()
 {
     const bool blocked = m_model.captureState() != MacModel::CaptureState::idle || m_model.busy();
-    for (HistoryRow *row : std::as_const(m_rows))
-        row->recoverButton()->setEnabled(!blocked);
+    m_list->setRecoverEnabled(!blocked);
 }
 
 // One write that replaces the clipboard's contents: a failed write leaves the user's

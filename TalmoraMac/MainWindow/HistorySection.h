@@ -9,11 +9,12 @@
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace talmora {
 
+class HistoryListModel;
+class HistoryListView;
 class HistoryRow;
 class MacModel;
 class MacNav;
@@ -35,7 +36,10 @@ public:
     HistorySection(MacModel &model, MacNav &nav, const QString &search, QWidget *parent = nullptr);
 
     QString search() const { return m_search; }
-    // The rows shown now, in order.
+    // The entries that match the search, in order.
+    HistoryListModel *listModel() const { return m_listModel; }
+    HistoryListView *list() const { return m_list; }
+    // The rows in sight now, in order.
     QList<HistoryRow *> shownRows() const;
     QWidget *searchField() const { return m_searchField; }
     QLineEdit *searchEdit() const { return m_searchEdit; }
@@ -61,8 +65,8 @@ Q_SIGNALS:
 private:
     QWidget *makeHeader();
     QWidget *makeSearchField();
-    // The rows of the model's history, made afresh.
-    void rebuildRows();
+    // The model's history, given to the list afresh.
+    void reloadEntries();
     // Shows the rows that match the search, or the empty state that fits.
     void applySearch();
     void showEmptyState(EmptyState *state);
@@ -78,9 +82,8 @@ private:
     QLabel *m_caption = nullptr;
     MacButton *m_delete = nullptr;
     QVBoxLayout *m_column = nullptr;
-    QScrollArea *m_list = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    QList<HistoryRow *> m_rows;
+    HistoryListModel *m_listModel = nullptr;
+    HistoryListView *m_list = nullptr;
     QPointer<EmptyState> m_empty;
 };
 

@@ -234,8 +234,14 @@ void AccountNotesView::applyColours()
     caption.setColor(QPalette::ButtonText, m_colours.muted);
     m_caption->setPalette(caption);
     m_searchSymbol->setColour(m_colours.muted);
-    m_searchEdit->setStyleSheet(
-        u"QLineEdit { background: transparent; color: %1; }"_s.arg(m_colours.ink.name()));
+    m_searchEdit->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    // The text's colours through the palette: a style sheet's colour would also decide the
+    // placeholder's, and the desktop's may be meant for another background (in dark it was near
+    // black on the dark field).
+    QPalette search = m_searchEdit->palette();
+    search.setColor(QPalette::Text, m_colours.ink);
+    search.setColor(QPalette::PlaceholderText, m_colours.muted);
+    m_searchEdit->setPalette(search);
     m_searchBox->setStyleSheet(
         u"QWidget#searchBox { background: %1; border: 1px solid %2; border-radius: 15px; }"_s.arg(
             m_colours.editor.name(QColor::HexArgb), m_colours.rule.name()));

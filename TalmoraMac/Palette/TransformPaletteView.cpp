@@ -535,6 +535,11 @@ void TransformPaletteView::recolour()
 {
     for (const auto &[label, tone] : std::as_const(m_toned))
         PaletteKit::paint(*label, tone);
+    // The desktop's placeholder colour may be meant for another background: in dark it was near
+    // black on the dark field.
+    QPalette field = m_instruction->palette();
+    field.setColor(QPalette::PlaceholderText, PaletteKit::colour(Tone::muted));
+    m_instruction->setPalette(field);
     const std::optional<MacOperationResult> result = m_palette.currentResult();
     const bool alarm = result && (result->retryTransform || result->uncertain);
     PaletteKit::paint(*m_status, alarm ? Tone::alarm : Tone::muted);

@@ -84,6 +84,24 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     EXPECT_TRUE(placeholder);
 }
 
+// "got it" was to start 12 px left of the words so that its title lines up with them, but a
+// layout takes no negative margin: it stood at the words' edge.
+TEST_F(DraftViewTest, GotItStartsLeftOfTheHintsWords)
+{
+    auto *card = find<QWidget>(view(), "mac.draft.hint");
+    ASSERT_TRUE(shown(card));
+    QWidget *box = card->parentWidget();
+    QWidget *gotIt = find<QWidget>(view(), "mac.draft.gotIt");
+    const QLabel *title = nullptr;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        if (label->text() == u"how this works"_s)
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const int wordsAt = title->mapTo(box, QPoint(0, 0)).x();
+    EXPECT_EQ(wordsAt, 15) << "the words stay where the editor's text starts";
+    EXPECT_EQ(gotIt->mapTo(box, QPoint(0, 0)).x(), wordsAt - 12);
+}
+
 // The card lay over the whole empty editor and kept every click on its empty area and title:
 // a new user could not click into the draft before "got it".
 TEST_F(DraftViewTest, AClickOnTheHintCardPutsTheCaretInTheEditor)

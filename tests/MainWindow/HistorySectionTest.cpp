@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/Symbol.h"
+#include "MainWindow/HistoryListView.h"
 #include "MainWindow/HistoryQuery.h"
 #include "Store/AccountDataStore.h"
 #include "fake/FakeReducedMotion.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -212,6 +214,59 @@ TEST_F(History, ARowsTextCanBeSelected)
     ASSERT_NE(text, nullptr);
     QTest::mouseDClick(text, Qt::LeftButton, {}, QPoint(8, text->height() / 2));
     EXPECT_EQ(text->selectedText(), u"remind"_s);
+}
+
+// Showing a long history made a widget tree for every entry and took most of a second: only the
+// rows in sight are widgets, each as tall as its text's first lines, and scrolling or Tab
+// brings the others.
+TEST_F(History, ALongHistoryMakesOnlyTheRowsInSight)
+{
+    QStringList texts;
+    for (int index = 0; index < 200; ++index)
+        texts.append(u"entry %1 "_s.arg(index) +
+                     (index % 3 == 0 ? QString(4000, u'w') : u"short"_s));
+    storeHistory(texts);
+    makeRoot();
+    HistorySection *history = showHistory();
+    QCoreApplication::processEvents();
+    const QList<HistoryRow *> rows = history->findChildren<HistoryRow *>();
+    EXPECT_LT(rows.size(), 30) << "a widget for every entry";
+    QList<HistoryRow *> shown = history->shownRows();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.first()->entry().text, texts.first());
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const auto *text = shown[index]->findChild<LimitedText *>();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "a row's text is cut";
+        if (index > 0)
+            EXPECT_GT(shown[index]->y(), shown[index - 1]->geometry().bottom()) << "rows overlap";
+    }
+    EXPECT_GT(shown[0]->height(), shown[1]->height()) << "three lines against one";
+
+    // Tab from the last row in sight goes on to the next entry and brings it into sight.
+    const QList<HistoryRow *> before = history->shownRows();
+    QWidget *last = before.last()->recoverButton();
+    last->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QString lastText = history->shownRows().last()->entry().text;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    auto *focusedRow = focus ? qobject_cast<HistoryRow *>(focus->parentWidget()) : nullptr;
+    ASSERT_NE(focusedRow, nullptr) << "Tab left the list";
+    EXPECT_EQ(focusedRow->entry().text, texts[texts.indexOf(lastText) + 1]);
+    EXPECT_TRUE(history->shownRows().contains(focusedRow));
+    EXPECT_GE(focusedRow->y(), 0);
+    EXPECT_LE(focusedRow->geometry().bottom(), history->list()->viewport()->height());
+
+    // At the end of the list, the last entries.
+    history->list()->verticalScrollBar()->setValue(history->list()->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    shown = history->shownRows();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last()->entry().text, texts.last());
+    EXPECT_LE(shown.last()->geometry().bottom(), history->list()->viewport()->height());
+    EXPECT_LT(history->findChildren<HistoryRow *>().size(), 30);
 }
 
 TEST_F(History, CopyWritesTheTextAndSaysSo)

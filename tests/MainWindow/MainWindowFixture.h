@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brand/MacBrand.h"
+#include "MainWindow/HistoryListModel.h"
 #include "MainWindow/HistoryRow.h"
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/MacRootView.h"
@@ -76,9 +77,11 @@ protected:
     QStringList shownTexts() const
     {
         QStringList texts;
-        if (auto *history = qobject_cast<HistorySection *>(root->sectionContent()))
-            for (const HistoryRow *row : history->shownRows())
-                texts.append(row->entry().text);
+        auto *history = qobject_cast<HistorySection *>(root->sectionContent());
+        if (!history || history->emptyState())
+            return texts;
+        for (int row = 0; row < history->listModel()->rowCount(); ++row)
+            texts.append(history->listModel()->entry(row).text);
         return texts;
     }
 

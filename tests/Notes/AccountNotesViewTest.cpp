@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +81,34 @@ TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
 
 // A meeting note opens in the reader, any other note and a new one in the editor; empty notes
 // are listed by their placeholders.
+// In dark the search's placeholder took the desktop's near black on the dark field.
+TEST_F(AccountNotesViewTest, TheSearchPlaceholderIsReadableInDark)
+{
+    QPalette dark = QApplication::palette();
+    const QPalette original = dark;
+    dark.setColor(QPalette::PlaceholderText, QColor(0x080808));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (int index = 0; index < 5; ++index)
+        saveNote(u"n%1"_s.arg(index), u"note %1"_s.arg(index), u"text %1"_s.arg(index));
+    const AccountNotesTheme theme = AccountNotesTheme::meetings(true);
+    AccountNotesView view(store(), m_sync.get(), theme);
+    view.resize(720, 560);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.searchField()->isVisible());
+    const QImage image = view.searchEdit()->grab().toImage();
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - theme.muted.red()) < 24 &&
+                    std::abs(pixel.green() - theme.muted.green()) < 24 &&
+                    std::abs(pixel.blue() - theme.muted.blue()) < 24;
+        }
+    EXPECT_GT(near, 20) << "the placeholder is drawn in the theme's muted colour";
+}
+
 TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
 {
     const SyncedNote meeting = meetingNote();

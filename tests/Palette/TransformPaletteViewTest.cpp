@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,6 +262,37 @@ TEST_F(PaletteView, ChoosingAnotherFormatUpdatesItsSummary)
     EXPECT_TRUE(shownText(u"mac.transform.formatSummary"_s)
                     .endsWith(u" · lowercase caps · minimal punctuation · Hinglish"_s))
         << shownText(u"mac.transform.formatSummary"_s).toStdString();
+}
+
+// In dark the instruction's placeholder took the desktop's near black on the dark field.
+TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
+{
+    QPalette dark = QApplication::style()->standardPalette();
+    dark.setColor(QPalette::Window, QColor(0x050505));
+    dark.setColor(QPalette::WindowText, QColor(0xF4F3EE));
+    dark.setColor(QPalette::Base, QColor(0x0F0F0E));
+    dark.setColor(QPalette::Text, QColor(0xF4F3EE));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x080808));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard(
+        [] { QApplication::setPalette(QApplication::style()->standardPalette()); });
+    open();
+    state().selectAction(MacTransformAction::custom);
+    settle();
+    auto *field = find<InstructionField>(u"mac.transform.instruction"_s);
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->toPlainText().isEmpty());
+    const QImage image = field->grab().toImage();
+    const QColor expected = PaletteKit::colour(PaletteKit::Tone::muted);
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - expected.red()) < 24 &&
+                    std::abs(pixel.green() - expected.green()) < 24 &&
+                    std::abs(pixel.blue() - expected.blue()) < 24;
+        }
+    EXPECT_GT(near, 20) << "the placeholder is drawn in the kit's secondary colour";
 }
 
 TEST_F(PaletteView, ReturnSubmitsTheInstructionAndShiftReturnStartsANewLine)
