@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 // After Qt's headers: Xlib's macros would break them.
 #include <X11/keysym.h>
 
@@ -26,11 +28,25 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{30};
 
+// Presses the keys in order, holds them as a person does and releases them in reverse. Held,
+// a shortcut's grab lasts long enough for GTK to take the focused state from its field.
+bool pressKeys(std::initializer_list<unsigned long> chord, int holdMilliseconds = 150)
+{
+    bool sent = true;
+    for (const unsigned long keysym : chord)
+        sent = sendKey(keysym, true) && sent;
+    QTest::qWait(holdMilliseconds);
+    for (auto keysym = std::rbegin(chord); keysym != std::rend(chord); ++keysym)
+        sent = sendKey(*keysym, false) && sent;
+    return sent;
+}
+
 // The quick transform as the user lives it, in the built program against a local service: signed
 // in and sharing allowed from the settings window, the user selects text in another
 // application's field, presses the transform shortcut, picks the first action with its digit,
 // sees the preview, and Return puts the rewrite in place of the selection; the field keeps the
-// keyboard focus throughout and the clipboard is as it was.
+// keyboard focus throughout and the clipboard is as it was. The shortcut and the digit are held
+// as a person holds them, over a GTK field the program never captured before.
 TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
@@ -78,19 +94,21 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     ASSERT_TRUE(sendKeys({XK_Control_L, XK_a}));
 
     const std::size_t windowsBefore = viewableWindows(program.processId()).size();
-    ASSERT_TRUE(sendKeys({XK_Control_L, XK_Alt_L, XK_t}));
+    ASSERT_TRUE(pressKeys({XK_Control_L, XK_Alt_L, XK_t}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return viewableWindows(program.processId()).size() > windowsBefore; },
         int(std::chrono::milliseconds(kTimeout).count())))
         << "the panel did not show\n"
         << program.log().toStdString();
-    EXPECT_TRUE((*target)->hasFocus()) << "the panel took the keyboard focus";
+    // GTK gives the field's focus back once the shortcut's grab ends with its release.
+    EXPECT_TRUE((*target)->waitForFocus(std::chrono::seconds(2)))
+        << "the panel took the keyboard focus";
     const QString folder = QCoreApplication::applicationDirPath() + u"/program-pictures"_s;
     QDir().mkpath(folder);
     QTest::qWait(500);
     screenImage().save(folder + u"/quick-panel-choosing.png"_s);
 
-    ASSERT_TRUE(sendKeys({XK_1}));
+    ASSERT_TRUE(pressKeys({XK_1}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const RecordedRequest &request : service.requests())
@@ -105,11 +123,13 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     screenImage().save(folder + u"/quick-panel-preview.png"_s);
     EXPECT_TRUE((*target)->hasFocus());
 
-    ASSERT_TRUE(sendKeys({XK_Return}));
+    // Held longer than the insertion takes: the field is set while Return still holds the
+    // keyboard and GTK shows it without the focused state.
+    ASSERT_TRUE(pressKeys({XK_Return}, 200));
     EXPECT_TRUE((*target)->waitForText(u"Please send the report today."_s))
         << (*target)->text().toStdString() << "\n"
         << program.log().toStdString();
-    EXPECT_TRUE((*target)->hasFocus());
+    EXPECT_TRUE((*target)->waitForFocus(std::chrono::seconds(2)));
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return QGuiApplication::clipboard()->text() == u"the user's own clipboard"_s; },
         10'000))
