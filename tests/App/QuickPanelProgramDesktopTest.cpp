@@ -92,6 +92,10 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
     ASSERT_TRUE((*target)->activate());
     QGuiApplication::clipboard()->setText(u"the user's own clipboard"_s);
     ASSERT_TRUE(sendKeys({XK_Control_L, XK_a}));
+    // A person pauses between selecting and the shortcut. The field's focus report on the
+    // accessibility bus reaches the program in that pause (a few hundred milliseconds under the
+    // sanitizers); a held shortcut's capture needs it once GTK has taken the focused state away.
+    QTest::qWait(500);
 
     const std::size_t windowsBefore = viewableWindows(program.processId()).size();
     ASSERT_TRUE(pressKeys({XK_Control_L, XK_Alt_L, XK_t}));
