@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <X11/XKBlib.h>
@@ -251,8 +253,12 @@ private:
     {
         QProcess setter;
         setter.start(u"setxkbmap"_s, arguments);
-        return setter.waitForFinished(10000) && setter.exitStatus() == QProcess::NormalExit &&
-               setter.exitCode() == 0;
+        const bool set = setter.waitForFinished(10000) &&
+                         setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
+        // The window manager takes the new keymap from the server's notice, and grabs its keys
+        // again: a key pressed before it has may be lost.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return set;
     }
     static QString query()
     {
