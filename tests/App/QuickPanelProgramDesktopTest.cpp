@@ -46,8 +46,12 @@ bool pressKeys(std::initializer_list<unsigned long> chord, int holdMilliseconds 
 // application's field, presses the transform shortcut, picks the first action with its digit,
 // sees the preview, and Return puts the rewrite in place of the selection; the field keeps the
 // keyboard focus throughout and the clipboard is as it was. The shortcut and the digit are held
-// as a person holds them, over a GTK field the program never captured before.
-TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
+// as a person holds them, over a field (GTK, Qt) the program never captured before.
+class QuickPanelProgramTest : public ::testing::TestWithParam<TargetWindow::Toolkit>
+{
+};
+
+TEST_P(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager,
                             DesktopService::AccessibilityBus);
@@ -86,8 +90,7 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
         10'000))
         << "sharing was not allowed";
 
-    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
-                                      u"please send report today"_s);
+    auto target = TargetWindow::start(GetParam(), u"Notes"_s, u"please send report today"_s);
     ASSERT_TRUE(target) << target.error().toStdString();
     ASSERT_TRUE((*target)->activate());
     QGuiApplication::clipboard()->setText(u"the user's own clipboard"_s);
@@ -139,6 +142,12 @@ TEST(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite)
         10'000))
         << QGuiApplication::clipboard()->text().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, QuickPanelProgramTest,
+                         ::testing::Values(TargetWindow::Toolkit::Gtk, TargetWindow::Toolkit::Qt),
+                         [](const auto &info) {
+                             return info.param == TargetWindow::Toolkit::Gtk ? "Gtk" : "Qt";
+                         });
 
 } // namespace
 } // namespace talmora::test
