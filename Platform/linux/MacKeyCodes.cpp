@@ -18,7 +18,7 @@ struct Row
 
 // Keysyms as numbers, so that this table needs no X header. Keys of a PC keyboard take the
 // places of the extended Mac keyboard's: Insert is the Help key (114), then keypad Enter and the
-// keypad's operators, F13 to F20.
+// keypad's operators, F13 to F20, the keypad's digits and its decimal point.
 constexpr Row rows[] = {
     {0, 0x61, "a"},    {1, 0x73, "s"},    {2, 0x64, "d"},    {3, 0x66, "f"},    {4, 0x68, "h"},
     {5, 0x67, "g"},    {6, 0x7a, "z"},    {7, 0x78, "x"},    {8, 0x63, "c"},    {9, 0x76, "v"},
@@ -39,7 +39,21 @@ constexpr Row rows[] = {
     {125, 0xff54, ""}, {126, 0xff52, ""}, {114, 0xff63, ""}, {76, 0xff8d, ""},  {75, 0xffaf, ""},
     {67, 0xffaa, ""},  {78, 0xffad, ""},  {69, 0xffab, ""},  {105, 0xffca, ""}, {107, 0xffcb, ""},
     {113, 0xffcc, ""}, {106, 0xffcd, ""}, {64, 0xffce, ""},  {79, 0xffcf, ""},  {80, 0xffd0, ""},
-    {90, 0xffd1, ""},
+    {90, 0xffd1, ""},  {82, 0xffb0, ""},  {83, 0xffb1, ""},  {84, 0xffb2, ""},  {85, 0xffb3, ""},
+    {86, 0xffb4, ""},  {87, 0xffb5, ""},  {88, 0xffb6, ""},  {89, 0xffb7, ""},  {91, 0xffb8, ""},
+    {92, 0xffb9, ""},  {65, 0xffae, ""},
+};
+
+// A keypad key's first level is its Num Lock off keysym (KP_End on the 1): the same keys.
+struct Alias
+{
+    quint32 keysym;
+    quint16 key;
+};
+
+constexpr Alias keypadAliases[] = {
+    {0xff9e, 82}, {0xff9c, 83}, {0xff99, 84}, {0xff9b, 85}, {0xff96, 86}, {0xff9d, 87},
+    {0xff98, 88}, {0xff95, 89}, {0xff97, 91}, {0xff9a, 92}, {0xff9f, 65},
 };
 
 // The keys that type nothing by Qt's key, which names them as the desktop does.
@@ -100,6 +114,17 @@ constexpr Name names[] = {
     {79, Qt::Key_F18},
     {80, Qt::Key_F19},
     {90, Qt::Key_F20},
+    {82, keypad | Qt::Key_0},
+    {83, keypad | Qt::Key_1},
+    {84, keypad | Qt::Key_2},
+    {85, keypad | Qt::Key_3},
+    {86, keypad | Qt::Key_4},
+    {87, keypad | Qt::Key_5},
+    {88, keypad | Qt::Key_6},
+    {89, keypad | Qt::Key_7},
+    {91, keypad | Qt::Key_8},
+    {92, keypad | Qt::Key_9},
+    {65, keypad | Qt::Key_Period},
 };
 
 } // namespace
@@ -115,9 +140,12 @@ std::optional<quint32> keysym(quint16 key)
 std::optional<quint16> key(quint32 keysym)
 {
     const auto row = std::ranges::find(rows, keysym, &Row::keysym);
-    if (row == std::end(rows))
+    if (row != std::end(rows))
+        return row->key;
+    const auto alias = std::ranges::find(keypadAliases, keysym, &Alias::keysym);
+    if (alias == std::end(keypadAliases))
         return std::nullopt;
-    return row->key;
+    return alias->key;
 }
 
 QString characters(quint16 key)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -82,15 +83,17 @@ struct X11HotKeys::Private
     std::unique_ptr<QSocketNotifier> notifier;
     std::map<Ref, Grab> grabs;
     // The grabs whose key is down, by key code, so a release matches its press even when a
-    // modifier came up first.
-    std::map<int, Id> down;
+    // modifier came up first. A grab given up while its key is down has no id left: the server
+    // keeps the keyboard grabbed for us until that key's release all the same.
+    using Held = std::map<int, std::optional<Id>>;
+    Held down;
 
     void press(int keycode, Id id)
     {
         if (down.insert_or_assign(keycode, id).second)
             ++heldHotKeys;
     }
-    void releaseWhere(const std::function<bool(const std::pair<const int, Id> &)> &which)
+    void releaseWhere(const std::function<bool(const Held::value_type &)> &which)
     {
         heldHotKeys -= int(std::erase_if(down, which));
     }
@@ -151,8 +154,10 @@ void X11HotKeys::endHeldGrab()
     XUngrabKeyboard(d->display.get(), CurrentTime);
     XSync(d->display.get(), False);
     std::vector<Id> released;
-    for (const auto &[_, id] : d->down)
-        released.push_back(id);
+    for (const auto &[_, id] : d->down) {
+        if (id)
+            released.push_back(*id);
+    }
     d->releaseWhere([](const auto &) { return true; });
     // Told after the caller's posting, not in the middle of it.
     QTimer::singleShot(0, this, [this, released] {
@@ -204,7 +209,10 @@ void X11HotKeys::unregisterHotKey(Ref ref)
         return;
     d->ungrab(found->second);
     XFlush(d->display.get());
-    d->releaseWhere([&](const auto &entry) { return entry.second == found->second.id; });
+    for (auto &[_, id] : d->down) {
+        if (id == found->second.id)
+            id.reset();
+    }
     d->grabs.erase(found);
 }
 
@@ -221,9 +229,10 @@ void X11HotKeys::readEvents()
             const auto pressed = d->down.find(keycode);
             if (pressed == d->down.end())
                 continue;
-            const Id id = pressed->second;
+            const std::optional<Id> id = pressed->second;
             d->releaseWhere([&](const auto &entry) { return entry.first == keycode; });
-            Q_EMIT hotKeyEvent(id, false);
+            if (id)
+                Q_EMIT hotKeyEvent(*id, false);
             continue;
         }
         const unsigned int modifiers =

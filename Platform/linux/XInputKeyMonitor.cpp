@@ -53,6 +53,22 @@ std::optional<quint64> modifierFlag(KeySym keysym)
     }
 }
 
+// The keysym a shortcut knows the key by: its first layout's, or where that layout is not Latin
+// (Cyrillic, Greek), the first Latin layout's on the same key, as the desktop's own shortcuts
+// read it.
+KeySym shortcutKeysym(Display *display, int keycode)
+{
+    const KeySym first = XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0);
+    if (first < 0x100 || MacKeyCodes::key(quint32(first)))
+        return first;
+    for (int group = 1; group < XkbNumKbdGroups; ++group) {
+        const KeySym latin = XkbKeycodeToKeysym(display, KeyCode(keycode), group, 0);
+        if (latin != NoSymbol && latin < 0x100 && MacKeyCodes::key(quint32(latin)))
+            return latin;
+    }
+    return first;
+}
+
 } // namespace
 
 struct XInputKeyMonitor::Private
@@ -85,7 +101,7 @@ struct XInputKeyMonitor::Private
     // after it (mac-style: a modifier going down counts itself).
     std::optional<KeyEvent> translate(int keycode, bool isDown, std::map<int, quint64> &held)
     {
-        const KeySym keysym = XkbKeycodeToKeysym(raw.display(), KeyCode(keycode), 0, 0);
+        const KeySym keysym = shortcutKeysym(raw.display(), keycode);
         const std::optional<quint64> flag = modifierFlag(keysym);
         if (flag) {
             if (isDown)

@@ -349,6 +349,38 @@ TEST_P(InsertionDesktop, PasteWhileAClaimedKeyIsHeldLandsAndTheClipboardReturns)
     EXPECT_FALSE(X11HotKeys::holdsKeyboard());
 }
 
+// Return chose "replace" and the panel gave up its claims at once, while the key is still down:
+// the server keeps the keyboard grabbed until its release, GTK shows its field without the
+// focused state meanwhile, and the direct insertion still finds the field it captured.
+TEST_P(InsertionDesktop, DirectInsertionWhileAGivenUpClaimStillHoldsItsKeyLands)
+{
+    X11HotKeys hotKeys;
+    std::vector<bool> returnEvents;
+    QObject::connect(&hotKeys, &HotKeys::hotKeyEvent,
+                     [&](HotKeys::Id, bool pressed) { returnEvents.push_back(pressed); });
+    const auto claim = hotKeys.registerHotKey(36, 0, {1, 36});
+    ASSERT_TRUE(claim);
+    const auto target = captureWithSelection({0, 5});
+    ASSERT_TRUE(target);
+    ASSERT_EQ(target->method, InsertionTarget::Method::direct);
+
+    {
+        const HeldKey returnKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !returnEvents.empty(); }, 5000));
+        hotKeys.unregisterHotKey(*claim);
+        EXPECT_TRUE(X11HotKeys::holdsKeyboard());
+        QTest::qWait(30);
+        const auto result = insert(target, u"Howdy"_s);
+        ASSERT_TRUE(result) << message(result.error()).toStdString();
+        EXPECT_TRUE(result->receipt);
+        EXPECT_TRUE(m_window->waitForText(u"Howdy world"_s)) << m_window->text().toStdString();
+        QTest::qWait(150);
+    }
+    // The release ends the grab; the given-up claim is not told of it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !X11HotKeys::holdsKeyboard(); }, 5000));
+    EXPECT_EQ(returnEvents, std::vector<bool>{true});
+}
+
 // The transform shortcut held as a person holds it: while the X server's grab lasts, GTK takes
 // the focused state from its field within milliseconds. The capture at the press and the one
 // 100 ms into the hold (a voice command's) still find the field and its selection.

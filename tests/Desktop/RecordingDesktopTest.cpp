@@ -9,13 +9,18 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -129,6 +134,8 @@ struct NamedKeyCase
     // The key's number and name as the binding stores them.
     quint16 key;
     const char16_t *shown;
+    // Pressed with Num Lock on: a keypad key's first level is still its Num Lock off keysym.
+    bool numLock = false;
 };
 
 const NamedKeyCase namedKeys[] = {
@@ -137,6 +144,33 @@ const NamedKeyCase namedKeys[] = {
     {"Insert", XK_Insert, 114, u"Ins"},
     {"KeypadEnter", XK_KP_Enter, 76, u"Num+Enter"},
     {"ForwardDelete", XK_Delete, 117, u"Del"},
+    {"KeypadOne", XK_KP_1, 83, u"Num+1"},
+    {"KeypadSevenUnderNumLock", XK_KP_7, 89, u"Num+7", true},
+    {"KeypadZero", XK_KP_0, 82, u"Num+0"},
+    {"KeypadDecimalUnderNumLock", XK_KP_Decimal, 65, u"Num+.", true},
+};
+
+// Num Lock locked on for the life of the object, as the user's keyboard light shows it.
+class NumLockOn
+{
+public:
+    explicit NumLockOn(Display *display)
+        : m_display(display), m_mask(XkbKeysymToModifiers(display, XK_Num_Lock))
+    {
+        XkbLockModifiers(m_display, XkbUseCoreKbd, m_mask, m_mask);
+        XSync(m_display, False);
+    }
+    ~NumLockOn()
+    {
+        XkbLockModifiers(m_display, XkbUseCoreKbd, m_mask, 0);
+        XSync(m_display, False);
+    }
+    NumLockOn(const NumLockOn &) = delete;
+    NumLockOn &operator=(const NumLockOn &) = delete;
+
+private:
+    Display *m_display;
+    unsigned int m_mask;
 };
 
 class NamedKeyRecording : public RecordingOnTheDesktop,
@@ -144,11 +178,15 @@ class NamedKeyRecording : public RecordingOnTheDesktop,
 {
 };
 
-// A key that types nothing is recorded by the name the desktop gives it, and grabbed: the
-// new shortcut then reaches its action. (Ctrl+Alt+F1 is the server's own, to change VT.)
+// A key that types nothing, or a keypad digit, is recorded by the name the desktop gives it and
+// grabbed: the new shortcut then reaches its action. (Ctrl+Alt+F1 is the server's own, to change
+// VT.)
 TEST_P(NamedKeyRecording, IsShownByItsNameAndWorks)
 {
     const NamedKeyCase &row = GetParam();
+    std::optional<NumLockOn> numLock;
+    if (row.numLock)
+        numLock.emplace(m_display.get());
     std::vector<std::pair<Action, bool>> actions;
     shortcuts->onAction = [&](Action action, bool isDown) { actions.emplace_back(action, isDown); };
     shortcuts->setRecording(Action::insertLast);
@@ -189,6 +227,88 @@ TEST_F(RecordingOnTheDesktop, AKeyWithoutANumberIsRefusedAndTheOldShortcutStays)
     press({XK_Control_L, XK_Alt_L, XK_v});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.empty(); }, 5000));
     EXPECT_EQ(actions.front(), std::pair(Action::insertLast, true));
+}
+
+// The desktop's keyboard layouts for the life of the object, set as the user's settings set them;
+// the ones before come back after.
+class KeyboardLayouts
+{
+public:
+    explicit KeyboardLayouts(const QString &layouts) : m_before(query())
+    {
+        m_set = !m_before.isEmpty() && run({u"-layout"_s, layouts});
+    }
+    ~KeyboardLayouts()
+    {
+        if (m_set)
+            run({u"-layout"_s, m_before});
+    }
+    KeyboardLayouts(const KeyboardLayouts &) = delete;
+    KeyboardLayouts &operator=(const KeyboardLayouts &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    static bool run(const QStringList &arguments)
+    {
+        QProcess setter;
+        setter.start(u"setxkbmap"_s, arguments);
+        const bool set = setter.waitForFinished(10000) &&
+                         setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
+        // The window manager takes the new keymap from the server's notice, and grabs its keys
+        // again: a key pressed before it has may be lost.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return set;
+    }
+    static QString query()
+    {
+        QProcess setter;
+        setter.start(u"setxkbmap"_s, {u"-query"_s});
+        if (!setter.waitForFinished(10000) || setter.exitCode() != 0)
+            return {};
+        for (const QString &line : QString::fromUtf8(setter.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(u"layout:"_s))
+                return line.mid(7).trimmed();
+        }
+        return {};
+    }
+
+    QString m_before;
+    bool m_set = false;
+};
+
+// Under a first layout that is not Latin (Russian, then English here).
+class RecordingUnderANonLatinLayout : public RecordingOnTheDesktop
+{
+protected:
+    void SetUp() override
+    {
+        TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+        layouts.emplace(u"ru,us"_s);
+        ASSERT_TRUE(layouts->isSet());
+        RecordingOnTheDesktop::SetUp();
+    }
+
+    std::optional<KeyboardLayouts> layouts;
+};
+
+// A letter is recorded by the Latin layout's letter on the same key, as the desktop's own
+// shortcuts read it, and its grab then reaches the action.
+TEST_F(RecordingUnderANonLatinLayout, ALetterIsRecordedByTheLatinLayoutsLetter)
+{
+    std::vector<std::pair<Action, bool>> actions;
+    shortcuts->onAction = [&](Action action, bool isDown) { actions.emplace_back(action, isDown); };
+    shortcuts->setRecording(Action::transform);
+    press({XK_Control_L, XK_Shift_L, XK_k});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
+        << shortcuts->problem().value_or(QString()).toStdString();
+    EXPECT_EQ(shortcuts->bindings().at(Action::transform),
+              (MacShortcuts::Binding{40, KeyEvent::control | KeyEvent::shift, u"K"_s}));
+
+    press({XK_Control_L, XK_Shift_L, XK_k});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.empty(); }, 5000));
+    EXPECT_EQ(actions.front(), std::pair(Action::transform, true));
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 } // namespace
