@@ -71,22 +71,35 @@ PillCaptureCard::PillCaptureCard(PillController &controller, bool listening, boo
 
 void PillCaptureCard::refreshFace()
 {
+    m_route->refresh();
+    if (m_listening) {
+        m_elapsed->setSince(controller().listeningSince());
+        PillCardParts::setText(m_hint, PillCardTexts::gestureHint(controller()));
+    }
+    showWords();
+}
+
+void PillCaptureCard::refreshWords()
+{
+    if (m_listening)
+        showWords();
+}
+
+// The title, and the card's name with the route's as the route line last read it.
+void PillCaptureCard::showWords()
+{
     using namespace PillCardTexts;
     const PillController &pill = controller();
-    m_route->refresh();
+    const QString route = m_route->accessibleName();
     if (!m_listening) {
         m_title->setText(finishingTitle(pill), PillKit::ink());
-        PillCardParts::setAccessibleName(this, finishingTitle(pill) + u". "_s +
-                                                   routeAccessibilityText(pill));
+        PillCardParts::setAccessibleName(this, finishingTitle(pill) + u". "_s + route);
         return;
     }
     const bool noWords = pill.model().liveText().trimmed().isEmpty();
     m_title->setText(listeningTitle(pill), noWords ? PillKit::muted() : PillKit::ink());
-    m_elapsed->setSince(pill.listeningSince());
-    const QString hint = gestureHint(pill);
-    PillCardParts::setText(m_hint, hint);
-    PillCardParts::setAccessibleName(this, u"listening. "_s + hint + u". activate to stop. "_s +
-                                               routeAccessibilityText(pill));
+    PillCardParts::setAccessibleName(this, u"listening. "_s + m_hint->text() +
+                                               u". activate to stop. "_s + route);
 }
 
 void PillCaptureCard::stopListening()

@@ -23,12 +23,16 @@ public:
 
     // The finishing card carries the action too, but only the listening card stops.
     void stopListening();
+    // A partial transcript changes the title and the card's name, and reads nothing else.
+    void refreshWords() override;
 
 protected:
     void refreshFace() override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void showWords();
+
     bool m_listening;
     PillHeadElidedText *m_title = nullptr;
     Elapsed *m_elapsed = nullptr;

@@ -19,6 +19,8 @@ public:
 
     // Brings the card to the controller's current values.
     void refresh();
+    // Brings the card to the model's new words alone; a card without them refreshes whole.
+    virtual void refreshWords() { refresh(); }
     // Lays out at once, outer layouts first, what refresh changed, as showing the card would:
     // the card is measured and drawn at its new sizes right away. A layout with nothing new
     // returns at once.

@@ -58,9 +58,10 @@ PillRootView::PillRootView(PillController &controller, QWidget *parent)
         connect(&controller, signal, this, updateCard);
     connect(&controller, &PillController::canvasChanged, this, &PillRootView::placeCard);
     MacModel &model = controller.model();
-    for (auto signal : {&MacModel::liveTextChanged, &MacModel::captureStateChanged,
-                        &MacModel::dictationHeldChanged, &MacModel::outcomeChanged})
+    for (auto signal : {&MacModel::captureStateChanged, &MacModel::dictationHeldChanged,
+                        &MacModel::outcomeChanged})
         connect(&model, signal, this, updateCard);
+    connect(&model, &MacModel::liveTextChanged, this, &PillRootView::refreshWords);
     if (PillMeeting *meeting = controller.environment().meeting) {
         connect(meeting, &PillMeeting::sinceChanged, this, updateCard);
         connect(meeting, &PillMeeting::hearsSystemAudioChanged, this, updateCard);
@@ -175,6 +176,18 @@ void PillRootView::refresh()
     placeCard();
     if (m_card)
         m_card->layOut();
+}
+
+// A partial transcript changes only the words of the card on show.
+void PillRootView::refreshWords()
+{
+    const std::optional<Slot> slot = currentSlot();
+    if (!m_card || !slot || m_cards[std::size_t(*slot)] != m_card) {
+        refresh();
+        return;
+    }
+    m_card->refreshWords();
+    m_card->layOut();
 }
 
 void PillRootView::swapCard(PillCard *next, bool transition)

@@ -76,6 +76,7 @@ private:
     // The slot of the card for the current values; none while collapsed.
     std::optional<Slot> currentSlot() const;
     PillCard *cardIn(Slot slot);
+    void refreshWords();
     void swapCard(PillCard *next, bool transition);
     void placeCard();
     void moveBody(QSize target);
