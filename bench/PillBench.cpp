@@ -1,5 +1,6 @@
 // Painting the pill's animated pieces: the listening card with its level bars and one strand
-// field frame, each beside an empty card of the same size painted in the same run.
+// field frame, each beside an empty card of the same size painted in the same run. And the
+// pill's update for one partial transcript beside one plain label's new text.
 #include "BaselineReporter.h"
 
 #include "Keychain.h"
@@ -16,8 +17,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -50,42 +53,109 @@ void emptyCard(benchmark::State &state)
     }
 }
 
-void listeningCard(benchmark::State &state)
+// The model and the pill's controller on fake paths, notifications and keychain, listening.
+class ListeningPill
 {
-    QTemporaryDir folder;
-    FakePaths paths(folder.path());
-    Paths::install(&paths);
-    FakeNotifyCenter center;
-    NotifyCenter::install(&center);
-    FakeKeychain keychain;
-    Keychain::install(&keychain);
+public:
+    ListeningPill()
     {
+        Paths::install(&m_paths);
+        NotifyCenter::install(&m_center);
+        Keychain::install(&m_keychain);
         MacModel::Environment environment;
         environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        MacModel model(environment);
+        model = std::make_unique<MacModel>(environment);
         PillController::Environment pillEnvironment;
         pillEnvironment.screens = [] {
             return QList<PillScreen>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}};
         };
         pillEnvironment.pointer = [] { return QPoint(10, 10); };
-        PillController pill(model, pillEnvironment);
-        pill.setPhase(PillController::Phase::listening());
-        model.meter().setLevel(0.6f);
-        PillRootView view(pill);
-        view.resize(pillPanelSize(pill.canvas(), pill.placement()));
-        view.refresh();
-        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-        for (auto _ : state) {
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-            painter.end();
-            benchmark::DoNotOptimize(image.constBits());
-        }
+        pill = std::make_unique<PillController>(*model, pillEnvironment);
+        pill->setPhase(PillController::Phase::listening());
     }
-    Keychain::install(nullptr);
-    NotifyCenter::install(nullptr);
-    Paths::install(nullptr);
+    ~ListeningPill()
+    {
+        pill.reset();
+        model.reset();
+        Keychain::install(nullptr);
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+    ListeningPill(const ListeningPill &) = delete;
+    ListeningPill &operator=(const ListeningPill &) = delete;
+
+    // The root view on the panel's size, showing the listening card.
+    std::unique_ptr<PillRootView> makeView() const
+    {
+        auto view = std::make_unique<PillRootView>(*pill);
+        view->resize(pillPanelSize(pill->canvas(), pill->placement()));
+        view->refresh();
+        return view;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    FakePaths m_paths{m_folder.path()};
+    FakeNotifyCenter m_center;
+    FakeKeychain m_keychain;
+
+public:
+    std::unique_ptr<MacModel> model;
+    std::unique_ptr<PillController> pill;
+};
+
+// Partial transcripts as they arrive: each a word longer, in turns of two.
+const QString kPartials[2] = {QStringLiteral("so the plan for the week is to finish the draft"),
+                              QStringLiteral("so the plan for the week is to finish the draft on")};
+
+void listeningCard(benchmark::State &state)
+{
+    ListeningPill listening;
+    listening.model->meter().setLevel(0.6f);
+    const std::unique_ptr<PillRootView> view = listening.makeView();
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// One plain label taking the next partial transcript, laid out in its row.
+void labelText(benchmark::State &state)
+{
+    QWidget row;
+    auto *label = new QLabel(&row);
+    label->setTextFormat(Qt::PlainText);
+    row.resize(400, 44);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        label->setText(kPartials[turn++ % 2]);
+        label->adjustSize();
+        benchmark::DoNotOptimize(label->sizeHint());
+    }
+}
+
+// The pill's view, showing the listening card, updates for a partial transcript the model took.
+// The model takes it outside the timing, silenced: it also keeps the words for recovery on disk,
+// which costs far more than the view and is no part of the pill.
+void partialTranscript(benchmark::State &state)
+{
+    ListeningPill listening;
+    const std::unique_ptr<PillRootView> view = listening.makeView();
+    MacModel &model = *listening.model;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker silent(&model);
+            model.handlePartial(kPartials[turn++ % 2]);
+        }
+        state.ResumeTiming();
+        Q_EMIT model.liveTextChanged();
+    }
 }
 
 void strandFrame(benchmark::State &state)
@@ -111,10 +181,12 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("Baseline/emptyCard", emptyCard);
     benchmark::RegisterBenchmark("Pill/listeningCard", listeningCard);
     benchmark::RegisterBenchmark("Pill/strandFrame", strandFrame);
+    benchmark::RegisterBenchmark("Baseline/labelText", labelText);
+    benchmark::RegisterBenchmark("Pill/partialTranscript", partialTranscript);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    bench::BaselineReporter reporter({"Baseline/emptyCard"});
+    bench::BaselineReporter reporter({"Baseline/emptyCard", "Baseline/labelText"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

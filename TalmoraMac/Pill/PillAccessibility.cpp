@@ -1,11 +1,11 @@
 #include "Pill/PillAccessibility.h"
 
+#include "Pill/PillCaptureCard.h"
 #include "Pill/PillIndicators.h"
 #include "Views/AccessibleDecoration.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QMouseEvent>
 
 #include <mutex>
 
@@ -34,8 +34,8 @@ public:
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (auto *card = qobject_cast<PillCaptureCard *>(widget()); card && card->onStop)
-            card->onStop();
+        if (auto *card = qobject_cast<PillCaptureCard *>(widget()))
+            card->stopListening();
     }
     QString localizedActionDescription(const QString &name) const override
     {
@@ -56,12 +56,6 @@ QAccessibleInterface *captureCardInterface(const QString &className, QObject *ob
 }
 
 } // namespace
-
-void PillCaptureCard::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && onClick)
-        onClick();
-}
 
 void installPillAccessibility()
 {

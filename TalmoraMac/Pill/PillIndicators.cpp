@@ -104,6 +104,14 @@ Elapsed::Elapsed(std::optional<QDateTime> since, const QFont &font, QWidget *par
     setAccessibleName(m_text);
 }
 
+void Elapsed::setSince(const std::optional<QDateTime> &since)
+{
+    if (since == m_since)
+        return;
+    m_since = since;
+    tick();
+}
+
 QString Elapsed::text(const std::optional<QDateTime> &since, const QDateTime &now)
 {
     const QDateTime start = since.value_or(now);

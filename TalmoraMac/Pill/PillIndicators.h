@@ -55,6 +55,8 @@ public:
     static QString text(const std::optional<QDateTime> &since, const QDateTime &now);
 
     QString currentText() const { return m_text; }
+    // The clock counts from another moment from now on.
+    void setSince(const std::optional<QDateTime> &since);
     QSize sizeHint() const override;
 
 protected:

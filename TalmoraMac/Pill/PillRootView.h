@@ -3,8 +3,9 @@
 #include "Pill/PillController.h"
 #include "ReducedMotion.h"
 
+#include <array>
+
 #include <QPainterPath>
-#include <QPointer>
 #include <QSize>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -15,10 +16,13 @@ class QPainter;
 
 namespace talmora {
 
+class PillCard;
+
 // The view the pill's panel hosts: it draws the pill's body and shows the card of the
-// controller's phase. It keeps no state of its own beyond its transitions: every change of the
-// controller, the model or the meeting builds the card again from their values. While it is on
-// screen, a new phase's card fades in over the old one and the body moves to the new size.
+// controller's phase. Each card is built the first time it shows and kept: a change of the
+// controller, the model or the meeting updates the card on show in place, so a partial
+// transcript changes one label and the focus and a screen reader's place survive. While it is
+// on screen, a new phase's card fades in over the old one and the body moves to the new size.
 class PillRootView : public QWidget
 {
     Q_OBJECT
@@ -27,8 +31,8 @@ public:
     explicit PillRootView(PillController &controller, QWidget *parent = nullptr);
 
     // The card on show; none while the idle pill is collapsed.
-    QWidget *card() const { return m_card; }
-    // Builds the card again from the current values.
+    QWidget *card() const;
+    // Shows the phase's card, updated to the current values.
     void refresh();
 
     // Transitions ease out briefly under reduced motion and spring otherwise: when set here, or
@@ -42,17 +46,9 @@ public:
     QPainterPath bodyShape() const;
     const QVariantAnimation &sizeAnimation() const { return m_sizeAnimation; }
 
-    // What the cards show, derived on every build.
-    bool commandRunning() const;
-    bool showsDetailLine() const;
     bool collapsed() const;
     // The phase's canvas; the result and error cards are only as high as their content.
     QSize cardSize() const;
-    QString listeningTitle() const;
-    QString finishingTitle() const;
-    QString gestureHint() const;
-    QString routeText() const;
-    QString routeAccessibilityText() const;
 
 Q_SIGNALS:
     // The body moved or changed its size.
@@ -63,31 +59,37 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *makeCard();
-    QWidget *makeIdleCard();
-    QWidget *makeListeningCard(bool listening);
-    QWidget *makePreparingCard();
-    QWidget *makeResultCard(const QString &text);
-    QWidget *makeDoneCard(const QString &label);
-    QWidget *makeErrorCard(const QString &message);
-    QWidget *makeMeetingCard();
-    QWidget *makeMeetingLine(int height);
-    QWidget *makeRouteLine();
-    QWidget *makeDismissButton();
-    QWidget *makeCancelSymbol();
-    void dismiss();
-    void cancelOperation();
-    QString shortcutLabel(bool command) const;
+    // The cards, one of each, in the order of their slots.
+    enum class Slot
+    {
+        idle,
+        preparing,
+        listening,
+        finishing,
+        result,
+        done,
+        error,
+        meeting
+    };
+    static constexpr std::size_t slotCount = 8;
+
+    // The slot of the card for the current values; none while collapsed.
+    std::optional<Slot> currentSlot() const;
+    PillCard *cardIn(Slot slot);
+    void refreshWords();
+    void swapCard(PillCard *next, bool transition);
     void placeCard();
     void moveBody(QSize target);
     void followBody();
     void fade(QWidget *card, double from, double to);
+    static void stopFade(QWidget *card);
     static void paintShadow(QPainter &painter, const QRectF &body, double radius);
 
     PillController &m_controller;
     // The body's area: the cards are its children, so that its edge clips them.
     QWidget *m_body = nullptr;
-    QPointer<QWidget> m_card;
+    std::array<PillCard *, slotCount> m_cards{};
+    PillCard *m_card = nullptr;
     // The phase the card on show was built for.
     std::optional<PillController::Phase::Kind> m_cardPhase;
     QSize m_bodySize;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,17 +48,22 @@ void renderToPng(QWidget &view, const QString &name)
     }
 }
 
+// The texts a user sees on the card: a card keeps the pieces its current values do not show,
+// hidden.
 QStringList texts(const QWidget *card)
 {
     QStringList found;
-    for (const QLabel *label : card->findChildren<QLabel *>())
-        found.append(label->text());
+    for (const QLabel *label : card->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(card))
+            found.append(label->text());
+    }
     return found;
 }
 
 QAbstractButton *button(const QWidget *card, const char *name)
 {
-    return card->findChild<QAbstractButton *>(QLatin1StringView(name));
+    auto *found = card->findChild<QAbstractButton *>(QLatin1StringView(name));
+    return found && found->isVisibleTo(card) ? found : nullptr;
 }
 
 class PillViewTest : public testing::Test, public test::PillTestEnvironment
@@ -156,6 +162,43 @@ TEST_F(PillViewTest, TheListeningCardShowsTheNewestWordsTheHintAndStop)
     EXPECT_EQ(pillOperations.stops, 1);
     QTest::mouseClick(card(), Qt::LeftButton, {}, QPoint(5, 60));
     EXPECT_EQ(toggles, 1);
+}
+
+// A partial transcript and a hover update the card on show in place: the card, its title and the
+// control with the focus are the same objects after them, the focus stays, and assistive
+// technology keeps the card it was on.
+TEST_F(PillViewTest, APartialTranscriptUpdatesTheListeningCardInPlace)
+{
+    pillOperations.currentState = MacOperationState::listening;
+    capture(Step::listening);
+    PillRootView &root = view();
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    const QPointer<QWidget> listening = root.card();
+    ASSERT_TRUE(listening);
+    ASSERT_EQ(listening->objectName(), u"mac.pill.listeningCard");
+    const QPointer<QAbstractButton> stop = button(listening, "mac.pill.stop");
+    ASSERT_TRUE(stop);
+    stop->setFocus();
+    ASSERT_TRUE(stop->hasFocus());
+    const QPointer<QWidget> title = listening->findChild<QWidget *>(u"mac.pill.title"_s);
+    const QAccessible::Id accessible =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(listening));
+
+    model->handlePartial(u"hello"_s);
+    model->handlePartial(u"hello there"_s);
+    pill->applyHover(true);
+
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(root.card(), listening.data());
+    EXPECT_TRUE(listening->isVisible());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(listening->findChild<QWidget *>(u"mac.pill.title"_s), title.data());
+    EXPECT_EQ(title->accessibleName(), u"hello there");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->hasFocus());
+    EXPECT_EQ(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(listening)), accessible);
 }
 
 TEST_F(PillViewTest, AHeldDictationSaysReleaseToFinish)
@@ -416,9 +459,11 @@ TEST_F(PillViewTest, TheMeetingCardOffersItsPhasesControl)
     ASSERT_EQ(card()->objectName(), u"mac.pill.meetingCard");
     EXPECT_TRUE(texts(card()).contains(u"Meeting"_s));
     renderToPng(view(), u"meeting-line"_s);
+    const QWidget *unhovered = card();
 
     pill->applyHover(true);
     view();
+    EXPECT_EQ(card(), unhovered);
     EXPECT_TRUE(texts(card()).contains(u"Microphone · no computer audio heard yet"_s));
     renderToPng(view(), u"meeting-controls"_s);
     button(card(), "mac.pill.meeting.stop")->click();
@@ -440,8 +485,9 @@ TEST_F(PillViewTest, ADictationDuringAMeetingCarriesTheMeetingLine)
     meeting.setPhase(PillMeeting::Phase::recording);
     QCoreApplication::processEvents();
     capture(Step::listening);
-    EXPECT_TRUE(card()->findChild<QWidget *>(u"mac.pill.meetingLine"_s));
-    EXPECT_TRUE(card()->findChild<QWidget *>(u"mac.pill.listeningCard"_s));
+    EXPECT_EQ(card()->objectName(), u"mac.pill.listeningCard");
+    ASSERT_TRUE(card()->findChild<QWidget *>(u"mac.pill.meetingLine"_s));
+    EXPECT_TRUE(card()->findChild<QWidget *>(u"mac.pill.meetingLine"_s)->isVisibleTo(card()));
     renderToPng(view(), u"listening-meeting"_s);
 }
 
@@ -829,7 +875,7 @@ TEST(StageMotion, TheSpringOvershootsALittleAndSettles)
     EXPECT_NEAR(StageMotion::spring(0.6), 1, 0.001);
 }
 
-// On screen, a new phase's card fades in while the old one fades out and goes, and the body
+// On screen, a new phase's card fades in while the old one fades out and hides, and the body
 // moves to the new size; under reduced motion in 0.12 s.
 TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
 {
@@ -851,8 +897,8 @@ TEST_F(PillViewTest, OnScreenAPhaseChangeFadesAndMovesTheBody)
     const QPointer<QWidget> old(listening);
     capture(Step::processing);
     ASSERT_NE(root.card(), old.data());
-    EXPECT_TRUE(old);
-    TALMORA_ASSERT_EVENTUALLY(!old, 10000);
+    EXPECT_TRUE(old->isVisible());
+    TALMORA_ASSERT_EVENTUALLY(old->isHidden(), 10000);
     TALMORA_ASSERT_EVENTUALLY_EQ(root.bodySize(), QSize(400, 96), 10000);
 }
 

@@ -1,0 +1,111 @@
+#include "Pill/PillCardTexts.h"
+
+#include "Desktop/MacShortcuts.h"
+#include "Pill/PillController.h"
+#include "Pill/PillOperations.h"
+
+using namespace Qt::StringLiterals;
+
+namespace talmora::PillCardTexts {
+
+namespace {
+
+// A text around a key's name; without a name the text closes up rather than showing two
+// spaces.
+QString aroundPillKey(const QString &before, const QString &key, const QString &after)
+{
+    return key.isEmpty() ? before.trimmed() + after : before + key + after;
+}
+
+QString processingText(MacModel &model)
+{
+    return model.dictationRoute().processing == DictationProcessingMode::ai
+               ? u"AI rewrite · adds network wait"_s
+               : u"local cleanup · no AI rewrite wait"_s;
+}
+
+} // namespace
+
+bool commandRunning(const PillController &controller)
+{
+    const PillOperations *operations = controller.environment().operations;
+    return operations && !operations->state().isAtRest() &&
+           operations->kind() == MacOperationKind::command;
+}
+
+QString shortcutLabel(const PillController &controller, bool command)
+{
+    const MacShortcuts *shortcuts = controller.environment().shortcuts;
+    if (!shortcuts)
+        return {};
+    return shortcuts->label(command ? MacShortcuts::Action::command
+                                    : MacShortcuts::Action::dictate);
+}
+
+QString kindLabel(MacOperationKind kind)
+{
+    switch (kind) {
+    case MacOperationKind::dictation:
+        return u"dictation"_s;
+    case MacOperationKind::transform:
+        return u"transform"_s;
+    case MacOperationKind::command:
+        return u"command"_s;
+    case MacOperationKind::screenshotReply:
+        return u"reply"_s;
+    }
+    return u"dictation"_s;
+}
+
+QString listeningTitle(const PillController &controller)
+{
+    QString words = controller.model().liveText().trimmed();
+    if (words.isEmpty())
+        words = u"listening"_s;
+    return commandRunning(controller) ? u"command · "_s + words : words;
+}
+
+QString finishingTitle(const PillController &controller)
+{
+    const PillOperations *operations = controller.environment().operations;
+    if (!operations)
+        return u"transcribing"_s;
+    const MacOperationState state = operations->state();
+    if (state.value() == MacOperationState::processing && !state.status().isEmpty())
+        return state.status();
+    if (state.value() == MacOperationState::inserting)
+        return u"inserting"_s;
+    return u"transcribing"_s;
+}
+
+QString gestureHint(const PillController &controller)
+{
+    if (commandRunning(controller))
+        return aroundPillKey(u"release "_s, shortcutLabel(controller, true), u" to finish"_s);
+    if (controller.model().dictationHeld())
+        return aroundPillKey(u"release "_s, shortcutLabel(controller, false), u" to finish"_s);
+    return aroundPillKey(u"double-tap "_s, shortcutLabel(controller, false), u" to stop"_s);
+}
+
+QString routeText(const PillController &controller)
+{
+    if (commandRunning(controller))
+        return u"AI command · adds network wait"_s;
+    MacModel &model = controller.model();
+    QString text = processingText(model);
+    if (const std::optional<QString> destination = model.routeDestinationName())
+        text += u" · "_s + *destination;
+    return text;
+}
+
+QString routeAccessibilityText(const PillController &controller)
+{
+    MacModel &model = controller.model();
+    QString text = model.formatSummary() + u". "_s + model.speechRouteSummary() + u". "_s;
+    text += commandRunning(controller) ? u"AI command adds network wait"_s : processingText(model);
+    if (const std::optional<QString> destination = model.routeDestinationName())
+        text += u". saved choices for "_s + *destination;
+    return text;
+}
+
+} // namespace talmora::PillCardTexts
