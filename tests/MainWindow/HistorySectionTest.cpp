@@ -6,6 +6,7 @@
 #include "MainWindow/HistoryQuery.h"
 #include "Store/AccountDataStore.h"
 #include "fake/FakeReducedMotion.h"
+#include "support/WindowPictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -191,15 +192,7 @@ TEST_F(History, TheSearchPlaceholderIsReadableInDark)
     ASSERT_TRUE(search->text().isEmpty());
     const QImage image = search->grab().toImage();
     const QColor expected = MacBrand::palette().secondaryText;
-    int near = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            near += std::abs(pixel.red() - expected.red()) < 24 &&
-                    std::abs(pixel.green() - expected.green()) < 24 &&
-                    std::abs(pixel.blue() - expected.blue()) < 24;
-        }
-    EXPECT_GT(near, 20) << "the placeholder is drawn in the kit's secondary text colour";
+    EXPECT_GT(test::pixelsNear(image, expected), 20) << "the placeholder is drawn in the kit's secondary text colour";
 }
 
 // The row's text could not be selected.

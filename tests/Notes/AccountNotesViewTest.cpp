@@ -4,6 +4,7 @@
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteEditor.h"
 #include "NotesFixture.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -98,15 +99,7 @@ TEST_F(AccountNotesViewTest, TheSearchPlaceholderIsReadableInDark)
     QCoreApplication::processEvents();
     ASSERT_TRUE(view.searchField()->isVisible());
     const QImage image = view.searchEdit()->grab().toImage();
-    int near = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            near += std::abs(pixel.red() - theme.muted.red()) < 24 &&
-                    std::abs(pixel.green() - theme.muted.green()) < 24 &&
-                    std::abs(pixel.blue() - theme.muted.blue()) < 24;
-        }
-    EXPECT_GT(near, 20) << "the placeholder is drawn in the theme's muted colour";
+    EXPECT_GT(test::pixelsNear(image, theme.muted), 20) << "the placeholder is drawn in the theme's muted colour";
 }
 
 TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)

@@ -284,15 +284,7 @@ TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
     ASSERT_TRUE(field->toPlainText().isEmpty());
     const QImage image = field->grab().toImage();
     const QColor expected = PaletteKit::colour(PaletteKit::Tone::muted);
-    int near = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            near += std::abs(pixel.red() - expected.red()) < 24 &&
-                    std::abs(pixel.green() - expected.green()) < 24 &&
-                    std::abs(pixel.blue() - expected.blue()) < 24;
-        }
-    EXPECT_GT(near, 20) << "the placeholder is drawn in the kit's secondary colour";
+    EXPECT_GT(test::pixelsNear(image, expected), 20) << "the placeholder is drawn in the kit's secondary colour";
 }
 
 TEST_F(PaletteView, ReturnSubmitsTheInstructionAndShiftReturnStartsANewLine)

@@ -70,6 +70,22 @@ inline bool sameColour(const QColor &a, const QColor &b)
            std::abs(a.blue() - b.blue()) <= 2;
 }
 
+// How many pixels of a picture are near a colour (within 24 per channel): text drawn in that
+// colour leaves some, a placeholder drawn in another leaves none.
+inline int pixelsNear(const QImage &image, const QColor &colour)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - colour.red()) < 24 &&
+                    std::abs(pixel.green() - colour.green()) < 24 &&
+                    std::abs(pixel.blue() - colour.blue()) < 24;
+        }
+    }
+    return near;
+}
+
 // The texts a user sees cut short: a plain label whose one line is wider than the label, or
 // whose wrapped lines need more height than it has; a button squeezed below the width its
 // title needs. Labels of our own kinds that shorten their text with "…" on purpose are not
