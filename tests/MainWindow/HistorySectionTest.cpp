@@ -192,7 +192,8 @@ TEST_F(History, TheSearchPlaceholderIsReadableInDark)
     ASSERT_TRUE(search->text().isEmpty());
     const QImage image = search->grab().toImage();
     const QColor expected = MacBrand::palette().secondaryText;
-    EXPECT_GT(test::pixelsNear(image, expected), 20) << "the placeholder is drawn in the kit's secondary text colour";
+    EXPECT_GT(test::pixelsNear(image, expected), 20)
+        << "the placeholder is drawn in the kit's secondary text colour";
 }
 
 // The row's text could not be selected.

@@ -99,7 +99,8 @@ TEST_F(AccountNotesViewTest, TheSearchPlaceholderIsReadableInDark)
     QCoreApplication::processEvents();
     ASSERT_TRUE(view.searchField()->isVisible());
     const QImage image = view.searchEdit()->grab().toImage();
-    EXPECT_GT(test::pixelsNear(image, theme.muted), 20) << "the placeholder is drawn in the theme's muted colour";
+    EXPECT_GT(test::pixelsNear(image, theme.muted), 20)
+        << "the placeholder is drawn in the theme's muted colour";
 }
 
 TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)

@@ -284,7 +284,8 @@ TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
     ASSERT_TRUE(field->toPlainText().isEmpty());
     const QImage image = field->grab().toImage();
     const QColor expected = PaletteKit::colour(PaletteKit::Tone::muted);
-    EXPECT_GT(test::pixelsNear(image, expected), 20) << "the placeholder is drawn in the kit's secondary colour";
+    EXPECT_GT(test::pixelsNear(image, expected), 20)
+        << "the placeholder is drawn in the kit's secondary colour";
 }
 
 TEST_F(PaletteView, ReturnSubmitsTheInstructionAndShiftReturnStartsANewLine)
