@@ -40,6 +40,24 @@ protected:
         return request;
     }
 
+    // A dictation into the destination that has heard "meet me at noon" and saved it for
+    // recovery; the reader sees the store as another process does.
+    void listenUntilHeard(const std::shared_ptr<FakeDestination> &destination,
+                          const std::shared_ptr<FakeSpeechSource> &speech, SharedStore &reader)
+    {
+        MacOperationRequest request;
+        request.kind = MacOperationKind::dictation;
+        request.target = destination;
+        request.external = true;
+        request.automaticallyInsert = true;
+        ASSERT_TRUE(controller.startListening(std::move(request), speech));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller.state() == MacOperationState::listening; }, 20'000));
+        speech->speak(u"meet me at noon"_s);
+        ASSERT_TRUE(
+            reader.accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    }
+
     MacOperationController controller;
     std::unique_ptr<MacModel> model;
 };
@@ -66,17 +84,7 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     const auto speech = std::make_shared<FakeSpeechSource>();
     const auto destination = std::make_shared<FakeDestination>();
     destination->hold = true;
-    MacOperationRequest request;
-    request.kind = MacOperationKind::dictation;
-    request.target = destination;
-    request.external = true;
-    request.automaticallyInsert = true;
-    ASSERT_TRUE(controller.startListening(std::move(request), speech));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
-                                20'000));
-    speech->speak(u"meet me at noon"_s);
-    ASSERT_TRUE(
-        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(listenUntilHeard(destination, speech, *reader));
     const quint32 before = changeCounter(database);
 
     speech->finalWords = u"meet me at noon"_s;
@@ -110,17 +118,7 @@ TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
     ASSERT_TRUE(reader);
     const auto speech = std::make_shared<FakeSpeechSource>();
     const auto destination = std::make_shared<FakeDestination>();
-    MacOperationRequest request;
-    request.kind = MacOperationKind::dictation;
-    request.target = destination;
-    request.external = true;
-    request.automaticallyInsert = true;
-    ASSERT_TRUE(controller.startListening(std::move(request), speech));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
-                                20'000));
-    speech->speak(u"meet me at noon"_s);
-    ASSERT_TRUE(
-        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(listenUntilHeard(destination, speech, *reader));
 
     std::optional<SqliteConnection> other =
         SqliteConnection::open(reader->accountData().path(), SQLITE_OPEN_READWRITE);
