@@ -50,6 +50,15 @@ protected:
             "SELECT version FROM storage WHERE key = 'account:https://api.example.test|user-a'");
     }
 
+    // Writes the account's row as an older build left it: everything in its one JSON value.
+    bool writeOlderRow(const AccountData &older)
+    {
+        const QString olderJson =
+            QString::fromUtf8(json::encode(older.toJson())).replace(u'\'', u"''"_s);
+        return m_raw.execute(u"UPDATE storage SET value = '"_s + olderJson +
+                             u"' WHERE key = 'account:"_s + account + u"'"_s);
+    }
+
     QTemporaryDir m_dir;
     FakeFileSystem m_files;
     StoreProbe m_store{databasePath(), m_files};
@@ -163,10 +172,7 @@ TEST_F(AccountUpdateTest, OlderRowWithEmbeddedRecordsMovesThemIntoRowsOnce)
     older.revision = 9;
     for (const QString &id : {u"x"_s, u"y"_s, u"kept"_s})
         put(older, note(id, u"embedded "_s + id));
-    const QString olderJson =
-        QString::fromUtf8(json::encode(older.toJson())).replace(u'\'', u"''"_s);
-    ASSERT_TRUE(m_raw.execute(u"UPDATE storage SET value = '"_s + olderJson +
-                              u"' WHERE key = 'account:"_s + account + u"'"_s));
+    ASSERT_TRUE(writeOlderRow(older));
     // A new store object, so nothing comes from a cache.
     StoreProbe fresh(databasePath(), m_files);
     ASSERT_TRUE(m_raw.logWrites());
@@ -229,10 +235,7 @@ TEST_F(AccountUpdateTest, OlderRowWithAnEmbeddedQueueMovesItIntoRowsOnce)
     older.revision = 4;
     for (const QString &id : {u"z"_s, u"x"_s, u"y"_s})
         older.pending.append(change(id, u"queued "_s + id));
-    const QString olderJson =
-        QString::fromUtf8(json::encode(older.toJson())).replace(u'\'', u"''"_s);
-    ASSERT_TRUE(m_raw.execute(u"UPDATE storage SET value = '"_s + olderJson +
-                              u"' WHERE key = 'account:"_s + account + u"'"_s));
+    ASSERT_TRUE(writeOlderRow(older));
     StoreProbe fresh(databasePath(), m_files);
     ASSERT_TRUE(m_raw.logWrites());
 
