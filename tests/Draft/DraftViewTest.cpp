@@ -1,4 +1,5 @@
 #include "Draft/DraftView.h"
+#include "Brand/MacBrand.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
