@@ -128,7 +128,9 @@ TEST_P(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite
     EXPECT_TRUE(widgets.waitFor(ATSPI_ROLE_FILLER, u"Please send the report today."_s))
         << "the preview shows the rewrite";
     screenImage().save(folder + u"/quick-panel-preview.png"_s);
-    EXPECT_TRUE((*target)->hasFocus());
+    // The digit's release ends its grab; the field's focus report follows a moment later.
+    EXPECT_TRUE((*target)->waitForFocus(std::chrono::seconds(2)))
+        << "the panel took the keyboard focus";
 
     // Held longer than the insertion takes: the field is set while Return still holds the
     // keyboard and GTK shows it without the focused state.
