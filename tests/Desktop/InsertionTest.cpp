@@ -342,6 +342,9 @@ TEST_P(WaitBeforeText, NothingGoesInBeforeTheWaitEnds)
     EXPECT_TRUE(waited);
     EXPECT_FALSE(touchedWhileWaiting);
     EXPECT_TRUE(accessibility.textSets() != 0 || !keys.posted().isEmpty());
+    // A paste lends the clipboard out: the lease ends, giving it back, before this test's
+    // clipboard goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board.plainText() == userClipboard; }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Insertion, WaitBeforeText,
