@@ -52,14 +52,18 @@ std::optional<Pcm> decodeWav(const QByteArray &wav)
     return pcm;
 }
 
-// Qt's PulseAudio sink needs care on four points. Restarted, it asks the server for the
+// Qt's PulseAudio sink needs care on five points. Restarted, it asks the server for the
 // latency it was given last time, which shrinks with every start until nothing can be written
 // and the sound stays silent: each play gets a sink of its own. It reports idle once it has
 // handed all samples to the server, long before they are heard: stopping it then cuts the cue
 // off, so it is stopped once the server has played them. Its destructor runs the event loop,
 // where a feed it queued finds the stream gone and aborts inside libpulse unless the sink was
 // stopped first; and that loop would run other objects' events in the middle of their owner's
-// destruction, so a sink done with is stopped and left to the event loop to delete.
+// destruction, so a sink done with is stopped and left to the event loop to delete. Last,
+// once its stream runs dry with all samples written, it asks the server to drain the stream,
+// and the answer calls back into the sink even when it comes after the sink was closed and
+// deleted. So the samples are followed by more silence than can be played before the sink is
+// stopped: its stream never runs dry.
 class SinkSound final : public Sounds::Sound
 {
 public:
@@ -67,6 +71,8 @@ public:
         : m_device(device), m_format(pcm.format), m_samples(std::move(pcm.samples)),
           m_duration(m_format.durationForBytes(qint32(m_samples.size())))
     {
+        const qint32 silence = m_format.bytesForDuration(trailingSilenceUSecs);
+        m_samples.append(QByteArray(silence, '\0'));
         m_finishing.setInterval(finishingCheck);
         QObject::connect(&m_finishing, &QTimer::timeout, [this] { finishIfPlayed(); });
     }
@@ -79,9 +85,10 @@ public:
         buffer->setData(m_samples);
         buffer->open(QIODevice::ReadOnly);
         QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
-                         [this](QAudio::State state) { stateChanged(state); });
+                         [this] { reportError(); });
         m_started.start();
         m_sink->start(buffer);
+        m_finishing.start();
     }
 
     void stop() override
@@ -96,6 +103,8 @@ private:
     static constexpr std::chrono::milliseconds finishingCheck{10};
     // Beyond the sound's own length: the server's latency, however long its timing lags.
     static constexpr qint64 finishingGraceUSecs = 1'000'000;
+    // Longer than the grace: the sink is stopped before the server can have read it all.
+    static constexpr qint64 trailingSilenceUSecs = 1'500'000;
 
     struct LaterDeletion
     {
@@ -107,12 +116,10 @@ private:
         }
     };
 
-    void stateChanged(QAudio::State state)
+    void reportError() const
     {
         if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError)
             qCWarning(soundsLog) << "sound output failed, error" << m_sink->error();
-        if (state == QAudio::IdleState && !m_finishing.isActive())
-            m_finishing.start();
     }
 
     void finishIfPlayed()

@@ -208,7 +208,9 @@ void X11HotKeys::unregisterHotKey(Ref ref)
     if (found == d->grabs.end())
         return;
     d->ungrab(found->second);
-    XFlush(d->display.get());
+    // Once given back, the chord is free for any program: the server has taken the ungrab.
+    XSync(d->display.get(), False);
+    QTimer::singleShot(0, this, &X11HotKeys::readEvents);
     for (auto &[_, id] : d->down) {
         if (id == found->second.id)
             id.reset();

@@ -10,6 +10,7 @@
 #include "linux/XInputKeyMonitor.h"
 #include "linux/XTestKeyEvents.h"
 #include "support/DesktopSession.h"
+#include "support/LogCapture.h"
 #include "support/TargetWindow.h"
 
 #include <QScopeGuard>
@@ -256,21 +257,12 @@ TEST_F(ShortcutsOnTheDesktop, RightCtrlHoldIsSeenWhileTheFocusedFieldStillGetsTh
     EXPECT_EQ(actions.size(), 3u);
 }
 
-int soundWarnings = 0;
-
-void countSoundWarnings(QtMsgType type, const QMessageLogContext &context, const QString &)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg &&
-        QByteArrayView(context.category) == "com.kelvanor.talmora.sounds")
-        ++soundWarnings;
-}
-
 TEST(SoundCuesOnTheDesktop, EachCuePlaysToTheEndOnTheAudioServer)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::AudioServer);
-    soundWarnings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countSoundWarnings);
-    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    // Qt's sink drains a stream that ran dry and calls back when the drain is done, also into
+    // a sink deleted meanwhile: a cue played to its end is stopped before its stream runs dry.
+    const test::LogCapture log(u"qt.multimedia.pulseaudio.output.debug=true"_s);
     AudioSinkSounds sounds;
     for (const MacFeedbackCue cue : allFeedbackCues) {
         const std::unique_ptr<Sounds::Sound> sound = sounds.make(MacFeedback::wavData(cue));
@@ -279,7 +271,8 @@ TEST(SoundCuesOnTheDesktop, EachCuePlaysToTheEndOnTheAudioServer)
         EXPECT_TRUE(QTest::qWaitFor([&] { return sound->isPlaying(); }, 5000)) << int(cue);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sound->isPlaying(); }, 5000)) << int(cue);
     }
-    EXPECT_EQ(soundWarnings, 0);
+    EXPECT_EQ(log.texts("com.kelvanor.talmora.sounds"_L1).join(u'\n').toStdString(), "");
+    EXPECT_EQ(log.texts("qt.multimedia.pulseaudio.output"_L1).filter(u"Draining"_s).size(), 0);
 }
 
 } // namespace
