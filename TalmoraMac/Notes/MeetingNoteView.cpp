@@ -134,6 +134,77 @@ protected:
     }
 };
 
+// An action item's mark. When it changes, the old symbol shrinks and fades while the new one
+// grows into its place.
+class ItemMark : public SymbolView
+{
+public:
+    static constexpr int side = 16;
+
+    explicit ItemMark(QWidget *parent)
+        : SymbolView(u"circle"_s, side, QColor(), parent), m_change(new QVariantAnimation(this))
+    {
+        m_change->setStartValue(0.0);
+        m_change->setEndValue(1.0);
+        m_change->setDuration(MeetingNoteView::itemChangeMilliseconds);
+        m_change->setEasingCurve(QEasingCurve::OutQuad);
+        QObject::connect(m_change, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant &value) {
+                             m_progress = value.toDouble();
+                             update();
+                         });
+    }
+
+    void show(const QString &symbol, const QColor &colour, bool moving)
+    {
+        if (symbol == this->symbol() && colour == m_colour)
+            return;
+        m_change->stop();
+        m_previous = this->symbol();
+        m_previousColour = m_colour;
+        m_colour = colour;
+        m_progress = moving ? 0 : 1;
+        setSymbol(symbol);
+        setColour(colour);
+        if (moving)
+            m_change->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_progress >= 1) {
+            SymbolView::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawScaled(painter, m_previous, m_previousColour, 1 - m_progress, 1 - 0.5 * m_progress);
+        drawScaled(painter, symbol(), m_colour, m_progress, 0.5 + 0.5 * m_progress);
+    }
+
+private:
+    // Scaled about the centre with the painter, so that the symbol's one picture serves.
+    void drawScaled(QPainter &painter, const QString &symbol, const QColor &colour, double opacity,
+                    double scale)
+    {
+        const QPointF centre = QRectF(rect()).center();
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        const QRectF glyph(QPointF(0, 0), QSizeF(side, side));
+        Symbol::paint(painter, symbol, glyph.translated(centre - glyph.center()), colour);
+        painter.restore();
+    }
+
+    QVariantAnimation *m_change;
+    QString m_previous;
+    QColor m_previousColour;
+    QColor m_colour;
+    double m_progress = 1;
+};
+
 } // namespace
 
 MeetingNoteView::MeetingNoteView(const SyncedNote &note, SharedStore &store, AccountSync *sync,
@@ -178,6 +249,7 @@ MeetingNoteView::MeetingNoteView(const SyncedNote &note, SharedStore &store, Acc
     connect(&m_copiedTimer, &QTimer::timeout, this, [this] { showCopied({}); });
     if (m_sync)
         connect(m_sync, &AccountSync::changeVersionChanged, this, &MeetingNoteView::syncChanged);
+    makeTranscriptFade();
     rebuild();
     if (fresh) {
         // The header's strands rise from a tangle to their lines once the note is shown.
@@ -261,7 +333,9 @@ QList<QAbstractButton *> MeetingNoteView::actionButtons() const
 void MeetingNoteView::rebuild()
 {
     m_actionRows.clear();
+    m_transcriptFade->stop();
     m_transcriptToggle = nullptr;
+    m_transcriptOpacity = nullptr;
     if (m_content) {
         // A button of the old content may be the one whose click led here.
         for (QWidget *child : m_content->findChildren<QWidget *>())
@@ -430,23 +504,24 @@ QWidget *MeetingNoteView::makeActionRow(const MeetingDocument::Item &item)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(14);
-    line->addWidget(new SymbolView(u"circle"_s, 16, m_theme.muted, row), 0, Qt::AlignTop);
+    line->addWidget(new ItemMark(row), 0, Qt::AlignTop);
     QLabel *text = label(item.text, systemFont(15), m_theme.ink, row);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(text, 1);
-    showItem(row, item.done);
+    showItem(row, item.done, false);
     const int itemLine = item.line;
     connect(row, &QAbstractButton::clicked, this, [this, itemLine] { toggleItem(itemLine); });
     m_actionRows.insert(itemLine, row);
     return row;
 }
 
-void MeetingNoteView::showItem(QAbstractButton *row, bool done)
+// A tick on screen changes the mark with a motion; at once under reduced motion.
+void MeetingNoteView::showItem(QAbstractButton *row, bool done, bool moving)
 {
     row->setChecked(done);
-    auto *icon = row->findChild<SymbolView *>();
-    icon->setSymbol(done ? u"checkmark.circle.fill"_s : u"circle"_s);
-    icon->setColour(done ? m_theme.ink : m_theme.muted);
+    static_cast<ItemMark *>(row->findChild<SymbolView *>())
+        ->show(done ? u"checkmark.circle.fill"_s : u"circle"_s, done ? m_theme.ink : m_theme.muted,
+               moving);
     auto *text = row->findChild<QLabel *>();
     QFont font = text->font();
     font.setStrikeOut(done);
@@ -465,10 +540,11 @@ void MeetingNoteView::refreshActionRows()
 {
     if (!m_document)
         return;
+    const bool moving = isVisible() && !ReducedMotion::keepsStill(false);
     for (const MeetingDocument::Section &section : m_document->sections) {
         for (const MeetingDocument::Item &item : section.items) {
             if (QAbstractButton *row = m_actionRows.value(item.line))
-                showItem(row, item.done);
+                showItem(row, item.done, moving);
         }
     }
 }
@@ -502,24 +578,55 @@ QWidget *MeetingNoteView::makeTranscript()
             [this] { setShowTranscript(!m_showTranscript); });
     column->addWidget(toggle);
     m_transcriptToggle = toggle;
-    refreshTranscript();
+    refreshTranscript(false);
     return m_transcriptBox;
 }
 
+// The transcript appears and goes with an ease-out of its opacity, as the chevron turns.
+void MeetingNoteView::makeTranscriptFade()
+{
+    m_transcriptFade = new QVariantAnimation(this);
+    m_transcriptFade->setDuration(transcriptFadeMilliseconds);
+    m_transcriptFade->setEasingCurve(QEasingCurve::OutQuad);
+    connect(m_transcriptFade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) {
+                if (m_transcriptOpacity)
+                    m_transcriptOpacity->setOpacity(value.toDouble());
+                if (m_transcriptToggle)
+                    m_chevron->setRotation(180 * value.toDouble());
+            });
+    connect(m_transcriptFade, &QVariantAnimation::finished, this, [this] {
+        if (m_transcriptList)
+            m_transcriptList->setVisible(m_showTranscript);
+    });
+}
+
 // The toggle's words and the list follow `m_showTranscript` on the widgets already shown, so
-// that the focus and the scroll position stay where they are.
-void MeetingNoteView::refreshTranscript()
+// that the focus and the scroll position stay where they are. A list going stays until it has
+// faded.
+void MeetingNoteView::refreshTranscript(bool moving)
 {
     if (!m_transcriptToggle)
         return;
     m_transcriptToggle->setAccessibleName(m_showTranscript ? u"hide transcript"_s
                                                            : u"show transcript"_s);
     m_transcriptWord->setText(m_showTranscript ? u"hide"_s : u"show"_s);
-    m_chevron->setRotation(m_showTranscript ? 180 : 0);
     if (m_showTranscript && !m_transcriptList)
         m_transcriptBox->layout()->addWidget(makeTranscriptList());
-    if (m_transcriptList)
-        m_transcriptList->setVisible(m_showTranscript);
+    const double shown = m_showTranscript ? 1 : 0;
+    m_transcriptFade->stop();
+    if (!moving) {
+        m_chevron->setRotation(180 * shown);
+        if (m_transcriptList) {
+            m_transcriptOpacity->setOpacity(shown);
+            m_transcriptList->setVisible(m_showTranscript);
+        }
+        return;
+    }
+    m_transcriptList->setVisible(true);
+    m_transcriptFade->setStartValue(m_transcriptOpacity->opacity());
+    m_transcriptFade->setEndValue(shown);
+    m_transcriptFade->start();
 }
 
 // Built on first showing, then kept.
@@ -527,6 +634,9 @@ QWidget *MeetingNoteView::makeTranscriptList()
 {
     m_transcriptList = new QWidget(m_transcriptBox);
     m_transcriptList->setObjectName(u"talmora.meeting.transcript"_s);
+    m_transcriptOpacity = new QGraphicsOpacityEffect(m_transcriptList);
+    m_transcriptOpacity->setOpacity(0);
+    m_transcriptList->setGraphicsEffect(m_transcriptOpacity);
     auto *list = new QVBoxLayout(m_transcriptList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(14);
@@ -551,7 +661,7 @@ void MeetingNoteView::setShowTranscript(bool shown)
     if (shown == m_showTranscript)
         return;
     m_showTranscript = shown;
-    refreshTranscript();
+    refreshTranscript(isVisible() && !ReducedMotion::keepsStill(false));
 }
 
 bool MeetingNoteView::ownerStillCurrent()

@@ -42,6 +42,10 @@ public:
     static constexpr int copiedMilliseconds = 2000;
     // The confirmation fades in and out this fast, at once under reduced motion.
     static constexpr int copiedFadeMilliseconds = 200;
+    // A ticked item's mark changes, and the transcript appears and goes, this fast; at once under
+    // reduced motion.
+    static constexpr int itemChangeMilliseconds = 180;
+    static constexpr int transcriptFadeMilliseconds = 220;
 
     MeetingNoteView(const SyncedNote &note, SharedStore &store, AccountSync *sync,
                     const AccountNotesTheme &theme, bool fresh,
@@ -71,6 +75,7 @@ public:
     QList<QAbstractButton *> actionButtons() const;
     QAbstractButton *button(const QString &identifier) const;
     QWidget *transcriptList() const { return m_transcriptList; }
+    QVariantAnimation *transcriptFade() const { return m_transcriptFade; }
     QLabel *copiedLabel() const { return m_copiedLabel; }
     QVariantAnimation *copiedFade() const { return m_copiedFade; }
 
@@ -82,10 +87,11 @@ private:
     QWidget *makeHeader();
     QWidget *makeSection(const MeetingDocument::Section &section);
     QWidget *makeActionRow(const MeetingDocument::Item &item);
-    void showItem(QAbstractButton *row, bool done);
+    void showItem(QAbstractButton *row, bool done, bool moving);
     void refreshActionRows();
     QWidget *makeTranscript();
-    void refreshTranscript();
+    void makeTranscriptFade();
+    void refreshTranscript(bool moving);
     QWidget *makeTranscriptList();
     void refreshBar();
     void syncChanged();
@@ -117,6 +123,8 @@ private:
     QLabel *m_transcriptWord = nullptr;
     SymbolView *m_chevron = nullptr;
     QWidget *m_transcriptList = nullptr;
+    QGraphicsOpacityEffect *m_transcriptOpacity = nullptr;
+    QVariantAnimation *m_transcriptFade = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_copiedLabel = nullptr;
     QGraphicsOpacityEffect *m_copiedOpacity = nullptr;

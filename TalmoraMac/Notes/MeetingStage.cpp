@@ -79,14 +79,25 @@ private:
     double m_opacity = 1;
 };
 
-// The elapsed clock: each character in a cell as wide as the widest digit, so the time does
-// not shift as its digits change.
-class Clock : public QLabel
+// The phase title. While it changes, the old words fade out as the new ones fade in, in the
+// same place.
+class PhaseTitle : public QLabel
 {
 public:
     using QLabel::QLabel;
-    QSize sizeHint() const override { return {textWidth() + 8, fontMetrics().height()}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Shows `title`, from the words shown now; `progress` 0 starts a cross-fade, 1 is at once.
+    void change(const QString &title, double progress)
+    {
+        m_previous = text();
+        m_progress = progress;
+        setText(title);
+    }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -95,11 +106,76 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
+        const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
+        if (m_progress < 1) {
+            painter.setOpacity(1 - m_progress);
+            painter.drawText(contentsRect(), flags, m_previous);
+        }
+        painter.setOpacity(m_progress);
+        painter.drawText(contentsRect(), flags, text());
+    }
+
+private:
+    QString m_previous;
+    double m_progress = 1;
+};
+
+// The elapsed clock: each character in a cell as wide as the widest digit, so the time does
+// not shift as its digits change. A digit that changes counts up: the old one rises and fades
+// as the new one rises into its place from below.
+class Clock : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {textWidth() + 8, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Shows `time`, from the time shown now; `progress` 0 starts the count, 1 is at once.
+    void count(const QString &time, double progress)
+    {
+        m_previous = text();
+        m_progress = progress;
+        setText(time);
+    }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QString shown = text();
+        // The times are compared from their ends: the seconds are always last.
+        const qsizetype shift = shown.size() - m_previous.size();
+        const double rise = height() * 0.35;
         double x = (this->width() - textWidth()) / 2.0;
-        for (const QChar character : text()) {
+        for (qsizetype index = 0; index < shown.size(); ++index) {
+            const QChar character = shown[index];
             const int width = advance(character);
-            painter.drawText(QRectF(x, 0, width, height()), Qt::AlignCenter, QString(character));
+            const QRectF cell(x, 0, width, height());
             x += width;
+            const qsizetype before = index - shift;
+            const bool same =
+                before >= 0 && before < m_previous.size() && m_previous[before] == character;
+            if (m_progress >= 1 || same) {
+                painter.setOpacity(1);
+                painter.drawText(cell, Qt::AlignCenter, QString(character));
+                continue;
+            }
+            if (before >= 0 && before < m_previous.size()) {
+                painter.setOpacity(1 - m_progress);
+                painter.drawText(cell.translated(0, -rise * m_progress), Qt::AlignCenter,
+                                 QString(m_previous[before]));
+            }
+            painter.setOpacity(m_progress);
+            painter.drawText(cell.translated(0, rise * (1 - m_progress)), Qt::AlignCenter,
+                             QString(character));
         }
     }
 
@@ -122,6 +198,9 @@ private:
             widest = std::max(widest, fontMetrics().horizontalAdvance(QLatin1Char(digit)));
         return widest - 1;
     }
+
+    QString m_previous;
+    double m_progress = 1;
 };
 
 // The top of the transcript, where lines fade out as they scroll away.
@@ -189,8 +268,34 @@ MeetingStage::MeetingStage(const AccountNotesTheme &theme, std::function<double(
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         static_cast<Dot *>(m_dot)->set(m_theme.alarm, value.toDouble());
     });
+    m_titleFade = progressAnimation(phaseFadeMilliseconds, [this](double progress) {
+        static_cast<PhaseTitle *>(m_title)->setProgress(progress);
+    });
+    m_clockCount = progressAnimation(clockCountMilliseconds, [this](double progress) {
+        static_cast<Clock *>(m_elapsed)->setProgress(progress);
+    });
     refreshPhase();
     refreshTranscript(true, true);
+}
+
+// A motion from 0 to 1 with an ease-out, handed to `step` frame by frame.
+QVariantAnimation *MeetingStage::progressAnimation(int milliseconds,
+                                                   const std::function<void(double)> &step)
+{
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(QEasingCurve::OutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [step](const QVariant &value) { step(value.toDouble()); });
+    return animation;
+}
+
+// Whether a change shows now as a motion: only on screen, and never under reduced motion.
+bool MeetingStage::moves(const QWidget *changed) const
+{
+    return changed->isVisible() && !ReducedMotion::keepsStill(m_reduceMotion);
 }
 
 MeetingStage::~MeetingStage() = default;
@@ -235,7 +340,7 @@ QWidget *MeetingStage::makeStage()
     wordColumn->setContentsMargins(0, 0, 0, 6);
     wordColumn->setSpacing(2);
     wordColumn->addStretch(1);
-    m_title = new QLabel(words);
+    m_title = new PhaseTitle(words);
     m_title->setObjectName(u"talmora.meeting.phase"_s);
     m_title->setFont(TalmoraType::font(30));
     m_title->setAlignment(Qt::AlignHCenter);
@@ -360,8 +465,13 @@ void MeetingStage::refreshPhase()
 {
     const Phase phase = m_state.phase;
     const bool listening = phase == Phase::listening;
-    m_title->setText(phaseTitle(phase));
+    showTitle(phaseTitle(phase));
     m_elapsed->setVisible(listening);
+    // The clock starts anew each time it shows; its first time does not count up.
+    if (!listening) {
+        m_clockCount->stop();
+        static_cast<Clock *>(m_elapsed)->count({}, 1);
+    }
     m_phaseLine->setVisible(!listening);
     m_phaseLine->setText(phase == Phase::starting ? u"one moment"_s
                                                   : u"summary, decisions, action items"_s);
@@ -390,10 +500,31 @@ QString MeetingStage::elapsedText() const
     return MeetingNotes::formatStamp(seconds);
 }
 
+// A new title cross-fades with the one shown.
+void MeetingStage::showTitle(const QString &title)
+{
+    if (title == m_title->text())
+        return;
+    const bool moving = moves(m_title) && !m_title->text().isEmpty();
+    m_titleFade->stop();
+    static_cast<PhaseTitle *>(m_title)->change(title, moving ? 0 : 1);
+    if (moving)
+        m_titleFade->start();
+}
+
+// Each second the changed digits count up.
 void MeetingStage::refreshClock()
 {
-    if (m_state.phase == Phase::listening)
-        m_elapsed->setText(elapsedText());
+    if (m_state.phase != Phase::listening)
+        return;
+    const QString time = elapsedText();
+    if (time == m_elapsed->text())
+        return;
+    const bool moving = moves(m_elapsed) && !m_elapsed->text().isEmpty();
+    m_clockCount->stop();
+    static_cast<Clock *>(m_elapsed)->count(time, moving ? 0 : 1);
+    if (moving)
+        m_clockCount->start();
 }
 
 bool MeetingStage::timersRunning() const

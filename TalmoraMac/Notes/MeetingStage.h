@@ -55,6 +55,10 @@ public:
 
     static constexpr int strandMilliseconds = 80;
     static constexpr int clockMilliseconds = 1000;
+    // A new phase title cross-fades with the old, and the clock's changed digits count up, this
+    // fast; both change at once under reduced motion.
+    static constexpr int phaseFadeMilliseconds = 250;
+    static constexpr int clockCountMilliseconds = 300;
 
     MeetingStage(const AccountNotesTheme &theme, std::function<double()> level,
                  const QString &stopIdentifier, std::function<void()> onStop,
@@ -73,6 +77,8 @@ public:
     double dotOpacity() const;
 
     QLabel *titleLabel() const { return m_title; }
+    QVariantAnimation *titleFade() const { return m_titleFade; }
+    QVariantAnimation *clockCount() const { return m_clockCount; }
     QLabel *phaseLine() const { return m_phaseLine; }
     QLabel *elapsedLabel() const { return m_elapsed; }
     QLabel *sourceLabel() const { return m_source; }
@@ -97,7 +103,10 @@ private:
     QWidget *makeStage();
     QWidget *makeTranscript();
     QWidget *makeControls();
+    QVariantAnimation *progressAnimation(int milliseconds, const std::function<void(double)> &step);
+    bool moves(const QWidget *changed) const;
     void refreshPhase();
+    void showTitle(const QString &title);
     void refreshTranscript(bool linesChanged, bool partialChanged);
     void refreshClock();
     void refreshTimers();
@@ -117,6 +126,8 @@ private:
     QTimer m_clockTimer;
     QVariantAnimation *m_pulse = nullptr;
     QVariantAnimation *m_scrolling = nullptr;
+    QVariantAnimation *m_titleFade = nullptr;
+    QVariantAnimation *m_clockCount = nullptr;
 
     QWidget *m_dot = nullptr;
     QLabel *m_source = nullptr;

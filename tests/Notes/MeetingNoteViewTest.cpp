@@ -1,5 +1,6 @@
 #include "Notes/MeetingNoteView.h"
 
+#include "Brand/Symbol.h"
 #include "NotesFixture.h"
 #include "fake/FakeReducedMotion.h"
 
@@ -141,8 +142,8 @@ TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndClosesInPlace)
               (QStringList{u"00:00"_s, u"we reviewed the budget"_s, u"01:05"_s,
                            u"the launch is on friday"_s, u"02:10"_s, u"ana sends the report"_s}));
     view->setShowTranscript(false);
-    EXPECT_FALSE(view->transcriptList()->isVisible());
     EXPECT_EQ(toggle->accessibleName(), u"show transcript"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->transcriptList()->isVisible(); }));
 }
 
 // A long title wraps at its spaces within the view's narrowest width, its last word in view.
@@ -250,6 +251,117 @@ TEST_P(CopiedMotionTest, TheConfirmationFadesInAndOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(MeetingNoteView, CopiedMotionTest, testing::Bool(),
+                         [](const auto &info) { return info.param ? "reduced" : "moving"; });
+
+// The sum of how far each pixel of the picture stands out from the surface.
+qint64 totalInkOf(const QImage &picture, const QColor &surface)
+{
+    qint64 ink = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor found = picture.pixelColor(x, y);
+            ink += std::abs(found.red() - surface.red()) +
+                   std::abs(found.green() - surface.green()) +
+                   std::abs(found.blue() - surface.blue());
+        }
+    }
+    return ink;
+}
+
+QImage drawnOn(QWidget &view, const QWidget &part)
+{
+    return view.grab(QRect(part.mapTo(&view, QPoint()), part.size())).toImage();
+}
+
+class ReaderMotionTest : public MeetingNoteViewTest, public testing::WithParamInterface<bool>
+{
+};
+
+// Ticking an item changes its mark with a motion, as drawn: a quarter of the way through, the
+// open circle has shrunk and faded and the filled check is still growing in; at the end the
+// check is drawn whole. Under reduced motion the check shows at once.
+TEST_P(ReaderMotionTest, ATickedItemsMarkChanges)
+{
+    const bool reduced = GetParam();
+    const InstalledReducedMotion motion(reduced);
+    const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
+    const SyncedNote note = meetingNote();
+    saveSynced(note);
+    auto view = open(note);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QAbstractButton *row = view->actionButtons()[0];
+    auto *mark = row->findChild<SymbolView *>();
+    const QImage circle = drawnOn(*view, *mark);
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(row->isChecked());
+    auto *change = mark->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->state() == QAbstractAnimation::Running, !reduced);
+    std::optional<QImage> midway;
+    if (!reduced) {
+        change->pause();
+        change->setCurrentTime(MeetingNoteView::itemChangeMilliseconds / 4);
+        midway = drawnOn(*view, *mark);
+        change->setCurrentTime(MeetingNoteView::itemChangeMilliseconds);
+    }
+    const QImage done = drawnOn(*view, *mark);
+    const qint64 doneInk = totalInkOf(done, theme.surface);
+    EXPECT_GT(doneInk, 2 * totalInkOf(circle, theme.surface)) << "the check is filled";
+    EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill"_s);
+    if (midway) {
+        EXPECT_LT(totalInkOf(*midway, theme.surface), doneInk * 3 / 4);
+        EXPECT_FALSE(*midway == circle);
+    }
+}
+
+// The transcript fades in when opened and out when closed, staying in place until it has
+// faded; under reduced motion it shows and goes at once.
+TEST_P(ReaderMotionTest, TheTranscriptFadesInAndOut)
+{
+    const bool reduced = GetParam();
+    const InstalledReducedMotion motion(reduced);
+    const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
+    auto view = open(meetingNote());
+    view->resize(660, 1400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto *toggle = view->findChild<QAbstractButton *>(u"talmora.meeting.transcript.toggle"_s);
+    QVariantAnimation *fade = view->transcriptFade();
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QWidget *list = view->transcriptList();
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(fade->state() == QAbstractAnimation::Running, !reduced);
+    if (!reduced) {
+        fade->pause();
+        fade->setCurrentTime(MeetingNoteView::transcriptFadeMilliseconds / 4);
+        const int partly = inkOf(*view, *list, theme.surface);
+        fade->setCurrentTime(MeetingNoteView::transcriptFadeMilliseconds);
+        const int whole = inkOf(*view, *list, theme.surface);
+        EXPECT_GT(partly, whole / 5);
+        EXPECT_LT(partly, whole * 3 / 4);
+        fade->stop();
+    }
+    const int shown = inkOf(*view, *list, theme.surface);
+    EXPECT_GT(shown, 100) << "the transcript is drawn";
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(fade->state() == QAbstractAnimation::Running, !reduced);
+    if (!reduced) {
+        EXPECT_TRUE(list->isVisible()) << "it stays while it fades out";
+        fade->pause();
+        fade->setCurrentTime(MeetingNoteView::transcriptFadeMilliseconds / 4);
+        const int fading = inkOf(*view, *list, theme.surface);
+        EXPECT_LT(fading, shown * 3 / 4);
+        EXPECT_GT(fading, shown / 5);
+        fade->resume();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; }));
+    }
+    EXPECT_FALSE(list->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingNoteView, ReaderMotionTest, testing::Bool(),
                          [](const auto &info) { return info.param ? "reduced" : "moving"; });
 
 // "save as a text file…" asks without blocking: the call returns with the dialog open, and the

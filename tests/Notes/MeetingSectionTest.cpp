@@ -9,8 +9,10 @@
 
 #include "FakeMeetingRecording.h"
 #include "NotesFixture.h"
-#include "support/WindowPictures.h"
+#include "Views/StrandField.h"
+#include "fake/FakeReducedMotion.h"
 #include "fake/FakeWorkspace.h"
+#include "support/WindowPictures.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimeZone>
+#include <QVariantAnimation>
 
 #include <QCoro/QCoroTimer>
 
@@ -174,6 +177,163 @@ TEST_F(MeetingStageTest, TimersRunOnlyWhileShown)
     QTest::qWait(400);
     EXPECT_EQ(still.dotOpacity(), 1.0);
 }
+
+// How far a pixel stands out from the surface: the distance of its colour, 0 to 765.
+int standsOutAt(const QImage &picture, int x, int y, const QColor &surface)
+{
+    const QColor found = picture.pixelColor(x, y);
+    return std::abs(found.red() - surface.red()) + std::abs(found.green() - surface.green()) +
+           std::abs(found.blue() - surface.blue());
+}
+
+// A part of the stage as drawn on it, in the part's own coordinates.
+QImage drawnPart(QWidget &stage, const QWidget &part)
+{
+    return stage.grab(QRect(part.mapTo(&stage, QPoint()), part.size())).toImage();
+}
+
+// How much of each of two pictures a third one shows, 0 (none) to 1 (all of it), counted on the
+// pixels where only that picture is drawn.
+struct Blend
+{
+    double before = 0;
+    double after = 0;
+};
+
+Blend blendOf(const QImage &shown, const QImage &before, const QImage &after, const QColor &surface)
+{
+    double beforeInk = 0, beforeShown = 0, afterInk = 0, afterShown = 0;
+    const int width = std::min({shown.width(), before.width(), after.width()});
+    const int height = std::min({shown.height(), before.height(), after.height()});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int inBefore = standsOutAt(before, x, y, surface);
+            const int inAfter = standsOutAt(after, x, y, surface);
+            const int inShown = standsOutAt(shown, x, y, surface);
+            if (inBefore > 150 && inAfter < 10) {
+                beforeInk += inBefore;
+                beforeShown += inShown;
+            } else if (inAfter > 150 && inBefore < 10) {
+                afterInk += inAfter;
+                afterShown += inShown;
+            }
+        }
+    }
+    return {beforeInk > 0 ? beforeShown / beforeInk : 0, afterInk > 0 ? afterShown / afterInk : 0};
+}
+
+// The rows of a picture that hold ink, top and bottom.
+std::pair<int, int> inkRows(const QImage &picture, const QColor &surface)
+{
+    int top = picture.height();
+    int bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (standsOutAt(picture, x, y, surface) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+// The stage's motions as drawn, with the process set to reduced motion or not. The strands are
+// hidden so that only the words are measured.
+class StageMotionTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    std::unique_ptr<MeetingStage> makeStage(bool keepStill, const MeetingStage::State &state)
+    {
+        auto stage = std::make_unique<MeetingStage>(
+            m_theme, [] { return 0.0; }, u"stop"_s, [] {}, [] {}, keepStill);
+        stage->resize(720, 640);
+        stage->setClock([this] { return m_now; });
+        stage->setState(state);
+        stage->strands()->hide();
+        stage->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        return stage;
+    }
+
+    const AccountNotesTheme m_theme = AccountNotesTheme::meetings(false);
+    const QDateTime m_now{QDate(2026, 12, 3), QTime(11, 0), QTimeZone::utc()};
+};
+
+// A new phase's title cross-fades with the old: a quarter of the way through, both show in
+// part; at the end only the new one, as a stage that keeps still draws it. Under reduced motion
+// the new title shows at once.
+TEST_P(StageMotionTest, ThePhaseTitleCrossFades)
+{
+    const bool reduced = GetParam();
+    const InstalledReducedMotion motion(reduced);
+    auto still = makeStage(true, stateOf(Phase::listening));
+    const QImage listening = drawnPart(*still, *still->titleLabel());
+    auto stage = makeStage(false, stateOf(Phase::starting));
+    QLabel *title = stage->titleLabel();
+    const QImage starting = drawnPart(*stage, *title);
+
+    stage->setState(stateOf(Phase::listening));
+    QVariantAnimation *fade = stage->titleFade();
+    EXPECT_EQ(fade->state() == QAbstractAnimation::Running, !reduced);
+    if (!reduced) {
+        fade->pause();
+        fade->setCurrentTime(MeetingStage::phaseFadeMilliseconds / 4);
+        const Blend midway =
+            blendOf(drawnPart(*stage, *title), starting, listening, m_theme.surface);
+        EXPECT_GT(midway.before, 0.2);
+        EXPECT_LT(midway.before, 0.8);
+        EXPECT_GT(midway.after, 0.2);
+        EXPECT_LT(midway.after, 0.8);
+        fade->setCurrentTime(MeetingStage::phaseFadeMilliseconds);
+    }
+    const Blend settled = blendOf(drawnPart(*stage, *title), starting, listening, m_theme.surface);
+    EXPECT_LT(settled.before, 0.05);
+    EXPECT_GT(settled.after, 0.95);
+    EXPECT_EQ(title->text(), u"listening"_s);
+}
+
+// The clock's changed digits count up: a quarter of the way from "00:59" to "01:00" the old
+// digits have risen above the line and the new ones come from below it, while the unchanged
+// "0" stands; at the end the clock reads as a still one does. Under reduced motion the new
+// time shows at once.
+TEST_P(StageMotionTest, TheClocksDigitsCountUp)
+{
+    const bool reduced = GetParam();
+    const InstalledReducedMotion motion(reduced);
+    auto still = makeStage(true, stateOf(Phase::listening, m_now.addSecs(-60)));
+    const QImage minute = drawnPart(*still, *still->elapsedLabel());
+    auto stage = makeStage(false, stateOf(Phase::listening, m_now.addSecs(-59)));
+    QLabel *clock = stage->elapsedLabel();
+    ASSERT_EQ(clock->text(), u"00:59"_s);
+    const QImage before = drawnPart(*stage, *clock);
+    const auto [top, bottom] = inkRows(before, m_theme.surface);
+    ASSERT_EQ(inkRows(minute, m_theme.surface), std::pair(top, bottom));
+
+    // A second later.
+    stage->setState(stateOf(Phase::listening, m_now.addSecs(-60)));
+    EXPECT_EQ(clock->text(), u"01:00"_s);
+    QVariantAnimation *count = stage->clockCount();
+    EXPECT_EQ(count->state() == QAbstractAnimation::Running, !reduced);
+    if (!reduced) {
+        count->pause();
+        count->setCurrentTime(MeetingStage::clockCountMilliseconds / 4);
+        const QImage midway = drawnPart(*stage, *clock);
+        const auto [midTop, midBottom] = inkRows(midway, m_theme.surface);
+        EXPECT_LT(midTop, top - 4) << "the old digits rise";
+        EXPECT_GT(midBottom, bottom + 4) << "the new digits come from below";
+        // The first digit does not change: its cell is drawn as before.
+        const int cell = clock->width() / 6;
+        EXPECT_TRUE(midway.copy(0, 0, cell, midway.height()) ==
+                    before.copy(0, 0, cell, before.height()));
+        count->setCurrentTime(MeetingStage::clockCountMilliseconds);
+    }
+    const QImage settled = drawnPart(*stage, *clock);
+    EXPECT_TRUE(settled == minute);
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingStage, StageMotionTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "reduced" : "moving"; });
 
 class MeetingSectionTest : public NotesFixture
 {
@@ -421,9 +581,12 @@ TEST_F(MeetingSectionTest, TheSectionFollowsLightAndDark)
 }
 
 // The section, the editor, the reader and the stage, light and dark, each in the theme's colours
-// at fixed points (the pictures are kept under the build folder to be looked at).
+// at fixed points (the pictures are kept under the build folder to be looked at), taken as they
+// stand after their motions.
 TEST_F(MeetingSectionTest, Pictures)
 {
+    // Each picture shows where its motions end.
+    const InstalledReducedMotion still(true);
     const QString folder = QCoreApplication::applicationDirPath() + u"/notes-pictures"_s;
     QDir().mkpath(folder);
     const QPalette original = QApplication::palette();
