@@ -1,6 +1,7 @@
 #include "Notes/MeetingBar.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 #include "Meeting/MeetingSession.h"
 #include "Notes/MeetingProblem.h"
 #include "Views/StrandField.h"
@@ -80,7 +81,7 @@ MeetingBar::MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, 
     auto *wordColumn = new QVBoxLayout(words);
     wordColumn->setContentsMargins(0, 0, 0, 0);
     wordColumn->setSpacing(6);
-    auto *title = new StyledText(u"every meeting, written down"_s, 24, words);
+    auto *title = new StyledText(u"every meeting, written down"_s, TypeScale::title, words);
     title->setObjectName(u"mac.meeting.title"_s);
     title->setAccessibleName(u"every meeting, written down"_s);
     wordColumn->addWidget(title);
@@ -89,9 +90,7 @@ MeetingBar::MeetingBar(MeetingSession &meeting, const AccountNotesTheme &theme, 
     m_description->setText(description(std::nullopt));
     m_description->setObjectName(u"mac.meeting.description"_s);
     m_description->setWordWrap(true);
-    QFont callout = m_description->font();
-    callout.setPixelSize(13);
-    m_description->setFont(callout);
+    m_description->setFont(TypeScale::font(TypeScale::body));
     QPalette palette = m_description->palette();
     palette.setColor(QPalette::WindowText, theme.muted);
     m_description->setPalette(palette);

@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/Symbol.h"
+#include "Brand/TypeScale.h"
 #include "Notes/MeetingPillStyle.h"
 #include "Notes/MeetingQuietStyle.h"
 #include "Notes/StoredNotes.h"
@@ -38,21 +39,16 @@ namespace talmora {
 
 namespace {
 
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+// The reader's display sizes, above the type scale: a meeting's title, a plain note's title and
+// the summary's prose.
+constexpr int meetingTitlePixels = 32;
+constexpr int plainTitlePixels = 28;
+constexpr int summaryPixels = 18;
 
-QFont noteMonoFont(int pixelSize = 11)
+// The facts, headings, markers and stamps.
+QFont noteMonoFont()
 {
-    QFont font(u"monospace"_s);
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Medium);
-    return font;
+    return TypeScale::monospaced(TypeScale::caption);
 }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent,
@@ -99,13 +95,16 @@ QString titleHtml(const QString &title, const QColor &ink)
     const qsizetype space = title.lastIndexOf(u' ');
     const QString head = space < 0 ? QString() : title.left(space + 1);
     const QString tail = space < 0 ? title : title.mid(space + 1);
-    const QFont accent = TalmoraType::font(32 * TalmoraType::italicScale);
-    return u"<p style=\"white-space:pre-wrap;\"><span style=\"color:%1; font-size:32px; "
-           u"font-weight:600; letter-spacing:-0.96px;\">%2</span><span style=\"color:%1; "
-           u"font-family:'%3'; font-style:italic; font-size:%4px; letter-spacing:-0.32px;\">"
-           u"%5</span></p>"_s.arg(ink.name(), head.toHtmlEscaped(), accent.family(),
-                                  QString::number(qRound(32 * TalmoraType::italicScale)),
-                                  tail.toHtmlEscaped());
+    const QFont accent = TalmoraType::font(meetingTitlePixels * TalmoraType::italicScale);
+    return u"<p style=\"white-space:pre-wrap;\"><span style=\"color:%1; font-size:%6px; "
+           u"font-weight:600; letter-spacing:%7px;\">%2</span><span style=\"color:%1; "
+           u"font-family:'%3'; font-style:italic; font-size:%4px; letter-spacing:%8px;\">"
+           u"%5</span></p>"_s.arg(
+               ink.name(), head.toHtmlEscaped(), accent.family(),
+               QString::number(qRound(meetingTitlePixels * TalmoraType::italicScale)),
+               tail.toHtmlEscaped(), QString::number(meetingTitlePixels),
+               QString::number(-0.03 * meetingTitlePixels),
+               QString::number(-0.01 * meetingTitlePixels));
 }
 
 // An action item: the whole row ticks or unticks it.
@@ -281,7 +280,7 @@ QWidget *MeetingNoteView::makeBar()
     add(new MeetingQuietStyle(u"edit as text"_s, m_theme, m_bar), u"talmora.meeting.edit"_s,
         &MeetingNoteView::editAsText);
     row->addStretch(1);
-    m_copiedLabel = label({}, systemFont(12), m_theme.muted, m_bar);
+    m_copiedLabel = label({}, TypeScale::font(TypeScale::callout), m_theme.muted, m_bar);
     m_copiedLabel->setWordWrap(false);
     m_copiedLabel->setObjectName(u"talmora.meeting.copied"_s);
     m_copiedOpacity = new QGraphicsOpacityEffect(m_copiedLabel);
@@ -379,12 +378,13 @@ void MeetingNoteView::rebuild()
 
 void MeetingNoteView::addPlainLayout(QVBoxLayout *column)
 {
-    QLabel *title =
-        label(m_note.title, systemFont(28, QFont::DemiBold), m_theme.ink, m_content, true);
+    QLabel *title = label(m_note.title, TypeScale::font(plainTitlePixels, QFont::DemiBold),
+                          m_theme.ink, m_content, true);
     title->setObjectName(u"talmora.note.shownTitle"_s);
     column->addWidget(title);
     column->addSpacing(16);
-    QLabel *text = label(m_note.text, systemFont(15), m_theme.ink, m_content, true);
+    QLabel *text =
+        label(m_note.text, TypeScale::font(TypeScale::headline), m_theme.ink, m_content, true);
     text->setObjectName(u"talmora.note.shownText"_s);
     column->addWidget(text);
 }
@@ -396,7 +396,7 @@ void MeetingNoteView::addMeetingLayout(QVBoxLayout *column)
         column->addSpacing(22);
         QLabel *notice =
             label(u"the transcript is saved. notes have not been written from it yet."_s,
-                  systemFont(14), m_theme.muted, m_content);
+                  TypeScale::font(TypeScale::emphasis), m_theme.muted, m_content);
         notice->setObjectName(u"talmora.meeting.notice"_s);
         notice->setContentsMargins(16, 12, 16, 12);
         notice->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: "
@@ -468,7 +468,9 @@ QWidget *MeetingNoteView::makeSection(const MeetingDocument::Section &section)
 
     const bool summary = section.kind == MeetingDocument::Kind::summary;
     for (const QString &prose : section.prose)
-        column->addWidget(label(prose, systemFont(summary ? 18 : 15), m_theme.ink, box, true));
+        column->addWidget(label(prose,
+                                TypeScale::font(summary ? summaryPixels : TypeScale::headline),
+                                m_theme.ink, box, true));
     for (qsizetype index = 0; index < section.items.size(); ++index) {
         const MeetingDocument::Item &item = section.items[index];
         if (section.kind == MeetingDocument::Kind::actions) {
@@ -486,7 +488,8 @@ QWidget *MeetingNoteView::makeSection(const MeetingDocument::Section &section)
         shownMarker->setFixedWidth(22);
         shownMarker->setWordWrap(false);
         itemRow->addWidget(shownMarker, 0, Qt::AlignTop);
-        itemRow->addWidget(label(item.text, systemFont(15), m_theme.ink, row, true), 1);
+        itemRow->addWidget(
+            label(item.text, TypeScale::font(TypeScale::headline), m_theme.ink, row, true), 1);
         column->addWidget(row);
     }
     return box;
@@ -505,7 +508,7 @@ QWidget *MeetingNoteView::makeActionRow(const MeetingDocument::Item &item)
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(14);
     line->addWidget(new ItemMark(row), 0, Qt::AlignTop);
-    QLabel *text = label(item.text, systemFont(15), m_theme.ink, row);
+    QLabel *text = label(item.text, TypeScale::font(TypeScale::headline), m_theme.ink, row);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(text, 1);
     showItem(row, item.done, false);
@@ -649,8 +652,9 @@ QWidget *MeetingNoteView::makeTranscriptList()
         stamp->setFixedWidth(50);
         stamp->setWordWrap(false);
         lineRow->addWidget(stamp, 0, Qt::AlignTop);
-        lineRow->addWidget(
-            label(paragraph.text, systemFont(14), faded(m_theme.ink, 0.86), line, true), 1);
+        lineRow->addWidget(label(paragraph.text, TypeScale::font(TypeScale::emphasis),
+                                 faded(m_theme.ink, 0.86), line, true),
+                           1);
         list->addWidget(line);
     }
     return m_transcriptList;

@@ -1,6 +1,7 @@
 #include "Notes/MeetingPillStyle.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 
 #include <QPainter>
 
@@ -39,10 +40,7 @@ void MeetingPillStyle::setTheme(const AccountNotesTheme &theme)
 
 QFont MeetingPillStyle::titleFont() const
 {
-    QFont font = this->font();
-    font.setPixelSize(m_compact ? 13 : 15);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return TypeScale::font(m_compact ? TypeScale::body : TypeScale::headline, QFont::DemiBold);
 }
 
 QSize MeetingPillStyle::sizeHint() const

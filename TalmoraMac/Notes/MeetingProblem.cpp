@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/Symbol.h"
+#include "Brand/TypeScale.h"
 #include "Meeting/MeetingSession.h"
 
 #include <QHBoxLayout>
@@ -23,9 +24,7 @@ MeetingProblem::MeetingProblem(MeetingSession &meeting, const AccountNotesTheme 
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont callout = m_text->font();
-    callout.setPixelSize(13);
-    m_text->setFont(callout);
+    m_text->setFont(TypeScale::font(TypeScale::body));
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, theme.alarm);
     m_text->setPalette(palette);

@@ -1,5 +1,7 @@
 #include "Notes/MeetingQuietStyle.h"
 
+#include "Brand/TypeScale.h"
+
 #include <QPainter>
 
 namespace talmora {
@@ -17,10 +19,7 @@ MeetingQuietStyle::MeetingQuietStyle(const QString &title, const AccountNotesThe
 
 QFont MeetingQuietStyle::titleFont() const
 {
-    QFont font = this->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::Medium);
-    return font;
+    return TypeScale::font(TypeScale::body, QFont::Medium);
 }
 
 QSize MeetingQuietStyle::sizeHint() const

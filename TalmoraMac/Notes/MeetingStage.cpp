@@ -1,6 +1,7 @@
 #include "Notes/MeetingStage.h"
 
 #include "Brand/Spinner.h"
+#include "Brand/TypeScale.h"
 #include "Notes/MeetingNotes.h"
 #include "Notes/MeetingPillStyle.h"
 #include "Views/StrandField.h"
@@ -26,22 +27,9 @@ namespace {
 
 constexpr QLatin1StringView placeholderText{"what is said appears here, a few words behind."};
 
-QFont pixelFont(int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont stageMonoFont(int size)
-{
-    QFont font(u"monospace"_s);
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(size);
-    font.setWeight(QFont::Medium);
-    return font;
-}
+// The stage's two display sizes, above the type scale: the phase title and the clock.
+constexpr int phaseTitlePixels = 30;
+constexpr int clockPixels = 54;
 
 void colour(QWidget *widget, const QColor &colour)
 {
@@ -311,7 +299,7 @@ QWidget *MeetingStage::makeTopBar()
     m_source = new QLabel(bar);
     m_source->setObjectName(u"talmora.meeting.source"_s);
     m_source->setTextFormat(Qt::PlainText);
-    m_source->setFont(stageMonoFont(11));
+    m_source->setFont(TypeScale::monospaced(TypeScale::caption));
     colour(m_source, m_theme.muted);
     row->addWidget(m_source);
     row->addStretch(1);
@@ -342,20 +330,20 @@ QWidget *MeetingStage::makeStage()
     wordColumn->addStretch(1);
     m_title = new PhaseTitle(words);
     m_title->setObjectName(u"talmora.meeting.phase"_s);
-    m_title->setFont(TalmoraType::font(30));
+    m_title->setFont(TalmoraType::font(phaseTitlePixels));
     m_title->setAlignment(Qt::AlignHCenter);
     wordColumn->addWidget(m_title);
     m_elapsed = new Clock(words);
     m_elapsed->setObjectName(u"talmora.meeting.elapsed"_s);
     m_elapsed->setAccessibleName(u"elapsed"_s);
-    QFont clock = pixelFont(54, QFont::DemiBold);
+    QFont clock = TypeScale::font(clockPixels, QFont::DemiBold);
     clock.setLetterSpacing(QFont::AbsoluteSpacing, -1.6);
     m_elapsed->setFont(clock);
     m_elapsed->setAlignment(Qt::AlignHCenter);
     wordColumn->addWidget(m_elapsed, 0, Qt::AlignHCenter);
     m_phaseLine = new QLabel(words);
     m_phaseLine->setObjectName(u"talmora.meeting.phaseLine"_s);
-    m_phaseLine->setFont(pixelFont(13));
+    m_phaseLine->setFont(TypeScale::font(TypeScale::body));
     m_phaseLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_phaseLine->setFixedHeight(64);
     m_phaseLine->setContentsMargins(0, 6, 0, 0);
@@ -384,7 +372,7 @@ QWidget *MeetingStage::makeTranscript()
     m_rows->setSpacing(12);
     m_placeholder = new QLabel(QString(placeholderText), m_rowsHost);
     m_placeholder->setObjectName(u"talmora.meeting.placeholder"_s);
-    m_placeholder->setFont(pixelFont(14));
+    m_placeholder->setFont(TypeScale::font(TypeScale::emphasis));
     m_placeholder->setAlignment(Qt::AlignHCenter);
     m_placeholder->setContentsMargins(0, 8, 0, 0);
     colour(m_placeholder, m_theme.muted);
@@ -423,7 +411,7 @@ QWidget *MeetingStage::makeControls()
     m_promise = new QLabel(controls);
     m_promise->setObjectName(u"talmora.meeting.promise"_s);
     m_promise->setTextFormat(Qt::PlainText);
-    m_promise->setFont(pixelFont(12));
+    m_promise->setFont(TypeScale::font(TypeScale::callout));
     m_promise->setWordWrap(true);
     m_promise->setAlignment(Qt::AlignHCenter);
     colour(m_promise, m_theme.muted);
@@ -585,8 +573,7 @@ void MeetingStage::refreshTranscript(bool linesChanged, bool partialChanged)
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(12);
             auto *shownStamp = new QLabel(stamp, row);
-            QFont stampFont = stageMonoFont(11);
-            shownStamp->setFont(stampFont);
+            shownStamp->setFont(TypeScale::monospaced(TypeScale::caption));
             shownStamp->setFixedWidth(46);
             shownStamp->setAlignment(Qt::AlignRight | Qt::AlignTop);
             colour(shownStamp, m_theme.muted);
@@ -595,7 +582,7 @@ void MeetingStage::refreshTranscript(bool linesChanged, bool partialChanged)
             auto *shownText = new QLabel(row);
             shownText->setTextFormat(Qt::PlainText);
             shownText->setText(text);
-            shownText->setFont(pixelFont(15));
+            shownText->setFont(TypeScale::font(TypeScale::headline));
             shownText->setWordWrap(true);
             shownText->setTextInteractionFlags(Qt::TextSelectableByMouse);
             colour(shownText, textColour);
