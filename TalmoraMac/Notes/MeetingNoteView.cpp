@@ -143,6 +143,8 @@ public:
     explicit ItemMark(QWidget *parent)
         : SymbolView(u"circle"_s, side, QColor(), parent), m_change(new QVariantAnimation(this))
     {
+        // As wide as the other sections' markers, so that the items' texts line up.
+        setFixedWidth(22);
         m_change->setStartValue(0.0);
         m_change->setEndValue(1.0);
         m_change->setDuration(MeetingNoteView::itemChangeMilliseconds);

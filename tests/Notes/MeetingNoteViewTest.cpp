@@ -70,6 +70,11 @@ TEST_F(MeetingNoteViewTest, AMeetingDocumentShowsItsSections)
     EXPECT_TRUE(questions.contains(u"?"_s));
     ASSERT_EQ(view->actionButtons().size(), 2);
     EXPECT_EQ(view->actionButtons()[0]->accessibleName(), u"call the supplier"_s);
+    // An action item's text lines up with the other sections' items.
+    QCoreApplication::processEvents();
+    const QLabel *decision = sections[1]->findChildren<QLabel *>()[3];
+    const QLabel *action = view->actionButtons()[0]->findChild<QLabel *>();
+    EXPECT_EQ(action->mapTo(view.get(), QPoint()).x(), decision->mapTo(view.get(), QPoint()).x());
     EXPECT_FALSE(view->findChild<QLabel *>(u"talmora.meeting.notice"_s));
     EXPECT_TRUE(view->button(u"talmora.meeting.copy"_s)->isVisible());
 }
