@@ -156,7 +156,7 @@ public:
                          });
     }
 
-    void show(const QString &symbol, const QColor &colour, bool moving)
+    void change(const QString &symbol, const QColor &colour, bool moving)
     {
         if (symbol == this->symbol() && colour == m_colour)
             return;
@@ -525,8 +525,8 @@ void MeetingNoteView::showItem(QAbstractButton *row, bool done, bool moving)
 {
     row->setChecked(done);
     static_cast<ItemMark *>(row->findChild<SymbolView *>())
-        ->show(done ? u"checkmark.circle.fill"_s : u"circle"_s, done ? m_theme.ink : m_theme.muted,
-               moving);
+        ->change(done ? u"checkmark.circle.fill"_s : u"circle"_s,
+                 done ? m_theme.ink : m_theme.muted, moving);
     auto *text = row->findChild<QLabel *>();
     QFont font = text->font();
     font.setStrikeOut(done);
