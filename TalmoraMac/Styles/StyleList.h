@@ -48,7 +48,7 @@ public:
     static QString optionsLabel(Kind kind, const QString &name);
 
     const QList<Entry> &entries() const { return m_entries; }
-    // Rebuilds the rows when the entries changed; the row that had the focus keeps it.
+    // Shows the entries: a row that stays keeps its widgets (and so the focus), shown anew.
     void setEntries(const QList<Entry> &entries);
 
     QAbstractButton *useButton(int row) const;
@@ -73,8 +73,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *makeRow(const Entry &entry);
-    QToolButton *makeOptions(const Entry &entry);
+    QWidget *makeRow(const QString &id);
+    QToolButton *makeOptions(const QString &id);
+    void showEntry(int row);
     int rowOf(const QObject *button) const;
     void startDrag(int row);
     int draggedRow(const QMimeData *data) const;

@@ -131,6 +131,8 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
                                             ? u"allowed"_s
                                             : u"needs accessibility (assistive technologies)"_s);
         EXPECT_EQ(typing->button()->isVisibleTo(&page), !c.accessibilityAllowed);
+        EXPECT_EQ(typing->markSymbol(),
+                  c.accessibilityAllowed ? u"checkmark.circle.fill"_s : u"circle.dashed"_s);
         PermissionRow *microphone = row(page, u"microphone"_s);
         EXPECT_EQ(microphone->allowed(), c.microphoneAllowed);
         EXPECT_EQ(microphone->statusText(),
