@@ -6,6 +6,7 @@
 #include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -84,6 +85,14 @@ QAbstractButton *PersonalizationRow::editButton() const
 QAbstractButton *PersonalizationRow::deleteButton() const
 {
     return m_delete;
+}
+
+// The delete symbol's colour follows the appearance, as the texts' tones do.
+void PersonalizationRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_delete->setColour(MacBrand::palette().secondaryText);
 }
 
 // The selected-row colour for the item in the form, the field colour else.

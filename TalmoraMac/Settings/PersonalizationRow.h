@@ -40,6 +40,7 @@ Q_SIGNALS:
     void deleteClicked(const QUuid &id);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -645,8 +645,6 @@ PersonalizationRow *PersonalizationView::makeRow(const QUuid &id, int detailLine
     });
     connect(row, &PersonalizationRow::deleteClicked, this,
             [this, word](const QUuid &item) { askToDelete(item, word); });
-    SettingsKit::applyAppearance(row);
-    row->setAutoFillBackground(false);
     return row;
 }
 

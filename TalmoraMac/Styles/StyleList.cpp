@@ -190,6 +190,18 @@ void StyleList::showEntry(int row)
         ->setEnabled(m_entries.size() >= 2);
 }
 
+// The marks and the options symbols follow the appearance.
+void StyleList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        showEntry(row);
+        optionsButton(row)->setIcon(optionsIcon());
+    }
+}
+
 QWidget *StyleList::makeRow(const QString &id)
 {
     auto *row = new QWidget(this);
@@ -214,9 +226,7 @@ QToolButton *StyleList::makeOptions(const QString &id)
     options->setAutoRaise(true);
     options->setPopupMode(QToolButton::InstantPopup);
     options->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
-    const double ratio = devicePixelRatioF();
-    options->setIcon(QIcon(Symbol::pixmap(u"ellipsis.circle"_s, kSymbolSize,
-                                          MacBrand::palette().secondaryText, ratio)));
+    options->setIcon(optionsIcon());
     options->setIconSize(QSize(kSymbolSize, kSymbolSize));
     auto *menu = new QMenu(options);
     // Each request arrives after the menu has closed.
@@ -235,6 +245,12 @@ QToolButton *StyleList::makeOptions(const QString &id)
     connect(remove, &QAction::triggered, this, later(&StyleList::deleteRequested));
     options->setMenu(menu);
     return options;
+}
+
+QIcon StyleList::optionsIcon() const
+{
+    return QIcon(Symbol::pixmap(u"ellipsis.circle"_s, kSymbolSize,
+                                MacBrand::palette().secondaryText, devicePixelRatioF()));
 }
 
 QAbstractButton *StyleList::useButton(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -67,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -76,6 +78,7 @@ private:
     QWidget *makeRow(const QString &id);
     QToolButton *makeOptions(const QString &id);
     void showEntry(int row);
+    QIcon optionsIcon() const;
     int rowOf(const QObject *button) const;
     void startDrag(int row);
     int draggedRow(const QMimeData *data) const;

@@ -1,5 +1,6 @@
 #include "StylesTestEnvironment.h"
 
+#include "Brand/Symbol.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacToneMenu.h"
 #include "Model/MacModelSupport.h"
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +381,35 @@ TEST_F(Pane, TheRowInUseIsTheCheckedChoiceForAssistiveTechnologies)
     QAccessibleInterface *nowInUse =
         QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casualNow));
     EXPECT_TRUE(nowInUse->state().checked);
+}
+
+// The rows stay across a change of the desktop's appearance, and the in-use mark is drawn in
+// the new appearance's ink.
+TEST_F(Pane, TheMarkFollowsTheAppearanceOnTheRowsThatStay)
+{
+    pane();
+    const int inUse = int(ids(Kind::format).indexOf(selected(Kind::format)));
+    const QPointer<QAbstractButton> use = list(Kind::format).useButton(inUse);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(test::appearance(dark));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list(Kind::format).useButton(inUse), use.data());
+        auto *mark = use->findChild<SymbolView *>();
+        ASSERT_NE(mark, nullptr);
+        const QImage drawn = mark->grab().toImage();
+        const QColor ink = MacBrand::palette(dark).ink;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                inked += pixel.alpha() == 255 && std::abs(pixel.red() - ink.red()) < 12 &&
+                         std::abs(pixel.green() - ink.green()) < 12 &&
+                         std::abs(pixel.blue() - ink.blue()) < 12;
+            }
+        EXPECT_GT(inked, drawn.width() * drawn.height() / 8) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(Pane, ASingleEntryCannotBeDeleted)
