@@ -604,11 +604,14 @@ void PersonalizationView::showRows()
                   matchesSearch(snippet.cue, snippet.text));
     }
     // A row's own button may be the one whose click removed its item: it goes later.
-    for (PersonalizationRow *gone : std::as_const(m_rowsByID)) {
-        gone->hide();
-        gone->deleteLater();
-    }
     m_rowsByID.clear();
+    for (PersonalizationRow *row :
+         m_rows->findChildren<PersonalizationRow *>(Qt::FindDirectChildrenOnly)) {
+        if (!rows.contains(row)) {
+            row->hide();
+            row->deleteLater();
+        }
+    }
     while (QLayoutItem *item = m_rowsLayout->takeAt(0))
         delete item;
     for (PersonalizationRow *row : std::as_const(rows)) {
