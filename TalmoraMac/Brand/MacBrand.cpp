@@ -1,6 +1,8 @@
 #include "Brand/MacBrand.h"
 
+#include "Brand/Pieces.h"
 #include "Brand/Symbol.h"
+#include "Brand/TypeScale.h"
 #include "Views/StrandField.h"
 #include "Views/TalmoraType.h"
 
@@ -104,10 +106,7 @@ MacButton::MacButton(const QString &title, Kind kind, bool large, QWidget *paren
     : QAbstractButton(parent), m_kind(kind), m_large(large)
 {
     setText(title);
-    QFont font = QApplication::font();
-    font.setPixelSize(large ? 14 : 13);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
+    setFont(TypeScale::font(large ? TypeScale::emphasis : TypeScale::body, QFont::DemiBold));
 }
 
 void MacButton::setKind(Kind kind)
@@ -193,10 +192,7 @@ void MacButton::paintEvent(QPaintEvent *)
 
 Keycap::Keycap(const QString &glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::Medium);
-    setFont(font);
+    setFont(TypeScale::font(TypeScale::caption, QFont::Medium));
     setAccessibleName(glyph);
 }
 
@@ -231,9 +227,7 @@ StyledText::StyledText(const QString &text, double size, QWidget *parent)
 
 QFont StyledText::headFont() const
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(qRound(m_size));
-    font.setWeight(QFont::DemiBold);
+    QFont font = TypeScale::font(m_size, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.03 * m_size);
     return font;
 }
@@ -380,21 +374,18 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     auto *symbolView = new SymbolView(symbol, 26, colours.secondaryText, this);
     symbolView->setObjectName(u"emptyState.symbol"_s);
     layout->addWidget(symbolView, 0, Qt::AlignHCenter);
-    auto *heading = new StyledText(title, 22, this);
+    auto *heading = new StyledText(title, TypeScale::heading, this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto *detailLabel = new QLabel(this);
-    detailLabel->setTextFormat(Qt::PlainText);
-    detailLabel->setText(detail);
-    detailLabel->setWordWrap(true);
+    QLabel *detailLabel =
+        Pieces::label(detail, TypeScale::font(TypeScale::body), colours.secondaryText, true, this);
+    detailLabel->setObjectName(u"emptyState.detail"_s);
     detailLabel->setAlignment(Qt::AlignCenter);
     // Centred in the column a wrapping label takes its narrow size hint and is cut: it takes
-    // the width of its text up to 340 points, and the height of that width.
+    // the width of its text up to 340 points, and the height of that width, both measured in
+    // its own font (set above, so that a page's font does not change it afterwards).
     detailLabel->setFixedWidth(
         std::min(340, detailLabel->fontMetrics().horizontalAdvance(detail) + 2));
     detailLabel->setMinimumHeight(detailLabel->heightForWidth(detailLabel->width()));
-    QPalette detailPalette = detailLabel->palette();
-    detailPalette.setColor(QPalette::WindowText, colours.secondaryText);
-    detailLabel->setPalette(detailPalette);
     layout->addWidget(detailLabel, 0, Qt::AlignHCenter);
     if (actionTitle && action) {
         layout->addSpacing(4);

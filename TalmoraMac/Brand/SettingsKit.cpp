@@ -99,6 +99,16 @@ QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent
     return result;
 }
 
+QLabel *sectionHeader(const QString &text, QWidget *parent)
+{
+    return label(text, TypeScale::sectionHeader(), Tone::muted, parent);
+}
+
+QLabel *footnote(const QString &text, QWidget *parent)
+{
+    return label(text, TypeScale::font(TypeScale::caption), Tone::muted, parent);
+}
+
 } // namespace SettingsKit
 
 RoundedField::RoundedField(QWidget *control, int horizontalMargin, int verticalMargin,
@@ -152,9 +162,8 @@ void RoundedField::paintEvent(QPaintEvent *)
 }
 
 FormSection::FormSection(const QString &header, QWidget *parent)
-    : QWidget(parent),
-      m_header(SettingsKit::label(header, TypeScale::sectionHeader(), SettingsKit::Tone::muted)),
-      m_group(new GroupFill(this)), m_rows(new QVBoxLayout(m_group))
+    : QWidget(parent), m_header(SettingsKit::sectionHeader(header)), m_group(new GroupFill(this)),
+      m_rows(new QVBoxLayout(m_group))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,8 +178,7 @@ FormSection::FormSection(const QString &header, QWidget *parent)
 
 QLabel *FormSection::setFooter(const QString &text)
 {
-    auto *footer = SettingsKit::label(text, TypeScale::font(TypeScale::caption),
-                                      SettingsKit::Tone::muted, this);
+    QLabel *footer = SettingsKit::footnote(text, this);
     footer->setObjectName(u"formFooter"_s);
     layout()->addWidget(footer);
     return footer;

@@ -39,6 +39,10 @@ void setAccessibleToggle(QAbstractButton *button, QAccessible::Role role);
 
 // A plain-text label that wraps, in a font of the type scale and a tone.
 QLabel *label(const QString &text, const QFont &font, Tone tone, QWidget *parent = nullptr);
+// A section's header above its rows, and the note under them: muted, in the scale's section
+// header and caption, so that every page's sections read alike.
+QLabel *sectionHeader(const QString &text, QWidget *parent = nullptr);
+QLabel *footnote(const QString &text, QWidget *parent = nullptr);
 
 } // namespace SettingsKit
 

@@ -43,6 +43,7 @@ constexpr SymbolRow kSymbolRows[] = {
     {"chevron.down"_L1, {"pan-down-symbolic"_L1}},
     {"chevron.left.forwardslash.chevron.right"_L1, {"text-x-script-symbolic"_L1}},
     {"circle"_L1, {}},
+    {"circle.dashed"_L1, {}},
     {"clock"_L1, {"document-open-recent-symbolic"_L1, "appointment-soon-symbolic"_L1}},
     {"doc.text"_L1, {"text-x-generic-symbolic"_L1}},
     {"ellipsis.circle"_L1, {"view-more-symbolic"_L1}},

@@ -17,6 +17,8 @@ inline constexpr int callout = 12;
 inline constexpr int body = 13;
 inline constexpr int emphasis = 14;
 inline constexpr int headline = 15;
+// An empty page's heading.
+inline constexpr int heading = 22;
 inline constexpr int title = 24;
 
 // The system font at a size in pixels, rounded to whole pixels, with a weight.

@@ -2,11 +2,12 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,55 +59,18 @@ QWidget *labelledRow(QWidget *leading, QWidget *content, QWidget *parent)
 
 } // namespace GeneralRows
 
-PermissionMark::PermissionMark(QWidget *parent) : QWidget(parent)
-{
-    // The text beside it says the same.
-    setAccessibleName(QString());
-    setFocusPolicy(Qt::NoFocus);
-}
+namespace {
 
-void PermissionMark::setAllowed(bool allowed)
-{
-    m_allowed = allowed;
-    update();
-}
+constexpr int kPermissionMarkSize = 14;
 
-QSize PermissionMark::sizeHint() const
-{
-    return {14, 14};
-}
-
-void PermissionMark::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const MacBrand::Palette palette = MacBrand::palette();
-    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_allowed) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.ink);
-        painter.drawEllipse(circle);
-        painter.setPen(QPen(palette.canvas, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = circle.center();
-        const double r = circle.width() / 2;
-        painter.drawPolyline(QList<QPointF>{c + QPointF(-r * 0.45, 0),
-                                            c + QPointF(-r * 0.1, r * 0.35),
-                                            c + QPointF(r * 0.45, -r * 0.35)});
-        return;
-    }
-    QPen dashed(palette.secondaryText, 1.3);
-    dashed.setDashPattern({2, 2});
-    painter.setPen(dashed);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
-}
+} // namespace
 
 PermissionRow::PermissionRow(const QString &title, const QString &detail,
                              const QString &buttonTitle, QWidget *parent)
     : QWidget(parent), m_detail(detail),
       m_title(SettingsKit::label(title, TypeScale::font(TypeScale::body), SettingsKit::Tone::ink,
                                  this)),
-      m_mark(new PermissionMark(this)),
+      m_mark(new SymbolView(QString(), kPermissionMarkSize, QColor(), this)),
       m_status(SettingsKit::label(QString(), TypeScale::font(TypeScale::body),
                                   SettingsKit::Tone::muted, this))
 {
@@ -132,7 +96,8 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail,
 
 void PermissionRow::setAllowed(bool allowed)
 {
-    m_mark->setAllowed(allowed);
+    m_allowed = allowed;
+    showMark();
     m_status->setText(allowed ? u"allowed"_s : m_detail);
     if (m_button)
         m_button->setVisible(!allowed);
@@ -141,6 +106,26 @@ void PermissionRow::setAllowed(bool allowed)
 void PermissionRow::setTitle(const QString &title)
 {
     m_title->setText(title);
+}
+
+QString PermissionRow::markSymbol() const
+{
+    return m_mark->symbol();
+}
+
+void PermissionRow::showMark()
+{
+    const MacBrand::Palette colours = MacBrand::palette();
+    m_mark->setSymbol(m_allowed ? u"checkmark.circle.fill"_s : u"circle.dashed"_s);
+    m_mark->setColour(m_allowed ? colours.ink : colours.secondaryText);
+}
+
+// The mark's colour follows the appearance, as the labels' tones do.
+void PermissionRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showMark();
 }
 
 QString PermissionRow::statusText() const

@@ -10,6 +10,8 @@ class QLabel;
 
 namespace talmora {
 
+class SymbolView;
+
 // The row pieces the general page's sections share, on the settings kit: the two-line label,
 // the permission status and row, the alarm line and the labelled row.
 namespace GeneralRows {
@@ -25,27 +27,9 @@ QWidget *labelledRow(QWidget *leading, QWidget *content, QWidget *parent = nullp
 
 } // namespace GeneralRows
 
-// The check mark in the ink colour when allowed, else a dashed circle in the muted colour.
-class PermissionMark : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit PermissionMark(QWidget *parent = nullptr);
-
-    bool allowed() const { return m_allowed; }
-    void setAllowed(bool allowed);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_allowed = false;
-};
-
-// A permission row: its title, then the status ("allowed" with the check mark, else the row's
-// detail with the dashed circle) and, only while not allowed, the row's fix button if any.
+// A permission row: its title, then the status ("allowed" with the filled check mark in the ink
+// colour, else the row's detail with the dashed circle in the muted colour) and, only while not
+// allowed, the row's fix button if any.
 class PermissionRow : public QWidget
 {
     Q_OBJECT
@@ -56,17 +40,25 @@ public:
                   QWidget *parent = nullptr);
 
     void setAllowed(bool allowed);
-    bool allowed() const { return m_mark->allowed(); }
+    bool allowed() const { return m_allowed; }
     // A title that follows a setting; the row keeps the object name it was made with.
     void setTitle(const QString &title);
     // The text the status shows now.
     QString statusText() const;
     QAbstractButton *button() const { return m_button; }
+    // The symbol the status shows now.
+    QString markSymbol() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void showMark();
+
     QString m_detail;
+    bool m_allowed = false;
     QLabel *m_title;
-    PermissionMark *m_mark;
+    SymbolView *m_mark;
     QLabel *m_status;
     QAbstractButton *m_button = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Screenshot/ScreenshotInstructionsField.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,9 +21,7 @@ ScreenshotInstructionsField::ScreenshotInstructionsField(QWidget *parent)
     m_field->setAccessibleName(u"reply instructions, optional"_s);
     m_field->setPlaceholderText(u"what should your reply say?"_s);
     m_field->setFrame(false);
-    QFont font = m_field->font();
-    font.setPixelSize(14);
-    m_field->setFont(font);
+    m_field->setFont(TypeScale::font(TypeScale::emphasis));
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
     applyColours();

@@ -39,7 +39,8 @@ void ScreenshotReplyView::build()
     page->setContentsMargins(padding, padding, padding, padding);
     page->setSpacing(spacing);
 
-    page->addWidget(new StyledText(u"reply from a screenshot"_s, 24, this), 0, Qt::AlignLeft);
+    page->addWidget(new StyledText(u"reply from a screenshot"_s, TypeScale::title, this), 0,
+                    Qt::AlignLeft);
     page->addWidget(SettingsKit::label(u"pick a screenshot of the chat and talmora drafts your "
                                        u"reply. you send it yourself."_s,
                                        TypeScale::font(TypeScale::body), Tone::muted, this));
@@ -128,10 +129,7 @@ QWidget *ScreenshotReplyView::buildInstructions()
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QFont labelFont = TypeScale::font(TypeScale::caption);
-    labelFont.setFamily(u"monospace"_s);
-    labelFont.setStyleHint(QFont::Monospace);
-    labelFont.setWeight(QFont::Medium);
+    const QFont labelFont = TypeScale::monospaced(TypeScale::caption, QFont::Medium);
     layout->addWidget(
         SettingsKit::label(u"reply instructions (optional)"_s, labelFont, Tone::muted, block));
     m_instructions = new ScreenshotInstructionsField(block);

@@ -1,12 +1,11 @@
 #include "Settings/PersonalizationView.h"
 
-#include "Brand/ClampedText.h"
 #include "Brand/ExactTextEdit.h"
 #include "Brand/MacBrand.h"
 #include "Brand/SettingsKit.h"
-#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "Model/MacModel.h"
+#include "Settings/PersonalizationRow.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
@@ -48,27 +47,6 @@ template <typename Item> bool holds(const QList<Item> &items, const QUuid &id, Q
 {
     return std::ranges::find(items, id, field) != items.end();
 }
-
-// A list row's fill: the selected-row colour for the item in the form, the field colour else.
-class RowFill : public QWidget
-{
-public:
-    RowFill(bool selected, QWidget *parent) : QWidget(parent), m_selected(selected) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const MacBrand::Palette colours = MacBrand::palette();
-        painter.setBrush(m_selected ? colours.selectionFill : colours.surface);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-
-private:
-    bool m_selected;
-};
 
 // One side of the words-or-snippets switch, drawn by the kit: the selected side filled with the
 // ink colour, the other on the field colour, so the choice shows in light and in dark (the style's
@@ -118,20 +96,6 @@ private:
     bool m_leading;
 };
 
-// A row's text in at most a number of lines at the row's width, its tone following the appearance.
-// It asks for no width of its own, so a long word or text never widens the list past its rows'
-// buttons.
-ClampedText *rowText(const QString &text, const QFont &font, Tone tone, int maximumLines,
-                     QWidget *parent)
-{
-    auto *result = new ClampedText(text, font, QColor(), maximumLines, parent);
-    SettingsKit::setTone(result, tone);
-    QSizePolicy policy = result->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Ignored);
-    result->setSizePolicy(policy);
-    return result;
-}
-
 QLineEdit *formField(const QString &placeholder, const QString &accessibleName, const QString &name)
 {
     auto *field = new QLineEdit;
@@ -174,7 +138,7 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     m_search = formField(u"search"_s, u"search"_s, u"mac.personalization.search"_s);
     m_search->setClearButtonEnabled(true);
     layout->addWidget(new RoundedField(m_search, 14, 6, this));
-    connect(m_search, &QLineEdit::textChanged, this, &PersonalizationView::rebuildRows);
+    connect(m_search, &QLineEdit::textChanged, this, &PersonalizationView::showRows);
 
     m_listStack = new QStackedWidget(this);
     m_listStack->setMinimumHeight(170);
@@ -207,10 +171,10 @@ PersonalizationView::PersonalizationView(MacModel &model, QWidget *parent)
     layout->addWidget(m_counter);
     layout->addWidget(makeButtonRow());
 
-    connect(&m_model, &MacModel::entriesChanged, this, &PersonalizationView::rebuildRows);
-    connect(&m_model, &MacModel::snippetsChanged, this, &PersonalizationView::rebuildRows);
+    connect(&m_model, &MacModel::entriesChanged, this, &PersonalizationView::showRows);
+    connect(&m_model, &MacModel::snippetsChanged, this, &PersonalizationView::showRows);
     connect(&m_model, &MacModel::captureStateChanged, this, &PersonalizationView::refresh);
-    rebuildRows();
+    showRows();
 }
 
 PersonalizationView::~PersonalizationView()
@@ -404,7 +368,7 @@ void PersonalizationView::perform(const FormAction &action)
         resetForm();
         break;
     }
-    rebuildRows();
+    showRows();
 }
 
 void PersonalizationView::resetForm()
@@ -415,7 +379,7 @@ void PersonalizationView::resetForm()
         field->clear();
     m_text->setExactText(QString());
     focus(m_kind != 0 ? Field::cue : Field::word);
-    rebuildRows();
+    showRows();
 }
 
 void PersonalizationView::chooseKind(int value)
@@ -613,44 +577,49 @@ void PersonalizationView::showDialog()
     dialog->open();
 }
 
-void PersonalizationView::rebuildRows()
+// Every item of the page's kind has its row, made once and shown again with the item, in the
+// items' order; a row whose item the search leaves out is hidden. Only the rows of items that
+// came or went are made or dropped, so that the focus and an assistive technology's place stay.
+void PersonalizationView::showRows()
 {
-    // A row's own button may be the one whose click rebuilds the rows: they go later.
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *row = item->widget()) {
+    const bool words = m_kind == 0;
+    QList<PersonalizationRow *> rows;
+    const auto place = [&](const QUuid &id, const PersonalizationRow::Content &content,
+                           bool matches) {
+        PersonalizationRow *row = m_rowsByID.take(id);
+        if (!row)
+            row = makeRow(id, words ? 1 : 2);
+        row->showContent(content);
+        row->setVisible(matches);
+        rows.append(row);
+    };
+    if (words) {
+        for (const DictionaryEntry &entry : m_model.entries())
+            place(entry.id, {entry.word, entry.spokenAs, u"mac.word"_s, m_editingID == entry.id},
+                  matchesSearch(entry.word, entry.spokenAs));
+    } else {
+        for (const TextSnippet &snippet : m_model.snippets())
+            place(snippet.id,
+                  {snippet.cue, snippet.text, u"mac.snippet"_s, m_editingID == snippet.id},
+                  matchesSearch(snippet.cue, snippet.text));
+    }
+    // A row's own button may be the one whose click removed its item: it goes later.
+    m_rowsByID.clear();
+    for (PersonalizationRow *row :
+         m_rows->findChildren<PersonalizationRow *>(Qt::FindDirectChildrenOnly)) {
+        if (!rows.contains(row)) {
             row->hide();
             row->deleteLater();
         }
-        delete item;
     }
-    if (m_kind == 0) {
-        for (const DictionaryEntry &entry : m_model.entries()) {
-            if (!matchesSearch(entry.word, entry.spokenAs))
-                continue;
-            addRow(makeRow(entry.id, entry.word, entry.spokenAs, 1,
-                           u"mac.word.edit."_s + entry.word, u"mac.word.delete."_s + entry.word,
-                           u"delete "_s + entry.word));
-        }
-    } else {
-        for (const TextSnippet &snippet : m_model.snippets()) {
-            if (!matchesSearch(snippet.cue, snippet.text))
-                continue;
-            addRow(makeRow(snippet.id, snippet.cue, snippet.text, 2,
-                           u"mac.snippet.edit."_s + snippet.cue,
-                           u"mac.snippet.delete."_s + snippet.cue, u"delete "_s + snippet.cue));
-        }
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0))
+        delete item;
+    for (PersonalizationRow *row : std::as_const(rows)) {
+        m_rowsLayout->addWidget(row);
+        m_rowsByID.insert(row->id(), row);
     }
     m_rowsLayout->addStretch();
-    SettingsKit::applyAppearance(m_rows);
-    m_rows->setAutoFillBackground(false);
     refresh();
-}
-
-// Shown at once: a child added to a shown parent would otherwise wait for the event loop.
-void PersonalizationView::addRow(QWidget *row)
-{
-    m_rowsLayout->addWidget(row);
-    row->show();
 }
 
 QString PersonalizationView::search() const
@@ -670,51 +639,35 @@ bool PersonalizationView::matchesSearch(const QString &first, const QString &sec
            second.contains(wanted, Qt::CaseInsensitive);
 }
 
-QWidget *PersonalizationView::makeRow(const QUuid &id, const QString &title, const QString &detail,
-                                      int detailLines, const QString &editName,
-                                      const QString &deleteName, const QString &deleteLabel)
+PersonalizationRow *PersonalizationView::makeRow(const QUuid &id, int detailLines)
 {
-    auto *row = new RowFill(m_editingID == id, m_rows);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 8, 8);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(rowText(title, TypeScale::font(TypeScale::body), Tone::ink, 2, row));
-    if (!detail.isEmpty())
-        texts->addWidget(
-            rowText(detail, TypeScale::font(TypeScale::caption), Tone::muted, detailLines, row));
-    layout->addLayout(texts, 1);
-    auto *edit = new MacButton(u"edit"_s, MacButton::Kind::quiet, false, row);
-    edit->setObjectName(editName);
+    auto *row = new PersonalizationRow(id, detailLines, m_rows);
     const bool word = m_kind == 0;
-    connect(edit, &QAbstractButton::clicked, this, [this, id, word] {
-        request({word ? Action::Kind::editWord : Action::Kind::editSnippet, 0, id});
+    connect(row, &PersonalizationRow::editClicked, this, [this, word](const QUuid &item) {
+        request({word ? Action::Kind::editWord : Action::Kind::editSnippet, 0, item});
     });
-    layout->addWidget(edit);
-    auto *remove = new SymbolButton(u"trash"_s, 16, 28, deleteLabel, row);
-    remove->setColour(MacBrand::palette().secondaryText);
-    remove->setObjectName(deleteName);
-    remove->setAccessibleName(deleteLabel);
-    remove->setToolTip(MacBrand::exactText(deleteLabel));
-    connect(remove, &QAbstractButton::clicked, this, [this, id, word] {
-        Confirmation confirmation;
-        if (word) {
-            const auto found = std::ranges::find(m_model.entries(), id, &DictionaryEntry::id);
-            if (found == m_model.entries().end())
-                return;
-            confirmation.kind = Confirmation::Kind::deleteWord;
-            confirmation.entry = *found;
-        } else {
-            const auto found = std::ranges::find(m_model.snippets(), id, &TextSnippet::id);
-            if (found == m_model.snippets().end())
-                return;
-            confirmation.kind = Confirmation::Kind::deleteSnippet;
-            confirmation.snippet = *found;
-        }
-        setConfirmation(confirmation);
-    });
-    layout->addWidget(remove);
+    connect(row, &PersonalizationRow::deleteClicked, this,
+            [this, word](const QUuid &item) { askToDelete(item, word); });
     return row;
+}
+
+void PersonalizationView::askToDelete(const QUuid &id, bool word)
+{
+    Confirmation confirmation;
+    if (word) {
+        const auto found = std::ranges::find(m_model.entries(), id, &DictionaryEntry::id);
+        if (found == m_model.entries().end())
+            return;
+        confirmation.kind = Confirmation::Kind::deleteWord;
+        confirmation.entry = *found;
+    } else {
+        const auto found = std::ranges::find(m_model.snippets(), id, &TextSnippet::id);
+        if (found == m_model.snippets().end())
+            return;
+        confirmation.kind = Confirmation::Kind::deleteSnippet;
+        confirmation.snippet = *found;
+    }
+    setConfirmation(confirmation);
 }
 
 void PersonalizationView::refresh()

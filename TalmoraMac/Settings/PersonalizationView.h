@@ -3,6 +3,7 @@
 #include "WritingChoices/DictionaryEntry.h"
 #include "WritingChoices/TextSnippet.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,6 +26,7 @@ class ExactTextEdit;
 
 class MacButton;
 class MacModel;
+class PersonalizationRow;
 
 // The words and snippets page: the account's dictionary entries and snippets as rows with
 // edit and delete, a form that adds or changes one, the limits, and the last save's problem.
@@ -117,12 +119,10 @@ private:
     QWidget *makeWordsForm();
     QWidget *makeSnippetsForm();
     QWidget *makeButtonRow();
-    void rebuildRows();
-    void addRow(QWidget *row);
+    void showRows();
     bool matchesSearch(const QString &first, const QString &second) const;
-    QWidget *makeRow(const QUuid &id, const QString &title, const QString &detail, int detailLines,
-                     const QString &editName, const QString &deleteName,
-                     const QString &deleteLabel);
+    PersonalizationRow *makeRow(const QUuid &id, int detailLines);
+    void askToDelete(const QUuid &id, bool word);
     void refresh();
     void chooseKind(int value);
     void focus(Field field);
@@ -145,6 +145,7 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    QHash<QUuid, PersonalizationRow *> m_rowsByID;
     QWidget *m_wordsEmpty = nullptr;
     QWidget *m_snippetsEmpty = nullptr;
     QWidget *m_wordsForm = nullptr;

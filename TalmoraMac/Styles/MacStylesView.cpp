@@ -30,18 +30,6 @@ namespace talmora {
 
 namespace {
 
-// The pane's sections read as the other settings pages' grouped sections.
-QLabel *header(const QString &text, QWidget *parent)
-{
-    return SettingsKit::label(text, TypeScale::sectionHeader(), SettingsKit::Tone::muted, parent);
-}
-
-QLabel *footer(const QString &text, QWidget *parent)
-{
-    return SettingsKit::label(text, TypeScale::font(TypeScale::caption), SettingsKit::Tone::muted,
-                              parent);
-}
-
 QVBoxLayout *sectionLayout(QWidget *section)
 {
     return Pieces::column(section, 6);
@@ -120,7 +108,7 @@ QWidget *MacStylesView::makeFormatsSection()
 {
     auto *section = new QWidget;
     QVBoxLayout *layout = sectionLayout(section);
-    layout->addWidget(header(u"formats"_s, section));
+    layout->addWidget(SettingsKit::sectionHeader(u"formats"_s, section));
     m_formatList = new StyleList(StyleList::Kind::format, section);
     connect(m_formatList, &StyleList::useRequested, &m_model, &MacModel::setShapeID);
     connect(m_formatList, &StyleList::editRequested, this, &MacStylesView::editFormat);
@@ -132,9 +120,10 @@ QWidget *MacStylesView::makeFormatsSection()
     create->setObjectName(u"mac.styles.newFormat"_s);
     connect(create, &QAbstractButton::clicked, this, &MacStylesView::newFormat);
     layout->addWidget(create, 0, Qt::AlignLeft);
-    layout->addWidget(footer(u"the structure of your writing. your active format stays selected "
-                             "until you change it."_s,
-                             section));
+    layout->addWidget(
+        SettingsKit::footnote(u"the structure of your writing. your active format stays selected "
+                              "until you change it."_s,
+                              section));
     return section;
 }
 
@@ -142,7 +131,7 @@ QWidget *MacStylesView::makePreferencesSection()
 {
     auto *section = new QWidget;
     QVBoxLayout *layout = sectionLayout(section);
-    m_preferencesHeader = header(QString(), section);
+    m_preferencesHeader = SettingsKit::sectionHeader(QString(), section);
     m_preferencesHeader->setObjectName(u"mac.styles.preferencesHeader"_s);
     layout->addWidget(m_preferencesHeader);
     layout->addWidget(new MacFormatPreferencesView(m_model, section));
@@ -154,7 +143,7 @@ QWidget *MacStylesView::makeTonesSection()
 {
     auto *section = new QWidget;
     QVBoxLayout *layout = sectionLayout(section);
-    layout->addWidget(header(u"tones"_s, section));
+    layout->addWidget(SettingsKit::sectionHeader(u"tones"_s, section));
     m_toneList = new StyleList(StyleList::Kind::tone, section);
     connect(m_toneList, &StyleList::useRequested, &m_model, &MacModel::setStyleID);
     connect(m_toneList, &StyleList::editRequested, this, &MacStylesView::editTone);
@@ -166,7 +155,7 @@ QWidget *MacStylesView::makeTonesSection()
     create->setObjectName(u"mac.styles.newTone"_s);
     connect(create, &QAbstractButton::clicked, this, &MacStylesView::newTone);
     layout->addWidget(create, 0, Qt::AlignLeft);
-    m_tonesFooter = footer(QString(), section);
+    m_tonesFooter = SettingsKit::footnote(QString(), section);
     m_tonesFooter->setObjectName(u"mac.styles.tonesFooter"_s);
     layout->addWidget(m_tonesFooter);
     return section;

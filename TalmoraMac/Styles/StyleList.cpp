@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace talmora {
@@ -35,49 +37,54 @@ QLabel *rowLabel(const QString &text, int pixels, const QColor &colour, QWidget 
 }
 
 // The row's use button: the mark, the name, "in use" when it is, over the whole width; the
-// labels inside let every click through to the button.
+// labels inside let every click through to the button. Made once for its row and shown again
+// with each entry the row stands for.
 class UseButton : public QAbstractButton
 {
 public:
-    UseButton(const StyleList::Entry &entry, QWidget *parent)
-        : QAbstractButton(parent), m_fullName(entry.name)
+    explicit UseButton(QWidget *parent) : QAbstractButton(parent)
     {
         const MacBrand::Palette colours = MacBrand::palette();
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         SettingsKit::setAccessibleToggle(this, QAccessible::RadioButton);
-        setChecked(entry.inUse);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 6, 4, 6);
         layout->setSpacing(10);
-        auto *mark =
-            new SymbolView(entry.inUse ? u"checkmark.circle.fill"_s : u"circle"_s, kSymbolSize,
-                           entry.inUse ? colours.ink : colours.secondaryText, this);
-        layout->addWidget(mark);
-        m_name = rowLabel(entry.name, TypeScale::body, colours.ink, this);
+        m_mark = new SymbolView(u"circle"_s, kSymbolSize, colours.secondaryText, this);
+        layout->addWidget(m_mark);
+        m_name = rowLabel(QString(), TypeScale::body, colours.ink, this);
         m_name->setObjectName(u"mac.styles.rowName"_s);
         m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_name->setMinimumWidth(40);
         layout->addWidget(m_name, 1);
-        if (entry.inUse) {
-            QLabel *inUse = rowLabel(u"in use"_s, TypeScale::caption, colours.secondaryText, this);
-            inUse->setObjectName(u"mac.styles.inUse"_s);
-            layout->addWidget(inUse);
-        }
+        m_inUse = rowLabel(u"in use"_s, TypeScale::caption, colours.secondaryText, this);
+        m_inUse->setObjectName(u"mac.styles.inUse"_s);
+        m_inUse->hide();
+        layout->addWidget(m_inUse);
+    }
+
+    void showEntry(const StyleList::Entry &entry)
+    {
+        const MacBrand::Palette colours = MacBrand::palette();
+        setChecked(entry.inUse);
+        m_mark->setSymbol(entry.inUse ? u"checkmark.circle.fill"_s : u"circle"_s);
+        m_mark->setColour(entry.inUse ? colours.ink : colours.secondaryText);
+        m_inUse->setVisible(entry.inUse);
+        m_fullName = entry.name;
+        elideName();
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
-    // The model decides which one is in use: a click asks for it and the rows are made anew.
+    // The model decides which one is in use: a click asks for it and the entries come back.
     void nextCheckState() override {}
 
-    // A name longer than the row ends in "…"; the accessible name keeps it whole.
     void resizeEvent(QResizeEvent *event) override
     {
         QAbstractButton::resizeEvent(event);
-        m_name->setText(m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight,
-                                                         m_name->width()));
+        elideName();
     }
 
     void paintEvent(QPaintEvent *) override
@@ -91,8 +98,17 @@ protected:
     }
 
 private:
+    // A name longer than the row ends in "…"; the accessible name keeps it whole.
+    void elideName()
+    {
+        m_name->setText(
+            m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight, m_name->width()));
+    }
+
     QString m_fullName;
+    SymbolView *m_mark = nullptr;
     QLabel *m_name = nullptr;
+    QLabel *m_inUse = nullptr;
 };
 
 } // namespace
@@ -123,65 +139,97 @@ QString StyleList::optionsLabel(Kind kind, const QString &name)
     return u"options for "_s + kindWord(kind) + u' ' + name;
 }
 
+// Each entry keeps the row it had (by its id), shown again with the entry's name and mark, so
+// that the focus and an assistive technology's place stay on it; only the rows of entries that
+// came or went are made or dropped, and the rows take the entries' order.
 void StyleList::setEntries(const QList<Entry> &entries)
 {
     if (entries == m_entries && m_rows.size() == entries.size())
         return;
-    QString focusedID;
-    const int focused = rowOf(QApplication::focusWidget());
-    if (focused >= 0)
-        focusedID = m_entries.at(focused).id;
-    // A row may be inside its own click or menu still: it goes once that has returned.
-    for (QWidget *row : std::as_const(m_rows)) {
-        m_layout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    m_entries = entries;
-    for (int index = 0; index < m_entries.size(); ++index) {
-        QWidget *row = makeRow(m_entries.at(index));
-        m_layout->addWidget(row);
+    QList<QWidget *> previous = std::exchange(m_rows, {});
+    const QList<Entry> previousEntries = std::exchange(m_entries, entries);
+    for (const Entry &entry : std::as_const(m_entries)) {
+        QWidget *row = nullptr;
+        for (int index = 0; index < previous.size() && !row; ++index) {
+            if (previous.at(index) && previousEntries.at(index).id == entry.id)
+                row = std::exchange(previous[index], nullptr);
+        }
+        if (row)
+            m_layout->removeWidget(row);
+        else
+            row = makeRow(entry.id);
         m_rows.append(row);
-        if (!focusedID.isEmpty() && m_entries.at(index).id == focusedID)
-            useButton(index)->setFocus(Qt::OtherFocusReason);
+    }
+    // A row may be inside its own click or menu still: it goes once that has returned.
+    for (QWidget *gone : std::as_const(previous)) {
+        if (!gone)
+            continue;
+        m_layout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (int index = 0; index < m_rows.size(); ++index) {
+        m_layout->addWidget(m_rows.at(index));
+        showEntry(index);
+        if (index > 0)
+            QWidget::setTabOrder(optionsButton(index - 1), useButton(index));
+        QWidget::setTabOrder(useButton(index), optionsButton(index));
     }
 }
 
-QWidget *StyleList::makeRow(const Entry &entry)
+void StyleList::showEntry(int row)
+{
+    const Entry &entry = m_entries.at(row);
+    auto *use = static_cast<UseButton *>(useButton(row));
+    use->showEntry(entry);
+    use->setAccessibleName(useLabel(m_kind, entry));
+    QToolButton *options = optionsButton(row);
+    options->setAccessibleName(optionsLabel(m_kind, entry.name));
+    options->menu()
+        ->findChild<QAction *>(u"mac.styles.delete"_s)
+        ->setEnabled(m_entries.size() >= 2);
+}
+
+// The marks and the options symbols follow the appearance.
+void StyleList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        showEntry(row);
+        optionsButton(row)->setIcon(optionsIcon());
+    }
+}
+
+QWidget *StyleList::makeRow(const QString &id)
 {
     auto *row = new QWidget(this);
     row->setObjectName(u"mac.styles.row"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto *use = new UseButton(entry, row);
+    auto *use = new UseButton(row);
     use->setObjectName(u"mac.styles.use"_s);
-    use->setAccessibleName(useLabel(m_kind, entry));
     use->setAccessibleDescription(u"alt+up or alt+down moves it"_s);
     use->installEventFilter(this);
-    const QString id = entry.id;
     connect(use, &QAbstractButton::clicked, this, [this, id] { Q_EMIT useRequested(id); });
     layout->addWidget(use, 1);
-    layout->addWidget(makeOptions(entry));
+    layout->addWidget(makeOptions(id));
     return row;
 }
 
-QToolButton *StyleList::makeOptions(const Entry &entry)
+QToolButton *StyleList::makeOptions(const QString &id)
 {
     auto *options = new QToolButton;
     options->setObjectName(u"mac.styles.options"_s);
-    options->setAccessibleName(optionsLabel(m_kind, entry.name));
     options->setAutoRaise(true);
     options->setPopupMode(QToolButton::InstantPopup);
     options->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
-    const double ratio = devicePixelRatioF();
-    options->setIcon(QIcon(Symbol::pixmap(u"ellipsis.circle"_s, kSymbolSize,
-                                          MacBrand::palette().secondaryText, ratio)));
+    options->setIcon(optionsIcon());
     options->setIconSize(QSize(kSymbolSize, kSymbolSize));
     auto *menu = new QMenu(options);
-    const QString id = entry.id;
-    // Each request arrives after the menu has closed: the pane's answer rebuilds this row.
+    // Each request arrives after the menu has closed.
     const auto later = [this, id](void (StyleList::*signal)(const QString &)) {
         return [this, id, signal] {
             QMetaObject::invokeMethod(
@@ -194,10 +242,15 @@ QToolButton *StyleList::makeOptions(const Entry &entry)
             later(&StyleList::duplicateRequested));
     QAction *remove = menu->addAction(u"delete"_s);
     remove->setObjectName(u"mac.styles.delete"_s);
-    remove->setEnabled(m_entries.size() >= 2);
     connect(remove, &QAction::triggered, this, later(&StyleList::deleteRequested));
     options->setMenu(menu);
     return options;
+}
+
+QIcon StyleList::optionsIcon() const
+{
+    return QIcon(Symbol::pixmap(u"ellipsis.circle"_s, kSymbolSize,
+                                MacBrand::palette().secondaryText, devicePixelRatioF()));
 }
 
 QAbstractButton *StyleList::useButton(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -48,7 +49,7 @@ public:
     static QString optionsLabel(Kind kind, const QString &name);
 
     const QList<Entry> &entries() const { return m_entries; }
-    // Rebuilds the rows when the entries changed; the row that had the focus keeps it.
+    // Shows the entries: a row that stays keeps its widgets (and so the focus), shown anew.
     void setEntries(const QList<Entry> &entries);
 
     QAbstractButton *useButton(int row) const;
@@ -67,14 +68,17 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *makeRow(const Entry &entry);
-    QToolButton *makeOptions(const Entry &entry);
+    QWidget *makeRow(const QString &id);
+    QToolButton *makeOptions(const QString &id);
+    void showEntry(int row);
+    QIcon optionsIcon() const;
     int rowOf(const QObject *button) const;
     void startDrag(int row);
     int draggedRow(const QMimeData *data) const;

@@ -128,6 +128,7 @@ const char *const kSymbolNames[] = {
     "chevron.down",
     "chevron.left.forwardslash.chevron.right",
     "circle",
+    "circle.dashed",
     "clock",
     "doc.text",
     "ellipsis.circle",

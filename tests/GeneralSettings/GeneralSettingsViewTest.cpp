@@ -1,5 +1,7 @@
 #include "GeneralSettingsTestEnvironment.h"
 
+#include "Brand/MacBrand.h"
+#include "Brand/Symbol.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "GeneralSettings/MicrophoneTest.h"
@@ -9,6 +11,7 @@
 #include "Settings/MacSettingsView.h"
 #include "linux/XdgAutostartLoginItem.h"
 #include "support/ShownText.h"
+#include "support/WindowPictures.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -17,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +135,8 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
                                             ? u"allowed"_s
                                             : u"needs accessibility (assistive technologies)"_s);
         EXPECT_EQ(typing->button()->isVisibleTo(&page), !c.accessibilityAllowed);
+        EXPECT_EQ(typing->markSymbol(),
+                  c.accessibilityAllowed ? u"checkmark.circle.fill"_s : u"circle.dashed"_s);
         PermissionRow *microphone = row(page, u"microphone"_s);
         EXPECT_EQ(microphone->allowed(), c.microphoneAllowed);
         EXPECT_EQ(microphone->statusText(),
@@ -155,6 +161,34 @@ TEST_P(Permissions, RowsFollowThePlatformStates)
 
 INSTANTIATE_TEST_SUITE_P(GeneralSettings, Permissions, ::testing::ValuesIn(kPermissions),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The allowed mark is the kit's filled check in the appearance's ink, in light and in dark.
+TEST_F(GeneralSettings, ThePermissionMarkIsDrawnInTheAppearancesInk)
+{
+    PermissionRow row(u"microphone"_s, u"allow it"_s, QString());
+    row.setAllowed(true);
+    row.show();
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(test::appearancePalette(original, dark));
+        QCoreApplication::processEvents();
+        auto *mark = row.findChild<SymbolView *>();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill"_s);
+        const QImage drawn = mark->grab().toImage();
+        const QColor ink = MacBrand::palette(dark).ink;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                inked += pixel.alpha() == 255 && std::abs(pixel.red() - ink.red()) < 12 &&
+                         std::abs(pixel.green() - ink.green()) < 12 &&
+                         std::abs(pixel.blue() - ink.blue()) < 12;
+            }
+        EXPECT_GT(inked, drawn.width() * drawn.height() / 8) << (dark ? "dark" : "light");
+    }
+}
 
 TEST_F(GeneralSettings, PermissionFixesAskTheDesktopAndTheRowsFollowOnActivation)
 {

@@ -8,11 +8,13 @@
 #include "Store/AccountDataStore.h"
 #include "WritingChoices/WritingPersonalization.h"
 
-#include <QLabel>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -173,6 +175,82 @@ TEST_F(WordsPage, SearchNarrowsTheRowsButNotTheCount)
     QCoreApplication::processEvents();
     EXPECT_TRUE(button(u"mac.word.edit.Talmora"_s));
 }
+
+// What changes the list while a row's button has the focus.
+enum class ListUpdate
+{
+    wordAddedElsewhere,
+    otherWordDeleted,
+    itsWordRenamedElsewhere,
+    searchStillMatchesIt
+};
+
+struct FocusedRowCase
+{
+    const char *name;
+    ListUpdate update;
+};
+
+void PrintTo(const FocusedRowCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+constexpr FocusedRowCase kFocusedRowCases[] = {
+    {"AWordAddedElsewhere", ListUpdate::wordAddedElsewhere},
+    {"AnotherWordDeleted", ListUpdate::otherWordDeleted},
+    {"ItsWordRenamedElsewhere", ListUpdate::itsWordRenamedElsewhere},
+    {"ASearchThatStillMatchesIt", ListUpdate::searchStillMatchesIt},
+};
+
+class FocusedWordRow : public WordsPage, public testing::WithParamInterface<FocusedRowCase>
+{
+};
+
+// The rows are updated in place: the focused button is the same object after the update, still
+// focused, and an assistive technology finds it under the same interface.
+TEST_P(FocusedWordRow, StaysTheSameFocusedObjectAcrossAnUpdate)
+{
+    const DictionaryEntry kelvanor = entry(u"Kelvanor"_s, u"kel van or"_s);
+    const DictionaryEntry talmora = entry(u"Talmora"_s);
+    store(QList<DictionaryEntry>{kelvanor, talmora});
+    PersonalizationView &view = page();
+    const QPointer<QAbstractButton> edit = button(u"mac.word.edit.Kelvanor"_s);
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    const QAccessible::Id accessible =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(edit));
+
+    QString shownWord = u"Kelvanor"_s;
+    switch (GetParam().update) {
+    case ListUpdate::wordAddedElsewhere:
+        store(QList<DictionaryEntry>{entry(u"Ada"_s), kelvanor, talmora});
+        break;
+    case ListUpdate::otherWordDeleted:
+        store(QList<DictionaryEntry>{kelvanor});
+        break;
+    case ListUpdate::itsWordRenamedElsewhere:
+        shownWord = u"Kelvanora"_s;
+        store(QList<DictionaryEntry>{{kelvanor.id, shownWord, kelvanor.spokenAs}, talmora});
+        break;
+    case ListUpdate::searchStillMatchesIt:
+        view.setSearch(u"van"_s);
+        EXPECT_FALSE(button(u"mac.word.edit.Talmora"_s));
+        break;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_FALSE(edit.isNull()) << "the focused row was made anew";
+    EXPECT_EQ(button(u"mac.word.edit."_s + shownWord), edit.data());
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(edit)), accessible);
+    EXPECT_TRUE(showsText(view, shownWord));
+}
+
+INSTANTIATE_TEST_SUITE_P(WordsPage, FocusedWordRow, testing::ValuesIn(kFocusedRowCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct WordCase
 {

@@ -1,5 +1,6 @@
 #include "StylesTestEnvironment.h"
 
+#include "Brand/Symbol.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacToneMenu.h"
 #include "Model/MacModelSupport.h"
@@ -10,6 +11,8 @@
 #include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,101 @@ INSTANTIATE_TEST_SUITE_P(StylesPane, ListChange, testing::ValuesIn(kListCases),
                              return std::string(info.param.name);
                          });
 
+// What updates the lists while a row has the focus.
+enum class Update
+{
+    useTheFocusedRow,
+    useAnotherRow,
+    moveTheFocusedRow,
+    deleteAnotherRow
+};
+
+struct FocusCase
+{
+    const char *name;
+    Kind kind;
+    Update update;
+};
+
+void PrintTo(const FocusCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+constexpr FocusCase kFocusCases[] = {
+    {"UseTheFocusedFormat", Kind::format, Update::useTheFocusedRow},
+    {"UseTheFocusedTone", Kind::tone, Update::useTheFocusedRow},
+    {"UseAnotherTone", Kind::tone, Update::useAnotherRow},
+    {"MoveTheFocusedFormat", Kind::format, Update::moveTheFocusedRow},
+    {"DeleteAnotherTone", Kind::tone, Update::deleteAnotherRow},
+};
+
+class FocusedRow : public test::StylesPane, public testing::WithParamInterface<FocusCase>
+{
+};
+
+// The lists are updated in place: the focused row's button is the same object after the update,
+// still focused, and an assistive technology finds it under the same interface.
+TEST_P(FocusedRow, StaysTheSameFocusedObjectAcrossAnUpdate)
+{
+    const FocusCase &row = GetParam();
+    pane();
+    const QString inUse = selected(row.kind);
+    const int focused = ids(row.kind).indexOf(inUse) == 0 ? 1 : 0;
+    const int other = focused + 1 + int(ids(row.kind).indexOf(inUse) == focused + 1);
+    const QString focusedID = ids(row.kind).at(focused);
+    const QString otherID = ids(row.kind).at(other);
+    const qsizetype rows = ids(row.kind).size();
+    const QPointer<QAbstractButton> use = list(row.kind).useButton(focused);
+    use->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), use.data());
+    const QAccessible::Id accessible =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(use));
+
+    switch (row.update) {
+    case Update::useTheFocusedRow:
+        QTest::keyClick(use, Qt::Key_Space);
+        break;
+    case Update::useAnotherRow:
+        list(row.kind).useButton(other)->click();
+        break;
+    case Update::moveTheFocusedRow:
+        QTest::keyClick(use, Qt::Key_Down, Qt::AltModifier);
+        break;
+    case Update::deleteAnotherRow:
+        chooseOption(row.kind, other, u"delete"_s);
+        break;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int now = int(ids(row.kind).indexOf(focusedID));
+    ASSERT_GE(now, 0);
+    switch (row.update) {
+    case Update::useTheFocusedRow:
+        EXPECT_EQ(selected(row.kind), focusedID);
+        break;
+    case Update::useAnotherRow:
+        EXPECT_EQ(selected(row.kind), otherID);
+        break;
+    case Update::moveTheFocusedRow:
+        EXPECT_EQ(now, focused + 1);
+        break;
+    case Update::deleteAnotherRow:
+        EXPECT_EQ(ids(row.kind).size(), rows - 1);
+        break;
+    }
+    ASSERT_FALSE(use.isNull()) << "the focused row was made anew";
+    EXPECT_EQ(list(row.kind).useButton(now), use.data());
+    EXPECT_EQ(QApplication::focusWidget(), use.data());
+    EXPECT_EQ(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(use)), accessible);
+    EXPECT_EQ(use->accessibleName(),
+              StyleList::useLabel(row.kind, list(row.kind).entries().at(now)));
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesPane, FocusedRow, testing::ValuesIn(kFocusCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 using Pane = test::StylesPane;
 
 TEST_F(Pane, ChoosingAFormatBringsBackItsToneAndChoosingAToneOnlyChangesThat)
@@ -283,6 +381,35 @@ TEST_F(Pane, TheRowInUseIsTheCheckedChoiceForAssistiveTechnologies)
     QAccessibleInterface *nowInUse =
         QAccessible::queryAccessibleInterface(list(Kind::tone).useButton(casualNow));
     EXPECT_TRUE(nowInUse->state().checked);
+}
+
+// The rows stay across a change of the desktop's appearance, and the in-use mark is drawn in
+// the new appearance's ink.
+TEST_F(Pane, TheMarkFollowsTheAppearanceOnTheRowsThatStay)
+{
+    pane();
+    const int inUse = int(ids(Kind::format).indexOf(selected(Kind::format)));
+    const QPointer<QAbstractButton> use = list(Kind::format).useButton(inUse);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(test::appearance(dark));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list(Kind::format).useButton(inUse), use.data());
+        auto *mark = use->findChild<SymbolView *>();
+        ASSERT_NE(mark, nullptr);
+        const QImage drawn = mark->grab().toImage();
+        const QColor ink = MacBrand::palette(dark).ink;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                inked += pixel.alpha() == 255 && std::abs(pixel.red() - ink.red()) < 12 &&
+                         std::abs(pixel.green() - ink.green()) < 12 &&
+                         std::abs(pixel.blue() - ink.blue()) < 12;
+            }
+        EXPECT_GT(inked, drawn.width() * drawn.height() / 8) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(Pane, ASingleEntryCannotBeDeleted)
