@@ -33,7 +33,7 @@ protected:
     QString gestureHint()
     {
         const auto *hint = find<QLabel>(row(), "mac.dictation.gestureHint");
-        return hint ? hint->text() : QString();
+        return shown(hint) ? hint->text() : QString();
     }
 
     std::unique_ptr<QWidget> m_section;
@@ -68,11 +68,11 @@ TEST_P(DictationButtonStates, FollowTheCaptureState)
     EXPECT_EQ(button()->isEnabled(), state.enabled);
     EXPECT_EQ(shown(row().ring()), state.ring);
     EXPECT_EQ(row().ring()->animating(), state.ring);
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.elapsed") != nullptr, state.elapsed);
-    EXPECT_EQ(find<QLabel>(row(), "mac.dictation.gestureHint") != nullptr, state.hint);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.elapsed")), state.elapsed);
+    EXPECT_EQ(shown(find<QLabel>(row(), "mac.dictation.gestureHint")), state.hint);
     const bool idle = state.phase == MacOperations::Phase::atRest;
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.shortcutHint") != nullptr, idle);
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.level") != nullptr, !idle);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.shortcutHint")), idle);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.level")), !idle);
     EXPECT_EQ(find<QToolButton>(row(), "mac.bringIn")->isEnabled(), idle);
 }
 
