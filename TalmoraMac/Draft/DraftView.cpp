@@ -88,7 +88,8 @@ DraftView::DraftView(MacModel &model, DraftEnvironment environment, QWidget *par
             });
     watchModel(model, this, [this] { refresh(); });
     watchDraftEmptiness(model, this, [this] { refresh(); });
-    connect(&model, &MacModel::liveTextChanged, this, [this] { refresh(); });
+    // Every partial transcript changes the words kept for recovery: only the banner follows.
+    connect(&model, &MacModel::recoveryChanged, this, [this] { refreshRecovery(); });
     refresh();
 }
 
@@ -265,7 +266,7 @@ void DraftView::refresh()
     m_routeProblem->setVisible(!capturing &&
                                DictationRouteProblem::problem(m_model, false).has_value());
 
-    m_recoveryBanner->setVisible(!m_model.recovery().isEmpty() && !capturing);
+    refreshRecovery();
 
     const std::optional<QString> &original = m_model.undoDraft();
     m_originalRow->setVisible(original.has_value());
@@ -281,6 +282,12 @@ void DraftView::refresh()
         m_model.cloudSpeech() || m_model.processingMode() == DictationProcessingMode::ai;
     m_privacyLine->setVisible(!DraftEditor::hintDue(m_model) && offDevice);
     m_privacyLine->setText(DraftEditor::privacyLine(m_model));
+}
+
+void DraftView::refreshRecovery()
+{
+    m_recoveryBanner->setVisible(!m_model.recovery().isEmpty() &&
+                                 m_model.draftCaptureState() == CaptureState::idle);
 }
 
 void DraftView::toggleOptions()

@@ -331,6 +331,41 @@ TEST_F(DraftViewTest, TheLiveTranscriptKeepsItsPaddingAndTheRoundedBox)
     step(Step::atRest);
 }
 
+// Counts the tooltips set on the widgets it watches: each part of the section sets its
+// tooltips whenever it refreshes.
+class TooltipSets : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::ToolTipChange;
+        return false;
+    }
+};
+
+// Every partial transcript also changes the words kept for recovery, and that refreshed every
+// part of the section: a partial transcript now changes only the live words.
+TEST_F(DraftViewTest, APartialTranscriptRefreshesOnlyTheLiveWords)
+{
+    model->setHintDismissed(true);
+    step(Step::listening);
+    TooltipSets sets;
+    for (QWidget *widget : view().findChildren<QWidget *>())
+        widget->installEventFilter(&sets);
+    const auto *live = find<QLabel>(view(), "mac.draft.liveText");
+    for (const QString &words : {u"first"_s, u"first words"_s, u"first words here"_s}) {
+        model->handlePartial(words);
+        settle();
+        EXPECT_EQ(live->text(), words);
+    }
+    EXPECT_EQ(sets.count, 0);
+    step(Step::atRest);
+    EXPECT_TRUE(shown(find<QWidget>(view(), "mac.draft.recovery")));
+}
+
 // The desktop's style drew the live transcript's scroll bar in the desktop's light colours on the
 // dark palette. Read from the drawn bar: each of its pixels is light in light and dark in dark,
 // also after the appearance changes under the open section.
