@@ -251,10 +251,28 @@ void DraftEditor::refreshDraft()
 void DraftEditor::refresh()
 {
     const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
-    m_editor->setEnabled(!m_model.busy() && !capturing && !m_model.showingTransform());
+    enableEditor(!m_model.busy() && !capturing && !m_model.showingTransform());
     m_live->setVisible(capturing);
     refreshLive();
     refreshDraft();
+}
+
+void DraftEditor::enableEditor(bool enabled)
+{
+    if (enabled == m_editor->isEnabled())
+        return;
+    QWidget *window = m_editor->window();
+    if (!enabled) {
+        m_focusLent = window->focusWidget() == m_editor;
+        m_editor->setEnabled(false);
+        m_focusLentTo = window->focusWidget();
+        return;
+    }
+    m_editor->setEnabled(true);
+    // Back to the editor, caret and all, unless the user has put the focus elsewhere meanwhile.
+    if (m_focusLent && window->focusWidget() == m_focusLentTo.data())
+        m_editor->setFocus(Qt::OtherFocusReason);
+    m_focusLent = false;
 }
 
 void DraftEditor::refreshLive()

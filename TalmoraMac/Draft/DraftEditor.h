@@ -3,6 +3,7 @@
 #include "Draft/DraftEnvironment.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -52,6 +53,8 @@ private:
     // What follows the capture and busy states; the draft's text and the live words each have
     // their own, as the model announces them.
     void refresh();
+    // While capturing or busy the editor takes no input; the focus it had comes back after.
+    void enableEditor(bool enabled);
     void refreshDraft();
     void refreshLive();
     // The hint card, the placeholder and the box's minimum height, which follows the card.
@@ -67,6 +70,9 @@ private:
     MacModel &m_model;
     DraftEnvironment m_environment;
     QPlainTextEdit *m_editor = nullptr;
+    // Where the focus went when the editor was disabled under it, while the user leaves it there.
+    QPointer<QWidget> m_focusLentTo;
+    bool m_focusLent = false;
     QLabel *m_placeholder = nullptr;
     QWidget *m_hint = nullptr;
     QLabel *m_hintHold = nullptr;

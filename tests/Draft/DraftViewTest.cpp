@@ -181,6 +181,36 @@ TEST_F(DraftViewTest, ItsControlsStayTheSameObjectsAndKeepTheFocusThroughChanges
     }
 }
 
+// While a dictation listens or an operation runs, the editor takes no input, and the focus fell
+// to the next control and stayed there: the user typing in the draft had to click back into it.
+TEST_F(DraftViewTest, TheEditorGetsItsFocusAndCaretBackAfterADictationOrAnOperation)
+{
+    model->setHintDismissed(true);
+    model->setDraft(u"some words here"_s);
+    settle();
+    for (const Step phase : {Step::listening, Step::processing, Step::inserting}) {
+        SCOPED_TRACE(int(phase));
+        editor()->setFocus();
+        QTextCursor caret = editor()->textCursor();
+        caret.setPosition(4);
+        editor()->setTextCursor(caret);
+        step(phase);
+        ASSERT_FALSE(editor()->isEnabled());
+        step(Step::atRest);
+        EXPECT_EQ(view().focusWidget(), editor());
+        EXPECT_EQ(editor()->textCursor().position(), 4);
+    }
+
+    // Put elsewhere by the user meanwhile, the focus stays there.
+    editor()->setFocus();
+    step(Step::processing);
+    QWidget *copy = find(view(), "mac.copy");
+    copy->setFocus();
+    ASSERT_EQ(view().focusWidget(), copy);
+    step(Step::atRest);
+    EXPECT_EQ(view().focusWidget(), copy);
+}
+
 struct CountCase
 {
     const char *name;
