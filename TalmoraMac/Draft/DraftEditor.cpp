@@ -259,7 +259,8 @@ void DraftEditor::refresh()
 
 void DraftEditor::enableEditor(bool enabled)
 {
-    if (enabled == m_editor->isEnabled())
+    // Its own setting, whatever the window around it says.
+    if (enabled == !m_editor->testAttribute(Qt::WA_ForceDisabled))
         return;
     QWidget *window = m_editor->window();
     if (!enabled) {
