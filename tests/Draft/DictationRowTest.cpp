@@ -1,10 +1,12 @@
 #include "Draft/DictationRow.h"
+#include "Brand/MacBrand.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 
 #include "DraftTestEnvironment.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,6 +173,24 @@ TEST_F(DictationRowTest, TheBringInMenuImportsOrAsksForAScreenshot)
     EXPECT_EQ(model->draft(), u"copied words"_s);
     menu->actions()[2]->trigger();
     EXPECT_TRUE(model->showingScreenshot());
+}
+
+// A new dictation shortcut shows in the same hint, which an assistive technology keeps reading.
+TEST_F(DictationRowTest, ANewShortcutShowsInTheSameHint)
+{
+    QPointer<QWidget> hint = find<QWidget>(row(), "mac.dictation.shortcutHint");
+    ASSERT_TRUE(shown(hint));
+    MacShortcuts::Bindings bindings = shortcuts->bindings();
+    bindings[MacShortcuts::Action::dictate] = bindings.at(MacShortcuts::Action::transform);
+    shortcuts->setBindings(bindings);
+    settle();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.shortcutHint"), hint.data());
+    const QString spoken = shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate);
+    EXPECT_TRUE(hint->accessibleName().contains(spoken)) << spoken.toStdString();
+    // Every cap of the shortcut in the long form, its name in the short one.
+    EXPECT_EQ(hint->findChildren<Keycap *>().size(),
+              shortcuts->keyCaps(MacShortcuts::Action::dictate).size() + 1);
 }
 
 TEST_F(DictationRowTest, ANarrowRowFallsBackToTheShortHint)
