@@ -55,8 +55,8 @@ void watchModel(MacModel &model, QObject *receiver, const std::function<void()> 
           &MacModel::polishChanged, &MacModel::busyChanged, &MacModel::captureStateChanged,
           &MacModel::cloudSpeechChanged, &MacModel::sessionChanged, &MacModel::consentChanged,
           &MacModel::deletingChanged, &MacModel::undoDraftChanged,
-          &MacModel::showingTransformChanged, &MacModel::recoveryChanged,
-          &MacModel::hintDismissedChanged, &MacModel::automaticInsertionChanged})
+          &MacModel::showingTransformChanged, &MacModel::hintDismissedChanged,
+          &MacModel::automaticInsertionChanged})
         QObject::connect(&model, signal, coalesced, request);
 }
 

@@ -14,7 +14,8 @@ class MacModel;
 // next turn after the model publishes a change that the writing-choice and draft views show: a
 // writing choice, the capture state, busy, the account, the speech route, the original of the
 // draft, the palette, the captured field, or a change no single property names. Changes that
-// come together are looked at once.
+// come together are looked at once. Every partial transcript changes the words kept for
+// recovery, so they are not among these: the view that shows them watches them itself.
 void watchModel(MacModel &model, QObject *receiver, const std::function<void()> &refresh);
 
 // Calls `refresh` when the draft becomes empty or stops being empty: what the views other than

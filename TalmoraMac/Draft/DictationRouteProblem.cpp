@@ -1,9 +1,10 @@
 #include "Draft/DictationRouteProblem.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Draft/DictationRouteView.h"
-#include "Draft/DraftKit.h"
 #include "Model/MacModel.h"
 #include "WritingChoices/DictationRoute.h"
 
@@ -22,7 +23,8 @@ DictationRouteProblem::DictationRouteProblem(MacModel &model, bool destinationAw
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_problem = DraftKit::label(12, MacBrand::palette().alert, this);
+    m_problem = Pieces::label(QString(), TypeScale::font(TypeScale::callout),
+                              MacBrand::palette().alert, true, this);
     m_problem->setObjectName(u"mac.route.problem"_s);
     column->addWidget(m_problem);
 

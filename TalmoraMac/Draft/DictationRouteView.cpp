@@ -1,6 +1,8 @@
 #include "Draft/DictationRouteView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Draft/DraftKit.h"
 #include "Model/MacModel.h"
@@ -29,13 +31,11 @@ DictationRouteView::DictationRouteView(MacModel &model, bool destinationAware, b
     auto *row = new QHBoxLayout(m_destinationRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_destination = DraftKit::label(11, colours.secondaryText, m_destinationRow);
+    m_destination = Pieces::label(QString(), TypeScale::font(TypeScale::caption, QFont::DemiBold),
+                                  colours.secondaryText, true, m_destinationRow);
     m_destination->setObjectName(u"mac.route.destination"_s);
-    QFont semibold = m_destination->font();
-    semibold.setWeight(QFont::DemiBold);
-    m_destination->setFont(semibold);
     row->addWidget(m_destination);
-    m_useDefaults = DraftKit::plainButton(u"use defaults"_s, 11, m_destinationRow);
+    m_useDefaults = DraftKit::plainButton(u"use defaults"_s, m_destinationRow);
     m_useDefaults->setObjectName(u"mac.route.useDefaults"_s);
     connect(m_useDefaults, &QAbstractButton::clicked, this,
             [this] { m_model.clearWritingChoicesForApp(); });
@@ -43,13 +43,14 @@ DictationRouteView::DictationRouteView(MacModel &model, bool destinationAware, b
     row->addStretch();
     column->addWidget(m_destinationRow);
 
-    m_speech = DraftKit::label(11, colours.secondaryText, this);
+    const QFont caption = TypeScale::font(TypeScale::caption);
+    m_speech = Pieces::label(QString(), caption, colours.secondaryText, true, this);
     m_speech->setObjectName(u"mac.route.speech"_s);
     column->addWidget(m_speech);
-    m_text = DraftKit::label(11, colours.faintText, this);
+    m_text = Pieces::label(QString(), caption, colours.faintText, true, this);
     m_text->setObjectName(u"mac.route.text"_s);
     column->addWidget(m_text);
-    m_detail = DraftKit::label(11, colours.secondaryText, this);
+    m_detail = Pieces::label(QString(), caption, colours.secondaryText, true, this);
     column->addWidget(m_detail);
 
     watchModel(model, this, [this] { refresh(); });
@@ -58,6 +59,8 @@ DictationRouteView::DictationRouteView(MacModel &model, bool destinationAware, b
 
 void DictationRouteView::setDestinationAware(bool destinationAware)
 {
+    if (m_destinationAware == destinationAware)
+        return;
     m_destinationAware = destinationAware;
     refresh();
 }

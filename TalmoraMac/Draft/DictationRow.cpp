@@ -1,12 +1,12 @@
 #include "Draft/DictationRow.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "ChoiceViews/PickerButton.h"
 #include "Desktop/MacShortcuts.h"
 #include "Draft/DictationRouteView.h"
-#include "Draft/DraftKit.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 #include "Model/MacModel.h"
@@ -68,6 +68,11 @@ DictationRow::DictationRow(MacModel &model, DraftEnvironment environment, QWidge
     m_ring = new ListeningRing(environment.reduceMotion, ringParent ? ringParent : this);
     m_ring->hide();
 
+    m_shortcutHint = new ShortcutHint({}, QString(), QString(), this);
+    refreshShortcutHint();
+    m_row->addWidget(m_shortcutHint);
+    m_captureStatus = makeCaptureStatus();
+    m_row->addWidget(m_captureStatus);
     m_row->addStretch();
 
     m_bringIn = new PickerButton(this);
@@ -95,7 +100,10 @@ DictationRow::DictationRow(MacModel &model, DraftEnvironment environment, QWidge
     connect(&model, &MacModel::recordingSinceChanged, this, [this] { refresh(); });
     connect(&model, &MacModel::dictationHeldChanged, this, [this] { refresh(); });
     if (environment.shortcuts)
-        connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this, [this] { refresh(); });
+        connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this, [this] {
+            refreshShortcutHint();
+            refresh();
+        });
     refresh();
 }
 
@@ -167,74 +175,59 @@ void DictationRow::refresh()
     m_button->setEnabled(look.enabled && !(m_model.busy() && state == CaptureState::idle));
     m_button->setToolTip(MacBrand::exactText(buttonHelp()));
     m_button->setAccessibleName(look.title);
-    m_button->updateGeometry();
 
     m_ring->setVisible(state == CaptureState::recording);
     placeRing();
-    rebuildStatus();
+    refreshStatus();
     m_bringIn->setEnabled(!m_model.busy() && state == CaptureState::idle);
 }
 
-void DictationRow::rebuildStatus()
+void DictationRow::refreshStatus()
 {
     const CaptureState state = m_model.draftCaptureState();
-    const QString key =
-        QString::number(int(state)) + u'|' +
-        (m_model.recordingSince() ? m_model.recordingSince()->toString(Qt::ISODateWithMs)
-                                  : QString()) +
-        u'|' + (state == CaptureState::recording ? gestureHint() : QString()) + u'|' +
-        (m_environment.shortcuts
-             ? m_environment.shortcuts->keyCaps(MacShortcuts::Action::dictate).join(u' ')
-             : QString());
-    if (m_status && key == m_statusKey)
-        return;
-    m_statusKey = key;
-    DraftKit::discard(m_status);
-    m_status = state == CaptureState::idle ? makeShortcutHint() : makeCaptureStatus();
-    m_row->insertWidget(1, m_status);
+    const bool recording = state == CaptureState::recording;
+    m_shortcutHint->setVisible(state == CaptureState::idle);
+    m_captureStatus->setVisible(state != CaptureState::idle);
+    m_bars->setActive(recording);
+    m_elapsed->setVisible(recording);
+    m_elapsed->setSince(m_model.recordingSince());
+    m_gestureHint->setVisible(recording);
+    if (recording)
+        m_gestureHint->setText(gestureHint());
+}
+
+void DictationRow::refreshShortcutHint()
+{
+    const MacShortcuts *shortcuts = m_environment.shortcuts;
+    const MacShortcuts::Action dictate = MacShortcuts::Action::dictate;
+    m_shortcutHint->setKeys(shortcuts ? shortcuts->keyCaps(dictate) : QStringList(), dictateLabel(),
+                            shortcuts ? shortcuts->spokenKeyCaps(dictate) : QString());
 }
 
 QWidget *DictationRow::makeCaptureStatus()
 {
-    const bool recording = m_model.draftCaptureState() == CaptureState::recording;
     auto *status = new QWidget(this);
-    auto *column = new QVBoxLayout(status);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    QVBoxLayout *column = Pieces::column(status, 3);
 
     auto *capsule = new LevelCapsule(status);
     capsule->setObjectName(u"mac.dictation.level"_s);
     capsule->setFixedHeight(32);
+    // As wide as what it shows: the clock comes and goes with the recording.
     capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *level = new QHBoxLayout(capsule);
-    level->setContentsMargins(12, 0, 12, 0);
-    level->setSpacing(10);
-    level->addWidget(
-        new WaveBars(&m_model.meter(), recording, 9, m_environment.reduceMotion, capsule));
-    if (recording) {
-        auto *elapsed = new Elapsed(m_model.recordingSince(), TypeScale::monospaced(11), capsule);
-        elapsed->setObjectName(u"mac.dictation.elapsed"_s);
-        level->addWidget(elapsed);
-    }
-    capsule->setFixedWidth(capsule->sizeHint().width());
-    column->addWidget(capsule);
+    QHBoxLayout *level = Pieces::row(capsule, 10, QMargins(12, 0, 12, 0));
+    m_bars = new WaveBars(&m_model.meter(), false, 9, m_environment.reduceMotion, capsule);
+    level->addWidget(m_bars);
+    m_elapsed =
+        new Elapsed(m_model.recordingSince(), TypeScale::monospaced(TypeScale::caption), capsule);
+    m_elapsed->setObjectName(u"mac.dictation.elapsed"_s);
+    level->addWidget(m_elapsed);
+    column->addWidget(capsule, 0, Qt::AlignLeft);
 
-    if (recording) {
-        QLabel *hint =
-            DraftKit::label(11, MacBrand::palette().secondaryText, status, gestureHint());
-        hint->setObjectName(u"mac.dictation.gestureHint"_s);
-        hint->setWordWrap(false);
-        column->addWidget(hint);
-    }
+    m_gestureHint = Pieces::label(QString(), TypeScale::font(TypeScale::caption),
+                                  MacBrand::palette().secondaryText, false, status);
+    m_gestureHint->setObjectName(u"mac.dictation.gestureHint"_s);
+    column->addWidget(m_gestureHint);
     return status;
-}
-
-QWidget *DictationRow::makeShortcutHint()
-{
-    const MacShortcuts *shortcuts = m_environment.shortcuts;
-    const MacShortcuts::Action dictate = MacShortcuts::Action::dictate;
-    return new ShortcutHint(shortcuts ? shortcuts->keyCaps(dictate) : QStringList(), dictateLabel(),
-                            shortcuts ? shortcuts->spokenKeyCaps(dictate) : QString(), this);
 }
 
 bool DictationRow::eventFilter(QObject *watched, QEvent *event)

@@ -7,13 +7,16 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLabel;
 class QToolButton;
 
 namespace talmora {
 
+class Elapsed;
 class MacButton;
 class MacModel;
 class ShortcutHint;
+class WaveBars;
 
 // The draft's first row: the start/stop button (with the listening rings behind it while the
 // microphone listens), the shortcut hint while idle or the live level and gesture hint while
@@ -48,9 +51,11 @@ protected:
 
 private:
     void refresh();
-    void rebuildStatus();
+    // The shortcut hint while idle, else the live level (and while recording the clock and the
+    // gesture hint): both are built once and shown by turns.
+    void refreshStatus();
+    void refreshShortcutHint();
     QWidget *makeCaptureStatus();
-    QWidget *makeShortcutHint();
     void placeRing();
     QString dictateLabel() const;
 
@@ -59,10 +64,12 @@ private:
     QHBoxLayout *m_row = nullptr;
     MacButton *m_button = nullptr;
     QPointer<ListeningRing> m_ring;
-    QPointer<QWidget> m_status;
+    ShortcutHint *m_shortcutHint = nullptr;
+    QWidget *m_captureStatus = nullptr;
+    WaveBars *m_bars = nullptr;
+    Elapsed *m_elapsed = nullptr;
+    QLabel *m_gestureHint = nullptr;
     QToolButton *m_bringIn = nullptr;
-    // What the status area was built for: capture state, recording start, held, hint keys.
-    QString m_statusKey;
 };
 
 } // namespace talmora

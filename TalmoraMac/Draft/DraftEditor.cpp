@@ -1,11 +1,11 @@
 #include "Draft/DraftEditor.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "Defaults.h"
 #include "Desktop/MacShortcuts.h"
-#include "Draft/DraftKit.h"
 #include "Model/MacModel.h"
 #include "Model/MacModelSupport.h"
 
@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -27,10 +28,14 @@ namespace talmora {
 namespace {
 
 using CaptureState = MacModel::CaptureState;
+using ShortcutAction = MacShortcuts::Action;
 
 constexpr int footerHeight = 32;
 // How far "got it" starts left of the hint's words, so that its title lines up with them.
 constexpr int hintButtonShift = 12;
+// The shortcut each row of the hint card shows, in the rows' order.
+constexpr ShortcutAction hintRowActions[] = {ShortcutAction::dictate, ShortcutAction::dictate,
+                                             ShortcutAction::transform};
 
 qsizetype graphemeCount(const QString &text)
 {
@@ -41,39 +46,40 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-// One row of the hint card: the key caps of a shortcut, read as one element, and its text.
-QWidget *hintRow(const MacShortcuts *shortcuts, MacShortcuts::Action action, const QString &text,
-                 QWidget *parent)
+// One row of the hint card: the key caps of a shortcut, read as one element and filled as the
+// bindings change, and its text.
+QLabel *hintRow(const QString &text, QList<QWidget *> &caps, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto *caps = new QWidget(row);
-    caps->setFixedWidth(112);
-    auto *capRow = new QHBoxLayout(caps);
-    capRow->setContentsMargins(0, 0, 0, 0);
-    capRow->setSpacing(3);
+    QHBoxLayout *layout = Pieces::row(row, 10);
+    auto *keys = new QWidget(row);
+    keys->setFixedWidth(112);
+    Pieces::row(keys, 3);
+    caps.append(keys);
+    layout->addWidget(keys, 0, Qt::AlignTop);
+    QLabel *words = Pieces::label(text, TypeScale::font(TypeScale::callout),
+                                  MacBrand::palette().secondaryText, true, row);
+    layout->addWidget(words, 1);
+    parent->layout()->addWidget(row);
+    return words;
+}
+
+void fillKeycaps(QWidget &keys, const MacShortcuts *shortcuts, ShortcutAction action)
+{
+    QLayout *row = keys.layout();
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     if (shortcuts) {
         for (const QString &cap : shortcuts->keyCaps(action)) {
-            auto *keycap = new Keycap(cap, caps);
+            auto *keycap = new Keycap(cap, &keys);
             keycap->setAccessibleName(QString());
-            capRow->addWidget(keycap);
+            row->addWidget(keycap);
         }
-        caps->setAccessibleName(shortcuts->spokenKeyCaps(action));
+        keys.setAccessibleName(shortcuts->spokenKeyCaps(action));
     }
-    capRow->addStretch();
-    layout->addWidget(caps, 0, Qt::AlignTop);
-    layout->addWidget(DraftKit::label(12, MacBrand::palette().secondaryText, row, text), 1);
-    return row;
+    static_cast<QHBoxLayout *>(row)->addStretch();
 }
 
 // The first-use card lies over the whole empty editor: a press anywhere but on its button is
@@ -107,7 +113,7 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_editor->setObjectName(u"mac.draft"_s);
     m_editor->setAccessibleName(u"draft"_s);
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(TypeScale::font(15));
+    m_editor->setFont(TypeScale::font(TypeScale::headline));
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setAutoFillBackground(false);
     QPalette editorPalette = m_editor->palette();
@@ -121,10 +127,40 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
             m_model.setDraft(text);
     });
 
-    m_placeholder = DraftKit::label(15, colours.secondaryText, this,
-                                    u"say it, type it, or paste it. then shape it."_s);
+    // The layers lie over the editor in the order they are made.
+    m_placeholder =
+        Pieces::label(u"say it, type it, or paste it. then shape it."_s,
+                      TypeScale::font(TypeScale::headline), colours.secondaryText, true, this);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hint = makeHintCard();
+    makeLiveTranscript();
 
+    m_footer = new QWidget(this);
+    QHBoxLayout *footer = Pieces::row(m_footer, 10, QMargins(12, 6, 12, 6));
+    m_count = Pieces::label(QString(), TypeScale::monospaced(TypeScale::caption),
+                            colours.secondaryText, false, m_footer);
+    m_count->setObjectName(u"mac.draft.count"_s);
+    footer->addWidget(m_count);
+    auto *clear = new MacButton(u"clear…"_s, MacButton::Kind::quiet, false, m_footer);
+    clear->setObjectName(u"mac.draft.clear"_s);
+    clear->setFont(TypeScale::font(TypeScale::caption));
+    connect(clear, &QAbstractButton::clicked, this, &DraftEditor::clearRequested);
+    m_clear = clear;
+    footer->addWidget(m_clear);
+
+    watchModel(model, this, [this] { refresh(); });
+    connect(&model, &MacModel::draftChanged, this, [this] { refreshDraft(); });
+    connect(&model, &MacModel::liveTextChanged, this, [this] { refreshLive(); });
+    if (environment.shortcuts)
+        connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this,
+                [this] { refreshHintKeys(); });
+    refreshHintKeys();
+    refresh();
+}
+
+void DraftEditor::makeLiveTranscript()
+{
+    const MacBrand::Palette colours = MacBrand::palette();
     m_live = new QScrollArea(this);
     m_live->setObjectName(u"mac.draft.live"_s);
     m_live->setAccessibleName(u"live transcript"_s);
@@ -140,41 +176,32 @@ DraftEditor::DraftEditor(MacModel &model, DraftEnvironment environment, QWidget 
     m_live->viewport()->setAutoFillBackground(true);
     // The padding is the holder's: the scroll area sets the margins of the widget it holds.
     auto *liveHolder = new QWidget(m_live);
-    auto *liveColumn = new QVBoxLayout(liveHolder);
-    liveColumn->setContentsMargins(15, 15, 15, 15);
-    m_liveText = DraftKit::label(15, colours.ink, liveHolder);
+    QVBoxLayout *liveColumn = Pieces::column(liveHolder, 6, QMargins(15, 15, 15, 15));
+    m_liveText = Pieces::label(QString(), TypeScale::font(TypeScale::headline), colours.ink, true,
+                               liveHolder);
     m_liveText->setObjectName(u"mac.draft.liveText"_s);
     m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_liveText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     liveColumn->addWidget(m_liveText);
     liveColumn->addStretch();
     m_live->setWidget(liveHolder);
+    styleLiveScrollBar();
+}
 
-    m_footer = new QWidget(this);
-    auto *footer = new QHBoxLayout(m_footer);
-    footer->setContentsMargins(12, 6, 12, 6);
-    footer->setSpacing(10);
-    m_count = DraftKit::label(11, colours.secondaryText, m_footer);
-    m_count->setObjectName(u"mac.draft.count"_s);
-    m_count->setWordWrap(false);
-    m_count->setFont(TypeScale::monospaced(11));
-    footer->addWidget(m_count);
-    auto *clear = new MacButton(u"clear…"_s, MacButton::Kind::quiet, false, m_footer);
-    clear->setObjectName(u"mac.draft.clear"_s);
-    clear->setFont(TypeScale::font(11));
-    connect(clear, &QAbstractButton::clicked, this, &DraftEditor::clearRequested);
-    m_clear = clear;
-    footer->addWidget(m_clear);
-
-    watchModel(model, this, [this] { refresh(); });
-    connect(&model, &MacModel::draftChanged, this, [this] { refresh(); });
-    connect(&model, &MacModel::liveTextChanged, this, [this] { refresh(); });
-    if (environment.shortcuts)
-        connect(environment.shortcuts, &MacShortcuts::bindingsChanged, this, [this] {
-            m_hintKey.clear();
-            refresh();
-        });
-    refresh();
+void DraftEditor::styleLiveScrollBar()
+{
+    // The desktop's style draws the bar in the desktop's colours, light on the dark palette: it
+    // takes the box's instead, and keeps clear of the box's rounded corners.
+    const MacBrand::Palette colours = MacBrand::palette();
+    const QColor handle = colours.fieldBorder;
+    m_live->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical{background:%1;width:9px;margin:14px 3px 14px 0;}"
+        "QScrollBar::handle:vertical{background:rgba(%2,%3,%4,50%);border-radius:3px;"
+        "min-height:24px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}"_s.arg(
+            colours.surface.name(), QString::number(handle.red()), QString::number(handle.green()),
+            QString::number(handle.blue())));
 }
 
 QString DraftEditor::countText(const QString &draft)
@@ -206,90 +233,108 @@ QSize DraftEditor::minimumSizeHint() const
     return {200, hintDue(m_model) ? 216 : 110};
 }
 
-void DraftEditor::takeDraft()
+void DraftEditor::refreshDraft()
 {
     // Only a different text goes in: setting the same one would reset the caret and the undo
     // history under the user's typing.
     if (m_editor->toPlainText() != m_model.draft())
         m_editor->setPlainText(m_model.draft());
+    const QString &draft = m_model.draft();
+    m_count->setText(countText(draft));
+    const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
+    m_clear->setEnabled(!draft.isEmpty() && !m_model.busy() && !capturing &&
+                        draft.size() <= maxDraftLength);
+    placeFooter();
+    refreshHint();
 }
 
 void DraftEditor::refresh()
 {
-    takeDraft();
     const bool capturing = m_model.draftCaptureState() != CaptureState::idle;
-    const QString draft = m_model.draft();
-    m_editor->setEnabled(!m_model.busy() && !capturing && !m_model.showingTransform());
-
-    rebuildHint();
-    m_placeholder->setVisible(!m_hint && draft.isEmpty() && !capturing);
-
+    enableEditor(!m_model.busy() && !capturing && !m_model.showingTransform());
     m_live->setVisible(capturing);
-    if (capturing) {
-        const QString live = m_model.liveText();
-        const MacBrand::Palette colours = MacBrand::palette();
-        m_liveText->setText(live.isEmpty() ? u"listening…"_s : live);
-        setTextColour(m_liveText, live.isEmpty() ? colours.secondaryText : colours.ink);
-    }
-
-    m_count->setText(countText(draft));
-    m_clear->setEnabled(!draft.isEmpty() && !m_model.busy() && !capturing &&
-                        draft.size() <= maxDraftLength);
-    updateGeometry();
-    layoutLayers();
+    refreshLive();
+    refreshDraft();
 }
 
-void DraftEditor::rebuildHint()
+void DraftEditor::enableEditor(bool enabled)
 {
-    if (!hintDue(m_model)) {
-        DraftKit::discard(m_hint);
-        m_hint = nullptr;
-        m_hintKey.clear();
+    // Its own setting, whatever the window around it says.
+    if (enabled == !m_editor->testAttribute(Qt::WA_ForceDisabled))
+        return;
+    QWidget *window = m_editor->window();
+    if (!enabled) {
+        m_focusLent = window->focusWidget() == m_editor;
+        m_editor->setEnabled(false);
+        m_focusLentTo = window->focusWidget();
         return;
     }
-    const QString key = privacyLine(m_model) + (m_model.automaticInsertion() ? u"1"_s : u"0"_s);
-    if (m_hint && key == m_hintKey)
+    m_editor->setEnabled(true);
+    // Back to the editor, caret and all, unless the user has put the focus elsewhere meanwhile.
+    if (m_focusLent && window->focusWidget() == m_focusLentTo.data())
+        m_editor->setFocus(Qt::OtherFocusReason);
+    m_focusLent = false;
+}
+
+void DraftEditor::refreshLive()
+{
+    if (!m_live->isVisibleTo(this))
         return;
-    DraftKit::discard(m_hint);
-    m_hintKey = key;
-    m_hint = makeHintCard();
-    m_hint->show();
+    const QString live = m_model.liveText();
+    const MacBrand::Palette colours = MacBrand::palette();
+    m_liveText->setText(live.isEmpty() ? u"listening…"_s : live);
+    Pieces::setColour(*m_liveText, live.isEmpty() ? colours.secondaryText : colours.ink);
+}
+
+void DraftEditor::refreshHint()
+{
+    const bool due = hintDue(m_model);
+    if (due) {
+        m_hintHold->setText(m_model.automaticInsertion()
+                                ? u"press and hold to talk. release to finish and insert."_s
+                                : u"press and hold to talk. release to finish in the draft."_s);
+        m_hintPrivacy->setText(privacyLine(m_model));
+    }
+    m_hint->setVisible(due);
+    m_placeholder->setVisible(!due && m_model.draft().isEmpty() &&
+                              m_model.draftCaptureState() == CaptureState::idle);
+    if (due == m_hintShown)
+        return;
+    m_hintShown = due;
+    // The box needs the card's height while the card shows.
+    updateGeometry();
+}
+
+void DraftEditor::refreshHintKeys()
+{
+    for (qsizetype row = 0; row < m_hintCaps.size(); ++row)
+        fillKeycaps(*m_hintCaps[row], m_environment.shortcuts, hintRowActions[row]);
 }
 
 QWidget *DraftEditor::makeHintCard()
 {
-    const MacShortcuts *shortcuts = m_environment.shortcuts;
     const MacBrand::Palette colours = MacBrand::palette();
     auto *card = new HintCard(m_editor, this);
     card->setObjectName(u"mac.draft.hint"_s);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(9);
+    card->hide();
+    QVBoxLayout *column = Pieces::column(card, 9);
 
     // Clicks on the words go to the card, which hands them to the editor.
     auto *words = new QWidget(card);
     words->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *wordsColumn = new QVBoxLayout(words);
     // The card reaches further left than its words, where "got it" starts.
-    wordsColumn->setContentsMargins(hintButtonShift, 0, 0, 0);
-    wordsColumn->setSpacing(9);
-    QLabel *title = DraftKit::label(13, colours.ink, words, u"how this works"_s);
-    title->setFont(TypeScale::font(13, QFont::DemiBold));
-    wordsColumn->addWidget(title);
-    using Action = MacShortcuts::Action;
-    wordsColumn->addWidget(hintRow(
-        shortcuts, Action::dictate,
-        m_model.automaticInsertion() ? u"press and hold to talk. release to finish and insert."_s
-                                     : u"press and hold to talk. release to finish in the draft."_s,
-        words));
-    wordsColumn->addWidget(
-        hintRow(shortcuts, Action::dictate, u"double-tap to start or stop hands-free."_s, words));
-    wordsColumn->addWidget(
-        hintRow(shortcuts, Action::transform, u"rewrite the text you have selected."_s, words));
-    QLabel *privacy = DraftKit::label(12, colours.secondaryText, words, privacyLine(m_model));
-    privacy->setObjectName(u"mac.draft.hintPrivacy"_s);
-    privacy->setContentsMargins(0, 2, 0, 0);
-    wordsColumn->addWidget(privacy);
+    QVBoxLayout *wordsColumn = Pieces::column(words, 9, QMargins(hintButtonShift, 0, 0, 0));
+    wordsColumn->addWidget(Pieces::label(u"how this works"_s,
+                                         TypeScale::font(TypeScale::body, QFont::DemiBold),
+                                         colours.ink, true, words));
+    m_hintHold = hintRow(QString(), m_hintCaps, words);
+    hintRow(u"double-tap to start or stop hands-free."_s, m_hintCaps, words);
+    hintRow(u"rewrite the text you have selected."_s, m_hintCaps, words);
+    m_hintPrivacy = Pieces::label(QString(), TypeScale::font(TypeScale::callout),
+                                  colours.secondaryText, true, words);
+    m_hintPrivacy->setObjectName(u"mac.draft.hintPrivacy"_s);
+    m_hintPrivacy->setContentsMargins(0, 2, 0, 0);
+    wordsColumn->addWidget(m_hintPrivacy);
     column->addWidget(words);
 
     auto *gotIt = new MacButton(u"got it"_s, MacButton::Kind::quiet, false, card);
@@ -301,13 +346,7 @@ QWidget *DraftEditor::makeHintCard()
         m_model.setHintDismissed(true);
     });
     // It starts at the card's edge, left of the words, so that its title lines up with them.
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addWidget(gotIt);
-    buttonRow->addStretch();
-    column->addLayout(buttonRow);
-    // Made after the window, it would come last in Tab order: it reads after the editor.
-    setTabOrder(m_editor, gotIt);
+    column->addWidget(gotIt, 0, Qt::AlignLeft);
     column->addStretch();
     return card;
 }
@@ -318,20 +357,28 @@ void DraftEditor::layoutLayers()
     m_editor->setGeometry(box.adjusted(10, 10, -10, -footerHeight));
     m_placeholder->setGeometry(15, 18, std::max(0, box.width() - 30),
                                m_placeholder->heightForWidth(std::max(0, box.width() - 30)));
-    if (m_hint)
-        m_hint->setGeometry(box.adjusted(15 - hintButtonShift, 16, -15, -footerHeight));
+    m_hint->setGeometry(box.adjusted(15 - hintButtonShift, 16, -15, -footerHeight));
     m_live->setGeometry(box.adjusted(1, 1, -1, -1));
     // Cut to the box's rounded shape, so that its fill and scroll bar keep the box's corners.
     m_live->setMask(
         QRegion(MacBrand::cardShape(QRectF(m_live->rect())).toFillPolygon().toPolygon()));
+    placeFooter();
+}
+
+void DraftEditor::placeFooter()
+{
+    const QRect box = rect();
     const QSize footer = m_footer->sizeHint();
     m_footer->setGeometry(box.right() - footer.width() - 8, box.bottom() - footer.height() - 2,
                           footer.width(), footer.height());
-    m_placeholder->raise();
-    if (m_hint)
-        m_hint->raise();
-    m_live->raise();
-    m_footer->raise();
+}
+
+void DraftEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window hears of the appearance's change; the palette's change reaches the box.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        styleLiveScrollBar();
 }
 
 void DraftEditor::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include "Draft/DraftEnvironment.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,22 +45,41 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What follows the capture and busy states; the draft's text and the live words each have
+    // their own, as the model announces them.
     void refresh();
-    void takeDraft();
-    void rebuildHint();
+    // While capturing or busy the editor takes no input; the focus it had comes back after.
+    void enableEditor(bool enabled);
+    void refreshDraft();
+    void refreshLive();
+    // The hint card, the placeholder and the box's minimum height, which follows the card.
+    void refreshHint();
+    void refreshHintKeys();
     void layoutLayers();
+    // The count's corner, as wide as the count.
+    void placeFooter();
     QWidget *makeHintCard();
+    void makeLiveTranscript();
+    void styleLiveScrollBar();
 
     MacModel &m_model;
     DraftEnvironment m_environment;
     QPlainTextEdit *m_editor = nullptr;
+    // Where the focus went when the editor was disabled under it, while the user leaves it there.
+    QPointer<QWidget> m_focusLentTo;
+    bool m_focusLent = false;
     QLabel *m_placeholder = nullptr;
-    QPointer<QWidget> m_hint;
-    QString m_hintKey;
+    QWidget *m_hint = nullptr;
+    QLabel *m_hintHold = nullptr;
+    QLabel *m_hintPrivacy = nullptr;
+    // The key caps of the card's rows, each row's caps in one element.
+    QList<QWidget *> m_hintCaps;
+    bool m_hintShown = false;
     QScrollArea *m_live = nullptr;
     QLabel *m_liveText = nullptr;
     QWidget *m_footer = nullptr;

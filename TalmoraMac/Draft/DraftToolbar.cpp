@@ -1,14 +1,14 @@
 #include "Draft/DraftToolbar.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/Pieces.h"
+#include "Brand/Spinner.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
-#include "Draft/DraftKit.h"
 #include "Pill/PillOperations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,11 +54,9 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
             [this] { m_model.prepareDraftTransform(); });
     m_row->addWidget(m_improve);
 
-    m_progress = new QProgressBar(this);
+    m_progress = new Spinner(this);
     m_progress->setObjectName(u"mac.draft.progress"_s);
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedSize(36, 6);
+    m_progress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_row->addWidget(m_progress);
     m_cancel = toolButton(u"cancel"_s, Kind::quiet, u"mac.draft.cancel"_s, QString(), this);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
@@ -71,13 +69,13 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
     auto *blockerLayout = new QHBoxLayout(m_blockerRow);
     blockerLayout->setContentsMargins(0, 0, 0, 0);
     blockerLayout->setSpacing(6);
-    m_blockerText = DraftKit::label(12, MacBrand::palette().secondaryText, m_blockerRow);
+    m_blockerText = Pieces::label(QString(), TypeScale::font(TypeScale::callout),
+                                  MacBrand::palette().secondaryText, false, m_blockerRow);
     m_blockerText->setObjectName(u"mac.draft.blocker"_s);
-    m_blockerText->setWordWrap(false);
     blockerLayout->addWidget(m_blockerText);
     m_blockerAction =
         toolButton(QString(), Kind::quiet, u"mac.draft.blockerAction"_s, QString(), m_blockerRow);
-    m_blockerAction->setFont(TypeScale::font(12));
+    m_blockerAction->setFont(TypeScale::font(TypeScale::callout));
     connect(m_blockerAction, &QAbstractButton::clicked, this,
             [this] { m_model.showAccountSettings(); });
     blockerLayout->addWidget(m_blockerAction);
@@ -88,7 +86,10 @@ DraftToolbar::DraftToolbar(MacModel &model, DraftEnvironment environment, QWidge
         toolButton(u"copy"_s, Kind::outline, u"mac.copy"_s, u"copy the draft Ctrl+Shift+C"_s, this);
     connect(m_copy, &QAbstractButton::clicked, this, [this] { m_model.copyResult(); });
     m_row->addWidget(m_copy);
-    placeInsertButton(false);
+    // One button whose kind follows whether an insertion can run.
+    m_insert = toolButton(u"insert"_s, Kind::outline, u"mac.insert"_s, QString(), this);
+    connect(m_insert, &QAbstractButton::clicked, this, [this] { m_model.insertDraft(); });
+    m_row->addWidget(m_insert);
 
     watchModel(model, this, [this] { refresh(); });
     watchDraftEmptiness(model, this, [this] { refresh(); });
@@ -118,21 +119,6 @@ bool DraftToolbar::canOpenRewrites(const MacModel &model)
 {
     return !model.busy() && model.captureState() == MacModel::CaptureState::idle &&
            !model.draft().isEmpty() && !model.showingTransform();
-}
-
-void DraftToolbar::placeInsertButton(bool accent)
-{
-    if (m_insert && m_insertAccent == accent)
-        return;
-    // The kit's button keeps its kind: an insert that can run is a new accent button.
-    DraftKit::discard(m_insert);
-    m_insertAccent = accent;
-    m_insert = toolButton(u"insert"_s, accent ? MacButton::Kind::accent : MacButton::Kind::outline,
-                          u"mac.insert"_s, QString(), this);
-    connect(m_insert, &QAbstractButton::clicked, this, [this] { m_model.insertDraft(); });
-    m_row->addWidget(m_insert);
-    // A new button would come last in Tab order, after the notes below the toolbar.
-    setTabOrder(m_copy, m_insert);
 }
 
 void DraftToolbar::resizeEvent(QResizeEvent *event)
@@ -179,7 +165,7 @@ void DraftToolbar::refresh()
 
     m_copy->setEnabled(!m_model.draft().isEmpty());
     const bool canInsert = m_model.canInsertDraft();
-    placeInsertButton(canInsert);
+    m_insert->setKind(canInsert ? MacButton::Kind::accent : MacButton::Kind::outline);
     m_insert->setEnabled(canInsert);
     const std::optional<QString> &target = m_model.targetName();
     m_insert->setToolTip(MacBrand::exactText(

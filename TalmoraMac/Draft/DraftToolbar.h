@@ -10,12 +10,12 @@
 
 class QHBoxLayout;
 class QLabel;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace talmora {
 
 class MacButton;
+class Spinner;
 
 // The draft's toolbar: preview a rewrite, the other rewrites, cancel while an operation works,
 // why a rewrite cannot run (with the way to fix it), copy and insert.
@@ -42,7 +42,6 @@ protected:
 
 private:
     void refresh();
-    void placeInsertButton(bool accent);
     // The reason a rewrite cannot run goes beside the buttons, or on a line of its own below
     // them where the row cannot hold it.
     void placeBlocker();
@@ -53,14 +52,13 @@ private:
     QHBoxLayout *m_row = nullptr;
     MacButton *m_rewrite = nullptr;
     MacButton *m_improve = nullptr;
-    QProgressBar *m_progress = nullptr;
+    Spinner *m_progress = nullptr;
     MacButton *m_cancel = nullptr;
     QWidget *m_blockerRow = nullptr;
     QLabel *m_blockerText = nullptr;
     MacButton *m_blockerAction = nullptr;
     MacButton *m_copy = nullptr;
     MacButton *m_insert = nullptr;
-    bool m_insertAccent = false;
 };
 
 } // namespace talmora

@@ -1,6 +1,7 @@
 #include "Draft/DraftView.h"
 
 #include "Accessibility.h"
+#include "Brand/ClampedText.h"
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
@@ -87,7 +88,8 @@ DraftView::DraftView(MacModel &model, DraftEnvironment environment, QWidget *par
             });
     watchModel(model, this, [this] { refresh(); });
     watchDraftEmptiness(model, this, [this] { refresh(); });
-    connect(&model, &MacModel::liveTextChanged, this, [this] { refresh(); });
+    // Every partial transcript changes the words kept for recovery: only the banner follows.
+    connect(&model, &MacModel::recoveryChanged, this, [this] { refreshRecovery(); });
     refresh();
 }
 
@@ -137,10 +139,11 @@ QWidget *DraftView::makeAppRouteLine()
 {
     auto *line = new QWidget(this);
     QHBoxLayout *row = Pieces::row(line, 6);
-    m_appRouteText = DraftKit::label(11, MacBrand::palette().secondaryText, line);
+    m_appRouteText = Pieces::label(QString(), TypeScale::font(TypeScale::caption),
+                                   MacBrand::palette().secondaryText, true, line);
     m_appRouteText->setObjectName(u"mac.route.destinationPreview"_s);
     row->addWidget(m_appRouteText);
-    QAbstractButton *useDefaults = DraftKit::plainButton(u"use defaults"_s, 11, line);
+    QAbstractButton *useDefaults = DraftKit::plainButton(u"use defaults"_s, line);
     useDefaults->setObjectName(u"mac.draft.useDefaults"_s);
     connect(useDefaults, &QAbstractButton::clicked, this,
             [this] { m_model.clearWritingChoicesForApp(); });
@@ -154,8 +157,9 @@ QWidget *DraftView::makeRecoveryBanner()
     auto *banner = new QWidget(this);
     banner->setObjectName(u"mac.draft.recovery"_s);
     QHBoxLayout *row = Pieces::row(banner, 10);
-    row->addWidget(DraftKit::label(13, MacBrand::palette().ink, banner,
-                                   u"your last recording was cut off. its words are saved."_s));
+    row->addWidget(Pieces::label(u"your last recording was cut off. its words are saved."_s,
+                                 TypeScale::font(TypeScale::body), MacBrand::palette().ink, true,
+                                 banner));
     auto *recover = new MacButton(u"recover"_s, MacButton::Kind::quiet, false, banner);
     recover->setObjectName(u"mac.draft.recover"_s);
     recover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -174,15 +178,13 @@ QWidget *DraftView::makeOriginalRow()
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    QLabel *label =
-        DraftKit::label(11, MacBrand::palette().secondaryText, rowWidget, u"original"_s);
-    label->setFont(TypeScale::monospaced(11));
-    texts->addWidget(label);
-    m_originalText = DraftKit::label(13, MacBrand::palette().secondaryText, rowWidget);
+    const QColor secondary = MacBrand::palette().secondaryText;
+    texts->addWidget(Pieces::label(u"original"_s, TypeScale::monospaced(TypeScale::caption),
+                                   secondary, true, rowWidget));
+    // At most three lines, the last ending in "…" where the original goes on.
+    m_originalText =
+        new ClampedText(QString(), TypeScale::font(TypeScale::body), secondary, 3, rowWidget);
     m_originalText->setObjectName(u"mac.draft.originalText"_s);
-    // At most three lines.
-    m_originalText->setMaximumHeight(m_originalText->fontMetrics().lineSpacing() * 3);
-    m_originalText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(m_originalText);
     row->addLayout(texts, 1);
     row->addSpacing(8);
@@ -206,8 +208,9 @@ QWidget *DraftView::makeFooterNotes()
     m_accessibilityNotice = new QWidget(notes);
     m_accessibilityNotice->setObjectName(u"mac.draft.accessibilityNotice"_s);
     QHBoxLayout *row = Pieces::row(m_accessibilityNotice, 6);
+    const QFont caption = TypeScale::font(TypeScale::caption);
     row->addWidget(
-        DraftKit::label(11, secondary, m_accessibilityNotice, QString(accessibilityText)));
+        Pieces::label(QString(accessibilityText), caption, secondary, true, m_accessibilityNotice));
     auto *enable =
         new MacButton(u"enable…"_s, MacButton::Kind::quiet, false, m_accessibilityNotice);
     enable->setObjectName(u"mac.draft.enableAccessibility"_s);
@@ -216,7 +219,8 @@ QWidget *DraftView::makeFooterNotes()
     row->addWidget(enable);
     row->addStretch();
     column->addWidget(m_accessibilityNotice);
-    m_accessibilityHelp = DraftKit::label(11, secondary, notes, QString(accessibilityHelpText));
+    m_accessibilityHelp =
+        Pieces::label(QString(accessibilityHelpText), caption, secondary, true, notes);
     m_accessibilityHelp->setObjectName(u"mac.draft.accessibilityHelp"_s);
     column->addWidget(m_accessibilityHelp);
     m_trustAnswerTimer = new QTimer(this);
@@ -227,7 +231,7 @@ QWidget *DraftView::makeFooterNotes()
         checkTrust();
     });
 
-    m_privacyLine = DraftKit::label(11, secondary, notes);
+    m_privacyLine = Pieces::label(QString(), caption, secondary, true, notes);
     m_privacyLine->setObjectName(u"mac.draft.privacy"_s);
     column->addWidget(m_privacyLine);
     return notes;
@@ -249,7 +253,6 @@ void DraftView::refresh()
                                                     m_model.store()->shape(m_model.shapeID()).name +
                                                     u". each format remembers its own."_s));
     m_optionsButton->setEnabled(!busy && !capturing);
-    m_optionsButton->updateGeometry();
     m_optionsPanel->setEnabled(!busy && !capturing);
 
     m_routeView->setDestinationAware(capturing);
@@ -263,7 +266,7 @@ void DraftView::refresh()
     m_routeProblem->setVisible(!capturing &&
                                DictationRouteProblem::problem(m_model, false).has_value());
 
-    m_recoveryBanner->setVisible(!m_model.recovery().isEmpty() && !capturing);
+    refreshRecovery();
 
     const std::optional<QString> &original = m_model.undoDraft();
     m_originalRow->setVisible(original.has_value());
@@ -279,6 +282,12 @@ void DraftView::refresh()
         m_model.cloudSpeech() || m_model.processingMode() == DictationProcessingMode::ai;
     m_privacyLine->setVisible(!DraftEditor::hintDue(m_model) && offDevice);
     m_privacyLine->setText(DraftEditor::privacyLine(m_model));
+}
+
+void DraftView::refreshRecovery()
+{
+    m_recoveryBanner->setVisible(!m_model.recovery().isEmpty() &&
+                                 m_model.draftCaptureState() == CaptureState::idle);
 }
 
 void DraftView::toggleOptions()

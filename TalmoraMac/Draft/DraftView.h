@@ -58,6 +58,7 @@ private:
     QWidget *makeOriginalRow();
     QWidget *makeFooterNotes();
     void refresh();
+    void refreshRecovery();
     void toggleOptions();
     void confirmClear();
     void checkTrust();

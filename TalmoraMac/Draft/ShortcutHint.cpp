@@ -1,7 +1,8 @@
 #include "Draft/ShortcutHint.h"
 
 #include "Brand/MacBrand.h"
-#include "Draft/DraftKit.h"
+#include "Brand/Pieces.h"
+#include "Brand/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,20 +14,32 @@ namespace talmora {
 
 namespace {
 
-QWidget *keyRow(const QString &words, const QStringList &caps, QWidget *parent)
+// A row of words and the key caps after them; returns the caps' own row, filled later.
+QHBoxLayout *keyRow(const QString &words, QWidget *row)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    QLabel *text = DraftKit::label(12, MacBrand::palette().secondaryText, row, words);
-    text->setWordWrap(false);
-    layout->addWidget(text);
-    for (const QString &cap : caps)
-        layout->addWidget(new Keycap(cap, row));
+    QHBoxLayout *layout = Pieces::row(row, 5);
+    layout->addWidget(Pieces::label(words, TypeScale::font(TypeScale::callout),
+                                    MacBrand::palette().secondaryText, false, row));
+    auto *caps = new QHBoxLayout;
+    caps->setSpacing(5);
+    layout->addLayout(caps);
     layout->addStretch();
     row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return row;
+    return caps;
+}
+
+void fillCaps(QHBoxLayout &caps, const QStringList &glyphs, QWidget *row)
+{
+    while (QLayoutItem *item = caps.takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString &glyph : glyphs) {
+        auto *cap = new Keycap(glyph, row);
+        // Assistive technology reads the hint as one element.
+        cap->setAccessibleName(QString());
+        caps.addWidget(cap);
+    }
 }
 
 } // namespace
@@ -36,24 +49,34 @@ ShortcutHint::ShortcutHint(const QStringList &keyCaps, const QString &label,
     : QWidget(parent)
 {
     setObjectName(u"mac.dictation.shortcutHint"_s);
-    setAccessibleName(u"press and hold "_s + spokenKeyCaps +
-                      u" to talk. double-tap the same shortcut to start or stop hands-free."_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    m_long = keyRow(u"press and hold"_s, keyCaps, this);
-    m_short = keyRow(u"hold"_s, {label}, this);
+    m_long = new QWidget(this);
+    m_longCaps = keyRow(u"press and hold"_s, m_long);
+    m_short = new QWidget(this);
+    m_shortCaps = keyRow(u"hold"_s, m_short);
     column->addWidget(m_long);
     column->addWidget(m_short);
-    QLabel *handsFree = DraftKit::label(11, MacBrand::palette().secondaryText, this,
-                                        u"or double-tap for hands-free"_s);
-    handsFree->setWordWrap(false);
-    m_handsFree = handsFree;
+    m_handsFree =
+        Pieces::label(u"or double-tap for hands-free"_s, TypeScale::font(TypeScale::caption),
+                      MacBrand::palette().secondaryText, false, this);
     column->addWidget(m_handsFree);
     // Assistive technology reads the hint as one element.
     for (QWidget *child : findChildren<QWidget *>())
         child->setAccessibleName(QString());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setKeys(keyCaps, label, spokenKeyCaps);
+}
+
+void ShortcutHint::setKeys(const QStringList &keyCaps, const QString &label,
+                           const QString &spokenKeyCaps)
+{
+    setAccessibleName(u"press and hold "_s + spokenKeyCaps +
+                      u" to talk. double-tap the same shortcut to start or stop hands-free."_s);
+    fillCaps(*m_longCaps, keyCaps, m_long);
+    fillCaps(*m_shortCaps, {label}, m_short);
+    updateGeometry();
     chooseForm();
 }
 

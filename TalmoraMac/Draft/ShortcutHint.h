@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
+
 namespace talmora {
 
 // The idle dictation hint: "press and hold" with every key cap of the dictation shortcut when
@@ -17,6 +19,8 @@ public:
                  QWidget *parent = nullptr);
 
     bool showsLongForm() const;
+    // The shortcut's keys changed: the same hint shows the new caps.
+    void setKeys(const QStringList &keyCaps, const QString &label, const QString &spokenKeyCaps);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,6 +33,8 @@ private:
 
     QWidget *m_long = nullptr;
     QWidget *m_short = nullptr;
+    QHBoxLayout *m_longCaps = nullptr;
+    QHBoxLayout *m_shortCaps = nullptr;
     QWidget *m_handsFree = nullptr;
 };
 

@@ -44,6 +44,14 @@ double WaveBars::barHeight(int index, int count, double level, double t, bool ac
     return 3 + 19 * std::min(envelope * ripple + drive, 1.0);
 }
 
+void WaveBars::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    updateTimeline();
+}
+
 QSize WaveBars::sizeHint() const
 {
     return {std::max(m_count * 3 + (m_count - 1) * 3, 0), 22};

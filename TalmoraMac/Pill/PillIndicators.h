@@ -26,6 +26,9 @@ public:
     static double barHeight(int index, int count, double level, double t, bool active,
                             bool reduceMotion);
 
+    // Whether the bars follow the meter; a view that stays built across capture states sets it.
+    void setActive(bool active);
+
     QSize sizeHint() const override;
 
 protected:

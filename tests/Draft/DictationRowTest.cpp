@@ -1,10 +1,12 @@
 #include "Draft/DictationRow.h"
+#include "Brand/MacBrand.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 
 #include "DraftTestEnvironment.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,7 +35,7 @@ protected:
     QString gestureHint()
     {
         const auto *hint = find<QLabel>(row(), "mac.dictation.gestureHint");
-        return hint ? hint->text() : QString();
+        return shown(hint) ? hint->text() : QString();
     }
 
     std::unique_ptr<QWidget> m_section;
@@ -68,11 +70,11 @@ TEST_P(DictationButtonStates, FollowTheCaptureState)
     EXPECT_EQ(button()->isEnabled(), state.enabled);
     EXPECT_EQ(shown(row().ring()), state.ring);
     EXPECT_EQ(row().ring()->animating(), state.ring);
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.elapsed") != nullptr, state.elapsed);
-    EXPECT_EQ(find<QLabel>(row(), "mac.dictation.gestureHint") != nullptr, state.hint);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.elapsed")), state.elapsed);
+    EXPECT_EQ(shown(find<QLabel>(row(), "mac.dictation.gestureHint")), state.hint);
     const bool idle = state.phase == MacOperations::Phase::atRest;
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.shortcutHint") != nullptr, idle);
-    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.level") != nullptr, !idle);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.shortcutHint")), idle);
+    EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.level")), !idle);
     EXPECT_EQ(find<QToolButton>(row(), "mac.bringIn")->isEnabled(), idle);
 }
 
@@ -171,6 +173,24 @@ TEST_F(DictationRowTest, TheBringInMenuImportsOrAsksForAScreenshot)
     EXPECT_EQ(model->draft(), u"copied words"_s);
     menu->actions()[2]->trigger();
     EXPECT_TRUE(model->showingScreenshot());
+}
+
+// A new dictation shortcut shows in the same hint, which an assistive technology keeps reading.
+TEST_F(DictationRowTest, ANewShortcutShowsInTheSameHint)
+{
+    QPointer<QWidget> hint = find<QWidget>(row(), "mac.dictation.shortcutHint");
+    ASSERT_TRUE(shown(hint));
+    MacShortcuts::Bindings bindings = shortcuts->bindings();
+    bindings[MacShortcuts::Action::dictate] = bindings.at(MacShortcuts::Action::transform);
+    shortcuts->setBindings(bindings);
+    settle();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(find<QWidget>(row(), "mac.dictation.shortcutHint"), hint.data());
+    const QString spoken = shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate);
+    EXPECT_TRUE(hint->accessibleName().contains(spoken)) << spoken.toStdString();
+    // Every cap of the shortcut in the long form, its name in the short one.
+    EXPECT_EQ(hint->findChildren<Keycap *>().size(),
+              shortcuts->keyCaps(MacShortcuts::Action::dictate).size() + 1);
 }
 
 TEST_F(DictationRowTest, ANarrowRowFallsBackToTheShortHint)

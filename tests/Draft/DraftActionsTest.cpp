@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,7 +69,7 @@ TEST_P(ToolbarStates, EnableWhatTheStateAllows)
     EXPECT_EQ(enabled("mac.transform.open"), row.improve);
     EXPECT_EQ(enabled("mac.copy"), row.copy);
     EXPECT_EQ(shown(find(toolbar(), "mac.draft.cancel")), row.cancel);
-    EXPECT_EQ(shown(find<QProgressBar>(toolbar(), "mac.draft.progress")), row.cancel);
+    EXPECT_EQ(shown(find<QWidget>(toolbar(), "mac.draft.progress")), row.cancel);
     EXPECT_EQ(blocker(), QString::fromUtf8(row.blocker));
 }
 

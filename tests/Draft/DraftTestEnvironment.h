@@ -123,12 +123,13 @@ protected:
         return widget && widget->isVisibleTo(widget->window());
     }
 
-    // Draws the widget on the appearance's backdrop and checks that no text is too faint to
-    // read; scripts/pictures keeps the picture under <pictures>/draft.
+    // Draws the widget on the appearance's backdrop and checks that no text is cut short or too
+    // faint to read; scripts/pictures keeps the picture under <pictures>/draft.
     static void renderToPng(QWidget &view, const QString &name)
     {
         SCOPED_TRACE(name.toStdString());
         const QImage image = drawnImage(view, QApplication::palette().color(QPalette::Window));
+        EXPECT_EQ(cutTexts(view), QStringList());
         EXPECT_EQ(faintTexts(view, image), QStringList());
         keepPicture(image, QStringLiteral("draft"), name);
     }

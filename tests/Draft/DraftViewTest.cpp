@@ -9,10 +9,13 @@
 #include "support/ShownText.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTextCursor>
@@ -77,7 +80,7 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     settle();
     EXPECT_TRUE(model->hintDismissed());
     EXPECT_EQ(localDefaults()->boolean(QString(MacModel::hintDismissedKey)), true);
-    EXPECT_EQ(find<QWidget>(view(), "mac.draft.hint"), nullptr);
+    EXPECT_FALSE(shown(find<QWidget>(view(), "mac.draft.hint")));
     EXPECT_EQ(view().editor()->minimumSizeHint().height(), 110);
     for (const QLabel *label : view().findChildren<QLabel *>())
         placeholder |=
@@ -125,6 +128,87 @@ TEST_F(DraftViewTest, AClickOnTheHintCardPutsTheCaretInTheEditor)
         EXPECT_EQ(view().focusWidget(), editor()) << point.x() << "," << point.y();
     }
     EXPECT_FALSE(model->hintDismissed());
+}
+
+// The section's parts were deleted and built again as the state changed ("got it" with every
+// change of the route, the shortcut hint with every capture, "insert" whenever it could run):
+// the focus fell out of the section and an assistive technology lost its place.
+TEST_F(DraftViewTest, ItsControlsStayTheSameObjectsAndKeepTheFocusThroughChanges)
+{
+    QHash<QString, QPointer<QWidget>> named;
+    for (QWidget *widget : view().findChildren<QWidget *>())
+        if (widget->objectName().startsWith(u"mac."_s))
+            named.insert(widget->objectName(), widget);
+    QPointer<QWidget> gotIt = find<QWidget>(view(), "mac.draft.gotIt");
+    ASSERT_TRUE(shown(gotIt));
+    gotIt->setFocus();
+
+    // The route changes the hint's words under the focused "got it".
+    model->setProcessingMode(DictationProcessingMode::ai);
+    model->setCloudSpeech(true);
+    settle();
+    ASSERT_TRUE(gotIt);
+    EXPECT_EQ(view().focusWidget(), gotIt.data());
+
+    // The editor keeps its focus and caret while the route changes.
+    model->setDraft(u"first words"_s);
+    settle();
+    editor()->setFocus();
+    QTextCursor caret = editor()->textCursor();
+    caret.setPosition(5);
+    editor()->setTextCursor(caret);
+    model->setProcessingMode(DictationProcessingMode::local);
+    model->setCloudSpeech(false);
+    settle();
+    EXPECT_EQ(view().focusWidget(), editor());
+    EXPECT_EQ(editor()->textCursor().position(), 5);
+
+    // A dictation, a result that can be inserted, and a busy insertion.
+    step(Step::listening);
+    model->handlePartial(u"more words"_s);
+    step(Step::processing);
+    step(Step::atRest);
+    field = std::make_shared<test::FakeDestination>();
+    model->captureTarget();
+    transcribed(u"Final words."_s, u"final words"_s);
+    step(Step::inserting);
+    step(Step::atRest);
+
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        EXPECT_TRUE(it.value()) << it.key().toStdString() << " was deleted";
+        EXPECT_EQ(view().findChild<QWidget *>(it.key()), it.value().data())
+            << it.key().toStdString() << " was built again";
+    }
+}
+
+// While a dictation listens or an operation runs, the editor takes no input, and the focus fell
+// to the next control and stayed there: the user typing in the draft had to click back into it.
+TEST_F(DraftViewTest, TheEditorGetsItsFocusAndCaretBackAfterADictationOrAnOperation)
+{
+    model->setHintDismissed(true);
+    model->setDraft(u"some words here"_s);
+    settle();
+    for (const Step phase : {Step::listening, Step::processing, Step::inserting}) {
+        SCOPED_TRACE(int(phase));
+        editor()->setFocus();
+        QTextCursor caret = editor()->textCursor();
+        caret.setPosition(4);
+        editor()->setTextCursor(caret);
+        step(phase);
+        ASSERT_FALSE(editor()->isEnabled());
+        step(Step::atRest);
+        EXPECT_EQ(view().focusWidget(), editor());
+        EXPECT_EQ(editor()->textCursor().position(), 4);
+    }
+
+    // Put elsewhere by the user meanwhile, the focus stays there.
+    editor()->setFocus();
+    step(Step::processing);
+    QWidget *copy = find(view(), "mac.copy");
+    copy->setFocus();
+    ASSERT_EQ(view().focusWidget(), copy);
+    step(Step::atRest);
+    EXPECT_EQ(view().focusWidget(), copy);
 }
 
 struct CountCase
@@ -275,6 +359,85 @@ TEST_F(DraftViewTest, TheLiveTranscriptKeepsItsPaddingAndTheRoundedBox)
     EXPECT_LE(left, 20);
     EXPECT_GE(top, 16);
     step(Step::atRest);
+}
+
+// Counts the tooltips set on the widgets it watches: each part of the section sets its
+// tooltips whenever it refreshes.
+class TooltipSets : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::ToolTipChange;
+        return false;
+    }
+};
+
+// Every partial transcript also changes the words kept for recovery, and that refreshed every
+// part of the section: a partial transcript now changes only the live words.
+TEST_F(DraftViewTest, APartialTranscriptRefreshesOnlyTheLiveWords)
+{
+    model->setHintDismissed(true);
+    step(Step::listening);
+    TooltipSets sets;
+    for (QWidget *widget : view().findChildren<QWidget *>())
+        widget->installEventFilter(&sets);
+    const auto *live = find<QLabel>(view(), "mac.draft.liveText");
+    for (const QString &words : {u"first"_s, u"first words"_s, u"first words here"_s}) {
+        model->handlePartial(words);
+        settle();
+        EXPECT_EQ(live->text(), words);
+    }
+    EXPECT_EQ(sets.count, 0);
+    step(Step::atRest);
+    EXPECT_TRUE(shown(find<QWidget>(view(), "mac.draft.recovery")));
+}
+
+// The desktop's style drew the live transcript's scroll bar in the desktop's light colours on the
+// dark palette. Read from the drawn bar: each of its pixels is light in light and dark in dark,
+// also after the appearance changes under the open section.
+TEST_F(DraftViewTest, TheLiveTranscriptsScrollBarFollowsThePalette)
+{
+    const QPalette original = QApplication::palette();
+    const auto appear = [&original](bool dark) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x16, 0x16, 0x15) : QColor(0xF7, 0xF6, 0xF2));
+        palette.setColor(QPalette::WindowText,
+                         dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
+        QApplication::setPalette(palette);
+    };
+    const auto expectBarIn = [this](bool dark) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QCoreApplication::processEvents();
+        QWidget &box = *view().editor();
+        const QScrollBar *bar = find<QScrollArea>(view(), "mac.draft.live")->verticalScrollBar();
+        ASSERT_TRUE(shown(bar));
+        QImage image(box.size(), QImage::Format_ARGB32);
+        image.fill(MacBrand::palette().surface);
+        box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect drawn(bar->mapTo(&box, QPoint()), bar->size());
+        int wrong = 0;
+        for (int y = drawn.top() + 20; y < drawn.bottom() - 20; ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                wrong += (image.pixelColor(x, y).lightness() < 128) != dark;
+        EXPECT_EQ(wrong, 0) << "of " << drawn.width() * (drawn.height() - 40) << " pixels";
+    };
+    model->setHintDismissed(true);
+    for (const bool dark : {true, false}) {
+        appear(dark);
+        m_view.reset();
+        step(Step::listening);
+        model->handlePartial(QString(u"many words that run on "_s).repeated(80));
+        expectBarIn(dark);
+        appear(!dark);
+        expectBarIn(!dark);
+        step(Step::atRest);
+    }
+    QApplication::setPalette(original);
 }
 
 TEST_F(DraftViewTest, TheRecoveryBannerHidesWhileRecordingAndRecovers)
