@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -22,13 +23,14 @@ namespace {
 template <typename Result>
 std::optional<Result> await(std::function<void(std::function<void(Result)>)> request)
 {
-    std::optional<Result> answer;
-    request([&](Result result) { answer = std::move(result); });
+    // Shared, so that an answer coming after the wait gave up lands in a live place.
+    const auto answer = std::make_shared<std::optional<Result>>();
+    request([answer](Result result) { *answer = std::move(result); });
     // The answer never comes within the call.
-    EXPECT_FALSE(answer.has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000))
         << "no answer within 10 seconds";
-    return answer;
+    return *answer;
 }
 
 class X11WindowCaptureDesktop : public ::testing::Test
