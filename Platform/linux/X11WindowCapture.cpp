@@ -33,35 +33,49 @@ struct XFreeDeleter
     }
 };
 
+struct XPropertyItems
+{
+    std::unique_ptr<unsigned char, XFreeDeleter> data;
+    unsigned long count = 0;
+};
+
+// A property's items when it holds them in the given format (8 or 32 bits); none when it is
+// missing or of another type or format.
+std::optional<XPropertyItems> readXProperty(Display *display, Window window, Atom property,
+                                            Atom type, int format)
+{
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *raw = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type,
+                                          &actualType, &actualFormat, &count, &remaining, &raw);
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    if (status != Success || actualFormat != format || !data)
+        return std::nullopt;
+    return XPropertyItems{std::move(data), count};
+}
+
 // A property of 32-bit items (X hands those back as longs); empty when missing or of another
 // type.
 QList<unsigned long> longsProperty(Display *display, Window window, Atom property, Atom type)
 {
-    Atom actualType = 0;
-    int actualFormat = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *raw = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type,
-                                          &actualType, &actualFormat, &count, &remaining, &raw);
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status != Success || actualFormat != 32 || !data)
+    const std::optional<XPropertyItems> property32 =
+        readXProperty(display, window, property, type, 32);
+    if (!property32)
         return {};
-    const auto *items = reinterpret_cast<const unsigned long *>(data.get());
-    return QList<unsigned long>(items, items + count);
+    const auto *items = reinterpret_cast<const unsigned long *>(property32->data.get());
+    return QList<unsigned long>(items, items + property32->count);
 }
 
 std::optional<QString> textProperty(Display *display, Window window, Atom property, Atom type)
 {
-    Atom actualType = 0;
-    int actualFormat = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *raw = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type,
-                                          &actualType, &actualFormat, &count, &remaining, &raw);
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status != Success || actualFormat != 8 || !data)
+    const std::optional<XPropertyItems> property8 =
+        readXProperty(display, window, property, type, 8);
+    if (!property8)
         return std::nullopt;
-    const QByteArray bytes(reinterpret_cast<const char *>(data.get()), qsizetype(count));
+    const QByteArray bytes(reinterpret_cast<const char *>(property8->data.get()),
+                           qsizetype(property8->count));
     // WM_NAME is Latin-1 by the ICCCM; _NET_WM_NAME is UTF-8.
     return type == XA_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
 }

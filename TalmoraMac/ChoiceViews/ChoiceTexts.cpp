@@ -10,25 +10,12 @@ namespace talmora::ChoiceTexts {
 
 QList<TargetLanguage> outputLanguages()
 {
-    return {TargetLanguage::asTranscribed, TargetLanguage::asSpoken, TargetLanguage::english,
-            TargetLanguage::hinglish, TargetLanguage::hindi};
+    return TargetLanguage::allCases();
 }
 
 QString outputLanguageTitle(TargetLanguage language)
 {
-    switch (language) {
-    case TargetLanguage::asTranscribed:
-        return u"same as spoken"_s;
-    case TargetLanguage::asSpoken:
-        return u"same language · Roman script"_s;
-    case TargetLanguage::english:
-        return u"English"_s;
-    case TargetLanguage::hinglish:
-        return u"Hinglish"_s;
-    case TargetLanguage::hindi:
-        return u"Hindi (हिन्दी)"_s;
-    }
-    return {};
+    return language.title();
 }
 
 QString toneName(MacModel &model, const QString &toneID)

@@ -14,9 +14,10 @@ class MacModel;
 // The words the writing-choice views show for each choice.
 namespace ChoiceTexts {
 
-// The output languages in the order every menu lists them.
+// The output languages in the order every menu lists them: the language's own order.
 QList<TargetLanguage> outputLanguages();
-// "same as spoken", "same language · Roman script", "English", "Hinglish", "Hindi (हिन्दी)".
+// The language's own title: "same as spoken", "same language · Roman script", "English",
+// "Hinglish", "Hindi (हिन्दी)".
 QString outputLanguageTitle(TargetLanguage language);
 // "natural" for the built-in clean tone, otherwise the stored tone's name.
 QString toneName(MacModel &model, const QString &toneID);

@@ -19,10 +19,11 @@ namespace talmora {
 
 PillCaptureCard::PillCaptureCard(PillController &controller, bool listening, bool reducedMotion,
                                  QWidget *parent)
-    : PillCard(controller, true, parent), m_listening(listening)
+    : PillCard(controller, listening ? u"mac.pill.listeningCard"_s : u"mac.pill.finishingCard"_s,
+               true, parent),
+      m_listening(listening)
 {
     using namespace PillCardParts;
-    setObjectName(listening ? u"mac.pill.listeningCard"_s : u"mac.pill.finishingCard"_s);
     QVBoxLayout *layout = column(face(), 0);
     auto *top = new QWidget;
     QHBoxLayout *topRow = row(top, 12, {16, 0, 16, 0});

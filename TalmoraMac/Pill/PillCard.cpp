@@ -8,9 +8,11 @@
 
 namespace talmora {
 
-PillCard::PillCard(PillController &controller, bool meetingLine, QWidget *parent)
+PillCard::PillCard(PillController &controller, const QString &name, bool meetingLine,
+                   QWidget *parent)
     : QWidget(parent), m_controller(controller)
 {
+    setObjectName(name);
     QVBoxLayout *layout = PillCardParts::column(this, 0);
     m_face = new QWidget;
     layout->addWidget(m_face, 1);

@@ -27,8 +27,10 @@ public:
     void layOut();
 
 protected:
-    // With a meeting line below the face, or none (the meeting card draws its own).
-    PillCard(PillController &controller, bool meetingLine, QWidget *parent = nullptr);
+    // Named for assistive technology and the tests; with a meeting line below the face, or none
+    // (the meeting card draws its own).
+    PillCard(PillController &controller, const QString &name, bool meetingLine,
+             QWidget *parent = nullptr);
 
     PillController &controller() const { return m_controller; }
     // Where a card lays out its own content.

@@ -17,13 +17,6 @@ QString aroundPillKey(const QString &before, const QString &key, const QString &
     return key.isEmpty() ? before.trimmed() + after : before + key + after;
 }
 
-QString processingText(MacModel &model)
-{
-    return model.dictationRoute().processing == DictationProcessingMode::ai
-               ? u"AI rewrite · adds network wait"_s
-               : u"local cleanup · no AI rewrite wait"_s;
-}
-
 } // namespace
 
 bool commandRunning(const PillController &controller)
@@ -92,7 +85,7 @@ QString routeText(const PillController &controller)
     if (commandRunning(controller))
         return u"AI command · adds network wait"_s;
     MacModel &model = controller.model();
-    QString text = processingText(model);
+    QString text = model.dictationRoute().processing.waitSummary();
     if (const std::optional<QString> destination = model.routeDestinationName())
         text += u" · "_s + *destination;
     return text;
@@ -102,7 +95,8 @@ QString routeAccessibilityText(const PillController &controller)
 {
     MacModel &model = controller.model();
     QString text = model.formatSummary() + u". "_s + model.speechRouteSummary() + u". "_s;
-    text += commandRunning(controller) ? u"AI command adds network wait"_s : processingText(model);
+    text += commandRunning(controller) ? u"AI command adds network wait"_s
+                                       : model.dictationRoute().processing.waitSummary();
     if (const std::optional<QString> destination = model.routeDestinationName())
         text += u". saved choices for "_s + *destination;
     return text;

@@ -119,18 +119,12 @@ void PillController::relayout()
 void PillController::meetingChanged()
 {
     PillMeeting *meeting = m_environment.meeting;
-    const std::optional<QString> problem = meeting->problem();
-    const PillMeeting::Phase phase = meeting->phase();
-    if (problem == m_meetingProblem && phase == m_meetingPhase)
+    const bool problemChanged =
+        publish(m_meetingProblem, meeting->problem(), &PillController::meetingProblemChanged);
+    const bool phaseChanged =
+        publish(m_meetingPhase, meeting->phase(), &PillController::meetingPhaseChanged);
+    if (!problemChanged && !phaseChanged)
         return;
-    if (problem != m_meetingProblem) {
-        m_meetingProblem = problem;
-        Q_EMIT meetingProblemChanged();
-    }
-    if (phase != m_meetingPhase) {
-        m_meetingPhase = phase;
-        Q_EMIT meetingPhaseChanged();
-    }
     // The layout follows on a later turn, once whoever changed the meeting is done.
     QMetaObject::invokeMethod(
         this,
@@ -316,26 +310,17 @@ void PillController::hideShortcutHint()
 
 void PillController::setIsPresented(bool presented)
 {
-    if (presented == m_isPresented)
-        return;
-    m_isPresented = presented;
-    Q_EMIT isPresentedChanged();
+    publish(m_isPresented, presented, &PillController::isPresentedChanged);
 }
 
 void PillController::setShortcutHintVisible(bool visible)
 {
-    if (visible == m_shortcutHintVisible)
-        return;
-    m_shortcutHintVisible = visible;
-    Q_EMIT shortcutHintVisibleChanged();
+    publish(m_shortcutHintVisible, visible, &PillController::shortcutHintVisibleChanged);
 }
 
 void PillController::setCopied(const std::optional<QUuid> &id)
 {
-    if (id == m_copied)
-        return;
-    m_copied = id;
-    Q_EMIT copiedChanged();
+    publish(m_copied, id, &PillController::copiedChanged);
 }
 
 } // namespace talmora

@@ -208,6 +208,17 @@ private:
     void setShortcutHintVisible(bool visible);
     void setCopied(const std::optional<QUuid> &id);
     void setIsPresented(bool presented);
+    // Assigns and notifies when the value changed, and says whether it did: a repeat of the
+    // value held sends nothing, so that the cards do not lay out again for it.
+    template <typename T, typename U>
+    bool publish(T &field, U &&value, void (PillController::*signal)())
+    {
+        if (field == value)
+            return false;
+        field = std::forward<U>(value);
+        Q_EMIT(this->*signal)();
+        return true;
+    }
 
     MacModel &m_model;
     Environment m_environment;

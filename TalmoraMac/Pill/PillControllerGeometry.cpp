@@ -149,10 +149,7 @@ void PillController::reloadDefaults()
 
 void PillController::setIdleVisible(bool visible)
 {
-    if (visible != m_idleVisible) {
-        m_idleVisible = visible;
-        Q_EMIT idleVisibleChanged();
-    }
+    publish(m_idleVisible, visible, &PillController::idleVisibleChanged);
     persistIdleVisible();
 }
 
@@ -164,10 +161,7 @@ void PillController::persistIdleVisible()
 
 void PillController::setPlacement(Placement placement)
 {
-    if (placement != m_placement) {
-        m_placement = placement;
-        Q_EMIT placementChanged();
-    }
+    publish(m_placement, placement, &PillController::placementChanged);
     applyPlacement();
 }
 
@@ -185,18 +179,12 @@ void PillController::applyPlacement()
 
 void PillController::setCanvas(QSize canvas)
 {
-    if (canvas == m_canvas)
-        return;
-    m_canvas = canvas;
-    Q_EMIT canvasChanged();
+    publish(m_canvas, canvas, &PillController::canvasChanged);
 }
 
 void PillController::setHovering(bool hovering)
 {
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
-    Q_EMIT hoveringChanged();
+    publish(m_hovering, hovering, &PillController::hoveringChanged);
 }
 
 } // namespace talmora

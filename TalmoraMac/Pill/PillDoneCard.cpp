@@ -14,10 +14,9 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 PillDoneCard::PillDoneCard(PillController &controller, QWidget *parent)
-    : PillCard(controller, true, parent)
+    : PillCard(controller, u"mac.pill.doneCard"_s, true, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.doneCard"_s);
     QHBoxLayout *layout = row(face(), 12, {16, 0, 16, 0});
     layout->addStretch();
     layout->addWidget(new SymbolView(u"checkmark"_s, 14, PillKit::ink()));

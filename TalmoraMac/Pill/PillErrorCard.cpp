@@ -14,10 +14,9 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 PillErrorCard::PillErrorCard(PillController &controller, QWidget *parent)
-    : PillCard(controller, true, parent)
+    : PillCard(controller, u"mac.pill.errorCard"_s, true, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.errorCard"_s);
     QHBoxLayout *layout = row(face(), 9, {14, 13, 8, 13});
     layout->addWidget(new SymbolView(u"exclamationmark.circle.fill"_s, 14, PillKit::alert()), 0, Qt::AlignTop);
     auto *content = new QWidget;

@@ -15,10 +15,9 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 PillIdleCard::PillIdleCard(PillController &controller, QWidget *parent)
-    : PillCard(controller, true, parent)
+    : PillCard(controller, u"mac.pill.idleCard"_s, true, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.idleCard"_s);
     QVBoxLayout *layout = column(face(), 0);
     auto *buttons = new QWidget;
     QHBoxLayout *buttonRow = row(buttons, 24);

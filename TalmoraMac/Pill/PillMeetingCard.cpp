@@ -14,10 +14,9 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 PillMeetingCard::PillMeetingCard(PillController &controller, QWidget *parent)
-    : PillCard(controller, false, parent)
+    : PillCard(controller, u"mac.pill.meetingCard"_s, false, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.meetingCard"_s);
     QVBoxLayout *layout = column(face(), 0);
     m_controls = new QWidget;
     QHBoxLayout *controlRow = row(m_controls, 12, {16, 0, 16, 0});

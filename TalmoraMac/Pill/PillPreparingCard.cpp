@@ -17,10 +17,9 @@ namespace talmora {
 
 PillPreparingCard::PillPreparingCard(PillController &controller, bool reducedMotion,
                                      QWidget *parent)
-    : PillCard(controller, true, parent)
+    : PillCard(controller, u"mac.pill.preparingCard"_s, true, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.preparingCard"_s);
     QVBoxLayout *layout = column(face(), 0);
     auto *top = new QWidget;
     QHBoxLayout *topRow = row(top, 12, {16, 0, 16, 0});

@@ -17,10 +17,9 @@ using namespace Qt::StringLiterals;
 namespace talmora {
 
 PillResultCard::PillResultCard(PillController &controller, QWidget *parent)
-    : PillCard(controller, true, parent)
+    : PillCard(controller, u"mac.pill.resultCard"_s, true, parent)
 {
     using namespace PillCardParts;
-    setObjectName(u"mac.pill.resultCard"_s);
     QVBoxLayout *layout = column(face(), 0);
 
     auto *header = new QWidget;

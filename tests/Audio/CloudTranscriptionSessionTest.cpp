@@ -6,7 +6,6 @@
 #include "Vocabulary/SpokenLanguage.h"
 
 #include "fake/FakeAudioInput.h"
-#include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
 #include "support/LogCapture.h"
 #include "support/RealtimeService.h"
@@ -63,8 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-        store->setAISharingConsent(true);
+        store = consentingStore();
         proxy = std::make_unique<ProxyClient>(ProxyConfig{service.url(), u"account-token"_s},
                                               session, store);
         input.setFormat(captureFormat);

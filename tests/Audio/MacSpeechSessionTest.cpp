@@ -7,7 +7,6 @@
 #include "Sync/ContinuousClock.h"
 #include "Writing/VoiceRecovery.h"
 #include "fake/FakeAudioInput.h"
-#include "fake/FakeDefaults.h"
 #include "fake/FakeSpeechRecognizer.h"
 #include "fake/FakeWorkspace.h"
 #include "support/RealtimeService.h"
@@ -48,8 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-        store->setAISharingConsent(true);
+        store = consentingStore();
         proxy =
             std::make_unique<ProxyClient>(ProxyConfig{service.url(), u"token-1"_s}, session, store);
         service.script("POST", usagePath, test::ScriptedReply::json(200, {{"ok"_L1, true}}));

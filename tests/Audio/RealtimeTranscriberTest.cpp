@@ -2,7 +2,6 @@
 
 #include "Shared/SharedStore.h"
 
-#include "fake/FakeDefaults.h"
 #include "support/LocalHttpService.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -62,8 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-        store->setAISharingConsent(true);
+        store = consentingStore();
         transcriber = std::make_unique<RealtimeTranscriber>(
             store, [this](const QString &text) { partials.append(text); }, true,
             RealtimeTranscriber::endpoint(service.socketUrl()));

@@ -6,6 +6,7 @@
 #include "Shared/SharedStore.h"
 
 #include "Model/ModelTestEnvironment.h"
+#include "support/CustomChoices.h"
 #include "support/ShownText.h"
 
 #include <QComboBox>
@@ -215,11 +216,7 @@ class ChoiceViewsFormatName : public ChoiceViewsTest,
 TEST_P(ChoiceViewsFormatName, IsShownInTheMenuTitlesAsItIs)
 {
     const QString name = GetParam().text;
-    OutputShape format = OutputShape::makeCustom();
-    format.name = name;
-    format.customInstructions = u"anything"_s;
-    model->store()->saveShapes(model->store()->shapes() + QList{format});
-    model->setShapeID(format.id);
+    model->setShapeID(test::saveCustomFormat(*model->store(), name).id);
 
     const auto section = [](const QMenu &menu, const QString &words) -> QString {
         for (const QAction *action : menu.actions())

@@ -111,15 +111,7 @@ protected:
     {
         SCOPED_TRACE(name.toStdString());
         for (const bool dark : {false, true}) {
-            QPalette palette = QApplication::style()->standardPalette();
-            if (dark) {
-                palette.setColor(QPalette::Window, QColor(0x050505));
-                palette.setColor(QPalette::WindowText, QColor(0xF4F3EE));
-                palette.setColor(QPalette::Base, QColor(0x0F0F0E));
-                palette.setColor(QPalette::Text, QColor(0xF4F3EE));
-                palette.setColor(QPalette::Button, QColor(0x1A1A19));
-                palette.setColor(QPalette::ButtonText, QColor(0xF4F3EE));
-            }
+            const QPalette palette = test::desktopPalette(dark);
             QApplication::setPalette(palette);
             settle();
             EXPECT_EQ(test::cutTexts(view()), QStringList());

@@ -372,7 +372,7 @@ struct PlacementCase
     QPoint pointer;
 };
 
-class PillDesktopTest : public testing::TestWithParam<PlacementCase>, public PillTestEnvironment
+class PillDesktopTest : public PillOnDesktopTest, public testing::WithParamInterface<PlacementCase>
 {
 };
 
@@ -386,19 +386,8 @@ TEST_P(PillDesktopTest, ThePillNeverTakesTheKeyboard)
     const auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk,
                                             u"Pill focus "_s + QUuid::createUuid().toString());
     ASSERT_TRUE(target) << target.error().toStdString();
-    TestInput input;
     input.movePointer(row.pointer);
-
-    localDefaults()->setValue(u"pill.placement"_s, toRaw(row.placement));
-    makeModel();
-    PillController::Environment live = PillController::Environment::live();
-    PillController::Environment environment;
-    environment.operations = &pillOperations;
-    environment.meeting = &meeting;
-    environment.screens = live.screens;
-    environment.pointer = live.pointer;
-    pill = std::make_unique<PillController>(*model, environment);
-    pill->bind();
+    showPill(row.placement);
     capture(MacOperations::Phase::listening);
 
     PillPanel *panel = pill->panel();

@@ -2,6 +2,7 @@
 #include "Shared/SharedStore.h"
 
 #include "PillTestEnvironment.h"
+#include "support/CustomChoices.h"
 #include "support/ShownText.h"
 
 #include <QLabel>
@@ -45,11 +46,7 @@ protected:
 TEST_P(PillHostileText, TheRouteLineShowsTheNamesAsTheyAre)
 {
     const QString name = GetParam().text;
-    OutputShape format = OutputShape::makeCustom();
-    format.name = name;
-    format.customInstructions = u"anything"_s;
-    model->store()->saveShapes(model->store()->shapes() + QList{format});
-    model->setShapeID(format.id);
+    model->setShapeID(test::saveCustomFormat(*model->store(), name).id);
     frontmost = MacApplication{u"org.example.hostile"_s, name, 42};
     model->saveWritingChoicesForApp();
     settle();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -22,46 +23,66 @@ namespace {
 template <typename Result>
 std::optional<Result> await(std::function<void(std::function<void(Result)>)> request)
 {
-    std::optional<Result> answer;
-    request([&](Result result) { answer = std::move(result); });
+    // Shared, so that an answer coming after the wait gave up lands in a live place.
+    const auto answer = std::make_shared<std::optional<Result>>();
+    request([answer](Result result) { *answer = std::move(result); });
     // The answer never comes within the call.
-    EXPECT_FALSE(answer.has_value());
-    QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
-    return answer;
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000))
+        << "no answer within 10 seconds";
+    return *answer;
 }
+
+class X11WindowCaptureDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
+    }
+
+    // Starts another application's window and finds it among the shareable windows.
+    void listTarget()
+    {
+        auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
+        ASSERT_TRUE(target) << target.error().toStdString();
+        m_target = std::move(*target);
+        QTest::qWait(300);
+        const auto listing = await<WindowCapture::Listing>(
+            [&](auto done) { m_capture.shareableWindows(std::move(done)); });
+        ASSERT_TRUE(listing && listing->has_value());
+        const QList<ShareableWindow> &windows = listing->value();
+        const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto &window) {
+            return window.windowID == m_target->windowId();
+        });
+        ASSERT_NE(found, windows.end()) << windows.size() << " windows listed";
+        m_window = *found;
+    }
+
+    X11WindowCapture m_capture;
+    std::unique_ptr<TargetWindow> m_target;
+    ShareableWindow m_window;
+};
 
 // Another application's window is listed with its title, process and class, where it is on
 // the screen; its capture, while nothing covers it, is what the screen shows there.
-TEST(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheScreenShows)
+TEST_F(X11WindowCaptureDesktop, ListsAnotherApplicationsWindowAndCapturesWhatTheScreenShows)
 {
-    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
-    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
-    ASSERT_TRUE(target) << target.error().toStdString();
-    QTest::qWait(300);
-
-    X11WindowCapture capture;
-    const auto listing = await<WindowCapture::Listing>(
-        [&](auto done) { capture.shareableWindows(std::move(done)); });
-    ASSERT_TRUE(listing && listing->has_value());
-    const QList<ShareableWindow> &windows = listing->value();
-    const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto &window) {
-        return window.windowID == (*target)->windowId();
-    });
-    ASSERT_NE(found, windows.end()) << windows.size() << " windows listed";
-    EXPECT_EQ(found->title, u"Chat with Ada"_s);
-    EXPECT_EQ(found->processID, (*target)->processId());
-    ASSERT_TRUE(found->applicationName);
-    EXPECT_FALSE(found->applicationName->isEmpty());
-    EXPECT_GT(found->frame.width(), 100);
-    EXPECT_GT(found->frame.height(), 10);
+    ASSERT_NO_FATAL_FAILURE(listTarget());
+    EXPECT_EQ(m_window.title, u"Chat with Ada"_s);
+    EXPECT_EQ(m_window.processID, m_target->processId());
+    ASSERT_TRUE(m_window.applicationName);
+    EXPECT_FALSE(m_window.applicationName->isEmpty());
+    EXPECT_GT(m_window.frame.width(), 100);
+    EXPECT_GT(m_window.frame.height(), 10);
 
     const auto picture = await<WindowCapture::Capture>([&](auto done) {
-        capture.captureWindow(found->windowID, found->frame.size(), std::move(done));
+        m_capture.captureWindow(m_window.windowID, m_window.frame.size(), std::move(done));
     });
     ASSERT_TRUE(picture && picture->has_value());
     const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(image.size(), found->frame.size());
-    const QImage screen = screenImage().copy(found->frame).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), m_window.frame.size());
+    const QImage screen = screenImage().copy(m_window.frame).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image, screen) << "the capture differs from the screen in the window's place";
 }
 
@@ -75,7 +96,8 @@ struct CoveredWindowCase
     std::optional<int> drawsAfterMs;
 };
 
-class X11WindowCaptureCovered : public ::testing::TestWithParam<CoveredWindowCase>
+class X11WindowCaptureCovered : public X11WindowCaptureDesktop,
+                                public ::testing::WithParamInterface<CoveredWindowCase>
 {
 };
 
@@ -84,19 +106,8 @@ class X11WindowCaptureCovered : public ::testing::TestWithParam<CoveredWindowCas
 // hid, which the window draws only once it is captured.
 TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
 {
-    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
-    auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Chat with Ada"_s, u"hi"_s);
-    ASSERT_TRUE(target) << target.error().toStdString();
-    QTest::qWait(300);
-    X11WindowCapture capture;
-    const auto listing = await<WindowCapture::Listing>(
-        [&](auto done) { capture.shareableWindows(std::move(done)); });
-    ASSERT_TRUE(listing && listing->has_value());
-    const auto found =
-        std::find_if(listing->value().begin(), listing->value().end(),
-                     [&](const auto &window) { return window.windowID == (*target)->windowId(); });
-    ASSERT_NE(found, listing->value().end());
-    const QRect frame = found->frame;
+    ASSERT_NO_FATAL_FAILURE(listTarget());
+    const QRect frame = m_window.frame;
     const QImage uncovered = screenImage().copy(frame).convertToFormat(QImage::Format_RGB32);
 
     const QRgb coverColour = qRgb(255, 0, 255);
@@ -111,13 +122,14 @@ TEST_P(X11WindowCaptureCovered, NoPixelOfTheCoverIsCaptured)
         QTest::qWaitFor([&] { return screenImage().pixel(frame.center()) == coverColour; }, 5000))
         << "the cover never showed on the screen";
 
-    const auto pid = pid_t((*target)->processId());
+    const auto pid = pid_t(m_target->processId());
     if (GetParam().drawsAfterMs) {
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         QTimer::singleShot(*GetParam().drawsAfterMs, [pid] { ::kill(pid, SIGCONT); });
     }
-    const auto picture = await<WindowCapture::Capture>(
-        [&](auto done) { capture.captureWindow(found->windowID, frame.size(), std::move(done)); });
+    const auto picture = await<WindowCapture::Capture>([&](auto done) {
+        m_capture.captureWindow(m_window.windowID, frame.size(), std::move(done));
+    });
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(picture && picture->has_value());
     const QImage image = picture->value().convertToFormat(QImage::Format_RGB32);
@@ -139,12 +151,10 @@ INSTANTIATE_TEST_SUITE_P(X11WindowCaptureDesktop, X11WindowCaptureCovered,
                                            CoveredWindowCase{"drawsMuchLater", 700}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
+TEST_F(X11WindowCaptureDesktop, AWindowThatIsGoneCannotBeCaptured)
 {
-    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
-    X11WindowCapture capture;
     const auto picture = await<WindowCapture::Capture>(
-        [&](auto done) { capture.captureWindow(0x7ffffff0, QSize(200, 200), std::move(done)); });
+        [&](auto done) { m_capture.captureWindow(0x7ffffff0, QSize(200, 200), std::move(done)); });
     ASSERT_TRUE(picture);
     EXPECT_EQ(*picture, std::unexpected(WindowCapture::Failure::failed));
 }

@@ -828,16 +828,7 @@ TEST_F(ScreenshotPage, RendersInLightAndDark)
         test::keepPicture(image, u"screenshot-page"_s, name);
     };
     for (const bool dark : {false, true}) {
-        QPalette palette = QApplication::style()->standardPalette();
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(0x050505));
-            palette.setColor(QPalette::WindowText, QColor(0xF4F3EE));
-            palette.setColor(QPalette::Base, QColor(0x0F0F0E));
-            palette.setColor(QPalette::Text, QColor(0xF4F3EE));
-            palette.setColor(QPalette::Button, QColor(0x1A1A19));
-            palette.setColor(QPalette::ButtonText, QColor(0xF4F3EE));
-        }
-        QApplication::setPalette(palette);
+        QApplication::setPalette(test::desktopPalette(dark));
         ScreenshotReplyView &view = open();
         const QString appearance = dark ? u"-dark"_s : u"-light"_s;
         check(view, u"empty"_s + appearance);

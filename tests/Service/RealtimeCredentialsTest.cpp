@@ -4,7 +4,6 @@
 #include "Shared/SharedStore.h"
 #include "Vocabulary/SpokenLanguage.h"
 
-#include "fake/FakeDefaults.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
@@ -55,8 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-        store->setAISharingConsent(true);
+        store = consentingStore();
         client = std::make_unique<ProxyClient>(ProxyConfig{service.url(), u"token-123"_s}, session,
                                                store);
     }

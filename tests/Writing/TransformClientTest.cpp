@@ -3,7 +3,6 @@
 #include "Shared/ClientSource.h"
 #include "Shared/SharedStore.h"
 
-#include "fake/FakeDefaults.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
 #include "support/LocalHttpService.h"
@@ -223,8 +222,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-        store->setAISharingConsent(true);
+        store = consentingStore();
     }
 
     TransformClient client(std::shared_ptr<SharedStore> consentStore)

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "support/LocalHttpService.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
+#include "Shared/SharedStore.h"
+#include "fake/FakeDefaults.h"
 #include "fake/FakeNotifyCenter.h"
 #include "fake/FakePaths.h"
+#include "support/LocalHttpService.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace talmora::test {
 
@@ -32,6 +36,14 @@ public:
     bool environmentReady() const { return folder.isValid() && service.isListening(); }
 
 protected:
+    // A store on fresh defaults where the user has agreed to share text with the AI service.
+    static std::shared_ptr<SharedStore> consentingStore()
+    {
+        auto store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
+        store->setAISharingConsent(true);
+        return store;
+    }
+
     QTemporaryDir folder;
     FakePaths paths{folder.path()};
     FakeNotifyCenter center;

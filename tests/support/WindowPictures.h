@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 #include "support/QtPrinters.h"
@@ -29,6 +30,22 @@ inline QPalette appearancePalette(const QPalette &base, bool dark)
     palette.setColor(QPalette::WindowText,
                      dark ? QColor(0xF4, 0xF3, 0xEE) : QColor(0x05, 0x05, 0x05));
     palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    return palette;
+}
+
+// The style's standard palette of a light desktop, or that of a near-black dark desktop: its
+// windows, fields and buttons.
+inline QPalette desktopPalette(bool dark)
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    if (!dark)
+        return palette;
+    palette.setColor(QPalette::Window, QColor(0x050505));
+    palette.setColor(QPalette::WindowText, QColor(0xF4F3EE));
+    palette.setColor(QPalette::Base, QColor(0x0F0F0E));
+    palette.setColor(QPalette::Text, QColor(0xF4F3EE));
+    palette.setColor(QPalette::Button, QColor(0x1A1A19));
+    palette.setColor(QPalette::ButtonText, QColor(0xF4F3EE));
     return palette;
 }
 
