@@ -1,6 +1,8 @@
 #include "QuickTestEnvironment.h"
 
+#include "Pasteboard.h"
 #include "QuickPanel/QuickPieces.h"
+#include "fake/FakePasteboard.h"
 #include "fake/FakeReducedMotion.h"
 #include "support/ShownText.h"
 #include "support/WindowPictures.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMap>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,9 +38,16 @@ protected:
     QuickTransformView &view() const { return *quick->panel()->view(); }
     QWidget *content() const { return view().content(); }
 
+    // What the stage shows by that name: a stage holds its controls for every case and shows
+    // those of the case at hand.
     template <typename T = QWidget> T *find(const QString &name) const
     {
-        return content() ? content()->findChild<T *>(name) : nullptr;
+        if (!content())
+            return nullptr;
+        for (T *widget : content()->findChildren<T *>(name))
+            if (widget->isVisibleTo(content()))
+                return widget;
+        return nullptr;
     }
 
     QString textOf(const QString &name) const
@@ -53,7 +63,8 @@ protected:
     {
         QStringList names;
         for (QuickButton *button : content()->findChildren<QuickButton *>())
-            if (button->look() != QuickButton::Look::keyCap && button->isEnabled())
+            if (button->look() != QuickButton::Look::keyCap && button->isEnabled() &&
+                button->isVisibleTo(content()))
                 names.append(button->objectName());
         return names;
     }
@@ -270,7 +281,8 @@ TEST_F(QuickView, SelectionIsHeardAndRepeatingCapsAreHidden)
     };
     const auto row = [&](int id) -> QWidget * {
         for (QuickButton *button : content()->findChildren<QuickButton *>())
-            if (button->look() == QuickButton::Look::row && button->controlId() == id)
+            if (button->look() == QuickButton::Look::row && button->controlId() == id &&
+                button->isVisibleTo(content()))
                 return button;
         return nullptr;
     };
@@ -329,6 +341,59 @@ TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
     EXPECT_EQ(textOf(u"mac.quick.message"_s), u"original text restored."_s);
     EXPECT_TRUE(buttons().isEmpty());
     render(u"done-undone"_s);
+}
+
+// The texts the stage shows, by name.
+QMap<QString, QString> shownTexts(const QWidget &content)
+{
+    QMap<QString, QString> texts;
+    for (const QLabel *label : content.findChildren<QLabel *>())
+        if (label->isVisibleTo(&content) && !label->objectName().isEmpty())
+            texts.insert(label->objectName(), label->text());
+    for (const QuickText *text : content.findChildren<QuickText *>())
+        if (text->isVisibleTo(&content) && !text->objectName().isEmpty())
+            texts.insert(text->objectName(), text->text());
+    for (const QuickButton *button : content.findChildren<QuickButton *>())
+        if (button->isVisibleTo(&content) && !button->objectName().isEmpty())
+            texts.insert(button->objectName(), button->text());
+    return texts;
+}
+
+// An update of the stage shown keeps its widgets, so that assistive technology keeps its place
+// on them, and changes only the text it concerns.
+TEST_F(QuickView, AnUpdateOfTheStageChangesOnlyWhatItConcernsInPlace)
+{
+    openSignedIn();
+    QWidget *const choosing = content();
+    const QList<QWidget *> choosingWidgets = choosing->findChildren<QWidget *>();
+    auto *formats = find<QuickButton>(u"mac.quick.tab.formats"_s);
+    ASSERT_TRUE(formats);
+    const QAccessible::Id tabPlace =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(formats));
+    quick->selectTab(QuickTransformController::Tab::actions);
+    settle();
+    EXPECT_EQ(content(), choosing);
+    EXPECT_EQ(choosing->findChildren<QWidget *>(), choosingWidgets);
+    EXPECT_EQ(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(formats)), tabPlace);
+    EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"keeps the rest"_s);
+
+    quick->run(1);
+    finish(u"We should meet on Thursday after the review."_s);
+    waitShown();
+    QWidget *const preview = content();
+    const QList<QWidget *> previewWidgets = preview->findChildren<QWidget *>();
+    QMap<QString, QString> texts = shownTexts(*preview);
+    ASSERT_EQ(texts.value(u"mac.quick.copy"_s), u"copy"_s);
+    FakePasteboard pasteboard;
+    Pasteboard::install(&pasteboard);
+    quick->copyResult();
+    settle();
+    Pasteboard::install(nullptr);
+    ASSERT_TRUE(quick->copied());
+    EXPECT_EQ(content(), preview);
+    EXPECT_EQ(preview->findChildren<QWidget *>(), previewWidgets);
+    texts[u"mac.quick.copy"_s] = u"copied"_s;
+    EXPECT_EQ(shownTexts(*preview), texts);
 }
 
 struct StageChangeCase
