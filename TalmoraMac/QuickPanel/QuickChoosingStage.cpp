@@ -38,7 +38,7 @@ QWidget *QuickChoosingStage::buildNotice()
     m_noticeMessage =
         new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5);
     m_noticeMessage->setObjectName(u"mac.quick.notice"_s);
-    notice->addWidget(m_noticeMessage);
+    notice->addWidget(m_noticeMessage, 0, Qt::AlignTop);
     m_account = QuickStageParts::action(controller(), QuickTransformController::accountPrivacy,
                                         u"account & privacy"_s, u"mac.quick.account"_s);
     m_account->setKey(u"return"_s);

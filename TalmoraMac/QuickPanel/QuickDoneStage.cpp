@@ -30,7 +30,7 @@ QuickDoneStage::QuickDoneStage(QuickTransformController &controller, QWidget *pa
     m_message->setFixedWidth(250);
     m_message->setContentsMargins(0, 10, 0, 10);
     QVBoxLayout *padded = Pieces::column(m_undone, 0, {0, 10, 0, 10});
-    padded->addWidget(m_message);
+    padded->addWidget(m_message, 0, Qt::AlignTop);
     row->addWidget(m_undone);
     m_replaced->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_replaced->setObjectName(u"mac.quick.replaced"_s);

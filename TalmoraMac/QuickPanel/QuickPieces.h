@@ -33,7 +33,8 @@ QString keyGlyph(const QString &textOrSymbol);
 } // namespace QuickKit
 
 // Wrapping text of outside origin, laid out at its ideal height for the width it gets, with
-// the given extra space between lines and, when limited, at most that many lines.
+// the given extra space between lines and, when limited, at most that many lines. A layout holds
+// it to its size hint (the text on one line) unless it is added with an alignment.
 class QuickText : public QWidget
 {
     Q_OBJECT

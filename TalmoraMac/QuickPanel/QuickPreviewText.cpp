@@ -63,7 +63,9 @@ QuickPreviewText::QuickPreviewText(QuickTransformController &controller, QWidget
       m_fade(new PreviewFade(m_scroll)), m_column(new QVBoxLayout(this))
 {
     m_padded->setContentsMargins(14, 12, 14, 12);
-    m_padded->addWidget(m_body);
+    // Aligned, a text takes its height for its width; otherwise a layout holds it to its size
+    // hint, one line.
+    m_padded->addWidget(m_body, 0, Qt::AlignTop);
     m_scroll->setObjectName(u"mac.quick.preview"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

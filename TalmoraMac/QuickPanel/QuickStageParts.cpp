@@ -71,7 +71,7 @@ QWidget *padded(QuickText *statusLine)
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(14, 0, 14, 10);
-    column->addWidget(statusLine);
+    column->addWidget(statusLine, 0, Qt::AlignTop);
     return holder;
 }
 

@@ -233,6 +233,11 @@ TEST_F(QuickView, ALongPreviewScrollsFromTheKeys)
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->height(), 190);
     EXPECT_GT(quick->scroll().limit, 0);
+    // The rewrite is laid out whole in the scrolling area, not at one line's height.
+    auto *body = scroll->widget()->findChild<QuickText *>();
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->lines(body->width()).size(), 10);
+    EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
     render(u"preview-long"_s);
     press(Q::downKey);
     QElapsedTimer clock;
