@@ -26,7 +26,8 @@ QuickWorkingStage::QuickWorkingStage(QuickTransformController &controller, QWidg
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->setContentsMargins(14, 0, 14, 0);
-    row->addWidget(new PulseDots(controller.reduceMotion()));
+    // Built once, the dots follow the desktop's motion setting themselves.
+    row->addWidget(new PulseDots(controller.keepsStill()));
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_label->setObjectName(u"mac.quick.working"_s);
     row->addWidget(m_label, 1);

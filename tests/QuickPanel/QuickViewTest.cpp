@@ -1,5 +1,6 @@
 #include "QuickTestEnvironment.h"
 
+#include "Brand/PulseDots.h"
 #include "Pasteboard.h"
 #include "QuickPanel/QuickPieces.h"
 #include "fake/FakePasteboard.h"
@@ -189,6 +190,23 @@ TEST_F(QuickView, WorkingShowsTheLabelOrWhatTheInsertionDoes)
     finish(u"- one\n- two"_s);
     phase(Phase::inserting);
     EXPECT_EQ(textOf(u"mac.quick.working"_s), u"replacing the selection"_s);
+}
+
+// The working stage is built with the panel, while the desktop may still ask for reduced motion:
+// its dots follow the desktop's setting as it changes, not the one at the build.
+TEST_F(QuickView, TheWorkingDotsFollowTheDesktopsMotionSettingAfterTheBuild)
+{
+    InstalledReducedMotion desktop(true);
+    openSignedIn();
+    desktop->setReduced(false);
+    quick->selectTab(QuickTransformController::Tab::actions);
+    quick->run(2);
+    waitShown();
+    auto *dots = content()->findChild<PulseDots *>();
+    ASSERT_TRUE(dots);
+    // Moving, the dots are drawn differently a moment later; kept still, the same.
+    const QImage first = dots->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dots->grab().toImage() != first; }, 2000));
 }
 
 TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
