@@ -124,6 +124,7 @@ QuickTransformView::QuickTransformView(QuickTransformController &controller, QWi
           &MacModel::outcomeChanged, &MacModel::shapeIDChanged, &MacModel::sessionChanged,
           &MacModel::consentChanged})
         connect(&model, signal, this, &QuickTransformView::scheduleRefresh);
+    // The pages in the order of the stages.
     m_preview = new QuickPreviewStage(controller, this);
     m_stages = {new QuickChoosingStage(controller, this), new QuickWorkingStage(controller, this),
                 m_preview, new QuickProblemStage(controller, this),
