@@ -2,7 +2,8 @@
 // selection of a GTK field (the model's capture of the focused field and its selected text),
 // and the panel's own work (opening the controller on the captured session: lists, placement,
 // keys, the window shown without activation, until the card's first paint). Beside them, an
-// empty frameless Qt::Tool window of the same size shown the same way in the same run.
+// empty frameless Qt::Tool window of the same size shown the same way in the same run. And an
+// update of the stage shown, from the change to the card painted.
 // Needs the desktop session of scripts/test (X server, window manager, accessibility bus).
 
 #include "Accessibility.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -108,7 +110,8 @@ void selectionCapture(benchmark::State &state)
     }
 }
 
-void panelWork(benchmark::State &state)
+// Runs the body on a quick panel opened once on a captured session, in fakes of the services.
+void withOpenPanel(const std::function<void(MacModel &, QuickTransformController &)> &body)
 {
     QTemporaryDir folder;
     FakePaths paths(folder.path());
@@ -132,11 +135,22 @@ void panelWork(benchmark::State &state)
         quickEnvironment.clicks = &clicks;
         QuickTransformController quick(model, quickEnvironment);
         quick.setAnchor({400, 700});
-        // The first open makes the window; the figure is of the opens after it.
+        // The first open makes the window; the figures are of what follows it.
         model.openTransformSession(u"we should meet on thursday after the review"_s,
                                    u"Bench field"_s, true);
         quick.open();
         settle();
+        body(model, quick);
+        quick.close();
+    }
+    Keychain::install(nullptr);
+    NotifyCenter::install(nullptr);
+    Paths::install(nullptr);
+}
+
+void panelWork(benchmark::State &state)
+{
+    withOpenPanel([&state](MacModel &model, QuickTransformController &quick) {
         PaintWatch watch(quick.panel()->view());
         for (auto _ : state) {
             state.PauseTiming();
@@ -153,16 +167,34 @@ void panelWork(benchmark::State &state)
                 return;
             }
         }
-        quick.close();
-    }
-    Keychain::install(nullptr);
-    NotifyCenter::install(nullptr);
-    Paths::install(nullptr);
+    });
+}
+
+// An update of the stage shown, from the change to the card painted: the lists switch tabs.
+void stageUpdate(benchmark::State &state)
+{
+    withOpenPanel([&state](MacModel &, QuickTransformController &quick) {
+        QuickTransformView *view = quick.panel()->view();
+        PaintWatch watch(view);
+        bool actions = false;
+        for (auto _ : state) {
+            const int before = watch.paints;
+            actions = !actions;
+            quick.selectTab(actions ? QuickTransformController::Tab::actions
+                                    : QuickTransformController::Tab::formats);
+            view->refresh();
+            if (!waitForPaint(watch, before)) {
+                state.SkipWithError("the panel was never painted");
+                return;
+            }
+        }
+    });
 }
 
 BENCHMARK(emptyToolWindow)->Name("Baseline/emptyToolWindowShown")->UseRealTime();
 BENCHMARK(selectionCapture)->Name("Quick/selectionCapture")->UseRealTime();
 BENCHMARK(panelWork)->Name("Quick/panelShownAndPainted")->UseRealTime();
+BENCHMARK(stageUpdate)->Name("Quick/stageUpdatedAndPainted")->UseRealTime();
 
 } // namespace
 

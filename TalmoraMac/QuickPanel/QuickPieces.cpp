@@ -84,8 +84,8 @@ bool isSymbol(const QString &key)
 QFont capFont(const QString &key)
 {
     if (isSymbol(key))
-        return QuickKit::font(10, QFont::DemiBold);
-    return QuickKit::font(11, QFont::DemiBold);
+        return TypeScale::font(TypeScale::micro, QFont::DemiBold);
+    return TypeScale::font(TypeScale::caption, QFont::DemiBold);
 }
 
 } // namespace
@@ -100,6 +100,16 @@ QuickText::QuickText(const QString &text, const QFont &font, const QColor &colou
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void QuickText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
 }
 
 QStringList QuickText::lines(int width) const
@@ -231,6 +241,24 @@ QuickButton::QuickButton(Look look, int id, const QString &title,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void QuickButton::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    setText(title);
+    updateGeometry();
+}
+
+void QuickButton::setLook(Look look)
+{
+    if (look == m_look)
+        return;
+    m_look = look;
+    updateGeometry();
+    update();
+}
+
 bool QuickButton::isSelected() const
 {
     if (m_look == Look::tab)
@@ -291,20 +319,20 @@ QSize QuickButton::sizeHint() const
     case Look::row:
         return {200, 32};
     case Look::tab: {
-        const QFontMetricsF metrics(QuickKit::font(11.5, QFont::DemiBold));
+        const QFontMetricsF metrics(TypeScale::font(TypeScale::callout, QFont::DemiBold));
         return {int(std::ceil(metrics.horizontalAdvance(m_title) + 20)), 24};
     }
     case Look::prominent:
     case Look::secondary: {
-        const QFontMetricsF metrics(QuickKit::font(12, QFont::DemiBold));
+        const QFontMetricsF metrics(TypeScale::font(TypeScale::callout, QFont::DemiBold));
         double width = metrics.horizontalAdvance(m_title) + 24;
         if (!m_key.isEmpty())
-            width += 6 + QFontMetricsF(QuickKit::font(10, QFont::Bold))
+            width += 6 + QFontMetricsF(TypeScale::font(TypeScale::micro, QFont::Bold))
                              .horizontalAdvance(QuickKit::keyGlyph(m_key));
         return {int(std::ceil(width)), 26};
     }
     case Look::keyed: {
-        const QFontMetricsF metrics(QuickKit::font(11, QFont::Medium));
+        const QFontMetricsF metrics(TypeScale::font(TypeScale::caption, QFont::Medium));
         const double width =
             metrics.horizontalAdvance(m_title) + 6 + keyCapSize(m_key, capFont(m_key)).width() + 12;
         return {int(std::ceil(width)), 26};
@@ -340,7 +368,7 @@ void QuickButton::paintEvent(QPaintEvent *)
         const double titleX = 8 + keyCapSize(number, font).width() + 10;
         double detailWidth = 0;
         if (!m_detail.isEmpty()) {
-            const QFont detailFont = QuickKit::font(11);
+            const QFont detailFont = TypeScale::font(TypeScale::caption);
             detailWidth = QFontMetricsF(detailFont).horizontalAdvance(m_detail);
             painter.setFont(detailFont);
             painter.setPen(QuickKit::grey());
@@ -349,7 +377,7 @@ void QuickButton::paintEvent(QPaintEvent *)
                 Qt::AlignRight | Qt::AlignVCenter, m_detail);
             detailWidth += 8;
         }
-        const QFont titleFont = QuickKit::font(13, QFont::Medium);
+        const QFont titleFont = TypeScale::font(TypeScale::body, QFont::Medium);
         painter.setFont(titleFont);
         painter.setPen(QuickKit::paper());
         const double titleWidth = bounds.width() - 8 - titleX - detailWidth;
@@ -367,7 +395,7 @@ void QuickButton::paintEvent(QPaintEvent *)
             painter.setBrush(QuickKit::veil(*veil));
             painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         }
-        painter.setFont(QuickKit::font(11.5, QFont::DemiBold));
+        painter.setFont(TypeScale::font(TypeScale::callout, QFont::DemiBold));
         painter.setPen(m_selected ? QuickKit::paper() : QuickKit::grey());
         painter.drawText(bounds, Qt::AlignCenter, m_title);
         return;
@@ -379,7 +407,7 @@ void QuickButton::paintEvent(QPaintEvent *)
         painter.setBrush(actionFill(prominent, m_id, m_controller.hot(), m_controller.fired()));
         painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         const QColor glyph = prominent ? QuickKit::ink() : QuickKit::paper();
-        const QFont titleFont = QuickKit::font(12, QFont::DemiBold);
+        const QFont titleFont = TypeScale::font(TypeScale::callout, QFont::DemiBold);
         const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
         painter.setFont(titleFont);
         painter.setPen(glyph);
@@ -387,7 +415,7 @@ void QuickButton::paintEvent(QPaintEvent *)
                          Qt::AlignLeft | Qt::AlignVCenter, m_title);
         if (!m_key.isEmpty()) {
             painter.setOpacity(painter.opacity() * 0.6);
-            painter.setFont(QuickKit::font(10, QFont::Bold));
+            painter.setFont(TypeScale::font(TypeScale::micro, QFont::Bold));
             painter.drawText(QRectF(12 + titleWidth + 6, 0, bounds.width(), bounds.height()),
                              Qt::AlignLeft | Qt::AlignVCenter, QuickKit::keyGlyph(m_key));
         }
@@ -403,7 +431,7 @@ void QuickButton::paintEvent(QPaintEvent *)
             painter.setBrush(QuickKit::veil(*veil));
             painter.drawPath(roundedRect(bounds, 8));
         }
-        const QFont titleFont = QuickKit::font(11, QFont::Medium);
+        const QFont titleFont = TypeScale::font(TypeScale::caption, QFont::Medium);
         const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_title);
         painter.setFont(titleFont);
         painter.setPen(QuickKit::paper());

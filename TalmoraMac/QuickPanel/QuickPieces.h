@@ -16,7 +16,7 @@ namespace talmora {
 
 class QuickTransformController;
 
-// The always-dark quick panel's colours and type.
+// The always-dark quick panel's colours (its type is the windows' one type scale).
 namespace QuickKit {
 
 QColor paper();
@@ -27,15 +27,14 @@ QColor coral();
 QColor pressed();
 // White at an opacity: hairlines, unlit key caps, secondary buttons.
 QColor veil(double opacity);
-// The windows' one type scale.
-using TypeScale::font;
 // A key glyph for a symbol name ("return", "delete.left") or the text itself.
 QString keyGlyph(const QString &textOrSymbol);
 
 } // namespace QuickKit
 
 // Wrapping text of outside origin, laid out at its ideal height for the width it gets, with
-// the given extra space between lines and, when limited, at most that many lines.
+// the given extra space between lines and, when limited, at most that many lines. A layout holds
+// it to its size hint (the text on one line) unless it is added with an alignment.
 class QuickText : public QWidget
 {
     Q_OBJECT
@@ -45,6 +44,8 @@ public:
               int maxLines = 0, QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
+    // Shows another text in place: the widget, and assistive technology's place on it, stay.
+    void setText(const QString &text);
     // The lines the text takes at a width (after the line limit).
     QStringList lines(int width) const;
 
@@ -92,6 +93,9 @@ public:
 
     int controlId() const { return m_id; }
     Look look() const { return m_look; }
+    // A stage built once gives its controls another title or look as the model changes.
+    void setTitle(const QString &title);
+    void setLook(Look look);
     // A row's detail, a tab's selection, the key or symbol shown beside the title.
     void setDetail(const QString &detail) { m_detail = detail; }
     void setSelected(bool selected) { m_selected = selected; }

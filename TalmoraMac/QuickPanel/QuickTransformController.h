@@ -122,6 +122,9 @@ public:
     MacModel &model() const { return m_model; }
     // Read at each transition, so that the desktop's setting is followed as it changes.
     bool reduceMotion() const { return ReducedMotion::keepsStill(m_environment.reduceMotion); }
+    // Whether the panel keeps still whatever the desktop says: for views that follow the
+    // desktop's setting themselves.
+    bool keepsStill() const { return m_environment.reduceMotion; }
 
     // Published.
     bool isOpen() const { return m_isOpen; }

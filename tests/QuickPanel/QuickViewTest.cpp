@@ -1,6 +1,9 @@
 #include "QuickTestEnvironment.h"
 
+#include "Brand/PulseDots.h"
+#include "Pasteboard.h"
 #include "QuickPanel/QuickPieces.h"
+#include "fake/FakePasteboard.h"
 #include "fake/FakeReducedMotion.h"
 #include "support/ShownText.h"
 #include "support/WindowPictures.h"
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMap>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,9 +39,16 @@ protected:
     QuickTransformView &view() const { return *quick->panel()->view(); }
     QWidget *content() const { return view().content(); }
 
+    // What the stage shows by that name: a stage holds its controls for every case and shows
+    // those of the case at hand.
     template <typename T = QWidget> T *find(const QString &name) const
     {
-        return content() ? content()->findChild<T *>(name) : nullptr;
+        if (!content())
+            return nullptr;
+        for (T *widget : content()->findChildren<T *>(name))
+            if (widget->isVisibleTo(content()))
+                return widget;
+        return nullptr;
     }
 
     QString textOf(const QString &name) const
@@ -53,7 +64,8 @@ protected:
     {
         QStringList names;
         for (QuickButton *button : content()->findChildren<QuickButton *>())
-            if (button->look() != QuickButton::Look::keyCap && button->isEnabled())
+            if (button->look() != QuickButton::Look::keyCap && button->isEnabled() &&
+                button->isVisibleTo(content()))
                 names.append(button->objectName());
         return names;
     }
@@ -180,6 +192,23 @@ TEST_F(QuickView, WorkingShowsTheLabelOrWhatTheInsertionDoes)
     EXPECT_EQ(textOf(u"mac.quick.working"_s), u"replacing the selection"_s);
 }
 
+// The working stage is built with the panel, while the desktop may still ask for reduced motion:
+// its dots follow the desktop's setting as it changes, not the one at the build.
+TEST_F(QuickView, TheWorkingDotsFollowTheDesktopsMotionSettingAfterTheBuild)
+{
+    InstalledReducedMotion desktop(true);
+    openSignedIn();
+    desktop->setReduced(false);
+    quick->selectTab(QuickTransformController::Tab::actions);
+    quick->run(2);
+    waitShown();
+    auto *dots = content()->findChild<PulseDots *>();
+    ASSERT_TRUE(dots);
+    // Moving, the dots are drawn differently a moment later; kept still, the same.
+    const QImage first = dots->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dots->grab().toImage() != first; }, 2000));
+}
+
 TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
 {
     openSignedIn();
@@ -222,6 +251,11 @@ TEST_F(QuickView, ALongPreviewScrollsFromTheKeys)
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->height(), 190);
     EXPECT_GT(quick->scroll().limit, 0);
+    // The rewrite is laid out whole in the scrolling area, not at one line's height.
+    auto *body = scroll->widget()->findChild<QuickText *>();
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->lines(body->width()).size(), 10);
+    EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
     render(u"preview-long"_s);
     press(Q::downKey);
     QElapsedTimer clock;
@@ -270,7 +304,8 @@ TEST_F(QuickView, SelectionIsHeardAndRepeatingCapsAreHidden)
     };
     const auto row = [&](int id) -> QWidget * {
         for (QuickButton *button : content()->findChildren<QuickButton *>())
-            if (button->look() == QuickButton::Look::row && button->controlId() == id)
+            if (button->look() == QuickButton::Look::row && button->controlId() == id &&
+                button->isVisibleTo(content()))
                 return button;
         return nullptr;
     };
@@ -329,6 +364,59 @@ TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
     EXPECT_EQ(textOf(u"mac.quick.message"_s), u"original text restored."_s);
     EXPECT_TRUE(buttons().isEmpty());
     render(u"done-undone"_s);
+}
+
+// The texts the stage shows, by name.
+QMap<QString, QString> shownTexts(const QWidget &content)
+{
+    QMap<QString, QString> texts;
+    for (const QLabel *label : content.findChildren<QLabel *>())
+        if (label->isVisibleTo(&content) && !label->objectName().isEmpty())
+            texts.insert(label->objectName(), label->text());
+    for (const QuickText *text : content.findChildren<QuickText *>())
+        if (text->isVisibleTo(&content) && !text->objectName().isEmpty())
+            texts.insert(text->objectName(), text->text());
+    for (const QuickButton *button : content.findChildren<QuickButton *>())
+        if (button->isVisibleTo(&content) && !button->objectName().isEmpty())
+            texts.insert(button->objectName(), button->text());
+    return texts;
+}
+
+// An update of the stage shown keeps its widgets, so that assistive technology keeps its place
+// on them, and changes only the text it concerns.
+TEST_F(QuickView, AnUpdateOfTheStageChangesOnlyWhatItConcernsInPlace)
+{
+    openSignedIn();
+    QWidget *const choosing = content();
+    const QList<QWidget *> choosingWidgets = choosing->findChildren<QWidget *>();
+    auto *formats = find<QuickButton>(u"mac.quick.tab.formats"_s);
+    ASSERT_TRUE(formats);
+    const QAccessible::Id tabPlace =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(formats));
+    quick->selectTab(QuickTransformController::Tab::actions);
+    settle();
+    EXPECT_EQ(content(), choosing);
+    EXPECT_EQ(choosing->findChildren<QWidget *>(), choosingWidgets);
+    EXPECT_EQ(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(formats)), tabPlace);
+    EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"keeps the rest"_s);
+
+    quick->run(1);
+    finish(u"We should meet on Thursday after the review."_s);
+    waitShown();
+    QWidget *const preview = content();
+    const QList<QWidget *> previewWidgets = preview->findChildren<QWidget *>();
+    QMap<QString, QString> texts = shownTexts(*preview);
+    ASSERT_EQ(texts.value(u"mac.quick.copy"_s), u"copy"_s);
+    FakePasteboard pasteboard;
+    Pasteboard::install(&pasteboard);
+    quick->copyResult();
+    settle();
+    Pasteboard::install(nullptr);
+    ASSERT_TRUE(quick->copied());
+    EXPECT_EQ(content(), preview);
+    EXPECT_EQ(preview->findChildren<QWidget *>(), previewWidgets);
+    texts[u"mac.quick.copy"_s] = u"copied"_s;
+    EXPECT_EQ(shownTexts(*preview), texts);
 }
 
 struct StageChangeCase

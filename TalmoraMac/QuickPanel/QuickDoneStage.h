@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QuickPanel/QuickStage.h"
+
+class QLabel;
+
+namespace talmora {
+
+class QuickButton;
+class QuickText;
+
+// The rewrite went in: "replaced" with undo while the insertion can be taken back; after an
+// undo, its outcome.
+class QuickDoneStage : public QuickStage
+{
+    Q_OBJECT
+
+public:
+    explicit QuickDoneStage(QuickTransformController &controller, QWidget *parent = nullptr);
+
+    void refresh() override;
+
+private:
+    QWidget *m_undone;
+    QuickText *m_message;
+    QLabel *m_replaced;
+    QuickButton *m_undo;
+};
+
+} // namespace talmora

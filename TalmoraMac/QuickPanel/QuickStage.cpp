@@ -1,0 +1,10 @@
+#include "QuickPanel/QuickStage.h"
+
+namespace talmora {
+
+QuickStage::QuickStage(QuickTransformController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+}
+
+} // namespace talmora

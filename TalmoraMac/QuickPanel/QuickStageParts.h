@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QLayout;
+class QWidget;
+
+namespace talmora {
+
+class QuickButton;
+class QuickText;
+class QuickTransformController;
+
+// The pieces several stages of the quick panel share.
+namespace QuickStageParts {
+
+// A hairline across the card.
+QWidget *hairline();
+// The "esc" cap that closes the panel.
+QuickButton *closeHint(QuickTransformController &controller);
+// "another" with its key cap: back to the lists.
+QuickButton *anotherButton(QuickTransformController &controller);
+// A capsule action of the result stages, named for the tests and assistive technology.
+QuickButton *action(QuickTransformController &controller, int id, const QString &title,
+                    const QString &objectName);
+// The coral status line under a list or a preview, and the line in its margins on a widget
+// of its own that shows and hides with it.
+QuickText *statusLine();
+QWidget *padded(QuickText *statusLine);
+// The layout on a widget of a fixed height.
+QWidget *fixedHeight(QLayout *layout, int height);
+// A widget holding the layout.
+QWidget *holding(QLayout *layout);
+
+} // namespace QuickStageParts
+
+} // namespace talmora
