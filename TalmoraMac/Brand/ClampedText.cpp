@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -104,7 +105,8 @@ int ClampedText::heightForWidth(int width) const
 
 QSize ClampedText::sizeHint() const
 {
-    const int width = std::min(fontMetrics().horizontalAdvance(text()), 400);
+    // The text's whole width, rounded up: a width rounded down wraps its last word.
+    const int width = std::min(qCeil(QFontMetricsF(font()).horizontalAdvance(text())), 400);
     return {width, heightForWidth(width)};
 }
 

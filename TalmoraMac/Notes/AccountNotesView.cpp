@@ -1,7 +1,9 @@
 #include "Notes/AccountNotesView.h"
 
 #include "Brand/ClampedText.h"
+#include "Brand/Pieces.h"
 #include "Brand/Symbol.h"
+#include "Brand/TypeScale.h"
 #include "Notes/MeetingNoteView.h"
 #include "Notes/NoteActionStyle.h"
 #include "Notes/NoteEditor.h"
@@ -33,35 +35,42 @@ namespace talmora {
 
 namespace {
 
-QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour,
-                  QWidget *parent, bool monospaced = false)
+// Titles, previews and meta lines come from notes, some synced from other devices: the kit's
+// label shows them as plain text.
+QLabel *noteLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
-    // Titles, previews and meta lines come from notes, some synced from other devices.
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = monospaced ? QFont(u"monospace"_s) : label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    // Inside a row the label takes its parent button's text role, so both are set.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    label->setPalette(palette);
-    return label;
+    return Pieces::label(text, font, colour, false, parent);
 }
 
-// A row's preview: its text never changes (a changed note gets a new row), so its size at a
-// width is worked out once, not on every pass of the list's layout over all its rows. One pass
-// asks at several widths (the scroll area tries the list with and without its scroll bar, the
-// rows ask inside their margins), so each width's answer is kept.
+// Two lines never show more than this much of a long note, so the rest is not laid out.
+constexpr qsizetype previewShownAtMost = 1000;
+
+// A row's preview: two whole lines of the text, the second ending in "…" when more is left. Its
+// size at a width is worked out once per text, not on every pass of the list's layout over all
+// its rows. One pass asks at several widths (the scroll area tries the list with and without its
+// scroll bar, the rows ask inside their margins), so each width's answer is kept.
 class NotePreview : public ClampedText
 {
 public:
-    NotePreview(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-        : ClampedText(text, font, colour, 2, parent), m_colour(colour)
+    NotePreview(const QString &text, QWidget *parent, const QColor &colour)
+        : ClampedText(text.left(previewShownAtMost), TypeScale::font(TypeScale::callout), colour, 2,
+                      parent),
+          m_colour(colour)
     {
+        setObjectName(u"talmora.notes.preview"_s);
+    }
+
+    // A new text in place: only a changed text is measured and drawn again.
+    void setPreview(const QString &text)
+    {
+        const QString shown = text.left(previewShownAtMost);
+        if (shown == this->text())
+            return;
+        m_heights.clear();
+        m_hint = {};
+        m_linesWidth = -1;
+        setText(shown);
+        setAccessibleName(shown);
     }
 
     int heightForWidth(int width) const override
@@ -104,16 +113,34 @@ private:
     QStringList m_lines;
 };
 
-// Two whole lines of the text, the second ending in "…" when more is left. Two lines never
-// show more than this much of a long note, so the rest is not laid out on every pass.
-QLabel *makePreview(const QString &text, const QColor &colour, QWidget *parent)
+// What a row shows of a note; a row changes in place into another content of the same form.
+struct RowContent
 {
-    constexpr qsizetype shownAtMost = 1000;
-    QFont font = parent->font();
-    font.setPixelSize(12);
-    auto *preview = new NotePreview(text.left(shownAtMost), font, colour, parent);
-    preview->setObjectName(u"talmora.notes.preview"_s);
-    return preview;
+    bool meeting = false;
+    QString title;
+    // The meeting's date and length.
+    QString meta;
+    std::optional<QString> preview;
+    QString accessible;
+
+    bool sameForm(const RowContent &other) const
+    {
+        return meeting == other.meeting && preview.has_value() == other.preview.has_value();
+    }
+};
+
+RowContent rowContent(const SyncedNote &note, const MeetingDocument *meeting)
+{
+    if (!meeting) {
+        const QString title = note.title.isEmpty() ? u"untitled note"_s : note.title;
+        return {false, title, {}, note.text.isEmpty() ? u"empty note"_s : note.text, title};
+    }
+    const QString title = note.title.isEmpty() ? u"untitled meeting"_s : note.title;
+    std::optional<QString> preview = meeting->summaryText();
+    if (!preview && !meeting->transcript.isEmpty())
+        preview = meeting->transcript.front().text;
+    const QString meta = meeting->metaLine();
+    return {true, title, meta, preview, title + u", "_s + meta};
 }
 
 // One note of the list: the whole rectangle opens it; a right click or the menu key offers
@@ -133,6 +160,46 @@ public:
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+    // Lays out the row's labels for the content, in the theme's colours.
+    void build(const RowContent &content, const AccountNotesTheme &colours)
+    {
+        m_content = content;
+        QVBoxLayout *column = Pieces::column(this, content.meeting ? 5 : 4, {14, 10, 14, 10});
+        m_title = noteLabel(content.title, TypeScale::font(TypeScale::emphasis, QFont::DemiBold),
+                            colours.ink, this);
+        column->addWidget(m_title);
+        if (content.meeting) {
+            m_meta = noteLabel(content.meta, TypeScale::monospaced(TypeScale::caption),
+                               colours.muted, this);
+            column->addWidget(m_meta);
+        }
+        if (content.preview) {
+            m_preview = new NotePreview(*content.preview, this, colours.muted);
+            column->addWidget(m_preview);
+        }
+        for (QLabel *label : findChildren<QLabel *>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(content.accessible);
+        setText(content.accessible);
+    }
+    // Shows another content of the same form in place; false when the form differs.
+    bool change(const RowContent &content)
+    {
+        if (!content.sameForm(m_content))
+            return false;
+        m_title->setText(content.title);
+        if (m_meta)
+            m_meta->setText(content.meta);
+        if (m_preview)
+            m_preview->setPreview(*content.preview);
+        if (content.accessible != m_content.accessible) {
+            setAccessibleName(content.accessible);
+            setText(content.accessible);
+        }
+        m_content = content;
+        return true;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -165,6 +232,10 @@ private:
     QColor m_fill;
     std::function<void(QPoint)> m_menu;
     std::function<void()> m_remove;
+    RowContent m_content;
+    QLabel *m_title = nullptr;
+    QLabel *m_meta = nullptr;
+    NotePreview *m_preview = nullptr;
 };
 
 } // namespace
@@ -265,7 +336,7 @@ QWidget *AccountNotesView::makeCaptionRow()
     auto *row = new QHBoxLayout(captionRow);
     row->setContentsMargins(28, 20, 28, 0);
     row->setSpacing(12);
-    m_caption = makeLabel({}, 13, QFont::Normal, m_colours.muted, captionRow);
+    m_caption = noteLabel({}, TypeScale::font(TypeScale::body), m_colours.muted, captionRow);
     m_caption->setObjectName(u"talmora.notes.caption"_s);
     row->addWidget(m_caption);
     row->addStretch(1);
@@ -282,9 +353,7 @@ QWidget *AccountNotesView::makeCaptionRow()
     m_searchEdit->setAccessibleName(u"search notes"_s);
     m_searchEdit->setPlaceholderText(u"search notes"_s);
     m_searchEdit->setFrame(false);
-    QFont searchFont = m_searchEdit->font();
-    searchFont.setPixelSize(13);
-    m_searchEdit->setFont(searchFont);
+    m_searchEdit->setFont(TypeScale::font(TypeScale::body));
     searchRow->addWidget(m_searchEdit, 1);
     m_searchBox->setObjectName(u"searchBox"_s);
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
@@ -494,8 +563,9 @@ void AccountNotesView::closeConfirmation()
         m_confirmation->close();
 }
 
-// Only the rows of notes that changed are made anew; the others stay, and the layout is
-// touched only when the rows or their order changed.
+// A changed note's row shows the change in place, or is made anew when the note took another
+// form (a meeting note edited into plain text); the others stay, and the layout is touched only
+// when the rows or their order changed.
 void AccountNotesView::rebuildRows()
 {
     if (!m_caption)
@@ -521,6 +591,8 @@ void AccountNotesView::rebuildRows()
     QHash<QString, Row> noteRows;
     for (const SyncedNote &note : visible) {
         Row row = m_noteRows.take(note.id);
+        if (row.widget && row.note != note && changeRow(row.widget, note))
+            row.note = note;
         if (!row.widget || row.note != note) {
             if (row.widget)
                 row.widget->deleteLater();
@@ -578,43 +650,34 @@ void AccountNotesView::clearRows()
     m_noteRows.clear();
 }
 
+const MeetingDocument *AccountNotesView::meetingOf(const QString &id) const
+{
+    const auto meeting = m_stored.meetings().constFind(id);
+    return meeting != m_stored.meetings().cend() ? &*meeting : nullptr;
+}
+
+SyncedNote AccountNotesView::rowNote(const QString &id) const
+{
+    return m_noteRows.value(id).note;
+}
+
 QWidget *AccountNotesView::makeRow(const SyncedNote &note)
 {
+    // The row asks for its note when used, so that a change in place reaches its actions.
+    const QString id = note.id;
     auto *row = new NoteRow(
-        m_colours.editor, [this, note](QPoint at) { showContextMenu(note, at); },
-        [this, note] { requestDelete(note); }, m_listArea);
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(14, 10, 14, 10);
-    QString accessible;
-    const auto meeting = m_stored.meetings().constFind(note.id);
-    if (meeting != m_stored.meetings().cend()) {
-        row->setObjectName(u"talmora.notes.meeting"_s);
-        column->setSpacing(5);
-        const QString title = note.title.isEmpty() ? u"untitled meeting"_s : note.title;
-        column->addWidget(makeLabel(title, 14, QFont::DemiBold, m_colours.ink, row));
-        column->addWidget(
-            makeLabel(meeting->metaLine(), 11, QFont::Medium, m_colours.muted, row, true));
-        std::optional<QString> preview = meeting->summaryText();
-        if (!preview && !meeting->transcript.isEmpty())
-            preview = meeting->transcript.front().text;
-        accessible = title + u", "_s + meeting->metaLine();
-        if (preview)
-            column->addWidget(makePreview(*preview, m_colours.muted, row));
-    } else {
-        row->setObjectName(u"talmora.notes.note"_s);
-        column->setSpacing(4);
-        const QString title = note.title.isEmpty() ? u"untitled note"_s : note.title;
-        const QString text = note.text.isEmpty() ? u"empty note"_s : note.text;
-        column->addWidget(makeLabel(title, 14, QFont::DemiBold, m_colours.ink, row));
-        column->addWidget(makePreview(text, m_colours.muted, row));
-        accessible = title;
-    }
-    for (QLabel *label : row->findChildren<QLabel *>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->setAccessibleName(accessible);
-    row->setText(accessible);
-    connect(row, &QAbstractButton::clicked, this, [this, note] { open(note); });
+        m_colours.editor, [this, id](QPoint at) { showContextMenu(rowNote(id), at); },
+        [this, id] { requestDelete(rowNote(id)); }, m_listArea);
+    const RowContent content = rowContent(note, meetingOf(id));
+    row->setObjectName(content.meeting ? u"talmora.notes.meeting"_s : u"talmora.notes.note"_s);
+    row->build(content, m_colours);
+    connect(row, &QAbstractButton::clicked, this, [this, id] { open(rowNote(id)); });
     return row;
+}
+
+bool AccountNotesView::changeRow(QWidget *row, const SyncedNote &note) const
+{
+    return static_cast<NoteRow *>(row)->change(rowContent(note, meetingOf(note.id)));
 }
 
 QWidget *AccountNotesView::makeNoMatchRow()
@@ -639,13 +702,14 @@ QWidget *AccountNotesView::makeEmptyState()
     column->addStretch(1);
     auto *symbol = new SymbolView(u"note.text"_s, 26, m_colours.muted, empty);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    QLabel *title = makeLabel(u"no notes yet"_s, 22, QFont::DemiBold, m_colours.ink, empty);
+    QLabel *title = noteLabel(u"no notes yet"_s, TypeScale::font(TypeScale::title, QFont::DemiBold),
+                              m_colours.ink, empty);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel *detail = makeLabel(
+    QLabel *detail = noteLabel(
         m_theme ? u"meeting notes land here. so does any thought, draft, or thing you want to "
                   u"come back to."_s
                 : u"keep a thought, a draft, or something you want to come back to."_s,
-        13, QFont::Normal, m_colours.muted, empty);
+        TypeScale::font(TypeScale::body), m_colours.muted, empty);
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
     // Centred, a wrapping label keeps its narrow size hint and is cut: it takes its text's width

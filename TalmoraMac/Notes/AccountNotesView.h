@@ -111,6 +111,11 @@ private:
     void clearRows();
     void placeRows(const QList<QWidget *> &rows);
     QWidget *makeRow(const SyncedNote &note);
+    // Shows the note's change in the row made for it; false when the row cannot take it.
+    bool changeRow(QWidget *row, const SyncedNote &note) const;
+    const MeetingDocument *meetingOf(const QString &id) const;
+    // The note as its row shows it now.
+    SyncedNote rowNote(const QString &id) const;
     QWidget *makeEmptyState();
     QWidget *makeNoMatchRow();
     void showContextMenu(const SyncedNote &note, const QPoint &globalPosition);

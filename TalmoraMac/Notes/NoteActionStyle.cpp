@@ -2,6 +2,7 @@
 
 #include "Brand/MacBrand.h"
 #include "Brand/Symbol.h"
+#include "Brand/TypeScale.h"
 
 #include <QPainter>
 
@@ -14,12 +15,9 @@ constexpr int capsuleHeight = 30;
 constexpr int symbolSize = 14;
 constexpr int symbolGap = 6;
 
-QFont titleFont(const QFont &base)
+QFont titleFont()
 {
-    QFont font = base;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return TypeScale::font(TypeScale::body, QFont::DemiBold);
 }
 
 } // namespace
@@ -44,7 +42,7 @@ void NoteActionStyle::setTheme(const AccountNotesTheme &theme)
 QSize NoteActionStyle::sizeHint() const
 {
     const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + symbolGap;
-    const int textWidth = QFontMetrics(titleFont(font())).horizontalAdvance(text());
+    const int textWidth = QFontMetrics(titleFont()).horizontalAdvance(text());
     return {inset * 2 + symbolWidth + textWidth, capsuleHeight};
 }
 
@@ -62,7 +60,7 @@ void NoteActionStyle::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.focus);
     painter.drawPath(MacBrand::capsule(area));
-    const QFont font = titleFont(this->font());
+    const QFont font = titleFont();
     painter.setFont(font);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text());
     const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + symbolGap;

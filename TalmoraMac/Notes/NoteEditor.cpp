@@ -1,5 +1,6 @@
 #include "Notes/NoteEditor.h"
 
+#include "Brand/TypeScale.h"
 #include "Notes/NoteActionStyle.h"
 #include "Notes/StoredNotes.h"
 #include "Shared/SharedStore.h"
@@ -61,10 +62,7 @@ NoteEditor::NoteEditor(const SyncedNote &note, SharedStore &store, AccountSync *
     m_titleField->setAccessibleName(u"note title"_s);
     m_titleField->setPlaceholderText(u"title"_s);
     m_titleField->setFrame(false);
-    QFont titleFont = m_titleField->font();
-    titleFont.setPixelSize(24);
-    titleFont.setWeight(QFont::DemiBold);
-    m_titleField->setFont(titleFont);
+    m_titleField->setFont(TypeScale::font(TypeScale::title, QFont::DemiBold));
     m_titleField->installEventFilter(this);
     column->addWidget(m_titleField);
 
@@ -72,9 +70,7 @@ NoteEditor::NoteEditor(const SyncedNote &note, SharedStore &store, AccountSync *
     m_textField->setObjectName(u"talmora.note.text"_s);
     m_textField->setAccessibleName(u"note text"_s);
     m_textField->setMinimumHeight(220);
-    QFont textFont = m_textField->font();
-    textFont.setPixelSize(15);
-    m_textField->setFont(textFont);
+    m_textField->setFont(TypeScale::font(TypeScale::headline));
     m_textField->document()->setDocumentMargin(12);
     m_textField->installEventFilter(this);
     column->addWidget(m_textField, 1);
@@ -109,9 +105,7 @@ QWidget *NoteEditor::makeFooter(const AccountNotesTheme &theme)
     m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(u"talmora.note.saveStatus"_s);
     m_status->setWordWrap(true);
-    QFont caption = m_status->font();
-    caption.setPixelSize(12);
-    m_status->setFont(caption);
+    m_status->setFont(TypeScale::font(TypeScale::callout));
     row->addWidget(m_status, 1);
     m_done = new NoteActionStyle(u"done"_s, {}, theme, footer);
     m_done->setObjectName(u"talmora.note.done"_s);
@@ -266,8 +260,11 @@ void NoteEditor::refreshStatus()
     const bool alarming =
         state.form == NoteSaveState::Form::message || state.form == NoteSaveState::Form::detail;
     m_status->setText(noteSaveStatus(m_deviceName, state));
-    m_status->setStyleSheet(
-        u"color: %1;"_s.arg(colourName(alarming ? m_theme.alarm : m_theme.muted)));
+    // A style sheet set again is parsed and applied again, on every keystroke: only a change is
+    // set.
+    const QString style = u"color: %1;"_s.arg(colourName(alarming ? m_theme.alarm : m_theme.muted));
+    if (m_status->styleSheet() != style)
+        m_status->setStyleSheet(style);
 }
 
 // The title's underline and the text box's outline show which field has the focus.

@@ -20,6 +20,25 @@ using namespace Qt::StringLiterals;
 namespace talmora::test {
 namespace {
 
+// Notes each widget that receives an event of one type.
+class EventRecorder : public QObject
+{
+public:
+    EventRecorder(QEvent::Type type, QList<QWidget *> &seen) : m_type(type), m_seen(seen) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen.append(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    QList<QWidget *> &m_seen;
+};
+
 class AccountNotesViewTest : public NotesFixture
 {
 protected:
@@ -167,14 +186,21 @@ TEST_F(AccountNotesViewTest, ARevealedNoteOpensOnceNoSheetIsOpen)
     ASSERT_EQ(cleared.size(), 1);
 }
 
-// A change of one note makes only its row anew; the others stay the widgets they were.
-TEST_F(AccountNotesViewTest, AChangeRemakesOnlyItsRow)
+// A change of one note shows in its row in place, and the list is neither laid out nor drawn
+// again beyond that row's preview: the other rows stay the widgets they were, untouched. A note
+// edited into another form (a plain note into a meeting note) gets a row of that form.
+TEST_F(AccountNotesViewTest, AChangeShowsInItsRowAlone)
 {
     saveNote(u"a"_s, u"first"_s, u"one"_s);
-    saveNote(u"b"_s, u"second"_s, u"two"_s);
+    // Short texts whose widths are not whole pixels: their rows measure one line.
+    saveNote(u"b"_s, u"groceries"_s, u"milk, bread, the good coffee"_s);
     saveSynced(meetingNote());
+    // More rows than the window shows: the list scrolls.
+    constexpr int others = 12;
+    for (int index = 0; index < others; ++index)
+        saveNote(u"other%1"_s.arg(index), u"other %1"_s.arg(index), u"more"_s);
     auto view = makeView();
-    ASSERT_EQ(view->rows().size(), 3);
+    ASSERT_EQ(view->rows().size(), others + 3);
     const auto rowFor = [&](const QString &title) {
         for (QWidget *row : view->rows()) {
             if (rowText(row).startsWith(title))
@@ -183,17 +209,36 @@ TEST_F(AccountNotesViewTest, AChangeRemakesOnlyItsRow)
         return static_cast<QWidget *>(nullptr);
     };
     QWidget *first = rowFor(u"first"_s);
-    QWidget *second = rowFor(u"second"_s);
+    QWidget *second = rowFor(u"groceries"_s);
     QWidget *meeting = rowFor(u"Weekly product sync"_s);
     ASSERT_TRUE(first && second && meeting);
-    for (const QString &text : {u"two, edited"_s, u"two, edited again"_s}) {
-        saveNote(u"b"_s, u"second"_s, text);
-        ASSERT_EQ(view->rows().size(), 3);
-        EXPECT_NE(rowFor(u"second"_s), second);
+    auto *preview = second->findChild<ClampedText *>(u"talmora.notes.preview"_s);
+    ASSERT_TRUE(preview);
+    QWidget *list = second->parentWidget();
+    const QRect listGeometry = list->geometry();
+    QList<QWidget *> resized;
+    EventRecorder recorder(QEvent::Resize, resized);
+    for (QWidget *widget : {list, first, second, meeting})
+        widget->installEventFilter(&recorder);
+    for (const QString &text :
+         {u"milk, bread, the good coffeea"_s, u"milk, bread, the good coffee"_s}) {
+        saveNote(u"b"_s, u"groceries"_s, text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(view->rows().size(), others + 3);
+        EXPECT_EQ(rowFor(u"groceries"_s), second);
         EXPECT_EQ(rowFor(u"first"_s), first);
         EXPECT_EQ(rowFor(u"Weekly product sync"_s), meeting);
-        second = rowFor(u"second"_s);
+        EXPECT_EQ(preview->text(), text);
+        EXPECT_EQ(preview->lines(preview->contentsRect().width()), QStringList{text});
+        EXPECT_EQ(list->geometry(), listGeometry);
+        EXPECT_TRUE(resized.isEmpty()) << resized.size() << " widgets resized";
     }
+    SyncedNote meetingText = meetingNote();
+    meetingText.id = u"b"_s;
+    saveSynced(meetingText);
+    ASSERT_EQ(view->rows().size(), others + 3);
+    EXPECT_FALSE(view->rows().contains(second));
+    EXPECT_EQ(view->findChildren<QWidget *>(u"talmora.notes.meeting"_s).size(), 2);
 }
 
 // A preview shows two whole lines, the second ending in "…" when the text goes on; a short
