@@ -56,6 +56,8 @@ public:
                 text, now.addSecs(-60 * index), DictationResult::Source::app));
         }
         m_model->reloadHistory();
+        // The store's notes of these writes reach the model now, not in the first measured show.
+        QCoreApplication::sendPostedEvents();
     }
     ~SectionsFixture()
     {
