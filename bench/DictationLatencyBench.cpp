@@ -5,7 +5,9 @@
 // the final words) and our own work after it (preparation, local clean-up, history, insertion);
 // both are printed beside each other, with the release-to-text time the benchmark saw itself.
 // Once with the full model, as the released program runs, and once with a grammar of the
-// sentence (a development setting), whose recogniser finishes sooner.
+// sentence (a development setting), whose recogniser finishes sooner. Another build of the
+// program, named by TALMORA_COMPARED_PROGRAM (say, the one before a change), is measured with the
+// full model in the same run and printed beside it.
 // Needs the desktop session that scripts/session-tests starts (X server with a window manager,
 // accessibility bus, audio server with the virtual microphone): run it inside one with
 // `scripts/session-tests --run`. A figure that could not be measured fails the program.
@@ -73,6 +75,23 @@ const std::vector<QByteArray> insertionStages{
 
 std::map<std::string, std::vector<Split>> splits;
 
+const QString comparedProgram = qEnvironmentVariable("TALMORA_COMPARED_PROGRAM");
+
+// What a session runs: the full model or a grammar, and this build or the compared one.
+struct Configuration
+{
+    bool withGrammar = false;
+    bool compared = false;
+
+    bool operator==(const Configuration &) const = default;
+    std::string name() const
+    {
+        if (compared)
+            return "the compared build with the full model";
+        return withGrammar ? "with a grammar of the sentence" : "with the full model";
+    }
+};
+
 class Session
 {
 public:
@@ -81,8 +100,11 @@ public:
     Session &operator=(const Session &) = delete;
     ~Session() { stop(); }
 
-    std::expected<void, QString> start(bool withGrammar)
+    std::expected<void, QString> start(const Configuration &configuration)
     {
+        const bool withGrammar = configuration.withGrammar;
+        if (configuration.compared)
+            m_program.setProgram(comparedProgram);
         if (!m_root.isValid())
             return std::unexpected(u"no temporary folder"_s);
         std::optional<QString> grammar;
@@ -203,32 +225,31 @@ private:
 // One that could not start is tried again by the next repetition.
 struct ConfiguredSession
 {
-    bool withGrammar = false;
+    Configuration configuration;
     std::unique_ptr<Session> session;
 };
 
 std::optional<ConfiguredSession> configured;
 
-std::expected<Session *, QString> sessionFor(bool withGrammar)
+std::expected<Session *, QString> sessionFor(const Configuration &configuration)
 {
-    if (configured && configured->withGrammar == withGrammar)
+    if (configured && configured->configuration == configuration)
         return configured->session.get();
     // One program at a time: the other configuration's ends first.
     configured.reset();
     auto session = std::make_unique<Session>();
-    if (const auto started = session->start(withGrammar); !started)
+    if (const auto started = session->start(configuration); !started)
         return std::unexpected(started.error());
     if (const auto warm = session->dictate(); !warm)
         return std::unexpected(warm.error());
-    configured.emplace(ConfiguredSession{withGrammar, std::move(session)});
+    configured.emplace(ConfiguredSession{configuration, std::move(session)});
     return configured->session.get();
 }
 
-void releaseToText(benchmark::State &state, bool withGrammar)
+void releaseToText(benchmark::State &state, Configuration configuration)
 {
-    const auto session = sessionFor(withGrammar);
-    std::vector<Split> &runs =
-        splits[withGrammar ? "with a grammar of the sentence" : "with the full model"];
+    const auto session = sessionFor(configuration);
+    std::vector<Split> &runs = splits[configuration.name()];
     // A failure is reported inside the loop: a repetition that returned before it would count
     // no iterations, and Google Benchmark's statistics abort on repetitions that differ.
     for (auto _ : state) {
@@ -315,11 +336,11 @@ void printSplits()
 
 } // namespace
 
-BENCHMARK_CAPTURE(releaseToText, fullModel, false)
+BENCHMARK_CAPTURE(releaseToText, fullModel, Configuration{false, false})
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(releaseToText, grammar, true)
+BENCHMARK_CAPTURE(releaseToText, grammar, Configuration{true, false})
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
@@ -331,6 +352,12 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
+    if (!comparedProgram.isEmpty())
+        benchmark::RegisterBenchmark("releaseToText/fullModelComparedBuild", releaseToText,
+                                     Configuration{false, true})
+            ->UseManualTime()
+            ->Iterations(8)
+            ->Unit(benchmark::kMillisecond);
     bench::BaselineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     configured.reset();

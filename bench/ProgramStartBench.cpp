@@ -9,6 +9,8 @@
 // printed at the end are the medians of all the measured starts, and which of the program's
 // starts stayed within the aims: twice the minimal program's median start, 60 MB resident and
 // 100 ms of CPU while idle.
+// Another build of the program, named by TALMORA_COMPARED_PROGRAM (say, the one before a change),
+// is measured the same way in the same run and printed beside it.
 // Needs the desktop session that scripts/session-tests starts (X server with a window manager,
 // accessibility bus, audio server): run it inside one with `scripts/session-tests --run`. A
 // figure that could not be measured fails the program.
@@ -61,6 +63,9 @@ struct Program
 const Program talmoraProgram{"talmora", TALMORA_PROGRAM, "launched: the shortcuts are listening"};
 const Program minimalTray{"minimal Qt tray program", MINIMAL_TRAY_PROGRAM,
                           "launched: the tray icon is shown"};
+const QByteArray comparedPath = qgetenv("TALMORA_COMPARED_PROGRAM");
+const Program comparedProgram{"talmora (compared build)", comparedPath.constData(),
+                              talmoraProgram.readyLine};
 
 // One start's figures.
 struct Figures
@@ -230,8 +235,10 @@ void printFigures()
 {
     std::printf("\n%-26s %10s %14s %14s %16s %12s\n", "program", "starts", "start ms",
                 "start CPU ms", "resident MB", "idle CPU ms");
-    for (const Program *program : {&talmoraProgram, &minimalTray}) {
+    for (const Program *program : {&talmoraProgram, &comparedProgram, &minimalTray}) {
         const std::vector<Figures> &runs = figures[program->name];
+        if (program == &comparedProgram && comparedPath.isEmpty())
+            continue;
         if (runs.empty()) {
             std::printf("%-26s %10s\n", program->name, "not measured");
             continue;
@@ -296,6 +303,11 @@ int main(int argc, char **argv)
         std::fputs("no panel could take the session bus's status watcher name\n", stderr);
         return 1;
     }
+    if (!comparedPath.isEmpty())
+        benchmark::RegisterBenchmark("startToReady/comparedBuild", startToReady, comparedProgram)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
     bench::BaselineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     preparedRoots.clear();

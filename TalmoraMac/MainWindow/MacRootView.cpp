@@ -164,8 +164,6 @@ QWidget *MacRootView::makeDetail()
     m_contentHost = new QWidget(detail);
     auto *stack = new QGridLayout(m_contentHost);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_verifyPanel = new VerifyAccountPanel(m_model, m_contentHost);
-    stack->addWidget(m_verifyPanel, 0, 0);
     column->addWidget(m_contentHost, 1);
     // Below the content, which shrinks for it instead of being covered.
     m_banner = new StatusBanner(m_model, m_draftEnvironment.reduceMotion, detail);
@@ -216,7 +214,8 @@ void MacRootView::rebuildSection()
     }
     m_content = makeSection(m_nav.section());
     static_cast<QGridLayout *>(m_contentHost->layout())->addWidget(m_content, 0, 0);
-    m_verifyPanel->raise();
+    if (m_verifyPanel)
+        m_verifyPanel->raise();
     refreshVerify();
 }
 
@@ -325,10 +324,17 @@ void MacRootView::refreshRows()
         row->setSelected(row->section() == m_nav.section());
 }
 
+// The panel is seldom needed: it is made the first time it is, over the content.
 void MacRootView::refreshVerify()
 {
     const bool needed = VerifyAccountPanel::isNeeded(m_model);
-    m_verifyPanel->setVisible(needed);
+    if (needed && !m_verifyPanel) {
+        m_verifyPanel = new VerifyAccountPanel(m_model, m_contentHost);
+        static_cast<QGridLayout *>(m_contentHost->layout())->addWidget(m_verifyPanel, 0, 0);
+        m_verifyPanel->raise();
+    }
+    if (m_verifyPanel)
+        m_verifyPanel->setVisible(needed);
     if (m_content)
         m_content->setEnabled(!needed);
 }

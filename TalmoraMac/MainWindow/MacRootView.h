@@ -54,6 +54,7 @@ public:
     QList<SectionRow *> sectionRows() const { return m_rows; }
     AccountBlock *accountBlock() const { return m_accountBlock; }
     StatusBanner *statusBanner() const { return m_banner; }
+    // None until a session first needs verifying.
     VerifyAccountPanel *verifyPanel() const { return m_verifyPanel; }
     // The confirmation while it is open.
     QMessageBox *deleteConfirmation() const { return m_confirmation; }

@@ -341,8 +341,8 @@ void MacModel::connectOperations()
         if (self)
             self->handleResult(result);
     };
-    handlers.keep = [self](const MacOperations::Result &result) {
-        return keepResultDurably(self, result);
+    handlers.keep = [self](const MacOperations::Result &result, std::function<void()> durable) {
+        return keepResultDurably(self, result, std::move(durable));
     };
     handlers.feedback = [self](MacFeedbackCue cue) {
         if (self)

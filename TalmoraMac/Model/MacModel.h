@@ -479,8 +479,10 @@ public:
     void handleFeedback(MacFeedbackCue cue);
     void archiveResult(const MacOperations::Result &result);
     // Archives a result on its way into another application, with the commit on the store's
-    // thread; the task ends once the result is applied (durable, or its failure shown).
-    static QCoro::Task<> keepResultDurably(QPointer<MacModel> model, MacOperations::Result result);
+    // thread; calls durable once the commit has ended, and the task ends once the result is
+    // applied (or its failure shown).
+    static QCoro::Task<> keepResultDurably(QPointer<MacModel> model, MacOperations::Result result,
+                                           std::function<void()> durable);
     // What archiving a result writes, planned against the draft and history of the moment.
     struct Archive
     {
@@ -499,6 +501,9 @@ public:
     Archive planArchive(const MacOperations::Result &result) const;
     void applyArchive(const MacOperations::Result &result, Archive archive,
                       const std::expected<void, HistoryWriteError> &written);
+    // Applies a durably kept result, then archives the results that waited for it.
+    void applyKept(const MacOperations::Result &result, const Archive &archive,
+                   const std::expected<void, HistoryWriteError> &written);
     bool isInHistory(const QString &text) const;
     static DictationResult resultRecord(const MacOperations::Result &result, const QString &kept,
                                         bool reply);

@@ -316,7 +316,8 @@ void MacModel::handleResult(const MacOperations::Result &result)
     archiveResult(result);
 }
 
-QCoro::Task<> MacModel::keepResultDurably(QPointer<MacModel> model, MacOperations::Result result)
+QCoro::Task<> MacModel::keepResultDurably(QPointer<MacModel> model, MacOperations::Result result,
+                                          std::function<void()> durable)
 {
     if (!model)
         co_return;
@@ -335,12 +336,33 @@ QCoro::Task<> MacModel::keepResultDurably(QPointer<MacModel> model, MacOperation
         archive.newDraft, archive.records, archive.recovery);
     if (!model)
         co_return;
-    model->applyArchive(result, archive, written);
-    model->m_keepingResult = false;
-    for (const WaitingResult &waiting : std::exchange(model->m_waitingResults, {})) {
-        const bool keeping = std::exchange(model->m_keepingUserDraft, waiting.keepingUserDraft);
-        model->archiveResult(waiting.result);
-        model->m_keepingUserDraft = keeping;
+    // The words are durable, so the text may go in now; the model and its views take the result
+    // on the next turn of the event loop, behind the insertion it no longer holds up. Results
+    // reported meanwhile wait for it, as while it was being written.
+    durable();
+    // Only the call holds the promise: a model gone before it ran ends the wait as well.
+    auto applied = std::make_shared<QPromise<void>>();
+    applied->start();
+    const QFuture<void> done = applied->future();
+    QMetaObject::invokeMethod(
+        model.data(),
+        [model, result, archive, written, applied = std::move(applied)] {
+            model->applyKept(result, archive, written);
+            applied->finish();
+        },
+        Qt::QueuedConnection);
+    co_await done;
+}
+
+void MacModel::applyKept(const MacOperations::Result &result, const Archive &archive,
+                         const std::expected<void, HistoryWriteError> &written)
+{
+    applyArchive(result, archive, written);
+    m_keepingResult = false;
+    for (const WaitingResult &waiting : std::exchange(m_waitingResults, {})) {
+        const bool keeping = std::exchange(m_keepingUserDraft, waiting.keepingUserDraft);
+        archiveResult(waiting.result);
+        m_keepingUserDraft = keeping;
         if (waiting.kept)
             waiting.kept->finish();
     }

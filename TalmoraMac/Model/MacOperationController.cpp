@@ -417,8 +417,9 @@ void MacOperationController::setHandlers(Handlers handlers)
         onResult = nullptr;
     }
     if (handlers.keep) {
-        onKeep = [handle = handlers.keep](const MacOperationResult &result) {
-            return handle(result.toModelResult());
+        onKeep = [handle = handlers.keep](const MacOperationResult &result,
+                                          std::function<void()> durable) {
+            return handle(result.toModelResult(), std::move(durable));
         };
     } else {
         onKeep = nullptr;

@@ -14,6 +14,7 @@
 #include <QLatin1StringView>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QUuid>
 
@@ -86,8 +87,9 @@ public:
 
     // Set by the model; each holds the model weakly.
     std::function<void(const MacOperationResult &)> onResult;
-    // A result about to be inserted; when unset, onResult takes it.
-    std::function<QCoro::Task<>(const MacOperationResult &)> onKeep;
+    // A result about to be inserted, and what it calls once the result is durable; when unset,
+    // onResult takes it.
+    std::function<QCoro::Task<>(const MacOperationResult &, std::function<void()> durable)> onKeep;
     std::function<void(const QString &)> onPartial;
     std::function<void(float)> onLevel;
     std::function<void(const QString &)> onProblem;
@@ -160,11 +162,17 @@ private:
                                                 std::stop_token stop);
     void failRewrite(const QString &words, const PreparedText &prepared, const QString &message,
                      const QUuid &id, const std::stop_token &stop);
-    QCoro::Task<> insertResult(QUuid id, std::stop_token stop, BeforeText beforeText = {});
-    // Starts keeping the result on its way into another application; what the insertion waits
-    // for before the text goes in.
-    BeforeText keepWhileInserting(const MacOperationResult &result);
-    QCoro::Task<> keep(MacOperationResult result);
+    // A result being kept on its way into another application: the text goes in once it is
+    // durable, and the insertion reports once it is kept.
+    struct Keeping
+    {
+        BeforeText durable;
+        BeforeText kept;
+    };
+    QCoro::Task<> insertResult(QUuid id, std::stop_token stop, Keeping keeping = {});
+    // Starts keeping the result on its way into another application.
+    Keeping keepWhileInserting(const MacOperationResult &result);
+    QCoro::Task<> keep(MacOperationResult result, std::shared_ptr<QPromise<void>> durable);
     QCoro::Task<> undoInsertion(MacOperationResult result, QUuid id, std::stop_token stop);
 
     // The live words, else the request's source, else nothing.

@@ -3,6 +3,9 @@
 #include "Desktop/MacDestination.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,31 +24,47 @@ QCoro::Task<> awaitKept(std::shared_ptr<QCoro::Task<>> kept)
     co_await *kept;
 }
 
-} // namespace
-
-BeforeText MacOperationController::keepWhileInserting(const MacOperationResult &result)
+QCoro::Task<> awaitDurable(QFuture<void> durable)
 {
-    // The keeping starts now and runs on while the insertion asks its questions of the field.
-    const auto kept = std::make_shared<QCoro::Task<>>(keep(result));
-    return [kept] { return awaitKept(kept); };
+    co_await durable;
 }
 
-QCoro::Task<> MacOperationController::keep(MacOperationResult result)
+} // namespace
+
+MacOperationController::Keeping
+MacOperationController::keepWhileInserting(const MacOperationResult &result)
+{
+    // The keeping starts now and runs on while the insertion asks its questions of the field.
+    auto durable = std::make_shared<QPromise<void>>();
+    durable->start();
+    const QFuture<void> madeDurable = durable->future();
+    const auto kept = std::make_shared<QCoro::Task<>>(keep(result, std::move(durable)));
+    return {[madeDurable] { return awaitDurable(madeDurable); },
+            [kept] { return awaitKept(kept); }};
+}
+
+QCoro::Task<> MacOperationController::keep(MacOperationResult result,
+                                           std::shared_ptr<QPromise<void>> durable)
 {
     const QPointer<MacOperationController> self(this);
     const Clock::time_point saveBegan = Clock::now();
+    const auto madeDurable = [self, durable, saveBegan] {
+        if (durable->future().isFinished())
+            return;
+        if (self)
+            self->logStage("recovery_save"_L1, saveBegan);
+        durable->finish();
+    };
     if (onKeep) {
         const auto handle = onKeep;
-        co_await handle(result);
+        co_await handle(result, madeDurable);
     } else {
         report(result);
     }
-    if (self)
-        logStage("recovery_save"_L1, saveBegan);
+    madeDurable();
 }
 
-QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop,
-                                                   BeforeText beforeText)
+QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop, Keeping keeping)
 {
     const QPointer<MacOperationController> self(this);
     if (!isCurrent(id, stop) || !m_result || m_result->id != id)
@@ -54,8 +73,8 @@ QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token sto
 
     const std::shared_ptr<MacDestination> target = m_request->target;
     if (!target) {
-        if (beforeText)
-            co_await beforeText();
+        if (keeping.kept)
+            co_await keeping.kept();
         if (!self || !isCurrent(id, stop))
             co_return;
         result.message = m_request->targetProblem.value_or(QString(noTargetText));
@@ -68,18 +87,21 @@ QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token sto
 
     setState(MacOperationState::inserting);
     const Clock::time_point insertBegan = Clock::now();
-    const InsertResult inserted = co_await target->insert(result.text, stop, beforeText);
-    // An insertion that ended before its wait still reports only once the result is kept.
-    if (beforeText && self)
-        co_await beforeText();
+    const InsertResult inserted = co_await target->insert(result.text, stop, keeping.durable);
+    // The text is in: its timing ends here, not when the model has taken the result.
+    if (inserted && self && isCurrent(id, stop)) {
+        logStage("insertion"_L1, insertBegan);
+        logSinceStop("stop_to_insert"_L1);
+    }
+    // The insertion reports only once the result is kept, also one that ended before its wait.
+    if (keeping.kept && self)
+        co_await keeping.kept();
     // When the operation was superseded or cancelled meanwhile, the text may have gone in, but
     // nothing is recorded: the cancel has already kept the words.
     if (!self || !isCurrent(id, stop))
         co_return;
 
     if (inserted) {
-        logStage("insertion"_L1, insertBegan);
-        logSinceStop("stop_to_insert"_L1);
         result.receipt = inserted->receipt;
         result.inserted = true;
         result.retryTransform = false;

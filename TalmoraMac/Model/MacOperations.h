@@ -63,8 +63,9 @@ public:
     // The model's handlers, called on the main thread: live and final words, the microphone
     // level, the sound cue of a moment of the operation, why a new operation was refused, every
     // result, and every change of the state. A result about to go into another application goes
-    // to keep instead of result: its task ends once the result is durable (or could not be
-    // written), and the insertion waits for that before the text goes in.
+    // to keep instead of result: keep calls durable once the result is durable (or could not be
+    // written), and the insertion waits only for that before the text goes in; its task ends
+    // once the model holds the result, and the insertion reports only after that.
     struct Handlers
     {
         std::function<void(const QString &text)> partial;
@@ -72,7 +73,7 @@ public:
         std::function<void(MacFeedbackCue cue)> feedback;
         std::function<void(const QString &text)> problem;
         std::function<void(const Result &result)> result;
-        std::function<QCoro::Task<>(const Result &result)> keep;
+        std::function<QCoro::Task<>(const Result &result, std::function<void()> durable)> keep;
         std::function<void(Phase phase)> stateChanged;
     };
 

@@ -62,7 +62,7 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     // A later start of the same program reads only its own lines.
     const qsizetype from = log().size();
-    m_process.start(QStringLiteral(TALMORA_PROGRAM), {});
+    m_process.start(m_program, {});
     if (!m_process.waitForStarted(20'000))
         return std::unexpected(u"the program did not start: "_s + m_process.errorString());
     if (!QTest::qWaitFor(

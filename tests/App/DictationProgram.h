@@ -33,6 +33,8 @@ public:
                                        std::chrono::milliseconds timeout);
     // A variable of the program's environment for the next start, over the usual ones.
     void setEnvironmentValue(const QString &name, const QString &value);
+    // Another build of the program for the next start (a benchmark's comparison).
+    void setProgram(const QString &path) { m_program = path; }
     // Asks the program to end as the desktop would (SIGTERM), killing it when it does not.
     void stop();
 
@@ -61,6 +63,7 @@ private:
     QProcess m_process;
     QByteArray m_log;
     QList<std::pair<QString, QString>> m_environmentValues;
+    QString m_program = QStringLiteral(TALMORA_PROGRAM);
 };
 
 } // namespace talmora::test

@@ -161,7 +161,8 @@ TEST_F(RootView, ASignedInAccountRowNamesTheAccount)
     EXPECT_EQ(test::shownText(block->accountRow()->toolTip()), u"ada@example.com"_s);
     EXPECT_EQ(block->accountRow()->accessibleName(),
               u"account ada@example.com, opens account settings"_s);
-    EXPECT_TRUE(root->verifyPanel()->isHidden());
+    // Not needed, so not even made: the window's first show builds only what it shows.
+    EXPECT_EQ(root->verifyPanel(), nullptr);
     EXPECT_TRUE(root->sectionContent()->isEnabled());
 }
 
@@ -239,6 +240,26 @@ TEST_F(RootView, ASessionWithoutItsUserLocksTheContentUntilVerified)
     model->setSession(account(u"ada"_s, u"token"_s));
     EXPECT_TRUE(root->verifyPanel()->isHidden());
     EXPECT_TRUE(root->sectionContent()->isEnabled());
+}
+
+// The panel is made the first time a session needs it, over the section the window shows.
+TEST_F(RootView, ASessionThatLosesItsUserLaterLocksTheShownContent)
+{
+    model->setSession(account(u"ada"_s, u"token"_s));
+    makeRoot();
+    nav.setSection(MacSection::history);
+    QCoreApplication::processEvents();
+    model->setSession(
+        AuthSession(std::nullopt, u"token"_s, u"ada@example.com"_s, AccountStatus::active, false));
+    QCoreApplication::processEvents();
+    VerifyAccountPanel *panel = root->verifyPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(root->sectionContent()->isEnabled());
+    EXPECT_EQ(panel->geometry(), root->sectionContent()->geometry());
+    const QPoint middle = panel->mapTo(root.get(), panel->rect().center());
+    QWidget *atMiddle = root->childAt(middle);
+    EXPECT_TRUE(atMiddle == panel || panel->isAncestorOf(atMiddle));
 }
 
 TEST_F(RootView, APassingMessageClearsItselfAndAnOrdinaryOneStays)

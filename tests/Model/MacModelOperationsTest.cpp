@@ -100,7 +100,8 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     EXPECT_EQ(reader->scratchpad(), text);
     EXPECT_FALSE(
         reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
-    EXPECT_EQ(model->history(), history);
+    // The model takes the result right behind the text, whose insertion it does not hold up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->history() == history; }, 5000));
 
     destination->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
@@ -142,6 +143,32 @@ TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
     EXPECT_EQ(model->history(), history);
     EXPECT_FALSE(
         reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+}
+
+// The text goes in once the commit has ended, not after the model and its views have taken
+// the result: what the model then publishes comes after the insertion began.
+TEST_F(MacModelOperationsTest, TheTextDoesNotWaitForTheModelToTakeTheResult)
+{
+    makeWiredModel();
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const auto speech = std::make_shared<FakeSpeechSource>();
+    const auto destination = std::make_shared<FakeDestination>();
+    ASSERT_NO_FATAL_FAILURE(listenUntilHeard(destination, speech, *reader));
+    std::optional<bool> insertedBeforeHistory;
+    QObject::connect(model.get(), &MacModel::historyChanged, model.get(), [&] {
+        if (!insertedBeforeHistory)
+            insertedBeforeHistory = !destination->inserted.isEmpty();
+    });
+
+    speech->finalWords = u"meet me at noon"_s;
+    controller.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+    ASSERT_TRUE(insertedBeforeHistory);
+    EXPECT_TRUE(*insertedBeforeHistory);
+    // The insertion still reports only once the model holds the result.
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().text, destination->inserted.first());
 }
 
 // A draft that is replaced goes to the history in the same commit as the words replacing it.

@@ -1,0 +1,196 @@
+// Showing the main window's sections: the window's first show (made, laid out and drawn once, as
+// the program shows it when it starts), and a change to each section drawn once, each beside an
+// empty widget of the window's size shown and drawn the same way in the same run. The model has
+// ten results in its history and its store in a folder of its own. A section that did not
+// appear fails the program.
+#include "BaselineReporter.h"
+
+#include "Draft/DraftView.h"
+#include "Keychain.h"
+#include "MainWindow/HistorySection.h"
+#include "MainWindow/MacRootView.h"
+#include "MainWindow/MainWindow.h"
+#include "Model/MacModel.h"
+#include "Navigation/MacNav.h"
+#include "Notes/MeetingNotesView.h"
+#include "NotifyCenter.h"
+#include "Paths.h"
+#include "Shared/SharedStore.h"
+#include "fake/FakeKeychain.h"
+#include "fake/FakeNotifyCenter.h"
+#include "fake/FakePaths.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace talmora;
+
+namespace {
+
+constexpr int kSectionResults = 10;
+
+// A model with a short history, in a folder of its own.
+class SectionsFixture
+{
+public:
+    SectionsFixture()
+    {
+        Paths::install(&m_paths);
+        NotifyCenter::install(&m_center);
+        Keychain::install(&m_keychain);
+        MacModel::Environment environment;
+        environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        m_model = std::make_unique<MacModel>(environment);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int index = 0; index < kSectionResults; ++index) {
+            const QString text =
+                QStringLiteral("the meeting moved to thursday, result number %1").arg(index);
+            m_model->store()->appendHistory(DictationResult(
+                QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("clean"), text,
+                text, now.addSecs(-60 * index), DictationResult::Source::app));
+        }
+        m_model->reloadHistory();
+        // The store's notes of these writes reach the model now, not in the first measured show.
+        QCoreApplication::sendPostedEvents();
+    }
+    ~SectionsFixture()
+    {
+        m_model.reset();
+        Keychain::install(nullptr);
+        NotifyCenter::install(nullptr);
+        Paths::install(nullptr);
+    }
+    SectionsFixture(const SectionsFixture &) = delete;
+    SectionsFixture &operator=(const SectionsFixture &) = delete;
+
+    std::unique_ptr<MainWindow> makeWindow()
+    {
+        auto window = std::make_unique<MainWindow>(*m_model, m_nav, [](SettingsTab) {});
+        window->resize(MainWindow::initialSize);
+        return window;
+    }
+
+    MacNav &nav() { return m_nav; }
+
+private:
+    QTemporaryDir m_folder;
+    FakePaths m_paths{m_folder.path()};
+    FakeNotifyCenter m_center;
+    FakeKeychain m_keychain;
+    std::unique_ptr<MacModel> m_model;
+    MacNav m_nav;
+};
+
+// Shows the widget, lays it out and draws it once, as a window's first paint does.
+void present(QWidget &widget, QImage &image)
+{
+    widget.show();
+    // A view added to a shown window shows on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+// The views the last section's change left to be deleted go outside the measured time.
+void deleteReplacedViews()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QImage windowImage()
+{
+    return QImage(MainWindow::initialSize, QImage::Format_ARGB32_Premultiplied);
+}
+
+void emptyWidget(benchmark::State &state)
+{
+    QImage image = windowImage();
+    for (auto _ : state) {
+        QWidget widget;
+        widget.resize(image.size());
+        present(widget, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The first section shown is the one the navigation holds: the draft, as at the program's start.
+void firstShow(benchmark::State &state)
+{
+    SectionsFixture fixture;
+    QImage image = windowImage();
+    for (auto _ : state) {
+        const std::unique_ptr<MainWindow> window = fixture.makeWindow();
+        present(*window, image);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        const bool drawn = qobject_cast<DraftView *>(window->rootView().sectionContent());
+        state.ResumeTiming();
+        if (!drawn) {
+            state.SkipWithError("the first show did not show the draft section");
+            break;
+        }
+    }
+}
+
+template <typename View> void showSection(benchmark::State &state, MacSection section)
+{
+    SectionsFixture fixture;
+    QImage image = windowImage();
+    const std::unique_ptr<MainWindow> window = fixture.makeWindow();
+    present(*window, image);
+    // Each change comes from another section, so that the section is made afresh every time.
+    const MacSection other = section == MacSection::draft ? MacSection::history : MacSection::draft;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.nav().setSection(other);
+        deleteReplacedViews();
+        state.ResumeTiming();
+        fixture.nav().setSection(section);
+        present(*window, image);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        QWidget *content = window->rootView().sectionContent();
+        const bool shown = qobject_cast<View *>(content) && content->isVisible();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the section did not appear");
+            break;
+        }
+    }
+    deleteReplacedViews();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::RegisterBenchmark("Baseline/emptyWidget", emptyWidget)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Window/firstShow", firstShow)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Section/draft", showSection<DraftView>, MacSection::draft)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Section/history", showSection<HistorySection>,
+                                 MacSection::history)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Section/meetings", showSection<MeetingNotesView>,
+                                 MacSection::notes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench::BaselineReporter reporter({"Baseline/emptyWidget"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return reporter.failed() ? 1 : 0;
+}
