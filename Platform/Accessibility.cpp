@@ -26,9 +26,22 @@ Accessibility::FieldState Accessibility::fieldState(const Element &element)
     field.editable = isEditable(element);
     if (!field.secure) {
         field.value = value(element);
-        field.selection = selectedRange(element);
+        field.selection =
+            field.value ? selectedRangeIn(element, *field.value) : selectedRange(element);
     }
     return field;
+}
+
+std::optional<Accessibility::Range> Accessibility::selectedRangeIn(const Element &element,
+                                                                   const QString &)
+{
+    return selectedRange(element);
+}
+
+bool Accessibility::setCheckedSelectedText(const Element &element, const QString &text,
+                                           const FieldState &)
+{
+    return setSelectedText(element, text);
 }
 
 void Accessibility::install(Accessibility *accessibility)

@@ -75,11 +75,18 @@ public:
     virtual std::optional<QString> value(const Element &element) = 0;
     // The selection, or the caret as an empty range.
     virtual std::optional<Range> selectedRange(const Element &element) = 0;
+    // The selection over the text the caller has just read as `value`, which a toolkit that
+    // counts code points needs for the offsets: that text is not read again.
+    virtual std::optional<Range> selectedRangeIn(const Element &element, const QString &value);
     virtual std::optional<bool> isSelectedRangeSettable(const Element &element) = 0;
     virtual bool setSelectedRange(const Element &element, Range range) = 0;
     virtual std::optional<bool> isSelectedTextSettable(const Element &element) = 0;
     // Replaces the selection (or inserts at the caret) and leaves the caret after the text.
     virtual bool setSelectedText(const Element &element, const QString &text) = 0;
+    // As `setSelectedText`, in a field whose state `checked` was read just before: whether it
+    // is editable and no password field is answered by it and not asked again.
+    virtual bool setCheckedSelectedText(const Element &element, const QString &text,
+                                        const FieldState &checked);
 
     // The answers of `subrole`, `isEnabled`, `isEditable`, `value` and `selectedRange` at once;
     // an implementation that can, asks the application once for what they share.

@@ -92,8 +92,11 @@ std::optional<bool> FakeAccessibility::isEnabled(const Element &element)
 
 std::optional<bool> FakeAccessibility::isEditable(const Element &element)
 {
-    const Node *found = nodeOf(element);
-    return found ? found->editable : std::nullopt;
+    Node *found = nodeOf(element);
+    if (!found)
+        return std::nullopt;
+    ++found->editabilityQuestions;
+    return found->editable;
 }
 
 void FakeAccessibility::applyPending(Node &node)
@@ -121,6 +124,15 @@ std::optional<QString> FakeAccessibility::value(const Element &element)
 
 std::optional<Accessibility::Range> FakeAccessibility::selectedRange(const Element &element)
 {
+    Node *found = nodeOf(element);
+    if (found && found->countsCodePoints)
+        ++found->valueReads;
+    return found ? found->selection : std::nullopt;
+}
+
+std::optional<Accessibility::Range> FakeAccessibility::selectedRangeIn(const Element &element,
+                                                                       const QString &)
+{
     const Node *found = nodeOf(element);
     return found ? found->selection : std::nullopt;
 }
@@ -143,13 +155,31 @@ bool FakeAccessibility::setSelectedRange(const Element &element, Range range)
 
 std::optional<bool> FakeAccessibility::isSelectedTextSettable(const Element &element)
 {
-    const Node *found = nodeOf(element);
-    return found ? found->textSettable : std::nullopt;
+    Node *found = nodeOf(element);
+    if (!found)
+        return std::nullopt;
+    ++found->editabilityQuestions;
+    return found->textSettable;
 }
 
 bool FakeAccessibility::setSelectedText(const Element &element, const QString &text)
 {
     Node *found = nodeOf(element);
+    if (found)
+        ++found->editabilityQuestions;
+    return setText(found, text);
+}
+
+bool FakeAccessibility::setCheckedSelectedText(const Element &element, const QString &text,
+                                               const FieldState &checked)
+{
+    if (checked.secure || !checked.editable.value_or(false))
+        return false;
+    return setText(nodeOf(element), text);
+}
+
+bool FakeAccessibility::setText(Node *found, const QString &text)
+{
     ++m_textSets;
     if (!found || !found->textSettable.value_or(false))
         return false;

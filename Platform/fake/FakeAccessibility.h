@@ -32,7 +32,13 @@ public:
         int setLandsAfterReads = 0;
         // Rewrites the value after each change (a field that reformats what it gets).
         std::function<QString(const QString &)> reformat;
+        // A toolkit counting offsets in code points: the selection alone reads the text too, to
+        // give UTF-16 offsets.
+        bool countsCodePoints = false;
         int valueReads = 0;
+        // Questions of whether the field takes text (editable, selected text settable), with
+        // the one a plain set of the selected text asks, as the desktop's does.
+        int editabilityQuestions = 0;
     };
 
     bool isTrusted() override { return m_trusted; }
@@ -50,10 +56,13 @@ public:
 
     std::optional<QString> value(const Element &element) override;
     std::optional<Range> selectedRange(const Element &element) override;
+    std::optional<Range> selectedRangeIn(const Element &element, const QString &value) override;
     std::optional<bool> isSelectedRangeSettable(const Element &element) override;
     bool setSelectedRange(const Element &element, Range range) override;
     std::optional<bool> isSelectedTextSettable(const Element &element) override;
     bool setSelectedText(const Element &element, const QString &text) override;
+    bool setCheckedSelectedText(const Element &element, const QString &text,
+                                const FieldState &checked) override;
 
     void setTrusted(bool trusted) { m_trusted = trusted; }
     // Adds or replaces a node; its element is (application "pid:<id>", path).
@@ -78,6 +87,7 @@ private:
     };
 
     Node *nodeOf(const Element &element);
+    bool setText(Node *found, const QString &text);
     void applyPending(Node &node);
 
     bool m_trusted = true;

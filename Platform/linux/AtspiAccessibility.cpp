@@ -308,6 +308,41 @@ std::optional<bool> editableIn(AtspiAccessible *accessible, AtspiStateSet *state
            !atspi_state_set_contains(states, ATSPI_STATE_READ_ONLY);
 }
 
+// Replaces the toolkit's selection (or inserts at its caret) and leaves the caret after the
+// text. The selection is read here, at the write, so the text replaces what is selected now.
+bool replaceSelection(AtspiAccessible *accessible, const QString &text)
+{
+    GObjectPtr<AtspiText> textInterface(atspi_accessible_get_text_iface(accessible));
+    GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+    if (!textInterface || !editable)
+        return false;
+    const auto selection = toolkitSelection(textInterface.get());
+    if (!selection)
+        return false;
+    const auto [start, end] = *selection;
+    if (end > start) {
+        ErrorSlot error;
+        if (!atspi_editable_text_delete_text(editable.get(), start, end, error.out()) ||
+            error.failed())
+            return false;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    const bool utf16 = countsUtf16(accessible);
+    if (!text.isEmpty()) {
+        // The length counts UTF-16 units in Qt; GTK counts bytes and takes -1 for all of them.
+        ErrorSlot error;
+        if (!atspi_editable_text_insert_text(editable.get(), start, utf8.constData(),
+                                             utf16 ? int(text.size()) : -1, error.out()) ||
+            error.failed())
+            return false;
+    }
+    const qsizetype length =
+        utf16 ? text.size() : AtspiAccessibility::utf16ToCodePoints(text, text.size());
+    ErrorSlot error;
+    return atspi_text_set_caret_offset(textInterface.get(), int(start + length), error.out()) &&
+           !error.failed();
+}
+
 } // namespace
 
 // Notes which element of its process reported gaining the focus. The event is ours to free.
@@ -551,6 +586,19 @@ std::optional<Accessibility::Range> AtspiAccessibility::selectedRange(const Elem
     return utf16Range(*selection, &*contents);
 }
 
+std::optional<Accessibility::Range> AtspiAccessibility::selectedRangeIn(const Element &element,
+                                                                       const QString &value)
+{
+    AtspiAccessible *accessible = atspiOf(element);
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text)
+        return std::nullopt;
+    const auto selection = toolkitSelection(text.get());
+    if (!selection)
+        return std::nullopt;
+    return utf16Range(*selection, countsUtf16(accessible) ? nullptr : &value);
+}
+
 std::optional<bool> AtspiAccessibility::isSelectedRangeSettable(const Element &element)
 {
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(atspiOf(element)));
@@ -598,37 +646,17 @@ std::optional<bool> AtspiAccessibility::isSelectedTextSettable(const Element &el
 
 bool AtspiAccessibility::setSelectedText(const Element &element, const QString &text)
 {
-    AtspiAccessible *accessible = atspiOf(element);
     if (!isSelectedTextSettable(element).value_or(false))
         return false;
-    GObjectPtr<AtspiText> textInterface(atspi_accessible_get_text_iface(accessible));
-    GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
-    if (!textInterface || !editable)
+    return replaceSelection(atspiOf(element), text);
+}
+
+bool AtspiAccessibility::setCheckedSelectedText(const Element &element, const QString &text,
+                                                const FieldState &checked)
+{
+    if (checked.secure || !checked.editable.value_or(false))
         return false;
-    const auto selection = toolkitSelection(textInterface.get());
-    if (!selection)
-        return false;
-    const auto [start, end] = *selection;
-    if (end > start) {
-        ErrorSlot error;
-        if (!atspi_editable_text_delete_text(editable.get(), start, end, error.out()) ||
-            error.failed())
-            return false;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    const bool utf16 = countsUtf16(accessible);
-    if (!text.isEmpty()) {
-        // The length counts UTF-16 units in Qt; GTK counts bytes and takes -1 for all of them.
-        ErrorSlot error;
-        if (!atspi_editable_text_insert_text(editable.get(), start, utf8.constData(),
-                                             utf16 ? int(text.size()) : -1, error.out()) ||
-            error.failed())
-            return false;
-    }
-    const qsizetype length = utf16 ? text.size() : utf16ToCodePoints(text, text.size());
-    ErrorSlot error;
-    return atspi_text_set_caret_offset(textInterface.get(), int(start + length), error.out()) &&
-           !error.failed();
+    return replaceSelection(atspiOf(element), text);
 }
 
 Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)

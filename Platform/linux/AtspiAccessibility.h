@@ -33,10 +33,13 @@ public:
 
     std::optional<QString> value(const Element &element) override;
     std::optional<Range> selectedRange(const Element &element) override;
+    std::optional<Range> selectedRangeIn(const Element &element, const QString &value) override;
     std::optional<bool> isSelectedRangeSettable(const Element &element) override;
     bool setSelectedRange(const Element &element, Range range) override;
     std::optional<bool> isSelectedTextSettable(const Element &element) override;
     bool setSelectedText(const Element &element, const QString &text) override;
+    bool setCheckedSelectedText(const Element &element, const QString &text,
+                                const FieldState &checked) override;
     // One state set, role and text for all the answers, where the single questions would ask
     // the application for each again.
     FieldState fieldState(const Element &element) override;

@@ -241,9 +241,11 @@ bool InsertionTarget::isInsideWebArea(const Element &element)
     return false;
 }
 
-std::optional<InsertionTarget::Range> InsertionTarget::readSelection(const Element &element)
+std::optional<InsertionTarget::Range>
+InsertionTarget::readSelection(const Element &element, const std::optional<QString> &valueRead)
 {
-    const auto selection = ax().selectedRange(element);
+    const auto selection =
+        valueRead ? ax().selectedRangeIn(element, *valueRead) : ax().selectedRange(element);
     if (!selection || selection->location < 0 || selection->length < 0)
         return std::nullopt;
     return selection;
@@ -261,19 +263,25 @@ bool InsertionTarget::isFrontmost() const
 
 bool InsertionTarget::isUnchanged() const
 {
-    if (!ax().isTrusted() || Workspace::shared().isTerminated(app))
-        return false;
     if (method == Method::blind)
-        return true;
+        return ax().isTrusted() && !Workspace::shared().isTerminated(app);
+    return checkedField().has_value();
+}
+
+std::optional<Accessibility::FieldState> InsertionTarget::checkedField() const
+{
+    if (!ax().isTrusted() || Workspace::shared().isTerminated(app))
+        return std::nullopt;
     const auto focused = ax().focusedElement(app.processIdentifier);
     if (!focused || *focused != element)
-        return false;
+        return std::nullopt;
     // Still the element the capture found outside any password field: only its own role can
     // have turned it into one since.
-    const Accessibility::FieldState field = ax().fieldState(element);
-    if (field.secure || field.enabled == false || field.editable == false)
-        return false;
-    return field.value == value && field.selection == range;
+    Accessibility::FieldState field = ax().fieldState(element);
+    if (field.secure || field.enabled == false || field.editable == false ||
+        field.value != value || field.selection != range)
+        return std::nullopt;
+    return field;
 }
 
 // ---- Questions other components ask
@@ -359,7 +367,7 @@ InsertionTarget::makeReceipt(const std::optional<QString> &valueRead, const Inse
     const auto focused = ax().focusedElement(target.app.processIdentifier);
     if (!focused || *focused != target.element)
         return nullptr;
-    const auto selection = readSelection(target.element);
+    const auto selection = readSelection(target.element, valueRead);
     if (!selection)
         return nullptr;
     return std::make_shared<Receipt>(
@@ -410,7 +418,8 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
     target->logInsertionStage(QStringLiteral("foreground"), start);
     start = now();
 
-    const bool unchanged = target->method != Method::blind && target->isUnchanged();
+    const auto checked =
+        target->method != Method::blind ? target->checkedField() : std::nullopt;
     target->logInsertionStage(QStringLiteral("target_check"), start);
     if (beforeText) {
         start = now();
@@ -419,8 +428,10 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
         if (cancel.stop_requested())
             co_return std::unexpected(InsertError(InsertionCancelled{}));
     }
-    if (unchanged)
-        co_return co_await fieldInsert(text, target);
+    // The check's answers hold for the write: the write reads the selection itself, so a
+    // caret moved meanwhile is followed, and the read-back tells a changed field.
+    if (checked)
+        co_return co_await fieldInsert(text, target, checked);
 
     // The field changed since the capture (or none was known).
     if (target->replacement.length != 0)
@@ -432,7 +443,7 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
     if (fresh->method == Method::blind)
         co_return co_await blindInsert(text, fresh);
     if (target->method == Method::blind || fresh->replacement.length == 0)
-        co_return co_await fieldInsert(text, fresh);
+        co_return co_await fieldInsert(text, fresh, std::nullopt);
     co_return std::unexpected(failure(InsertionFailure::Kind::stale));
 }
 
@@ -447,8 +458,9 @@ QCoro::Task<bool> InsertionTarget::settleSelection(std::shared_ptr<InsertionTarg
     co_return readSelection(field->element) == field->replacement;
 }
 
-QCoro::Task<InsertResult> InsertionTarget::fieldInsert(QString text,
-                                                       std::shared_ptr<InsertionTarget> field)
+QCoro::Task<InsertResult>
+InsertionTarget::fieldInsert(QString text, std::shared_ptr<InsertionTarget> field,
+                             std::optional<Accessibility::FieldState> checked)
 {
     if (field->replacement != field->range && !co_await settleSelection(field))
         co_return std::unexpected(failure(InsertionFailure::Kind::stale));
@@ -462,7 +474,10 @@ QCoro::Task<InsertResult> InsertionTarget::fieldInsert(QString text,
     if (field->method == Method::paste)
         co_return co_await pasteInsert(text, field, expected, false);
 
-    ax().setSelectedText(field->element, text);
+    if (checked)
+        ax().setCheckedSelectedText(field->element, text, *checked);
+    else
+        ax().setSelectedText(field->element, text);
     for (int read = 1;; ++read) {
         const auto current = ax().value(field->element);
         if (current != field->value)
@@ -507,7 +522,7 @@ QCoro::Task<InsertResult> InsertionTarget::pasteInsert(QString text,
 
     const auto current = ax().value(field->element);
     if (!field->isFrontmost() || current != field->value ||
-        readSelection(field->element) != field->replacement) {
+        readSelection(field->element, current) != field->replacement) {
         settleLease(false, false, lease, *field);
         // A direct set that landed while the clipboard was being set aside is the insertion:
         // report it, rather than "stale" for text that did go in.

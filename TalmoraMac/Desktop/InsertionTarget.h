@@ -79,8 +79,10 @@ public:
 private:
     static QCoro::Task<InsertResult> run(std::shared_ptr<InsertionTarget> target, QString text,
                                          std::stop_token cancel, BeforeText beforeText);
+    // `checked` is the field's state the target check read, when it found the field unchanged.
     static QCoro::Task<InsertResult> fieldInsert(QString text,
-                                                 std::shared_ptr<InsertionTarget> field);
+                                                 std::shared_ptr<InsertionTarget> field,
+                                                 std::optional<Accessibility::FieldState> checked);
     static QCoro::Task<InsertResult> pasteInsert(QString text,
                                                  std::shared_ptr<InsertionTarget> field,
                                                  QString expected, bool afterDirect);
@@ -93,8 +95,12 @@ private:
 
     static bool isSecureField(const Element &element);
     static bool isInsideWebArea(const Element &element);
-    static std::optional<Range> readSelection(const Element &element);
+    // Over the text just read, when it was: it is not read again for the offsets.
+    static std::optional<Range> readSelection(const Element &element,
+                                              const std::optional<QString> &valueRead = {});
     bool isFrontmost() const;
+    // The field's state when it still reads exactly as captured.
+    std::optional<Accessibility::FieldState> checkedField() const;
     QString expectedValue(const QString &text) const;
 };
 

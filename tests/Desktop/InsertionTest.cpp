@@ -69,6 +69,22 @@ TEST_F(Insertion, DirectAtTheCaretLeavesAReceipt)
     EXPECT_EQ(board.plainText(), userClipboard);
 }
 
+// What the target check answered is not asked again on the way in: whether the field takes
+// text once, its text once for the check and once read back, even where the selection's offsets
+// need the text (a toolkit counting code points).
+TEST_F(Insertion, ADirectInsertionAsksEachQuestionOnce)
+{
+    field().countsCodePoints = true;
+    const auto target = capture();
+    const int editability = field().editabilityQuestions;
+    const int reads = field().valueReads;
+    const auto result = insert(target, u", dear"_s);
+    ASSERT_TRUE(result);
+    EXPECT_NE(dynamic_cast<InsertionTarget::Receipt *>(result->receipt.get()), nullptr);
+    EXPECT_EQ(field().editabilityQuestions - editability, 1);
+    EXPECT_EQ(field().valueReads - reads, 2);
+}
+
 TEST_F(Insertion, DirectOverASelectionKeepsWhatItReplaced)
 {
     field().selection = Range{6, 5};
