@@ -67,25 +67,41 @@ private:
     double m_opacity = 1;
 };
 
-// The phase title. While it changes, the old words fade out as the new ones fade in, in the
-// same place.
-class PhaseTitle : public QLabel
+// A label that draws its change from the words it showed before: `progress` runs from 0, the
+// change starting, to 1, the new words alone.
+class ChangingLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
 
-    // Shows `title`, from the words shown now; `progress` 0 starts a cross-fade, 1 is at once.
-    void change(const QString &title, double progress)
+    // Shows `words`, from the words shown now; `progress` 0 starts the change, 1 is at once.
+    void change(const QString &words, double progress)
     {
         m_previous = text();
         m_progress = progress;
-        setText(title);
+        setText(words);
     }
     void setProgress(double progress)
     {
         m_progress = progress;
         update();
     }
+
+protected:
+    const QString &previous() const { return m_previous; }
+    double progress() const { return m_progress; }
+
+private:
+    QString m_previous;
+    double m_progress = 1;
+};
+
+// The phase title. While it changes, the old words fade out as the new ones fade in, in the
+// same place.
+class PhaseTitle : public ChangingLabel
+{
+public:
+    using ChangingLabel::ChangingLabel;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -95,41 +111,24 @@ protected:
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
         const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
-        if (m_progress < 1) {
-            painter.setOpacity(1 - m_progress);
-            painter.drawText(contentsRect(), flags, m_previous);
+        if (progress() < 1) {
+            painter.setOpacity(1 - progress());
+            painter.drawText(contentsRect(), flags, previous());
         }
-        painter.setOpacity(m_progress);
+        painter.setOpacity(progress());
         painter.drawText(contentsRect(), flags, text());
     }
-
-private:
-    QString m_previous;
-    double m_progress = 1;
 };
 
 // The elapsed clock: each character in a cell as wide as the widest digit, so the time does
 // not shift as its digits change. A digit that changes counts up: the old one rises and fades
 // as the new one rises into its place from below.
-class Clock : public QLabel
+class Clock : public ChangingLabel
 {
 public:
-    using QLabel::QLabel;
+    using ChangingLabel::ChangingLabel;
     QSize sizeHint() const override { return {textWidth() + 8, fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
-
-    // Shows `time`, from the time shown now; `progress` 0 starts the count, 1 is at once.
-    void count(const QString &time, double progress)
-    {
-        m_previous = text();
-        m_progress = progress;
-        setText(time);
-    }
-    void setProgress(double progress)
-    {
-        m_progress = progress;
-        update();
-    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -140,7 +139,7 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         const QString shown = text();
         // The times are compared from their ends: the seconds are always last.
-        const qsizetype shift = shown.size() - m_previous.size();
+        const qsizetype shift = shown.size() - previous().size();
         const double rise = height() * 0.35;
         double x = (this->width() - textWidth()) / 2.0;
         for (qsizetype index = 0; index < shown.size(); ++index) {
@@ -150,19 +149,19 @@ protected:
             x += width;
             const qsizetype before = index - shift;
             const bool same =
-                before >= 0 && before < m_previous.size() && m_previous[before] == character;
-            if (m_progress >= 1 || same) {
+                before >= 0 && before < previous().size() && previous()[before] == character;
+            if (progress() >= 1 || same) {
                 painter.setOpacity(1);
                 painter.drawText(cell, Qt::AlignCenter, QString(character));
                 continue;
             }
-            if (before >= 0 && before < m_previous.size()) {
-                painter.setOpacity(1 - m_progress);
-                painter.drawText(cell.translated(0, -rise * m_progress), Qt::AlignCenter,
-                                 QString(m_previous[before]));
+            if (before >= 0 && before < previous().size()) {
+                painter.setOpacity(1 - progress());
+                painter.drawText(cell.translated(0, -rise * progress()), Qt::AlignCenter,
+                                 QString(previous()[before]));
             }
-            painter.setOpacity(m_progress);
-            painter.drawText(cell.translated(0, rise * (1 - m_progress)), Qt::AlignCenter,
+            painter.setOpacity(progress());
+            painter.drawText(cell.translated(0, rise * (1 - progress())), Qt::AlignCenter,
                              QString(character));
         }
     }
@@ -186,9 +185,6 @@ private:
             widest = std::max(widest, fontMetrics().horizontalAdvance(QLatin1Char(digit)));
         return widest - 1;
     }
-
-    QString m_previous;
-    double m_progress = 1;
 };
 
 // The top of the transcript, where lines fade out as they scroll away.
@@ -458,7 +454,7 @@ void MeetingStage::refreshPhase()
     // The clock starts anew each time it shows; its first time does not count up.
     if (!listening) {
         m_clockCount->stop();
-        static_cast<Clock *>(m_elapsed)->count({}, 1);
+        static_cast<Clock *>(m_elapsed)->change({}, 1);
     }
     m_phaseLine->setVisible(!listening);
     m_phaseLine->setText(phase == Phase::starting ? u"one moment"_s
@@ -510,7 +506,7 @@ void MeetingStage::refreshClock()
         return;
     const bool moving = moves(m_elapsed) && !m_elapsed->text().isEmpty();
     m_clockCount->stop();
-    static_cast<Clock *>(m_elapsed)->count(time, moving ? 0 : 1);
+    static_cast<Clock *>(m_elapsed)->change(time, moving ? 0 : 1);
     if (moving)
         m_clockCount->start();
 }
