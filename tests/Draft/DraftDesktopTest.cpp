@@ -122,7 +122,10 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
         << editor->toPlainText().toStdString() << " / "
         << m_model->message().value_or(QString()).toStdString();
     EXPECT_EQ(m_model->draft(), editor->toPlainText());
-    EXPECT_EQ(dictationButton()->text(), u"start dictation"_s);
+    // The words go in once they are kept; the model takes the result on its next turn.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dictationButton()->text() == u"start dictation"_s; }, kTimeout))
+        << dictationButton()->text().toStdString();
 }
 
 } // namespace
