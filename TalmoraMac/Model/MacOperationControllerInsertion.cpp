@@ -48,12 +48,9 @@ QCoro::Task<> MacOperationController::keep(MacOperationResult result,
 {
     const QPointer<MacOperationController> self(this);
     const Clock::time_point saveBegan = Clock::now();
-    const auto madeDurable = [self, durable, saveBegan] {
-        if (durable->future().isFinished())
-            return;
-        if (self)
-            self->logStage("recovery_save"_L1, saveBegan);
-        durable->finish();
+    const auto madeDurable = [durable] {
+        if (!durable->future().isFinished())
+            durable->finish();
     };
     if (onKeep) {
         const auto handle = onKeep;
@@ -62,6 +59,9 @@ QCoro::Task<> MacOperationController::keep(MacOperationResult result,
         report(result);
     }
     madeDurable();
+    // Logged once the model holds the result: from then on, nothing of it is left to keep.
+    if (self)
+        logStage("recovery_save"_L1, saveBegan);
 }
 
 QCoro::Task<> MacOperationController::insertResult(QUuid id, std::stop_token stop, Keeping keeping)
