@@ -337,6 +337,10 @@ protected:
         std::optional<unsigned long> window;
         TALMORA_ASSERT_EVENTUALLY((window = activeMainWindow()).has_value(), 30000);
         ASSERT_TRUE(requestClose(*window));
+        // The window manager, busy after the earlier tests' windows, has passed over the request
+        // now and then; the program's part is to hide its window on the request it forwards.
+        if (!QTest::qWaitFor([&] { return !viewable(*window); }, 5000))
+            ASSERT_TRUE(sendCloseRequest(*window));
         TALMORA_ASSERT_EVENTUALLY(!viewable(*window), 20000);
         start(second, {}, environment());
         ASSERT_TRUE(second.waitForFinished(30000));

@@ -218,6 +218,23 @@ bool requestClose(unsigned long window)
     return askWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource);
 }
 
+bool sendCloseRequest(unsigned long window)
+{
+    const X11Display display;
+    if (!display.isOpen())
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display.get(), window, False, NoEventMask, &event);
+    XSync(display.get(), False);
+    return sent != 0;
+}
+
 bool sendKey(unsigned long keysym, bool isDown)
 {
     const X11Display display;

@@ -41,6 +41,8 @@ QImage screenImage();
 bool requestActivation(unsigned long window);
 // Asks the window manager to close the window, as its title bar's close button does.
 bool requestClose(unsigned long window);
+// Sends the window the close request a window manager sends it (WM_DELETE_WINDOW).
+bool sendCloseRequest(unsigned long window);
 
 // Presses or releases the key of a keysym through XTest, as the user's keyboard would.
 bool sendKey(unsigned long keysym, bool isDown);
