@@ -2,27 +2,17 @@
 // characters each. Showing the section, and one keystroke of search (filter and relayout), each
 // beside the same with 10 results, measured in the same run.
 #include "BaselineReporter.h"
+#include "HistoryFixture.h"
 
-#include "Keychain.h"
 #include "MainWindow/HistorySection.h"
-#include "Model/MacModel.h"
-#include "Navigation/MacNav.h"
-#include "NotifyCenter.h"
-#include "Paths.h"
-#include "Shared/SharedStore.h"
-#include "fake/FakeKeychain.h"
-#include "fake/FakeNotifyCenter.h"
-#include "fake/FakePaths.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <memory>
 #include <random>
 
 using namespace talmora;
@@ -47,84 +37,41 @@ QString sentence(std::mt19937 &random, qsizetype length)
     return text;
 }
 
-// A model whose history holds `count` results of `length` characters, in a folder of its own.
-class Fixture
+// `count` results of `length` characters.
+QStringList results(int count, qsizetype length)
 {
-public:
-    Fixture(int count, qsizetype length)
-    {
-        Paths::install(&m_paths);
-        NotifyCenter::install(&m_center);
-        Keychain::install(&m_keychain);
-        MacModel::Environment environment;
-        environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        m_model = std::make_unique<MacModel>(environment);
-        std::mt19937 random(20261217);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (int index = 0; index < count; ++index) {
-            const QString text = sentence(random, length);
-            m_model->store()->appendHistory(DictationResult(
-                QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("clean"), text,
-                text, now.addSecs(-60 * index), DictationResult::Source::app));
-        }
-        m_model->reloadHistory();
-    }
-    ~Fixture()
-    {
-        m_model.reset();
-        Keychain::install(nullptr);
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
-    }
-
-    MacModel &model() { return *m_model; }
-    MacNav &nav() { return m_nav; }
-
-private:
-    QTemporaryDir m_folder;
-    FakePaths m_paths{m_folder.path()};
-    FakeNotifyCenter m_center;
-    FakeKeychain m_keychain;
-    std::unique_ptr<MacModel> m_model;
-    MacNav m_nav;
-};
-
-// Lays the section out and draws it once, as a window shows it.
-void present(HistorySection &section, QImage &image)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    section.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    std::mt19937 random(20261217);
+    QStringList texts;
+    for (int index = 0; index < count; ++index)
+        texts.append(sentence(random, length));
+    return texts;
 }
 
 void showSection(benchmark::State &state, int count, qsizetype length)
 {
-    Fixture fixture(count, length);
+    bench::HistoryFixture fixture(results(count, length));
     QImage image(836, 720, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         HistorySection section(fixture.model(), fixture.nav(), QString());
         section.resize(image.size());
-        section.show();
-        present(section, image);
+        bench::present(section, image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
 void keystroke(benchmark::State &state, int count, qsizetype length)
 {
-    Fixture fixture(count, length);
+    bench::HistoryFixture fixture(results(count, length));
     QImage image(836, 720, QImage::Format_ARGB32_Premultiplied);
     HistorySection section(fixture.model(), fixture.nav(), QString());
     section.resize(image.size());
-    section.show();
-    present(section, image);
+    bench::present(section, image);
     // Typing one more letter and taking it back: the shown rows change every time.
     const std::array<QString, 2> searches{QStringLiteral("maria"), QStringLiteral("maria ")};
     std::size_t turn = 0;
     for (auto _ : state) {
         section.setSearch(searches[turn++ % 2]);
-        present(section, image);
+        bench::present(section, image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -4,26 +4,17 @@
 // ten results in its history and its store in a folder of its own. A section that did not
 // appear fails the program.
 #include "BaselineReporter.h"
+#include "HistoryFixture.h"
 
 #include "Draft/DraftView.h"
-#include "Keychain.h"
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/MacRootView.h"
 #include "MainWindow/MainWindow.h"
-#include "Model/MacModel.h"
-#include "Navigation/MacNav.h"
 #include "Notes/MeetingNotesView.h"
-#include "NotifyCenter.h"
-#include "Paths.h"
-#include "Shared/SharedStore.h"
-#include "fake/FakeKeychain.h"
-#include "fake/FakeNotifyCenter.h"
-#include "fake/FakePaths.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -35,69 +26,34 @@ namespace {
 
 constexpr int kSectionResults = 10;
 
-// A model with a short history, in a folder of its own.
+// A model with a short history and the main window on it, at its first size.
 class SectionsFixture
 {
 public:
-    SectionsFixture()
-    {
-        Paths::install(&m_paths);
-        NotifyCenter::install(&m_center);
-        Keychain::install(&m_keychain);
-        MacModel::Environment environment;
-        environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        m_model = std::make_unique<MacModel>(environment);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (int index = 0; index < kSectionResults; ++index) {
-            const QString text =
-                QStringLiteral("the meeting moved to thursday, result number %1").arg(index);
-            m_model->store()->appendHistory(DictationResult(
-                QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("clean"), text,
-                text, now.addSecs(-60 * index), DictationResult::Source::app));
-        }
-        m_model->reloadHistory();
-        // The store's notes of these writes reach the model now, not in the first measured show.
-        QCoreApplication::sendPostedEvents();
-    }
-    ~SectionsFixture()
-    {
-        m_model.reset();
-        Keychain::install(nullptr);
-        NotifyCenter::install(nullptr);
-        Paths::install(nullptr);
-    }
-    SectionsFixture(const SectionsFixture &) = delete;
-    SectionsFixture &operator=(const SectionsFixture &) = delete;
+    SectionsFixture() : m_history(results()) {}
 
     std::unique_ptr<MainWindow> makeWindow()
     {
-        auto window = std::make_unique<MainWindow>(*m_model, m_nav, [](SettingsTab) {});
+        auto window =
+            std::make_unique<MainWindow>(m_history.model(), m_history.nav(), [](SettingsTab) {});
         window->resize(MainWindow::initialSize);
         return window;
     }
 
-    MacNav &nav() { return m_nav; }
+    MacNav &nav() { return m_history.nav(); }
 
 private:
-    QTemporaryDir m_folder;
-    FakePaths m_paths{m_folder.path()};
-    FakeNotifyCenter m_center;
-    FakeKeychain m_keychain;
-    std::unique_ptr<MacModel> m_model;
-    MacNav m_nav;
-};
+    static QStringList results()
+    {
+        QStringList texts;
+        for (int index = 0; index < kSectionResults; ++index)
+            texts.append(
+                QStringLiteral("the meeting moved to thursday, result number %1").arg(index));
+        return texts;
+    }
 
-// Shows the widget, lays it out and draws it once, as a window's first paint does.
-void present(QWidget &widget, QImage &image)
-{
-    widget.show();
-    // A view added to a shown window shows on the next turn of the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-}
+    bench::HistoryFixture m_history;
+};
 
 // The views the last section's change left to be deleted go outside the measured time.
 void deleteReplacedViews()
@@ -116,7 +72,7 @@ void emptyWidget(benchmark::State &state)
     for (auto _ : state) {
         QWidget widget;
         widget.resize(image.size());
-        present(widget, image);
+        bench::present(widget, image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -128,7 +84,7 @@ void firstShow(benchmark::State &state)
     QImage image = windowImage();
     for (auto _ : state) {
         const std::unique_ptr<MainWindow> window = fixture.makeWindow();
-        present(*window, image);
+        bench::present(*window, image);
         benchmark::DoNotOptimize(image.constBits());
         state.PauseTiming();
         const bool drawn = qobject_cast<DraftView *>(window->rootView().sectionContent());
@@ -145,7 +101,7 @@ template <typename View> void showSection(benchmark::State &state, MacSection se
     SectionsFixture fixture;
     QImage image = windowImage();
     const std::unique_ptr<MainWindow> window = fixture.makeWindow();
-    present(*window, image);
+    bench::present(*window, image);
     // Each change comes from another section, so that the section is made afresh every time.
     const MacSection other = section == MacSection::draft ? MacSection::history : MacSection::draft;
     for (auto _ : state) {
@@ -154,7 +110,7 @@ template <typename View> void showSection(benchmark::State &state, MacSection se
         deleteReplacedViews();
         state.ResumeTiming();
         fixture.nav().setSection(section);
-        present(*window, image);
+        bench::present(*window, image);
         benchmark::DoNotOptimize(image.constBits());
         state.PauseTiming();
         QWidget *content = window->rootView().sectionContent();

@@ -91,6 +91,17 @@ protected:
     const QString &previous() const { return m_previous; }
     double progress() const { return m_progress; }
 
+    // Both kinds draw in the label's font and text colour; only what they draw differs.
+    void paintEvent(QPaintEvent *) final
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        paintChange(painter);
+    }
+    virtual void paintChange(QPainter &painter) = 0;
+
 private:
     QString m_previous;
     double m_progress = 1;
@@ -104,12 +115,8 @@ public:
     using ChangingLabel::ChangingLabel;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintChange(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
         const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
         if (progress() < 1) {
             painter.setOpacity(1 - progress());
@@ -131,12 +138,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintChange(QPainter &painter) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
         const QString shown = text();
         // The times are compared from their ends: the seconds are always last.
         const qsizetype shift = shown.size() - previous().size();

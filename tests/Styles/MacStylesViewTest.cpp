@@ -399,15 +399,8 @@ TEST_F(Pane, TheMarkFollowsTheAppearanceOnTheRowsThatStay)
         auto *mark = use->findChild<SymbolView *>();
         ASSERT_NE(mark, nullptr);
         const QImage drawn = mark->grab().toImage();
-        const QColor ink = MacBrand::palette(dark).ink;
-        int inked = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QColor pixel = drawn.pixelColor(x, y);
-                inked += pixel.alpha() == 255 && std::abs(pixel.red() - ink.red()) < 12 &&
-                         std::abs(pixel.green() - ink.green()) < 12 &&
-                         std::abs(pixel.blue() - ink.blue()) < 12;
-            }
+        const int inked =
+            test::pixelsNear(drawn, MacBrand::palette(dark).ink, 12, test::Coverage::opaque);
         EXPECT_GT(inked, drawn.width() * drawn.height() / 8) << (dark ? "dark" : "light");
     }
 }

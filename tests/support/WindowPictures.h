@@ -87,17 +87,28 @@ inline bool sameColour(const QColor &a, const QColor &b)
            std::abs(a.blue() - b.blue()) <= 2;
 }
 
-// How many pixels of a picture are near a colour (within 24 per channel): text drawn in that
-// colour leaves some, a placeholder drawn in another leaves none.
-inline int pixelsNear(const QImage &image, const QColor &colour)
+// Which pixels pixelsNear counts: all, or only those drawn fully opaque. A widget's own grab
+// leaves what it did not draw clear, and a clear pixel reads as black: counting only opaque ones
+// keeps a dark ink from matching the empty corners.
+enum class Coverage
+{
+    any,
+    opaque
+};
+
+// How many pixels of a picture are near a colour (less than `within` apart in each channel):
+// text drawn in that colour leaves some, a placeholder drawn in another leaves none.
+inline int pixelsNear(const QImage &image, const QColor &colour, int within = 24,
+                      Coverage coverage = Coverage::any)
 {
     int near = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            near += std::abs(pixel.red() - colour.red()) < 24 &&
-                    std::abs(pixel.green() - colour.green()) < 24 &&
-                    std::abs(pixel.blue() - colour.blue()) < 24;
+            near += (coverage == Coverage::any || pixel.alpha() == 255) &&
+                    std::abs(pixel.red() - colour.red()) < within &&
+                    std::abs(pixel.green() - colour.green()) < within &&
+                    std::abs(pixel.blue() - colour.blue()) < within;
         }
     }
     return near;
