@@ -49,6 +49,26 @@ ClampedText::ClampedText(const QString &text, const QFont &font, const QColor &c
     setSizePolicy(policy);
 }
 
+void ClampedText::showText(const QString &text)
+{
+    if (text == this->text())
+        return;
+    setText(text);
+    setAccessibleName(text);
+}
+
+void ClampedText::setLeading(double leading)
+{
+    m_leading = leading;
+    updateGeometry();
+    update();
+}
+
+double ClampedText::lineStep() const
+{
+    return fontMetrics().lineSpacing() + m_leading;
+}
+
 QStringList ClampedText::lines(int width) const
 {
     return lines(width, m_maximumLines);
@@ -99,8 +119,9 @@ int ClampedText::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    return int(lines(inner).size()) * fontMetrics().lineSpacing() + margins.top() +
-           margins.bottom();
+    const qsizetype count = lines(inner).size();
+    const double text = count > 0 ? count * lineStep() - m_leading : 0;
+    return qCeil(text) + margins.top() + margins.bottom();
 }
 
 QSize ClampedText::sizeHint() const
@@ -120,13 +141,13 @@ void ClampedText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
-    const QFontMetrics metrics = fontMetrics();
+    const double step = lineStep();
     // Squeezed below the text's height, it shows fewer whole lines, still ending in "…".
-    const int fitting = std::max(1, area.height() / metrics.lineSpacing());
-    int baseline = area.top() + metrics.ascent();
+    const int fitting = std::max(1, int((area.height() + m_leading) / step));
+    double baseline = area.top() + fontMetrics().ascent();
     for (const QString &line : lines(area.width(), std::min(m_maximumLines, fitting))) {
-        painter.drawText(QPoint(area.left(), baseline), line);
-        baseline += metrics.lineSpacing();
+        painter.drawText(QPointF(area.left(), baseline), line);
+        baseline += step;
     }
 }
 

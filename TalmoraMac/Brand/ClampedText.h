@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 namespace talmora {
 
 // Wrapped plain text cut after a number of whole lines: broken at words, and anywhere a word is
@@ -17,8 +19,17 @@ class ClampedText : public QLabel
     Q_OBJECT
 
 public:
+    // As many lines as the text takes.
+    static constexpr int unlimited = std::numeric_limits<int>::max();
+
     ClampedText(const QString &text, const QFont &font, const QColor &colour, int maximumLines,
                 QWidget *parent = nullptr);
+
+    // Shows another text in place, the accessible name with it: the widget, and assistive
+    // technology's place on it, stay.
+    void showText(const QString &text);
+    // Extra space between lines, in pixels, beyond the font's own line spacing.
+    void setLeading(double leading);
 
     // The lines drawn at a width.
     QStringList lines(int width) const;
@@ -34,8 +45,11 @@ private:
     QStringList lines(int width, int maximumLines) const;
     // The last line shown: what fits of the rest, with "…" where any of it is left out.
     QString lastLine(const QString &rest, int width) const;
+    // From one line's baseline to the next.
+    double lineStep() const;
 
     int m_maximumLines;
+    double m_leading = 0;
 };
 
 } // namespace talmora

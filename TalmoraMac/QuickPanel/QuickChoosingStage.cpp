@@ -36,7 +36,7 @@ QWidget *QuickChoosingStage::buildNotice()
     m_notice = new QWidget;
     QVBoxLayout *notice = Pieces::column(m_notice, 10, {14, 14, 14, 14});
     m_noticeMessage =
-        new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5);
+        QuickStageParts::text(TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5);
     m_noticeMessage->setObjectName(u"mac.quick.notice"_s);
     notice->addWidget(m_noticeMessage, 0, Qt::AlignTop);
     m_account = QuickStageParts::action(controller(), QuickTransformController::accountPrivacy,
@@ -121,7 +121,7 @@ QWidget *QuickChoosingStage::buildMoreOptions()
     row->setSpacing(8);
     row->setContentsMargins(14, 0, 4, 0);
     // One line that ends in "…" where "more options" leaves it too little room.
-    m_hint = new QuickText(QString(), TypeScale::font(TypeScale::caption), QuickKit::grey(), 0, 1);
+    m_hint = QuickStageParts::text(TypeScale::font(TypeScale::caption), QuickKit::grey(), 0, 1);
     m_hint->setObjectName(u"mac.quick.hint"_s);
     row->addWidget(m_hint, 1);
     row->addSpacing(8);
@@ -166,7 +166,7 @@ void QuickChoosingStage::refresh()
         model.transformProblem(MacTransformAction::polish, std::nullopt);
     m_notice->setVisible(bool(problem));
     m_lists->setVisible(!problem);
-    m_noticeMessage->setText(problem.value_or(QString()));
+    m_noticeMessage->showText(problem.value_or(QString()));
     m_account->setVisible(problem && !model.trimmedTransformSource());
     const bool formats = controller().tab() == Tab::formats;
     m_formatsTab->setSelected(formats);
@@ -175,9 +175,9 @@ void QuickChoosingStage::refresh()
     m_formatList->setVisible(formats);
     m_actionList->setVisible(!formats);
     const std::optional<QString> &status = model.transformStatus();
-    m_status->setText(status.value_or(QString()));
+    m_status->showText(status.value_or(QString()));
     m_status->parentWidget()->setVisible(bool(status));
-    m_hint->setText(formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s);
+    m_hint->showText(formats ? u"uses each format\u2019s preferences"_s : u"keeps the rest"_s);
 }
 
 } // namespace talmora

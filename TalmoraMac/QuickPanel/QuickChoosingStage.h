@@ -11,7 +11,7 @@ namespace talmora {
 
 class QuickButton;
 class QuickHeader;
-class QuickText;
+class ClampedText;
 
 // The first stage: the selection, then the formats or the edits to choose from (or, where the
 // rewrite cannot run, the notice why), and "more options". Both lists are built once; the tab
@@ -36,7 +36,7 @@ private:
 
     QuickHeader *m_header;
     QWidget *m_notice = nullptr;
-    QuickText *m_noticeMessage = nullptr;
+    ClampedText *m_noticeMessage = nullptr;
     QuickButton *m_account = nullptr;
     QWidget *m_lists = nullptr;
     QuickButton *m_formatsTab = nullptr;
@@ -47,8 +47,8 @@ private:
     QStringList m_formatsShown;
     QList<QuickButton *> m_formatButtons;
     QWidget *m_actionList = nullptr;
-    QuickText *m_status = nullptr;
-    QuickText *m_hint = nullptr;
+    ClampedText *m_status = nullptr;
+    ClampedText *m_hint = nullptr;
 };
 
 } // namespace talmora

@@ -3,6 +3,7 @@
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "QuickPanel/QuickPieces.h"
+#include "QuickPanel/QuickStageParts.h"
 #include "QuickPanel/QuickTransformController.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ namespace talmora {
 
 QuickDoneStage::QuickDoneStage(QuickTransformController &controller, QWidget *parent)
     : QuickStage(controller, parent), m_undone(new QWidget),
-      m_message(new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5)),
+      m_message(QuickStageParts::text(TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5)),
       m_replaced(
           Pieces::label(u"replaced"_s, TypeScale::font(TypeScale::body), QuickKit::paper(), false)),
       m_undo(new QuickButton(QuickButton::Look::secondary, QuickTransformController::undoControl,
@@ -28,7 +29,6 @@ QuickDoneStage::QuickDoneStage(QuickTransformController &controller, QWidget *pa
     row->addWidget(check);
     m_message->setObjectName(u"mac.quick.message"_s);
     m_message->setFixedWidth(250);
-    m_message->setContentsMargins(0, 10, 0, 10);
     QVBoxLayout *padded = Pieces::column(m_undone, 0, {0, 10, 0, 10});
     padded->addWidget(m_message, 0, Qt::AlignTop);
     row->addWidget(m_undone);
@@ -47,7 +47,7 @@ void QuickDoneStage::refresh()
     const QuickTransformController &quick = controller();
     const std::optional<MacOperationResult> result = quick.currentResult();
     const bool undoing = quick.undoing();
-    m_message->setText(result ? result->message : QString());
+    m_message->showText(result ? result->message : QString());
     m_undone->setVisible(undoing);
     m_replaced->setVisible(!undoing);
     m_undo->setVisible(!undoing && result && result->receipt);

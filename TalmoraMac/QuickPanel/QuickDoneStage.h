@@ -7,7 +7,7 @@ class QLabel;
 namespace talmora {
 
 class QuickButton;
-class QuickText;
+class ClampedText;
 
 // The rewrite went in: "replaced" with undo while the insertion can be taken back; after an
 // undo, its outcome.
@@ -22,7 +22,7 @@ public:
 
 private:
     QWidget *m_undone;
-    QuickText *m_message;
+    ClampedText *m_message;
     QLabel *m_replaced;
     QuickButton *m_undo;
 };

@@ -30,8 +30,7 @@ QString headerSourceLine(const QString &source)
 
 QuickHeader::QuickHeader(QuickTransformController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller),
-      m_source(
-          new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5, 2)),
+      m_source(QuickStageParts::text(TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5, 2)),
       m_place(
           Pieces::label(QString(), TypeScale::font(TypeScale::caption), QuickKit::grey(), false))
 {
@@ -50,7 +49,7 @@ QuickHeader::QuickHeader(QuickTransformController &controller, QWidget *parent)
 void QuickHeader::refresh()
 {
     const MacModel &model = m_controller.model();
-    m_source->setText(headerSourceLine(model.transformSource()));
+    m_source->showText(headerSourceLine(model.transformSource()));
     QString place = model.transformingLastInsertion() ? u"last insertion"_s : u"selection"_s;
     if (const std::optional<QString> &name = model.transformDestinationName())
         place += u" in "_s + *name;

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace talmora {
 
-class QuickText;
+class ClampedText;
 class QuickTransformController;
 
 // The head of the choosing and working stages: the selection on at most two lines with the
@@ -22,7 +22,7 @@ public:
 
 private:
     QuickTransformController &m_controller;
-    QuickText *m_source;
+    ClampedText *m_source;
     QLabel *m_place;
 };
 

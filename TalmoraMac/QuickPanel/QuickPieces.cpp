@@ -8,7 +8,6 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -89,81 +88,6 @@ QFont capFont(const QString &key)
 }
 
 } // namespace
-
-QuickText::QuickText(const QString &text, const QFont &font, const QColor &colour,
-                     double lineSpacing, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_colour(colour), m_lineSpacing(lineSpacing),
-      m_maxLines(maxLines)
-{
-    setFont(font);
-    setAccessibleName(text);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void QuickText::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QStringList QuickText::lines(int width) const
-{
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList result;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 1));
-        result.append(m_text.mid(line.textStart(), line.textLength()));
-        if (m_maxLines > 0 && result.size() == m_maxLines) {
-            // The last line allowed takes the rest, elided.
-            const QString rest = m_text.mid(line.textStart());
-            result.last() = fontMetrics().elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-    }
-    layout.endLayout();
-    return result;
-}
-
-QSize QuickText::sizeHint() const
-{
-    const int width = fontMetrics().horizontalAdvance(m_text) + 1;
-    return {width, heightForWidth(width)};
-}
-
-QSize QuickText::minimumSizeHint() const
-{
-    return {0, fontMetrics().height()};
-}
-
-int QuickText::heightForWidth(int width) const
-{
-    const qsizetype count = std::max<qsizetype>(lines(width).size(), 1);
-    return int(std::ceil(count * fontMetrics().height() + (count - 1) * m_lineSpacing));
-}
-
-void QuickText::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    const double step = fontMetrics().height() + m_lineSpacing;
-    double y = 0;
-    for (const QString &line : lines(width())) {
-        painter.drawText(QRectF(0, y, width(), fontMetrics().height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, line.trimmed());
-        y += step;
-    }
-}
 
 namespace {
 

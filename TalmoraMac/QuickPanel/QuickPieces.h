@@ -32,38 +32,6 @@ QString keyGlyph(const QString &textOrSymbol);
 
 } // namespace QuickKit
 
-// Wrapping text of outside origin, laid out at its ideal height for the width it gets, with
-// the given extra space between lines and, when limited, at most that many lines. A layout holds
-// it to its size hint (the text on one line) unless it is added with an alignment.
-class QuickText : public QWidget
-{
-    Q_OBJECT
-
-public:
-    QuickText(const QString &text, const QFont &font, const QColor &colour, double lineSpacing,
-              int maxLines = 0, QWidget *parent = nullptr);
-
-    const QString &text() const { return m_text; }
-    // Shows another text in place: the widget, and assistive technology's place on it, stay.
-    void setText(const QString &text);
-    // The lines the text takes at a width (after the line limit).
-    QStringList lines(int width) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QColor m_colour;
-    double m_lineSpacing;
-    int m_maxLines;
-};
-
 // A control of the panel: it paints its own look from the controller's hover (hot) and
 // key-triggered (fired) ids, reports its frame under its id, and dims while held down.
 class QuickButton : public QAbstractButton

@@ -9,7 +9,7 @@ namespace talmora {
 
 class QuickButton;
 class QuickPreviewText;
-class QuickText;
+class ClampedText;
 
 // The rewrite to look at before it goes in: the action's title, the text, and replace and copy
 // (or, where only copying is left, copy alone under the status line), then "another".
@@ -29,7 +29,7 @@ private:
 
     QLabel *m_title = nullptr;
     QuickPreviewText *m_text;
-    QuickText *m_status;
+    ClampedText *m_status;
     QuickButton *m_replace = nullptr;
     QuickButton *m_copy = nullptr;
 };

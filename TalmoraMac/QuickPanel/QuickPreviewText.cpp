@@ -3,6 +3,7 @@
 #include "Brand/TypeScale.h"
 #include "Model/MacModel.h"
 #include "QuickPanel/QuickPieces.h"
+#include "QuickPanel/QuickStageParts.h"
 #include "QuickPanel/QuickTransformController.h"
 
 #include <QLinearGradient>
@@ -58,7 +59,7 @@ private:
 
 QuickPreviewText::QuickPreviewText(QuickTransformController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller),
-      m_body(new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 2)),
+      m_body(QuickStageParts::text(TypeScale::font(TypeScale::body), QuickKit::paper(), 2)),
       m_inner(new QWidget), m_padded(new QVBoxLayout(m_inner)), m_scroll(new QScrollArea),
       m_fade(new PreviewFade(m_scroll)), m_column(new QVBoxLayout(this))
 {
@@ -96,7 +97,8 @@ void QuickPreviewText::follow()
 {
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     m_controller.setScroll({double(bar->value()), double(std::max(bar->maximum(), 0))});
-    m_fade->setGeometry(m_scroll->rect());
+    // Inside the card's hairline border, which the fade's ink would otherwise cut at its sides.
+    m_fade->setGeometry(m_scroll->rect().marginsRemoved({1, 0, 1, 0}));
     m_fade->update();
 }
 
@@ -107,7 +109,7 @@ void QuickPreviewText::refresh(const QString &text)
     const bool changed = text != m_body->text();
     m_previewed = true;
     m_operation = operation;
-    m_body->setText(text);
+    m_body->showText(text);
     // The text's own height for the card's width: the scroll area never squeezes it.
     const int height = m_padded->totalHeightForWidth(previewWidth);
     m_inner->setFixedSize(previewWidth, height);

@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 namespace talmora {
 
-class QuickText;
+class ClampedText;
 class QuickTransformController;
 
 // The rewrite at its height up to 190, scrolling beyond that with the end faded until reached.
@@ -31,7 +31,7 @@ private:
     void follow();
 
     QuickTransformController &m_controller;
-    QuickText *m_body;
+    ClampedText *m_body;
     QWidget *m_inner;
     QVBoxLayout *m_padded;
     QScrollArea *m_scroll;

@@ -17,7 +17,7 @@ namespace talmora {
 
 QuickProblemStage::QuickProblemStage(QuickTransformController &controller, QWidget *parent)
     : QuickStage(controller, parent),
-      m_message(new QuickText(QString(), TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5))
+      m_message(QuickStageParts::text(TypeScale::font(TypeScale::body), QuickKit::paper(), 1.5))
 {
     QVBoxLayout *column = Pieces::column(this, 12, {14, 12, 0, 12});
     auto *messageRow = new QHBoxLayout;
@@ -54,7 +54,7 @@ void QuickProblemStage::refresh()
 {
     const QuickTransformController &quick = controller();
     const std::optional<MacOperationResult> result = quick.currentResult();
-    m_message->setText(
+    m_message->showText(
         quick.model().transformStatus().value_or(result ? result->message : QString()));
     const bool retry = result && result->retryTransform;
     m_retry->setVisible(retry);

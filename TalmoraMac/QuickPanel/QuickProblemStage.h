@@ -5,7 +5,7 @@
 namespace talmora {
 
 class QuickButton;
-class QuickText;
+class ClampedText;
 
 // The rewrite did not come: why, and retry where trying again can help, copy where there is
 // text to keep, then "another".
@@ -19,7 +19,7 @@ public:
     void refresh() override;
 
 private:
-    QuickText *m_message;
+    ClampedText *m_message;
     QuickButton *m_retry = nullptr;
     QuickButton *m_copy = nullptr;
 };

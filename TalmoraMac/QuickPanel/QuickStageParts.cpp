@@ -58,15 +58,24 @@ QuickButton *action(QuickTransformController &controller, int id, const QString 
     return button;
 }
 
-QuickText *statusLine()
+ClampedText *text(const QFont &font, const QColor &colour, double leading, int maximumLines)
 {
-    auto *line =
-        new QuickText(QString(), TypeScale::font(TypeScale::callout), QuickKit::coral(), 1.5);
+    auto *text = new ClampedText(QString(), font, colour, maximumLines);
+    text->setLeading(leading);
+    QSizePolicy policy = text->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Fixed);
+    text->setSizePolicy(policy);
+    return text;
+}
+
+ClampedText *statusLine()
+{
+    ClampedText *line = text(TypeScale::font(TypeScale::callout), QuickKit::coral(), 1.5);
     line->setObjectName(u"mac.quick.status"_s);
     return line;
 }
 
-QWidget *padded(QuickText *statusLine)
+QWidget *padded(ClampedText *statusLine)
 {
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);

@@ -1,5 +1,6 @@
 #include "QuickTestEnvironment.h"
 
+#include "Brand/ClampedText.h"
 #include "Brand/PulseDots.h"
 #include "Pasteboard.h"
 #include "QuickPanel/QuickPieces.h"
@@ -24,6 +25,8 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
@@ -53,10 +56,9 @@ protected:
 
     QString textOf(const QString &name) const
     {
+        // The panel's wrapping texts are labels too.
         if (auto *label = find<QLabel>(name))
             return label->text();
-        if (auto *text = find<QuickText>(name))
-            return text->text();
         return u"<none>"_s;
     }
 
@@ -121,7 +123,7 @@ TEST_F(QuickView, ChoosingShowsTheSelectionTheFormatsAndTheirKeys)
     EXPECT_EQ(textOf(u"mac.quick.place"_s), u"selection in Editor"_s);
     EXPECT_EQ(textOf(u"mac.quick.hint"_s), u"uses each format\u2019s preferences"_s);
     // Beside "more options" at the card's width the hint is whole or ends in "…", never cut.
-    auto *hint = find<QuickText>(u"mac.quick.hint"_s);
+    auto *hint = find<ClampedText>(u"mac.quick.hint"_s);
     ASSERT_TRUE(hint);
     const QStringList hintLines = hint->lines(hint->width());
     ASSERT_EQ(hintLines.size(), 1);
@@ -252,11 +254,23 @@ TEST_F(QuickView, ALongPreviewScrollsFromTheKeys)
     EXPECT_EQ(scroll->height(), 190);
     EXPECT_GT(quick->scroll().limit, 0);
     // The rewrite is laid out whole in the scrolling area, not at one line's height.
-    auto *body = scroll->widget()->findChild<QuickText *>();
+    auto *body = scroll->widget()->findChild<ClampedText *>();
     ASSERT_TRUE(body);
     EXPECT_GT(body->lines(body->width()).size(), 10);
     EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
     render(u"preview-long"_s);
+    // The card's hairline border runs unbroken down both sides past the preview and its fade.
+    const QImage image = test::drawnImage(view(), QColor(0xE8E8E8));
+    const QRect card = view().cardRect().toRect();
+    const QRect preview(scroll->mapTo(&view(), QPoint(0, 0)), scroll->size());
+    for (const int x : {card.left(), card.right()}) {
+        const QColor header = test::colourAt(image, {x, card.top() + 20});
+        std::vector<int> cut;
+        for (int y = preview.top(); y <= preview.bottom(); ++y)
+            if (!test::sameColour(test::colourAt(image, {x, y}), header))
+                cut.push_back(y);
+        EXPECT_EQ(cut, std::vector<int>()) << x;
+    }
     press(Q::downKey);
     QElapsedTimer clock;
     clock.start();
@@ -373,9 +387,6 @@ QMap<QString, QString> shownTexts(const QWidget &content)
     for (const QLabel *label : content.findChildren<QLabel *>())
         if (label->isVisibleTo(&content) && !label->objectName().isEmpty())
             texts.insert(label->objectName(), label->text());
-    for (const QuickText *text : content.findChildren<QuickText *>())
-        if (text->isVisibleTo(&content) && !text->objectName().isEmpty())
-            texts.insert(text->objectName(), text->text());
     for (const QuickButton *button : content.findChildren<QuickButton *>())
         if (button->isVisibleTo(&content) && !button->objectName().isEmpty())
             texts.insert(button->objectName(), button->text());
