@@ -155,11 +155,11 @@ QSize MacButton::sizeHint() const
             std::max(m_large ? 38 : 30, fontMetrics().height())};
 }
 
-MacButton::Look MacButton::paintCapsule(QPainter &painter) const
+MacButton::Look MacButton::paintFace(QPainter &painter, const QAbstractButton &button, Kind kind)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const Look colours = look(m_kind, isEnabled(), isDown(), MacBrand::palette());
-    const QRectF bounds = rect();
+    const Look colours = look(kind, button.isEnabled(), button.isDown(), MacBrand::palette());
+    const QRectF bounds = button.rect();
     if (colours.fill) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(*colours.fill);
@@ -167,8 +167,13 @@ MacButton::Look MacButton::paintCapsule(QPainter &painter) const
     }
     if (colours.border)
         painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
-    MacBrand::paintFocusRing(painter, *this, bounds);
+    MacBrand::paintFocusRing(painter, button, bounds);
     return colours;
+}
+
+MacButton::Look MacButton::paintCapsule(QPainter &painter) const
+{
+    return paintFace(painter, *this, m_kind);
 }
 
 void MacButton::paintEvent(QPaintEvent *)

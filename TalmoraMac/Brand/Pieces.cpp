@@ -1,8 +1,12 @@
 #include "Brand/Pieces.h"
 
+#include "Brand/MacBrand.h"
+#include "Brand/TypeScale.h"
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talmora::Pieces {
@@ -27,6 +31,19 @@ void setColour(QLabel &label, const QColor &colour)
     // Inside a button a label takes the button's text colour unless told otherwise.
     palette.setColor(QPalette::ButtonText, colour);
     label.setPalette(palette);
+}
+
+QAbstractButton *textButton(const QString &title, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(title);
+    button->setAutoRaise(true);
+    button->setFont(TypeScale::font(TypeScale::caption));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, MacBrand::palette().ink);
+    button->setPalette(palette);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 QHBoxLayout *row(QWidget *owner, int spacing, QMargins margins)

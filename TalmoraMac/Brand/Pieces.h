@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QString>
 
+class QAbstractButton;
 class QFont;
 class QHBoxLayout;
 class QLabel;
@@ -12,8 +13,8 @@ class QWidget;
 
 namespace talmora {
 
-// The plain pieces every window builds with: a label of plain text and the rows and columns
-// that hold them.
+// The plain pieces every window builds with: a label of plain text, a text button, and the rows
+// and columns that hold them.
 namespace Pieces {
 
 // A label that shows its text exactly (never as markup: the text may come from outside), in a
@@ -22,6 +23,9 @@ QLabel *label(const QString &text, const QFont &font, const QColor &colour, bool
               QWidget *parent = nullptr);
 // Gives the label a text colour in place, as the appearance changes.
 void setColour(QLabel &label, const QColor &colour);
+
+// A borderless text button in the ink colour, at the type scale's caption size.
+QAbstractButton *textButton(const QString &title, QWidget *parent);
 
 // A row or a column laid out on the widget, with the spacing and margins (none by default).
 QHBoxLayout *row(QWidget *owner, int spacing, QMargins margins = {});

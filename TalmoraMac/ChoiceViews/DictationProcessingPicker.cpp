@@ -69,7 +69,6 @@ DictationProcessingPicker::DictationProcessingPicker(MacModel &model, QWidget *p
 
     m_formatMenu = new PickerButton(this);
     m_formatMenu->setObjectName(u"mac.format"_s);
-    m_formatMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont semibold = m_formatMenu->font();
     semibold.setWeight(QFont::DemiBold);
     m_formatMenu->setFont(semibold);
@@ -127,7 +126,7 @@ void DictationProcessingPicker::refresh()
                                  : u"dictation format and output language"_s);
     const OutputShape format = m_model.store()->shape(m_model.shapeID());
     m_formatMenu->setText(MacBrand::literalAmpersands(format.chipLabel()));
-    m_formatMenu->setIcon(Symbol::icon(format.symbolName()));
+    m_formatMenu->setSymbol(format.symbolName());
     m_formatMenu->setAccessibleName(u"format, "_s + format.name);
     setEnabled(!m_model.busy() && m_model.captureState() == MacModel::CaptureState::idle);
 }

@@ -4,12 +4,12 @@
 
 class QLabel;
 class QMenu;
-class QToolButton;
 
 namespace talmora {
 
 class MacModel;
 class MacOutputLanguageMenu;
+class PickerButton;
 
 // The draft's format and output-language row: "defaults" when the app in front has saved
 // choices of its own, the format menu (formats, then the current format's tone, capitals and
@@ -28,7 +28,7 @@ private:
 
     MacModel &m_model;
     QLabel *m_defaultsLabel = nullptr;
-    QToolButton *m_formatMenu = nullptr;
+    PickerButton *m_formatMenu = nullptr;
     MacOutputLanguageMenu *m_languageMenu = nullptr;
 };
 

@@ -87,7 +87,6 @@ MacOutputLanguageMenu::MacOutputLanguageMenu(MacModel &model, QWidget *parent)
     : PickerButton(parent), m_model(model)
 {
     setObjectName(u"mac.targetLanguage"_s);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(this);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu, m_model); });
     setMenu(menu);

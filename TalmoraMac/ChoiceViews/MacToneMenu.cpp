@@ -16,7 +16,6 @@ namespace talmora {
 MacToneMenu::MacToneMenu(MacModel &model, QWidget *parent) : PickerButton(parent), m_model(model)
 {
     setObjectName(u"mac.tone"_s);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(this);
     // Built when it opens: a row chosen from it would otherwise be deleted while it runs.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu, m_model); });

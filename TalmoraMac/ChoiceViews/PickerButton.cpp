@@ -1,15 +1,24 @@
 #include "ChoiceViews/PickerButton.h"
 
+#include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace talmora {
 
 namespace {
 
-constexpr int pickerArrowGap = 2;
+constexpr int leading = 14;
+constexpr int trailing = 12;
+constexpr int symbolSize = 16;
+constexpr int chevronSize = 12;
+constexpr int gap = 6;
+constexpr int faceHeight = 30;
 
 } // namespace
 
@@ -20,39 +29,54 @@ PickerButton::PickerButton(QWidget *parent) : QToolButton(parent)
     setFont(TypeScale::font(TypeScale::body));
 }
 
-int PickerButton::arrowWidth() const
+MacButton::Kind PickerButton::kind() const
 {
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    return style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    return autoRaise() ? MacButton::Kind::quiet : MacButton::Kind::outline;
+}
+
+void PickerButton::setSymbol(const QString &symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+int PickerButton::titleWidth() const
+{
+    return fontMetrics().size(Qt::TextHideMnemonic, text()).width();
+}
+
+QRectF PickerButton::chevronRect() const
+{
+    return {double(width() - trailing - chevronSize), (height() - chevronSize) / 2.0,
+            chevronSize, chevronSize};
 }
 
 QSize PickerButton::sizeHint() const
 {
-    const QSize button = QToolButton::sizeHint();
-    return {button.width() + arrowWidth() + pickerArrowGap, button.height()};
+    const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + gap;
+    return {leading + symbolWidth + titleWidth() + gap + chevronSize + trailing,
+            std::max(faceHeight, fontMetrics().height())};
 }
 
 void PickerButton::paintEvent(QPaintEvent *)
 {
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    option.features &= ~QStyleOptionToolButton::HasMenu;
-    const int arrow = arrowWidth();
-
-    // The button's face over the whole width, the title in the part left of the arrow.
-    QStyleOptionToolButton face = option;
-    face.text.clear();
-    face.icon = QIcon();
-    painter.drawComplexControl(QStyle::CC_ToolButton, face);
-    QStyleOptionToolButton title = option;
-    title.rect = option.rect.adjusted(0, 0, -(arrow + pickerArrowGap), 0);
-    painter.drawControl(QStyle::CE_ToolButtonLabel, title);
-
-    QStyleOption indicator = option;
-    indicator.rect = QRect(title.rect.right() + 1, option.rect.top(), arrow, option.rect.height());
-    painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, indicator);
+    QPainter painter(this);
+    const MacButton::Look colours = MacButton::paintFace(painter, *this, kind());
+    double left = leading;
+    if (!m_symbol.isEmpty()) {
+        Symbol::paint(painter, m_symbol,
+                      QRectF(left, (height() - symbolSize) / 2.0, symbolSize, symbolSize),
+                      colours.title);
+        left += symbolSize + gap;
+    }
+    // A title carries "&&" for each "&" it shows (see MacBrand::literalAmpersands).
+    painter.setPen(colours.title);
+    painter.drawText(QRectF(left, 0, titleWidth() + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
+    Symbol::paint(painter, u"chevron.down"_s, chevronRect(), colours.title);
 }
 
 } // namespace talmora

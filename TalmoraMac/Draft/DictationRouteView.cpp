@@ -4,7 +4,6 @@
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
-#include "Draft/DraftKit.h"
 #include "Model/MacModel.h"
 #include "WritingChoices/DictationRoute.h"
 
@@ -35,7 +34,7 @@ DictationRouteView::DictationRouteView(MacModel &model, bool destinationAware, b
                                   colours.secondaryText, true, m_destinationRow);
     m_destination->setObjectName(u"mac.route.destination"_s);
     row->addWidget(m_destination);
-    m_useDefaults = DraftKit::plainButton(u"use defaults"_s, m_destinationRow);
+    m_useDefaults = Pieces::textButton(u"use defaults"_s, m_destinationRow);
     m_useDefaults->setObjectName(u"mac.route.useDefaults"_s);
     connect(m_useDefaults, &QAbstractButton::clicked, this,
             [this] { m_model.clearWritingChoicesForApp(); });

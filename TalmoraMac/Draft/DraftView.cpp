@@ -12,7 +12,6 @@
 #include "Draft/DictationRouteView.h"
 #include "Draft/DictationRow.h"
 #include "Draft/DraftEditor.h"
-#include "Draft/DraftKit.h"
 #include "Draft/DraftToolbar.h"
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
@@ -143,7 +142,7 @@ QWidget *DraftView::makeAppRouteLine()
                                    MacBrand::palette().secondaryText, true, line);
     m_appRouteText->setObjectName(u"mac.route.destinationPreview"_s);
     row->addWidget(m_appRouteText);
-    QAbstractButton *useDefaults = DraftKit::plainButton(u"use defaults"_s, line);
+    QAbstractButton *useDefaults = Pieces::textButton(u"use defaults"_s, line);
     useDefaults->setObjectName(u"mac.draft.useDefaults"_s);
     connect(useDefaults, &QAbstractButton::clicked, this,
             [this] { m_model.clearWritingChoicesForApp(); });

@@ -3,17 +3,20 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "ChoiceViews/MacOutputLanguageMenu.h"
 #include "ChoiceViews/MacToneMenu.h"
+#include "ChoiceViews/PickerButton.h"
 #include "Shared/SharedStore.h"
 
 #include "Model/ModelTestEnvironment.h"
 #include "support/CustomChoices.h"
 #include "support/ShownText.h"
+#include "support/WindowPictures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -94,6 +97,33 @@ TEST_F(ChoiceViewsTest, AFormatRowSetsTheFormatAndTheMenuShowsIt)
     EXPECT_TRUE(again.findChild<QAction *>(u"mac.format.email"_s)->isChecked());
     EXPECT_FALSE(again.findChild<QAction *>(u"mac.format.message"_s)->isChecked());
     EXPECT_NE(row(again, u"preferences for "_s + chosen.name), nullptr);
+}
+
+// The pickers wear the kit's face in both appearances: on a dark page no light face of the
+// desktop's style, and after the title the kit's chevron in the title's ink.
+TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
+{
+    DictationProcessingPicker picker(*model);
+    picker.show();
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(test::appearancePalette(original, dark));
+        QCoreApplication::processEvents();
+        for (auto *button : picker.findChildren<PickerButton *>()) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QColor page = QApplication::palette().color(QPalette::Window);
+            const QImage image = test::drawnImage(*button, page);
+            // Inside the capsule, before the title: the page shows through the outlined face.
+            const QColor face = test::colourAt(image, {6, button->height() / 2});
+            EXPECT_TRUE(test::sameColour(face, page)) << face.name().toStdString();
+            const QRect chevron = button->chevronRect().toAlignedRect();
+            const QImage drawn = image.copy(QRect(chevron.topLeft() * 2, chevron.size() * 2));
+            // Its thin antialiased strokes come near the ink, not onto it.
+            EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
+        }
+    }
 }
 
 TEST_F(ChoiceViewsTest, OnlyTheUsersOwnFormatsGoUnderMoreFormats)
