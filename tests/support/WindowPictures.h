@@ -64,8 +64,10 @@ inline std::optional<QString> picturesFolder(const QString &area)
 // The widget as the screen would show it (at twice the pixels), on `backdrop`.
 inline QImage drawnImage(QWidget &widget, const QColor &backdrop)
 {
-    // What the window shows once the event loop has laid it out.
-    QCoreApplication::processEvents();
+    // What the window shows once the event loop has laid it out: a nested layout's request
+    // reaches the layout above it only on a later pass.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(backdrop);
