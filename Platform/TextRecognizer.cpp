@@ -1,8 +1,6 @@
 #include "TextRecognizer.h"
 
-#include "linux/TesseractTextRecognizer.h"
-
-#include <QCoreApplication>
+#include "linux/ModuleTextRecognizer.h"
 
 #include <atomic>
 
@@ -11,15 +9,9 @@ namespace talmora {
 namespace {
 std::atomic<TextRecognizer *> installedRecognizer{nullptr};
 
-TesseractTextRecognizer &platformRecognizer()
+TextRecognizer &platformRecognizer()
 {
-    static TesseractTextRecognizer recognizer;
-    // Loaded languages hold word lists from Tesseract's own cache, a static made after this
-    // one and so destroyed before it at exit: they go with the application object instead.
-    [[maybe_unused]] static const bool releasedWithTheApplication = [] {
-        qAddPostRoutine([] { platformRecognizer().releaseEngines(); });
-        return true;
-    }();
+    static ModuleTextRecognizer recognizer(QStringLiteral(TALMORA_TEXT_MODULE));
     return recognizer;
 }
 } // namespace

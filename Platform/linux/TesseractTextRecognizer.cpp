@@ -7,6 +7,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +45,17 @@ QRectF normalisedBox(const tesseract::PageIterator &iterator, const QImage &imag
     const double width = image.width();
     const double height = image.height();
     return QRectF(left / width, top / height, (right - left) / width, (bottom - top) / height);
+}
+
+// Debian's Tesseract asks OpenMP for a team of threads in its recognition loops, which costs two
+// to three times the processor for no gain. OpenMP comes in with Qt's own libraries and reads its
+// environment before main() runs, so the limit is set on each reading's thread instead: parallel
+// regions that thread starts run on it alone. A limit the user gave OpenMP is kept.
+void readOnThisThreadAlone()
+{
+    static const bool userLimit = qEnvironmentVariableIsSet("OMP_THREAD_LIMIT");
+    if (!userLimit)
+        omp_set_max_active_levels(0);
 }
 
 } // namespace
@@ -108,6 +121,7 @@ QString TesseractTextRecognizer::dataName(const QString &language)
 std::expected<TesseractTextRecognizer::Loan, TextRecognizerError>
 TesseractTextRecognizer::borrow(const QString &dataName) const
 {
+    readOnThisThreadAlone();
     {
         const std::lock_guard lock(m_lock);
         const auto idle = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto &engine) {

@@ -231,31 +231,6 @@ TEST_F(ProgramTest, TermAndIntEndItThroughItsQuitPath)
     }
 }
 
-// The text recogniser's OpenMP reads its thread limit as the process starts: the program runs
-// with one thread whatever the environment it was started from, and keeps a limit it was given.
-TEST_F(ProgramTest, ItRunsWithOneRecognitionThread)
-{
-    TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::WindowManager);
-    for (const QString &given : {QString(), u"3"_s}) {
-        QProcessEnvironment env = environment();
-        env.remove(u"OMP_THREAD_LIMIT"_s);
-        if (!given.isEmpty())
-            env.insert(u"OMP_THREAD_LIMIT"_s, given);
-        start(first, {}, env);
-        QByteArray log;
-        TALMORA_ASSERT_EVENTUALLY(
-            (log += first.readAllStandardError()).contains("launched: the shortcuts are listening"),
-            30000);
-        QFile environ(u"/proc/%1/environ"_s.arg(first.processId()));
-        ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
-        const QList<QByteArray> variables = environ.readAll().split('\0');
-        const QByteArray expected = "OMP_THREAD_LIMIT=" + (given.isEmpty() ? "1" : given.toUtf8());
-        EXPECT_TRUE(variables.contains(expected)) << expected.toStdString();
-        first.terminate();
-        ASSERT_TRUE(first.waitForFinished(20000));
-    }
-}
-
 // The tray's own program on the desktop, stopped when it goes.
 class Tray
 {

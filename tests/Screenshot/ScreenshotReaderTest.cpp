@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QLoggingCategory>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,47 @@ TEST_F(ScreenshotReaderStepsTest, AnUnreadRegionMakesTheReadoutDoubtful)
     EXPECT_EQ(readNow(jpegOf(ChatPicture{kChat}.draw())),
               ScreenshotReadout::image(Reason::lowConfidence));
 }
+
+// Debian's Tesseract would read with a thread per core for no gain: a reading stays on its own
+// thread, unless the user gave OpenMP a limit of their own. OpenMP takes its environment as a
+// process starts, so each case reads in a process of its own.
+struct ReadingThreadsCase
+{
+    const char *name;
+    const char *userLimit; // nullptr: none
+    int startedThreads;
+};
+
+constexpr ReadingThreadsCase kReadingThreadsCases[] = {
+    {"OnItsOwnThreadWithoutALimit", nullptr, 0},
+    {"WithinTheUsersLimit", "2", 1},
+};
+
+class ReadingThreadsTest : public ::testing::TestWithParam<ReadingThreadsCase>
+{
+};
+
+TEST_P(ReadingThreadsTest, StartsOnlyTheThreadsAllowed)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"OMP_THREAD_LIMIT"_s);
+    if (GetParam().userLimit)
+        environment.insert(u"OMP_THREAD_LIMIT"_s, QString::fromLatin1(GetParam().userLimit));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(TALMORA_TEXT_READING_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(60'000));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    // The lines read, then the threads the reading started.
+    const QList<QByteArray> printed = probe.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_GT(printed[0].toInt(), 0) << "nothing was read";
+    EXPECT_EQ(printed[1].toInt(), GetParam().startedThreads);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextRecognizer, ReadingThreadsTest,
+                         ::testing::ValuesIn(kReadingThreadsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ScreenshotReaderTest, AspectFollowsTheOrientation)
 {
