@@ -364,11 +364,13 @@ InsertionTarget::makeReceipt(const std::optional<QString> &valueRead, const Inse
         trimmingTrailingLineBreaks(*valueRead) != trimmingTrailingLineBreaks(expected) ||
         valueRead->size() < target.replacement.location + text.size())
         return nullptr;
-    const auto focused = ax().focusedElement(target.app.processIdentifier);
-    if (!focused || *focused != target.element)
-        return nullptr;
+    // The selection first: the focus question drops what is known of the field, its text
+    // interface among it, which the selection would then ask for again.
     const auto selection = readSelection(target.element, valueRead);
     if (!selection)
+        return nullptr;
+    const auto focused = ax().focusedElement(target.app.processIdentifier);
+    if (!focused || *focused != target.element)
         return nullptr;
     return std::make_shared<Receipt>(
         target.app, target.element, *valueRead, *selection,

@@ -292,6 +292,22 @@ TEST_F(Insertion, AFocusMovedToAnotherFieldLeavesTheCapturedOneAlone)
     EXPECT_EQ(accessibility.node(u"/other"_s)->value, u"other!"_s);
 }
 
+// A receipt promises that the inserted text can be taken back out of that field: a focus that
+// left the field as the text landed leaves the text in, without one.
+TEST_F(Insertion, AFocusLeavingAsTheTextLandsLeavesNoReceipt)
+{
+    const auto target = capture();
+    addField(u"other"_s, {5, 0}, u"/other"_s);
+    field().reformat = [this](const QString &text) {
+        accessibility.setFocus(kTarget, u"/other"_s);
+        return text;
+    };
+    const auto result = insert(target, u"!"_s);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->receipt, nullptr);
+    EXPECT_EQ(field().value, u"hello! world"_s);
+}
+
 TEST_F(Insertion, WithThisApplicationInFrontTheTargetIsBroughtForward)
 {
     const auto target = capture();
