@@ -476,10 +476,12 @@ InsertionTarget::fieldInsert(QString text, std::shared_ptr<InsertionTarget> fiel
     if (field->method == Method::paste)
         co_return co_await pasteInsert(text, field, expected, false);
 
+    const Instant setBegan = now();
     if (checked)
         ax().setCheckedSelectedText(field->element, text, *checked);
     else
         ax().setSelectedText(field->element, text);
+    field->logInsertionStage(QStringLiteral("text_set"), setBegan);
     for (int read = 1;; ++read) {
         const auto current = ax().value(field->element);
         if (current != field->value)

@@ -64,7 +64,7 @@ TEST_F(Insertion, DirectAtTheCaretLeavesAReceipt)
     EXPECT_EQ(receipt->selection, (Range{11, 0}));
     EXPECT_EQ(receipt->original, QString());
     EXPECT_EQ(receipt->method, Method::direct);
-    EXPECT_EQ(stages, (QStringList{u"foreground"_s, u"target_check"_s}));
+    EXPECT_EQ(stages, (QStringList{u"foreground"_s, u"target_check"_s, u"text_set"_s}));
     EXPECT_TRUE(keys.posted().isEmpty());
     EXPECT_EQ(board.plainText(), userClipboard);
 }
