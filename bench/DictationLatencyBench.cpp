@@ -68,10 +68,10 @@ const std::vector<QByteArray> ownStages{"preparation", "local_cleanup", "recover
 const QByteArray besideInsertion = "recovery_save";
 
 // The insertion's own stages, as far as its path logs them: a direct insertion logs the first
-// three, and its set and read-back are the rest of the insertion.
+// four, and its read-back and receipt are the rest of the insertion.
 const std::vector<QByteArray> insertionStages{
-    "foreground",     "target_check",   "before_text",       "modifier_release",
-    "clipboard_save", "paste_dispatch", "paste_confirmation"};
+    "foreground",       "target_check",   "before_text",    "text_set",
+    "modifier_release", "clipboard_save", "paste_dispatch", "paste_confirmation"};
 
 std::map<std::string, std::vector<Split>> splits;
 
@@ -288,7 +288,7 @@ double betweenStages(const Split &split)
     return split.ownWork - stages;
 }
 
-// The insertion less its logged stages: a direct insertion's set and read-back.
+// The insertion less its logged stages: a direct insertion's read-back and receipt.
 double insertionRest(const Split &split)
 {
     double stages = 0;
@@ -329,7 +329,7 @@ void printSplits()
             std::printf(" %s %.3f", stage.constData(), median(runs, [&](const Split &s) {
                             return s.insertionStages.at(stage.toStdString());
                         }));
-        std::printf(" set_and_read_back %.3f", median(runs, insertionRest));
+        std::printf(" read_back_and_receipt %.3f", median(runs, insertionRest));
         std::printf("\naim: our own work under 10 ms: %s\n", own < 10 ? "met" : "not met");
     }
 }

@@ -133,15 +133,18 @@ std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
 
 // Qt counts text offsets in UTF-16 units; GTK and the others count code points. The toolkit
 // is a property of the application's root: Qt answers nothing for it on other elements.
-bool countsUtf16(AtspiAccessible *accessible)
+// Absent when the application could not be asked.
+std::optional<bool> asksInUtf16(AtspiAccessible *accessible)
 {
     ErrorSlot error;
     GObjectPtr<AtspiAccessible> application(
         atspi_accessible_get_application(accessible, error.out()));
     if (!application)
-        return false;
+        return std::nullopt;
     ErrorSlot nameError;
     GCharPtr name(atspi_accessible_get_toolkit_name(application.get(), nameError.out()));
+    if (nameError.failed())
+        return std::nullopt;
     return name && qstricmp(name.get(), "Qt") == 0;
 }
 
@@ -310,7 +313,7 @@ std::optional<bool> editableIn(AtspiAccessible *accessible, AtspiStateSet *state
 
 // Replaces the toolkit's selection (or inserts at its caret) and leaves the caret after the
 // text. The selection is read here, at the write, so the text replaces what is selected now.
-bool replaceSelection(AtspiAccessible *accessible, const QString &text)
+bool replaceSelection(AtspiAccessible *accessible, const QString &text, bool utf16)
 {
     GObjectPtr<AtspiText> textInterface(atspi_accessible_get_text_iface(accessible));
     GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
@@ -327,7 +330,6 @@ bool replaceSelection(AtspiAccessible *accessible, const QString &text)
             return false;
     }
     const QByteArray utf8 = text.toUtf8();
-    const bool utf16 = countsUtf16(accessible);
     if (!text.isEmpty()) {
         // The length counts UTF-16 units in Qt; GTK counts bytes and takes -1 for all of them.
         ErrorSlot error;
@@ -571,19 +573,12 @@ std::optional<QString> AtspiAccessibility::value(const Element &element)
 
 std::optional<Accessibility::Range> AtspiAccessibility::selectedRange(const Element &element)
 {
-    AtspiAccessible *accessible = atspiOf(element);
-    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
-    if (!text)
-        return std::nullopt;
-    const auto selection = toolkitSelection(text.get());
-    if (!selection)
-        return std::nullopt;
-    if (countsUtf16(accessible))
-        return utf16Range(*selection, nullptr);
-    const auto contents = readText(accessible);
+    if (countsUtf16(element))
+        return selectedRangeIn(element, QString());
+    const auto contents = readText(atspiOf(element));
     if (!contents)
         return std::nullopt;
-    return utf16Range(*selection, &*contents);
+    return selectedRangeIn(element, *contents);
 }
 
 std::optional<Accessibility::Range> AtspiAccessibility::selectedRangeIn(const Element &element,
@@ -596,7 +591,7 @@ std::optional<Accessibility::Range> AtspiAccessibility::selectedRangeIn(const El
     const auto selection = toolkitSelection(text.get());
     if (!selection)
         return std::nullopt;
-    return utf16Range(*selection, countsUtf16(accessible) ? nullptr : &value);
+    return utf16Range(*selection, countsUtf16(element) ? nullptr : &value);
 }
 
 std::optional<bool> AtspiAccessibility::isSelectedRangeSettable(const Element &element)
@@ -613,7 +608,7 @@ bool AtspiAccessibility::setSelectedRange(const Element &element, Range range)
         return false;
     qsizetype start = range.location;
     qsizetype end = range.location + range.length;
-    if (!countsUtf16(accessible)) {
+    if (!countsUtf16(element)) {
         const auto contents = readText(accessible);
         if (!contents)
             return false;
@@ -648,7 +643,7 @@ bool AtspiAccessibility::setSelectedText(const Element &element, const QString &
 {
     if (!isSelectedTextSettable(element).value_or(false))
         return false;
-    return replaceSelection(atspiOf(element), text);
+    return replaceSelection(atspiOf(element), text, countsUtf16(element));
 }
 
 bool AtspiAccessibility::setCheckedSelectedText(const Element &element, const QString &text,
@@ -656,7 +651,7 @@ bool AtspiAccessibility::setCheckedSelectedText(const Element &element, const QS
 {
     if (checked.secure || !checked.editable.value_or(false))
         return false;
-    return replaceSelection(atspiOf(element), text);
+    return replaceSelection(atspiOf(element), text, countsUtf16(element));
 }
 
 Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)
@@ -680,8 +675,21 @@ Accessibility::FieldState AtspiAccessibility::fieldState(const Element &element)
         return field;
     field.value = QString::fromUtf8(contents.get());
     if (const auto selection = toolkitSelection(text.get()))
-        field.selection = utf16Range(*selection, countsUtf16(accessible) ? nullptr : &*field.value);
+        field.selection = utf16Range(*selection, countsUtf16(element) ? nullptr : &*field.value);
     return field;
+}
+
+bool AtspiAccessibility::countsUtf16(const Element &element)
+{
+    // An application's bus name is never given to another while the bus runs, and its toolkit
+    // does not change: once answered, the answer holds for every later question.
+    const auto known = m_countsUtf16.constFind(element.application);
+    if (known != m_countsUtf16.constEnd())
+        return *known;
+    const std::optional<bool> utf16 = asksInUtf16(atspiOf(element));
+    if (utf16 && !element.application.isEmpty())
+        m_countsUtf16.insert(element.application, *utf16);
+    return utf16.value_or(false);
 }
 
 } // namespace talmora

@@ -50,6 +50,8 @@ public:
 
 private:
     void followFocusReports();
+    // Whether the element's toolkit counts text offsets in UTF-16 units.
+    bool countsUtf16(const Element &element);
     std::optional<Element> reportedFocus(qint64 processIdentifier) const;
 
     bool m_trusted = false;
@@ -60,6 +62,8 @@ private:
     };
     std::shared_ptr<Switch> m_switch = std::make_shared<Switch>();
     QHash<qint64, Element> m_lastFocused;
+    // Whether each application, by its bus name, counts in UTF-16 units.
+    QHash<QString, bool> m_countsUtf16;
     // The element of each process that last reported gaining the keyboard focus on the bus;
     // shared with the bus's listener, which outlives nothing it needs.
     std::shared_ptr<QHash<qint64, Element>> m_focusReports;

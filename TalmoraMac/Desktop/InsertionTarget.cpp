@@ -364,11 +364,13 @@ InsertionTarget::makeReceipt(const std::optional<QString> &valueRead, const Inse
         trimmingTrailingLineBreaks(*valueRead) != trimmingTrailingLineBreaks(expected) ||
         valueRead->size() < target.replacement.location + text.size())
         return nullptr;
-    const auto focused = ax().focusedElement(target.app.processIdentifier);
-    if (!focused || *focused != target.element)
-        return nullptr;
+    // The selection first: the focus question drops what is known of the field, its text
+    // interface among it, which the selection would then ask for again.
     const auto selection = readSelection(target.element, valueRead);
     if (!selection)
+        return nullptr;
+    const auto focused = ax().focusedElement(target.app.processIdentifier);
+    if (!focused || *focused != target.element)
         return nullptr;
     return std::make_shared<Receipt>(
         target.app, target.element, *valueRead, *selection,
@@ -474,10 +476,12 @@ InsertionTarget::fieldInsert(QString text, std::shared_ptr<InsertionTarget> fiel
     if (field->method == Method::paste)
         co_return co_await pasteInsert(text, field, expected, false);
 
+    const Instant setBegan = now();
     if (checked)
         ax().setCheckedSelectedText(field->element, text, *checked);
     else
         ax().setSelectedText(field->element, text);
+    field->logInsertionStage(QStringLiteral("text_set"), setBegan);
     for (int read = 1;; ++read) {
         const auto current = ax().value(field->element);
         if (current != field->value)

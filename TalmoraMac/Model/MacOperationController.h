@@ -14,7 +14,6 @@
 #include <QLatin1StringView>
 #include <QLoggingCategory>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 #include <QUuid>
 
@@ -27,6 +26,7 @@
 namespace talmora {
 
 class MacSpeechSource;
+class PriorityLatch;
 
 // Runs the operations that turn words into text, one at a time: listening through a speech
 // source, preparing the words, the local clean-up or the AI rewrite, the result for review,
@@ -172,7 +172,7 @@ private:
     QCoro::Task<> insertResult(QUuid id, std::stop_token stop, Keeping keeping = {});
     // Starts keeping the result on its way into another application.
     Keeping keepWhileInserting(const MacOperationResult &result);
-    QCoro::Task<> keep(MacOperationResult result, std::shared_ptr<QPromise<void>> durable);
+    QCoro::Task<> keep(MacOperationResult result, std::shared_ptr<PriorityLatch> durable);
     QCoro::Task<> undoInsertion(MacOperationResult result, QUuid id, std::stop_token stop);
 
     // The live words, else the request's source, else nothing.

@@ -1,11 +1,9 @@
 #include "Model/MacOperationController.h"
 
 #include "Desktop/MacDestination.h"
+#include "Shared/PriorityLatch.h"
 
 #include <QPointer>
-#include <QPromise>
-
-#include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,9 +22,9 @@ QCoro::Task<> awaitKept(std::shared_ptr<QCoro::Task<>> kept)
     co_await *kept;
 }
 
-QCoro::Task<> awaitDurable(QFuture<void> durable)
+QCoro::Task<> awaitDurable(std::shared_ptr<PriorityLatch> durable)
 {
-    co_await durable;
+    co_await *durable;
 }
 
 } // namespace
@@ -34,24 +32,21 @@ QCoro::Task<> awaitDurable(QFuture<void> durable)
 MacOperationController::Keeping
 MacOperationController::keepWhileInserting(const MacOperationResult &result)
 {
-    // The keeping starts now and runs on while the insertion asks its questions of the field.
-    auto durable = std::make_shared<QPromise<void>>();
-    durable->start();
-    const QFuture<void> madeDurable = durable->future();
-    const auto kept = std::make_shared<QCoro::Task<>>(keep(result, std::move(durable)));
-    return {[madeDurable] { return awaitDurable(madeDurable); },
-            [kept] { return awaitKept(kept); }};
+    // The keeping starts now and runs on while the insertion asks its questions of the field;
+    // the text goes in the moment the words are durable, ahead of the redraws queued meanwhile.
+    const auto durable = std::make_shared<PriorityLatch>();
+    const auto kept = std::make_shared<QCoro::Task<>>(keep(result, durable));
+    return {[durable] { return awaitDurable(durable); }, [kept] { return awaitKept(kept); }};
 }
 
 QCoro::Task<> MacOperationController::keep(MacOperationResult result,
-                                           std::shared_ptr<QPromise<void>> durable)
+                                           std::shared_ptr<PriorityLatch> durable)
 {
     const QPointer<MacOperationController> self(this);
     const Clock::time_point saveBegan = Clock::now();
-    const auto madeDurable = [durable] {
-        if (!durable->future().isFinished())
-            durable->finish();
-    };
+    // Called on the store's thread once the commit returns, and here again after the keep: the
+    // latch opens only once.
+    const auto madeDurable = [durable] { durable->open(); };
     if (onKeep) {
         const auto handle = onKeep;
         co_await handle(result, madeDurable);

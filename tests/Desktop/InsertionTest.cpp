@@ -64,7 +64,7 @@ TEST_F(Insertion, DirectAtTheCaretLeavesAReceipt)
     EXPECT_EQ(receipt->selection, (Range{11, 0}));
     EXPECT_EQ(receipt->original, QString());
     EXPECT_EQ(receipt->method, Method::direct);
-    EXPECT_EQ(stages, (QStringList{u"foreground"_s, u"target_check"_s}));
+    EXPECT_EQ(stages, (QStringList{u"foreground"_s, u"target_check"_s, u"text_set"_s}));
     EXPECT_TRUE(keys.posted().isEmpty());
     EXPECT_EQ(board.plainText(), userClipboard);
 }
@@ -126,8 +126,9 @@ TEST_F(Insertion, IgnoredDirectSetFallsBackToPaste)
                                                      {u"org.nspasteboard.TransientType"_s, {}}}));
     EXPECT_EQ(board.plainText(), userClipboard);
     EXPECT_EQ(stages,
-              (QStringList{u"foreground"_s, u"target_check"_s, u"modifier_release"_s,
-                           u"clipboard_save"_s, u"paste_dispatch"_s, u"paste_confirmation"_s}));
+              (QStringList{u"foreground"_s, u"target_check"_s, u"text_set"_s,
+                           u"modifier_release"_s, u"clipboard_save"_s, u"paste_dispatch"_s,
+                           u"paste_confirmation"_s}));
 }
 
 // The mend: a direct set that the field applies only after the wait has given up is found
@@ -290,6 +291,22 @@ TEST_F(Insertion, AFocusMovedToAnotherFieldLeavesTheCapturedOneAlone)
     ASSERT_TRUE(result && result->receipt);
     EXPECT_EQ(field().value, u"hello world"_s);
     EXPECT_EQ(accessibility.node(u"/other"_s)->value, u"other!"_s);
+}
+
+// A receipt promises that the inserted text can be taken back out of that field: a focus that
+// left the field as the text landed leaves the text in, without one.
+TEST_F(Insertion, AFocusLeavingAsTheTextLandsLeavesNoReceipt)
+{
+    const auto target = capture();
+    addField(u"other"_s, {5, 0}, u"/other"_s);
+    field().reformat = [this](const QString &text) {
+        accessibility.setFocus(kTarget, u"/other"_s);
+        return text;
+    };
+    const auto result = insert(target, u"!"_s);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->receipt, nullptr);
+    EXPECT_EQ(field().value, u"hello! world"_s);
 }
 
 TEST_F(Insertion, WithThisApplicationInFrontTheTargetIsBroughtForward)
