@@ -125,7 +125,7 @@ TEST_P(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite
         },
         int(std::chrono::milliseconds(kTimeout).count())))
         << program.log().toStdString();
-    EXPECT_TRUE(widgets.waitFor(ATSPI_ROLE_FILLER, u"Please send the report today."_s))
+    EXPECT_TRUE(widgets.waitFor(ATSPI_ROLE_LABEL, u"Please send the report today."_s))
         << "the preview shows the rewrite";
     screenImage().save(folder + u"/quick-panel-preview.png"_s);
     // The digit's release ends its grab; the field's focus report follows a moment later.

@@ -360,7 +360,7 @@ protected:
         const QString selection =
             requestsTo(u"/v1/transform"_s).last().json().value(u"text"_s).toString();
         EXPECT_TRUE(selection.contains(kDictationReply)) << selection.toStdString();
-        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_FILLER, kRewrite))
+        EXPECT_TRUE(widgets().waitFor(ATSPI_ROLE_LABEL, kRewrite))
             << "the preview does not show the rewrite";
         EXPECT_TRUE(field->hasFocus());
 
