@@ -155,11 +155,12 @@ QSize MacButton::sizeHint() const
             std::max(m_large ? 38 : 30, fontMetrics().height())};
 }
 
-MacButton::Look MacButton::paintFace(QPainter &painter, const QAbstractButton &button, Kind kind)
+MacButton::Look MacButton::paintFace(QPainter &painter, const QWidget &control, Kind kind,
+                                     bool pressed)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const Look colours = look(kind, button.isEnabled(), button.isDown(), MacBrand::palette());
-    const QRectF bounds = button.rect();
+    const Look colours = look(kind, control.isEnabled(), pressed, MacBrand::palette());
+    const QRectF bounds = control.rect();
     if (colours.fill) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(*colours.fill);
@@ -167,13 +168,13 @@ MacButton::Look MacButton::paintFace(QPainter &painter, const QAbstractButton &b
     }
     if (colours.border)
         painter.fillPath(MacBrand::pillRing(bounds, 1), *colours.border);
-    MacBrand::paintFocusRing(painter, button, bounds);
+    MacBrand::paintFocusRing(painter, control, bounds);
     return colours;
 }
 
 MacButton::Look MacButton::paintCapsule(QPainter &painter) const
 {
-    return paintFace(painter, *this, m_kind);
+    return paintFace(painter, *this, m_kind, isDown());
 }
 
 void MacButton::paintEvent(QPaintEvent *)

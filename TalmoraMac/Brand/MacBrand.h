@@ -102,9 +102,9 @@ public:
     };
     // The colours of a kind in a state.
     static Look look(Kind kind, bool enabled, bool pressed, const MacBrand::Palette &palette);
-    // Paints a kind's capsule over the whole of a button, for its state and with the focus ring;
+    // Paints a kind's capsule over the whole of a control, for its state and with the focus ring;
     // its title goes on it in the returned look's colour. The kit's pickers wear the same face.
-    static Look paintFace(QPainter &painter, const QAbstractButton &button, Kind kind);
+    static Look paintFace(QPainter &painter, const QWidget &control, Kind kind, bool pressed);
 
     QSize sizeHint() const override;
 

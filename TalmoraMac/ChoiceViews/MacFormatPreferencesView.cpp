@@ -1,6 +1,7 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/MacComboBox.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
@@ -9,7 +10,6 @@
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -40,14 +40,14 @@ MacFormatPreferencesView::MacFormatPreferencesView(MacModel &model, QWidget *par
     auto *choices = new QHBoxLayout;
     choices->setSpacing(16);
     choices->addWidget(new MacToneMenu(model, this));
-    m_casing = new QComboBox(this);
+    m_casing = new MacComboBox(this);
     m_casing->setObjectName(u"mac.casing"_s);
     m_casing->setAccessibleName(u"capitals"_s);
     for (const Casing casing : ChoiceTexts::casings())
         m_casing->addItem(ChoiceTexts::casingPanelText(casing));
     choices->addWidget(new QLabel(u"capitals"_s, this));
     choices->addWidget(m_casing);
-    m_punctuation = new QComboBox(this);
+    m_punctuation = new MacComboBox(this);
     m_punctuation->setObjectName(u"mac.punctuation"_s);
     m_punctuation->setAccessibleName(u"punctuation"_s);
     for (const PunctuationStyle punctuation : ChoiceTexts::punctuations())

@@ -1,26 +1,11 @@
 #include "ChoiceViews/PickerButton.h"
 
-#include "Brand/Symbol.h"
+#include "Brand/PickerFace.h"
 #include "Brand/TypeScale.h"
 
 #include <QPainter>
 
-#include <algorithm>
-
-using namespace Qt::StringLiterals;
-
 namespace talmora {
-
-namespace {
-
-constexpr int leading = 14;
-constexpr int trailing = 12;
-constexpr int symbolSize = 16;
-constexpr int chevronSize = 12;
-constexpr int gap = 6;
-constexpr int faceHeight = 30;
-
-} // namespace
 
 PickerButton::PickerButton(QWidget *parent) : QToolButton(parent)
 {
@@ -43,40 +28,22 @@ void PickerButton::setSymbol(const QString &symbol)
     update();
 }
 
-int PickerButton::titleWidth() const
-{
-    return fontMetrics().size(Qt::TextHideMnemonic, text()).width();
-}
-
 QRectF PickerButton::chevronRect() const
 {
-    return {double(width() - trailing - chevronSize), (height() - chevronSize) / 2.0,
-            chevronSize, chevronSize};
+    return PickerFace::chevronRect(rect());
 }
 
 QSize PickerButton::sizeHint() const
 {
-    const int symbolWidth = m_symbol.isEmpty() ? 0 : symbolSize + gap;
-    return {leading + symbolWidth + titleWidth() + gap + chevronSize + trailing,
-            std::max(faceHeight, fontMetrics().height())};
+    return PickerFace::size(fontMetrics(),
+                            fontMetrics().size(Qt::TextHideMnemonic, text()).width(),
+                            !m_symbol.isEmpty());
 }
 
 void PickerButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const MacButton::Look colours = MacButton::paintFace(painter, *this, kind());
-    double left = leading;
-    if (!m_symbol.isEmpty()) {
-        Symbol::paint(painter, m_symbol,
-                      QRectF(left, (height() - symbolSize) / 2.0, symbolSize, symbolSize),
-                      colours.title);
-        left += symbolSize + gap;
-    }
-    // A title carries "&&" for each "&" it shows (see MacBrand::literalAmpersands).
-    painter.setPen(colours.title);
-    painter.drawText(QRectF(left, 0, titleWidth() + 1, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
-    Symbol::paint(painter, u"chevron.down"_s, chevronRect(), colours.title);
+    PickerFace::paint(painter, *this, kind(), isDown(), {text(), m_symbol});
 }
 
 } // namespace talmora

@@ -32,8 +32,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int titleWidth() const;
-
     QString m_symbol;
 };
 

@@ -3,6 +3,7 @@
 #include "GeneralSettings/GeneralSettingsView.h"
 
 #include "Brand/MacBrand.h"
+#include "Brand/MacComboBox.h"
 #include "Brand/SettingsKit.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
@@ -16,7 +17,6 @@
 #include "Model/MacModel.h"
 #include "Shared/SharedStore.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -52,7 +52,7 @@ void GeneralSettingsView::buildWritingPreferences(QVBoxLayout *page)
     rows->addWidget(new DictationRouteProblem(m_model, false, section));
     rows->addWidget(new MacFormatPreferencesView(m_model, section));
 
-    m_outputLanguage = new QComboBox(section);
+    m_outputLanguage = new MacComboBox(section);
     m_outputLanguage->setObjectName(u"mac.settings.outputLanguage"_s);
     for (const TargetLanguage language : TargetLanguage::allCases())
         m_outputLanguage->addItem(ChoiceTexts::outputLanguageTitle(language), language.toRaw());
@@ -107,7 +107,7 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
     auto *section = new FormSection(u"speech"_s, this);
     QVBoxLayout *rows = section->rows();
 
-    m_spokenLanguage = new QComboBox(section);
+    m_spokenLanguage = new MacComboBox(section);
     m_spokenLanguage->setObjectName(u"mac.settings.spokenLanguage"_s);
     for (const SpokenLanguage &language : SpokenLanguage::all())
         m_spokenLanguage->addItem(language.name, language.code);
@@ -117,7 +117,7 @@ void GeneralSettingsView::buildSpeech(QVBoxLayout *page)
         SettingsKit::label(u"i speak"_s, TypeScale::font(TypeScale::body), SettingsKit::Tone::ink),
         m_spokenLanguage, section));
 
-    m_speechRoute = new QComboBox(section);
+    m_speechRoute = new MacComboBox(section);
     m_speechRoute->setObjectName(u"mac.settings.speechRoute"_s);
     m_speechRoute->addItem(u"on this computer · English"_s, false);
     m_speechRoute->addItem(u"online · every language"_s, true);
@@ -156,7 +156,7 @@ void GeneralSettingsView::showSpeechRoute()
 
 void GeneralSettingsView::buildMicrophoneRows(FormSection *section)
 {
-    m_microphonePicker = new QComboBox(section);
+    m_microphonePicker = new MacComboBox(section);
     m_microphonePicker->setObjectName(u"mac.settings.microphone"_s);
     connect(m_microphonePicker, &QComboBox::activated, this, [this](int index) {
         m_model.setMicrophoneID(m_microphonePicker->itemData(index).toUInt());

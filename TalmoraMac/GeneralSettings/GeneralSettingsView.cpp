@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Brand/MacBrand.h"
+#include "Brand/MacComboBox.h"
 #include "Brand/SettingsKit.h"
 #include "Brand/TypeScale.h"
 #include "Defaults.h"
@@ -14,7 +15,6 @@
 #include "Vocabulary/NotificationCenter.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -333,7 +333,7 @@ void GeneralSettingsView::showAppChoices()
 void GeneralSettingsView::buildPill(QVBoxLayout *page)
 {
     auto *section = new FormSection(u"the pill"_s, this);
-    m_placementPicker = new QComboBox(section);
+    m_placementPicker = new MacComboBox(section);
     m_placementPicker->setObjectName(u"mac.settings.placement"_s);
     m_placementPicker->addItem(u"at the top of the screen"_s, u"notch"_s);
     m_placementPicker->addItem(u"at the bottom of the screen"_s, u"bottom"_s);

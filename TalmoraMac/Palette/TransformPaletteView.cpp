@@ -1,5 +1,6 @@
 #include "Palette/TransformPaletteView.h"
 
+#include "Brand/MacComboBox.h"
 #include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
@@ -10,7 +11,6 @@
 #include "Palette/TransformPalette.h"
 #include "Shared/SharedStore.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -213,7 +213,7 @@ QWidget *TransformPaletteView::makeFormatOptions()
     auto *picker = new QHBoxLayout;
     picker->addWidget(toned(PaletteKit::label(u"turn into"_s, PaletteKit::font(13), Tone::ink),
                             Tone::ink));
-    m_format = new QComboBox;
+    m_format = new MacComboBox;
     m_format->setObjectName(u"mac.transform.format"_s);
     m_format->setAccessibleName(u"turn into"_s);
     MacModel &model = m_palette.model();
@@ -243,7 +243,7 @@ QWidget *TransformPaletteView::makeLanguageOptions()
     picker->setContentsMargins(0, 0, 0, 0);
     picker->addWidget(toned(
         PaletteKit::label(u"translate to"_s, PaletteKit::font(13), Tone::ink), Tone::ink));
-    m_language = new QComboBox;
+    m_language = new MacComboBox;
     m_language->setObjectName(u"mac.transform.language"_s);
     m_language->setAccessibleName(u"translate to"_s);
     m_language->addItem(u"choose a language…"_s);

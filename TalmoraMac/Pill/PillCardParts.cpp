@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace talmora {
 
 PillHeadElidedText::PillHeadElidedText(const QFont &font, QWidget *parent) : QWidget(parent)

@@ -1,3 +1,4 @@
+#include "Brand/PickerFace.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/MacFormatPreferencesView.h"
@@ -11,12 +12,14 @@
 #include "support/ShownText.h"
 #include "support/WindowPictures.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,43 @@ TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
             const QImage drawn = image.copy(QRect(chevron.topLeft() * 2, chevron.size() * 2));
             // Its thin antialiased strokes come near the ink, not onto it.
             EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
+        }
+    }
+}
+
+// The combo boxes wear the same face: on a dark page no light face of the desktop's style, the
+// kit's chevron in the title's ink at the trailing end, and on the one with the keyboard focus
+// the kit's ring in the desktop's highlight.
+TEST_F(ChoiceViewsTest, AComboBoxWearsTheKitsFaceChevronAndRingInLightAndDark)
+{
+    MacFormatPreferencesView view(*model);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *casing = view.findChild<QComboBox *>(u"mac.casing"_s);
+    ASSERT_NE(casing, nullptr);
+    casing->setFocus();
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(test::appearancePalette(original, dark));
+        QCoreApplication::processEvents();
+        for (const QString name : {u"mac.casing"_s, u"mac.punctuation"_s}) {
+            SCOPED_TRACE(name.toStdString());
+            auto *box = view.findChild<QComboBox *>(name);
+            ASSERT_NE(box, nullptr);
+            const QColor page = QApplication::palette().color(QPalette::Window);
+            const QImage image = test::drawnImage(*box, page);
+            const QColor face = test::colourAt(image, {8, box->height() / 2});
+            EXPECT_TRUE(test::sameColour(face, page)) << face.name().toStdString();
+            const QRect chevron = PickerFace::chevronRect(box->rect()).toAlignedRect();
+            const QImage drawn = image.copy(QRect(chevron.topLeft() * 2, chevron.size() * 2));
+            EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
+            // The ring runs along the capsule's leading edge, 2 points wide.
+            const QColor edge = test::colourAt(image, {1, box->height() / 2});
+            const QColor ring = box->palette().color(QPalette::Highlight);
+            EXPECT_EQ(test::sameColour(edge, ring), box == casing) << edge.name().toStdString();
         }
     }
 }
