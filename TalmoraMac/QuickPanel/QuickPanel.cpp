@@ -62,7 +62,7 @@ void QuickPanel::setCardShape(const QRectF &card, double radius)
     QPainterPath path;
     path.addRoundedRect(card, radius, radius);
     const QRegion region(path.toFillPolygon().toPolygon());
-    if (!m_desktop || !m_desktop->composited()) {
+    if (!m_desktop || !m_composited) {
         setMask(region);
         return;
     }
@@ -84,6 +84,8 @@ void QuickPanel::prepareForDesktop()
     m_desktop->showOnAllDesktops(window);
     m_desktop->setStates(window, {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE",
                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    // Asked once per showing, not at each frame of a stage change: it is a round trip.
+    m_composited = m_desktop->composited();
     const QRectF card = std::exchange(m_card, QRectF());
     if (!card.isNull())
         setCardShape(card, QuickTransformView::cardRadius);

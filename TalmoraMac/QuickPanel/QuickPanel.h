@@ -48,6 +48,8 @@ private:
     QuickTransformView *m_view = nullptr;
     QRectF m_card;
     std::unique_ptr<X11FloatingWindow> m_desktop;
+    // Whether a compositing manager ran when the panel was last shown.
+    bool m_composited = false;
 };
 
 } // namespace talmora

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -324,6 +325,41 @@ void QuickTransformView::reportFrames()
     }
 }
 
+QMargins QuickTransformView::shadowMargins()
+{
+    const int corner = shadowSpread + int(cardRadius) + 1;
+    return {corner, corner, corner, corner};
+}
+
+// A soft shadow below the card: black at 0.32 spread over 16, 8 down. Drawn once around a card
+// just large enough for its corners, and stretched along the card's straight edges: its layers
+// are the same all along them.
+const QPixmap &QuickTransformView::shadow()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_shadow.isNull() && m_shadow.devicePixelRatio() == ratio)
+        return m_shadow;
+    const QMargins margins = shadowMargins();
+    // Two points between the corners: the middle, stretched under the card.
+    const QSize size(margins.left() + margins.right() + 2, margins.top() + margins.bottom() + 2);
+    m_shadow = QPixmap(size * ratio);
+    m_shadow.setDevicePixelRatio(ratio);
+    m_shadow.fill(Qt::transparent);
+    QPainter painter(&m_shadow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF card = QRectF(QPointF(), size).adjusted(shadowSpread, shadowSpread,
+                                                         -shadowSpread, -shadowSpread);
+    for (int step = shadowSpread; step > 0; step -= 2) {
+        QPainterPath spread;
+        spread.addRoundedRect(card.adjusted(-step, -step, step, step), cardRadius + step,
+                              cardRadius + step);
+        painter.setBrush(QColor(0, 0, 0, int(0.32 * 255 / 8 * (1.0 - step / 17.0))));
+        painter.drawPath(spread);
+    }
+    return m_shadow;
+}
+
 void QuickTransformView::paintEvent(QPaintEvent *)
 {
     if (!m_content)
@@ -333,15 +369,12 @@ void QuickTransformView::paintEvent(QPaintEvent *)
     const QRectF drawn = drawnCardRect();
     QPainterPath card;
     card.addRoundedRect(drawn, cardRadius, cardRadius);
-    // A soft shadow below the card: black at 0.32 spread over 16, 8 down.
+    qDrawBorderPixmap(&painter,
+                      drawn.translated(0, 8)
+                          .adjusted(-shadowSpread, -shadowSpread, shadowSpread, shadowSpread)
+                          .toRect(),
+                      shadowMargins(), shadow());
     painter.setPen(Qt::NoPen);
-    for (int step = 16; step > 0; step -= 2) {
-        QPainterPath spread;
-        spread.addRoundedRect(drawn.translated(0, 8).adjusted(-step, -step, step, step),
-                              cardRadius + step, cardRadius + step);
-        painter.setBrush(QColor(0, 0, 0, int(0.32 * 255 / 8 * (1.0 - step / 17.0))));
-        painter.drawPath(spread);
-    }
     painter.setBrush(QuickKit::ink());
     painter.drawPath(card);
     painter.setBrush(Qt::NoBrush);

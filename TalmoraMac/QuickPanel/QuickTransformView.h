@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPixmap>
 #include <QRectF>
 #include <QVariantAnimation>
@@ -66,6 +67,9 @@ private:
     void followStageChange(double progress);
     void endStageChange();
     void paintLeaving(QPainter &painter, const QPainterPath &card, const QRectF &drawn) const;
+    static constexpr int shadowSpread = 16;
+    static QMargins shadowMargins();
+    const QPixmap &shadow();
 
     QuickTransformController &m_controller;
     // The stages' pages by stage, built once; the one shown.
@@ -80,6 +84,8 @@ private:
     // The stage change under way: the last stage's content as it was drawn, fading out.
     QVariantAnimation *m_stageChange = nullptr;
     QPixmap m_leaving;
+    // The card's shadow, drawn once for the screen's pixel ratio.
+    QPixmap m_shadow;
     QRectF m_leavingRect;
     double m_stageProgress = 1;
     int m_scrollSerial = 0;
