@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Step = MacOperations::Phase;
@@ -61,6 +63,19 @@ QMenu *submenu(const QMenu &menu, const QString &prefix)
         if (action->menu() && action->text().startsWith(prefix))
             return action->menu();
     return nullptr;
+}
+
+// Runs the check under the light and then the dark appearance, and restores the application's.
+void inEachAppearance(const std::function<void(bool dark)> &check)
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(test::appearancePalette(original, dark));
+        QCoreApplication::processEvents();
+        check(dark);
+    }
 }
 
 class ChoiceViewsTest : public testing::Test, public test::ModelTestEnvironment
@@ -108,12 +123,7 @@ TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
 {
     DictationProcessingPicker picker(*model);
     picker.show();
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        QApplication::setPalette(test::appearancePalette(original, dark));
-        QCoreApplication::processEvents();
+    inEachAppearance([&](bool dark) {
         for (auto *button : picker.findChildren<PickerButton *>()) {
             SCOPED_TRACE(button->objectName().toStdString());
             const QColor page = QApplication::palette().color(QPalette::Window);
@@ -126,7 +136,7 @@ TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
             // Its thin antialiased strokes come near the ink, not onto it.
             EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
         }
-    }
+    });
 }
 
 // The combo boxes wear the same face: on a dark page no light face of the desktop's style, the
@@ -141,12 +151,7 @@ TEST_F(ChoiceViewsTest, AComboBoxWearsTheKitsFaceChevronAndRingInLightAndDark)
     auto *casing = view.findChild<QComboBox *>(u"mac.casing"_s);
     ASSERT_NE(casing, nullptr);
     casing->setFocus();
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        QApplication::setPalette(test::appearancePalette(original, dark));
-        QCoreApplication::processEvents();
+    inEachAppearance([&](bool dark) {
         for (const QString name : {u"mac.casing"_s, u"mac.punctuation"_s}) {
             SCOPED_TRACE(name.toStdString());
             auto *box = view.findChild<QComboBox *>(name);
@@ -163,7 +168,7 @@ TEST_F(ChoiceViewsTest, AComboBoxWearsTheKitsFaceChevronAndRingInLightAndDark)
             const QColor ring = box->palette().color(QPalette::Highlight);
             EXPECT_EQ(test::sameColour(edge, ring), box == casing) << edge.name().toStdString();
         }
-    }
+    });
 }
 
 TEST_F(ChoiceViewsTest, OnlyTheUsersOwnFormatsGoUnderMoreFormats)
