@@ -208,6 +208,7 @@ TEST_F(PaletteView, ChipsFollowTheAccessibilitySettings)
     }
 }
 
+// The format and language pickers are drawn in both appearances too.
 TEST_F(PaletteView, TheOptionsFollowTheChip)
 {
     open();
@@ -221,10 +222,12 @@ TEST_F(PaletteView, TheOptionsFollowTheChip)
     EXPECT_EQ(shown(), QStringList{u"format"_s});
     EXPECT_EQ(shownText(u"mac.transform.formatSummary"_s), view().formatSummary());
     EXPECT_TRUE(view().formatSummary().startsWith(u"natural · "_s));
+    render(u"format-options"_s);
     state().selectAction(MacTransformAction::custom);
     EXPECT_EQ(shown(), QStringList{u"instruction"_s});
     state().selectAction(MacTransformAction::translate);
     EXPECT_EQ(shown(), QStringList{u"language"_s});
+    render(u"language-options"_s);
     auto *language = find<QComboBox>(u"mac.transform.language"_s);
     EXPECT_EQ(language->itemText(0), u"choose a language…"_s);
     language->setCurrentIndex(3);
