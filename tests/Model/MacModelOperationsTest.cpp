@@ -107,6 +107,10 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
     EXPECT_EQ(destination->field, text);
     EXPECT_EQ(reader->history(), history);
+    // Nor does a record of the final words land after it.
+    EXPECT_EQ(changeCounter(database), before + 1);
+    EXPECT_FALSE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
 }
 
 // The commit runs beside the insertion's checks, and the text waits for it: while another
