@@ -107,10 +107,30 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
     EXPECT_EQ(destination->field, text);
     EXPECT_EQ(reader->history(), history);
-    // Nor does a record of the final words land after it.
+}
+
+// Final words the record does not hold yet go into the result's commit: no write of their own
+// lands beside it, before it or after it (where it would bring back words the history holds).
+TEST_F(MacModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
+{
+    makeWiredModel();
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const QString database = reader->accountData().path();
+    const auto speech = std::make_shared<FakeSpeechSource>();
+    const auto destination = std::make_shared<FakeDestination>();
+    ASSERT_NO_FATAL_FAILURE(listenUntilHeard(destination, speech, *reader));
+    const quint32 before = changeCounter(database);
+
+    speech->finalWords = u"meet me at noon sharp"_s;
+    controller.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+    QTest::qWait(100);
+
     EXPECT_EQ(changeCounter(database), before + 1);
     EXPECT_FALSE(
         reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    EXPECT_EQ(model->recovery(), QString());
 }
 
 // The commit runs beside the insertion's checks, and the text waits for it: while another
