@@ -2,7 +2,8 @@
 // desktop session: the built program as scripts/run starts it, a GTK field focused, the key
 // held with XTest while espeak-ng speaks into the virtual microphone. Each iteration's time
 // is split, from the program's own stage lines, into the recogniser's finish (key release to
-// the final words) and our own work after it (preparation, local clean-up, history, insertion);
+// the final words) and our own work after it (the views and the model taking the final words,
+// preparation, local clean-up, history, insertion);
 // both are printed beside each other, with the release-to-text time the benchmark saw itself.
 // Once with the full model, as the released program runs, and once with a grammar of the
 // sentence (a development setting), whose recogniser finishes sooner. Another build of the

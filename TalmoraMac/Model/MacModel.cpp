@@ -329,6 +329,10 @@ void MacModel::connectOperations()
         if (self)
             self->handlePartial(text);
     };
+    handlers.finalWords = [self](const QString &text) {
+        if (self)
+            self->handleFinalWords(text);
+    };
     handlers.level = [self](float level) {
         if (self)
             self->handleLevel(level);

@@ -471,6 +471,8 @@ public:
     void cancelRunningOperation();
     const std::optional<QDateTime> &recordingSince() const { return m_recordingSince; }
     void handlePartial(const QString &text);
+    // The final words: shown at once; their recovery record goes with the result's commit.
+    void handleFinalWords(const QString &text);
     void handleProblem(const QString &text);
     void handleResult(const MacOperations::Result &result);
     // The meter falls by at most 18 % per level and rises at once.
@@ -516,13 +518,15 @@ public:
     QCoro::Task<std::expected<void, HistoryWriteError>>
     keepResultOnStoreThread(std::optional<QString> draft, QList<DictationResult> records,
                             QString recovery);
-    // The scratchpad and device-local values that keeping a draft and a recovery writes.
+    // The scratchpad and device-local values that keeping a draft and a recovery writes. An
+    // unsaved recovery record goes with them: from then on it is that commit's to write, and no
+    // write of its own may land after it.
     struct Keeping
     {
         std::optional<QString> scratchpad;
         QList<std::pair<QString, std::optional<QByteArray>>> localValues;
     };
-    Keeping keeping(const std::optional<QString> &draft, const QString &recovery) const;
+    Keeping takeKeeping(const std::optional<QString> &draft, const QString &recovery);
     // Shows the result's text as the draft; stored says whether the account database holds it.
     void placeDraft(const QString &text, bool stored);
     void operationStateChanged(MacOperations::Phase phase);
@@ -756,6 +760,8 @@ private:
     void keepLongDraftWithAccount();
     std::optional<QString> accountLongDraft();
     void setRecovery(const QString &text);
+    // The final words' recovery record, when no commit has taken it along yet.
+    void writeUnsavedRecovery();
     // Keeps the draft in history, then puts the text in its place; false, with the draft
     // left as it was, when the history write failed.
     bool replaceDraftKeepingOld(const QString &text);
@@ -925,6 +931,9 @@ private:
     std::optional<std::pair<QUuid, QString>> m_resultMessage;
     QString m_liveText;
     QString m_recovery;
+    // The recovery holds words that its record does not yet: the next commit of a result takes
+    // them along, or writeUnsavedRecovery writes them alone.
+    bool m_recoveryUnsaved = false;
     // The draft as the account store last held it: a reload replaces only a draft that equals
     // it, so nothing typed and not yet stored is lost.
     QString m_storedDraft;

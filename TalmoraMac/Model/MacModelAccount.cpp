@@ -119,6 +119,8 @@ void MacModel::resetAccountState()
 
 bool MacModel::loadAccount()
 {
+    // Words heard under the account current until now stay with it.
+    writeUnsavedRecovery();
     m_sync->configure(std::nullopt, std::nullopt, std::nullopt);
     const std::optional<QString> userID = m_session ? m_session->userId : std::nullopt;
     const std::optional<AccountContext> context =

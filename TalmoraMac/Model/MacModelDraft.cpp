@@ -239,6 +239,7 @@ bool MacModel::copyResult(const std::optional<QUuid> &id)
 void MacModel::setRecovery(const QString &text)
 {
     publish(m_recovery, text, &MacModel::recoveryChanged);
+    m_recoveryUnsaved = false;
     const std::optional<QByteArray> bytes =
         text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
     m_store->accountData().setLocalValue(bytes, QString(recoveryValueName), std::nullopt);
@@ -298,6 +299,23 @@ void MacModel::handlePartial(const QString &text)
 {
     publish(m_liveText, text, &MacModel::liveTextChanged);
     setRecovery(text);
+}
+
+void MacModel::handleFinalWords(const QString &text)
+{
+    publish(m_liveText, text, &MacModel::liveTextChanged);
+    publish(m_recovery, text, &MacModel::recoveryChanged);
+    // A record of its own would be a commit ahead of the result's, which the text waits for: the
+    // result that follows at once takes it along. Only words nothing has kept by the next turn
+    // of the event loop (a rewrite still running) are written alone.
+    m_recoveryUnsaved = true;
+    QMetaObject::invokeMethod(this, &MacModel::writeUnsavedRecovery, Qt::QueuedConnection);
+}
+
+void MacModel::writeUnsavedRecovery()
+{
+    if (m_recoveryUnsaved)
+        setRecovery(m_recovery);
 }
 
 void MacModel::handleProblem(const QString &text)
@@ -412,6 +430,8 @@ void MacModel::applyArchive(const MacOperations::Result &result, Archive archive
     m_applyingOperation = true;
     std::optional<QString> historyProblem;
     if (!written) {
+        // The recovery record that went with the commit did not land either: written alone.
+        setRecovery(m_recovery);
         // The old draft is nowhere else: it stays, and the replacement does not happen.
         if (archive.archivesOldDraft) {
             archive.draftProblem = written.error().message;
@@ -497,8 +517,8 @@ DictationResult MacModel::resultRecord(const MacOperations::Result &result, cons
     return record;
 }
 
-MacModel::Keeping MacModel::keeping(const std::optional<QString> &draft,
-                                    const QString &recovery) const
+MacModel::Keeping MacModel::takeKeeping(const std::optional<QString> &draft,
+                                        const QString &recovery)
 {
     Keeping keeping;
     if (draft && draft->size() <= maxDraftLength) {
@@ -506,7 +526,8 @@ MacModel::Keeping MacModel::keeping(const std::optional<QString> &draft,
         // A draft back within the limit is the synced draft again: no long copy stays behind.
         keeping.localValues.append({QString(longDraftValueName), std::nullopt});
     }
-    if (recovery != m_recovery)
+    const bool unsaved = std::exchange(m_recoveryUnsaved, false);
+    if (recovery != m_recovery || unsaved)
         keeping.localValues.append(
             {QString(recoveryValueName),
              recovery.isEmpty() ? std::nullopt : std::optional<QByteArray>(recovery.toUtf8())});
@@ -517,7 +538,7 @@ std::expected<void, HistoryWriteError> MacModel::keepResult(const std::optional<
                                                             const QList<DictationResult> &records,
                                                             const QString &recovery)
 {
-    const Keeping kept = keeping(draft, recovery);
+    const Keeping kept = takeKeeping(draft, recovery);
     if (!kept.scratchpad && records.isEmpty() && kept.localValues.isEmpty())
         return {};
     AccountDataStore &data = m_store->accountData();
@@ -532,7 +553,7 @@ QCoro::Task<std::expected<void, HistoryWriteError>>
 MacModel::keepResultOnStoreThread(std::optional<QString> draft, QList<DictationResult> records,
                                   QString recovery)
 {
-    const Keeping kept = keeping(draft, recovery);
+    const Keeping kept = takeKeeping(draft, recovery);
     if (!kept.scratchpad && records.isEmpty() && kept.localValues.isEmpty())
         co_return std::expected<void, HistoryWriteError>{};
     // The store outlives the write even when the model goes meanwhile.

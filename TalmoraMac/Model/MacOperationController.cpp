@@ -159,11 +159,15 @@ void MacOperationController::handleFinish(const QString &text, const std::option
     if (!runNotice && !m_finishing)
         runNotice = QString(cutShortText);
     dropSpeech();
-    setPartial(text);
-    if (onPartial)
-        onPartial(text);
+    // Our own work after the final words counts from here, what the views and the model do with
+    // them included.
     if (m_finishing)
         logStage("final_transcript"_L1, m_stageBegan);
+    setPartial(text);
+    if (onFinalWords)
+        onFinalWords(text);
+    else if (onPartial)
+        onPartial(text);
     // The speech-start task is done with its work; it is replaced, not cancelled. The user waits
     // from here: the run starts at once rather than after whatever else is queued (the views
     // looking at the last words, paints), and goes as far as it can before anything else runs.
@@ -406,6 +410,7 @@ std::optional<MacOperations::Result> MacOperationController::currentResult() con
 void MacOperationController::setHandlers(Handlers handlers)
 {
     onPartial = handlers.partial;
+    onFinalWords = handlers.finalWords;
     onLevel = handlers.level;
     onFeedback = handlers.feedback;
     onProblem = handlers.problem;

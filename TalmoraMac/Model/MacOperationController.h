@@ -91,6 +91,8 @@ public:
     // onResult takes it.
     std::function<QCoro::Task<>(const MacOperationResult &, std::function<void()> durable)> onKeep;
     std::function<void(const QString &)> onPartial;
+    // The final words; when unset, onPartial takes them.
+    std::function<void(const QString &)> onFinalWords;
     std::function<void(float)> onLevel;
     std::function<void(const QString &)> onProblem;
     std::function<void(MacFeedbackCue)> onFeedback;

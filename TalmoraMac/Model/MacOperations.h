@@ -60,7 +60,7 @@ public:
         QString visibleText() const;
     };
 
-    // The model's handlers, called on the main thread: live and final words, the microphone
+    // The model's handlers, called on the main thread: live words, final words, the microphone
     // level, the sound cue of a moment of the operation, why a new operation was refused, every
     // result, and every change of the state. A result about to go into another application goes
     // to keep instead of result: keep calls durable once the result is durable (or could not be
@@ -69,6 +69,7 @@ public:
     struct Handlers
     {
         std::function<void(const QString &text)> partial;
+        std::function<void(const QString &text)> finalWords;
         std::function<void(float level)> level;
         std::function<void(MacFeedbackCue cue)> feedback;
         std::function<void(const QString &text)> problem;

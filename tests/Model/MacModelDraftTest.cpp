@@ -5,6 +5,8 @@
 #include "Shared/SharedStore.h"
 #include "fake/FakePasteboard.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -189,6 +191,68 @@ TEST_F(Draft, PartialWordsAreKeptForRecoveryUntilAResultArrives)
     model->handleResult(result(QUuid::createUuid(), u"half a sentence"_s));
     EXPECT_EQ(model->recovery(), QString());
     EXPECT_FALSE(recoveryRecord());
+}
+
+// The final words' record goes into the commit of the result that follows them; nothing of its
+// own lands after that commit, where it would undo what the commit wrote.
+struct FinalWordsCase
+{
+    const char *name;
+    qsizetype length;
+    // What the record holds once the event loop has turned: none when the result took them.
+    bool recordKeepsTheWords;
+};
+
+const FinalWordsCase kFinalWords[] = {
+    {"WordsWithinTheLimitLeaveNoRecord", 15, false},
+    // The history cannot hold the text: the record keeps the words the partial did not have.
+    {"WordsOverTheLimitStayInTheRecord", maxDraftLength + 1, true},
+};
+
+class FinalWords : public Draft, public testing::WithParamInterface<FinalWordsCase>
+{
+};
+
+TEST_P(FinalWords, GoWithTheResultsCommit)
+{
+    const FinalWordsCase &row = GetParam();
+    const QString words = QString(u"half a sentence"_s).leftJustified(row.length, u'a');
+    model->handlePartial(u"half a sen"_s);
+    model->handleFinalWords(words);
+    EXPECT_EQ(model->liveText(), words);
+    EXPECT_EQ(model->recovery(), words);
+
+    model->handleResult(result(QUuid::createUuid(), words));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(recoveryRecord(),
+              row.recordKeepsTheWords ? std::optional(words.toUtf8()) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draft, FinalWords, testing::ValuesIn(kFinalWords),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// While a rewrite runs, nothing keeps the final words: they are written on their own.
+TEST_F(Draft, FinalWordsNoResultTakesAreWrittenAlone)
+{
+    model->handlePartial(u"half a sen"_s);
+    model->handleFinalWords(u"half a sentence"_s);
+
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(recoveryRecord(), QByteArray("half a sentence"));
+}
+
+// Loading an account reads the recovery back from its record: the final words heard under the
+// account until then are in that record first.
+TEST_F(Draft, FinalWordsAreWrittenBeforeAnAccountLoads)
+{
+    model->handleFinalWords(u"half a sentence"_s);
+
+    model->loadAccount();
+
+    EXPECT_EQ(recoveryRecord(), QByteArray("half a sentence"));
+    EXPECT_EQ(model->recovery(), u"half a sentence"_s);
 }
 
 TEST_F(Draft, RecoveredWordsReplaceTheDraftKeepingIt)

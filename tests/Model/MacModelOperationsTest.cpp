@@ -109,6 +109,30 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     EXPECT_EQ(reader->history(), history);
 }
 
+// Final words the record does not hold yet go into the result's commit: no write of their own
+// lands beside it, before it or after it (where it would bring back words the history holds).
+TEST_F(MacModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
+{
+    makeWiredModel();
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    ASSERT_TRUE(reader);
+    const QString database = reader->accountData().path();
+    const auto speech = std::make_shared<FakeSpeechSource>();
+    const auto destination = std::make_shared<FakeDestination>();
+    ASSERT_NO_FATAL_FAILURE(listenUntilHeard(destination, speech, *reader));
+    const quint32 before = changeCounter(database);
+
+    speech->finalWords = u"meet me at noon sharp"_s;
+    controller.stopListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().isAtRest(); }, 20'000));
+    QTest::qWait(100);
+
+    EXPECT_EQ(changeCounter(database), before + 1);
+    EXPECT_FALSE(
+        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    EXPECT_EQ(model->recovery(), QString());
+}
+
 // The commit runs beside the insertion's checks, and the text waits for it: while another
 // process holds the database's write lock, nothing goes in; once it lets go, the words are
 // durable and then inserted.
