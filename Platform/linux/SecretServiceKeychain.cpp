@@ -80,10 +80,12 @@ Attributes attributesOf(const Keychain::Query &query)
     return attributes;
 }
 
-std::expected<Service, Keychain::Status> connect()
+// An encrypted session costs a key exchange (most of a read's time); only the calls that move a
+// secret open one.
+std::expected<Service, Keychain::Status> connect(SecretServiceFlags flags = SECRET_SERVICE_NONE)
 {
     GError *raw = nullptr;
-    Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    Service service(secret_service_get_sync(flags, nullptr, &raw));
     const Error error(raw);
     if (!service)
         return std::unexpected(statusOf(error));
@@ -116,12 +118,19 @@ std::expected<QByteArray, Keychain::Status> SecretServiceKeychain::read(const Qu
     auto service = connect();
     if (!service)
         return std::unexpected(service.error());
-    auto items = search(service->get(), query, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    auto items = search(service->get(), query, SECRET_SEARCH_UNLOCK);
     if (!items)
         return std::unexpected(items.error());
     if (!*items)
         return std::unexpected(Status::itemNotFound);
-    const Value secret(secret_item_get_secret(SECRET_ITEM(items->get()->data)));
+    // Loading the secret opens the encrypted session, so a missing item never pays for one.
+    SecretItem *item = SECRET_ITEM(items->get()->data);
+    GError *raw = nullptr;
+    const bool loaded = secret_item_load_secret_sync(item, nullptr, &raw);
+    const Error error(raw);
+    if (!loaded)
+        return std::unexpected(statusOf(error));
+    const Value secret(secret_item_get_secret(item));
     if (!secret)
         return std::unexpected(Status::interactionNotAllowed);
     gsize length = 0;
@@ -131,7 +140,7 @@ std::expected<QByteArray, Keychain::Status> SecretServiceKeychain::read(const Qu
 
 Keychain::Status SecretServiceKeychain::add(const Query &query, const QByteArray &value)
 {
-    auto service = connect();
+    auto service = connect(SECRET_SERVICE_OPEN_SESSION);
     if (!service)
         return service.error();
     auto existing = search(service->get(), query, SECRET_SEARCH_NONE);
@@ -153,7 +162,7 @@ Keychain::Status SecretServiceKeychain::add(const Query &query, const QByteArray
 
 Keychain::Status SecretServiceKeychain::update(const Query &query, const QByteArray &value)
 {
-    auto service = connect();
+    auto service = connect(SECRET_SERVICE_OPEN_SESSION);
     if (!service)
         return service.error();
     auto items = search(service->get(), query, SECRET_SEARCH_UNLOCK);

@@ -33,10 +33,20 @@ void appendLittle16(QByteArray &bytes, quint16 value)
     bytes.append(buffer, 2);
 }
 
+std::map<MacFeedbackCue, QByteArray> renderAll()
+{
+    std::map<MacFeedbackCue, QByteArray> wavs;
+    for (const MacFeedbackCue cue : allFeedbackCues)
+        wavs.emplace(cue, MacFeedback::wavData(cue));
+    return wavs;
+}
+
 } // namespace
 
+// Rendering the sweeps takes several milliseconds of sines and powers: off the program's start.
 MacFeedback::MacFeedback(Sounds &sounds, std::function<double()> now)
-    : m_soundFactory(sounds), m_now(now ? std::move(now) : bootClock)
+    : m_soundFactory(sounds), m_rendered(std::async(std::launch::async, renderAll).share()),
+      m_now(now ? std::move(now) : bootClock)
 {
 }
 
@@ -104,8 +114,8 @@ void MacFeedback::prepareSounds()
 {
     if (!m_sounds.empty())
         return;
-    for (const MacFeedbackCue cue : allFeedbackCues) {
-        if (std::unique_ptr<Sounds::Sound> sound = m_soundFactory.make(wavData(cue)))
+    for (const auto &[cue, wav] : m_rendered.get()) {
+        if (std::unique_ptr<Sounds::Sound> sound = m_soundFactory.make(wav))
             m_sounds.emplace(cue, std::move(sound));
     }
 }

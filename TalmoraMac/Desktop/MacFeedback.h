@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +15,8 @@
 namespace talmora {
 
 // The four sound cues, synthesised as short frequency sweeps and played from memory. One per
-// application, used on the main thread.
+// application, used on the main thread; the sweeps are rendered on a thread of their own from
+// construction, and a cue asked for before they are ready waits for them.
 class MacFeedback final
 {
 public:
@@ -46,6 +48,7 @@ private:
     bool throttled(MacFeedbackCue cue, double now) const;
 
     Sounds &m_soundFactory;
+    std::shared_future<std::map<MacFeedbackCue, QByteArray>> m_rendered;
     std::function<double()> m_now;
     std::map<MacFeedbackCue, std::unique_ptr<Sounds::Sound>> m_sounds;
     std::optional<MacFeedbackCue> m_lastCue;

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,18 +83,18 @@ MeetingSession &MacModel::meeting()
 void MacModel::initialize()
 {
     m_defaults = Defaults::open(QString(localSuite));
-    m_store = SharedStore::create(QString(localSuite));
     // The suite name is fixed and valid; without the user's folders nothing can work.
-    if (!m_defaults || !m_store)
+    if (!m_defaults)
+        qFatal("the local settings suite cannot be opened");
+    std::future<std::optional<AuthSession>> stored = readStoredSession();
+    m_store = SharedStore::create(QString(localSuite));
+    if (!m_store)
         qFatal("the local settings suite cannot be opened");
     m_consent = m_store->hasAISharingConsent();
     m_hintDismissed = m_defaults->boolean(QString(hintDismissedKey)).value_or(false);
     refreshWritingPreferences();
 
-    std::optional<AuthSession> stored;
-    if (!m_defaults->boolean(QString(signedOutKey)).value_or(false))
-        stored = AuthSessionStore::loadStoredSession();
-    setSession(stored);
+    setSession(stored.get());
 
     m_sync = new AccountSync(m_store->accountData(), *m_httpSession, this);
     m_sync->setOnAccountDeleted([self = QPointer<MacModel>(this)] {
@@ -106,6 +107,19 @@ void MacModel::initialize()
     setSpokenLanguage(m_store->spokenLanguage());
     applyStoredPreferences();
     explainRewriteOnce();
+}
+
+// Opening the keyring's encrypted session takes a key exchange with its daemon: the read runs on a
+// thread of its own while the local store opens, and nothing sees the session before it ends.
+// After signing out the keyring is not asked at all, so a locked one asks for no password.
+std::future<std::optional<AuthSession>> MacModel::readStoredSession() const
+{
+    if (m_defaults->boolean(QString(signedOutKey)).value_or(false)) {
+        std::promise<std::optional<AuthSession>> signedOut;
+        signedOut.set_value(std::nullopt);
+        return signedOut.get_future();
+    }
+    return std::async(std::launch::async, &AuthSessionStore::loadStoredSession);
 }
 
 void MacModel::applyStoredPreferences()
@@ -357,6 +371,10 @@ void MacModel::connectOperations()
             self->operationStateChanged(phase);
     };
     m_environment.operations->setHandlers(std::move(handlers));
+}
+
+void MacModel::prepareSoundCues()
+{
     m_feedback->prepareSounds();
 }
 

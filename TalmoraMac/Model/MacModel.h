@@ -39,6 +39,7 @@
 
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -339,6 +340,9 @@ public:
     void setAutomaticInsertion(bool value);
     bool sounds() const { return m_sounds; }
     void setSounds(bool value);
+    // Makes the sound cues ready, so that the first one starts at once; the program asks once it
+    // has launched, and a cue asked for earlier makes them itself.
+    void prepareSoundCues();
     bool cleanup() const { return m_cleanup; }
     void setCleanup(bool value);
     bool cloudSpeech() const { return m_cloudSpeech; }
@@ -740,6 +744,8 @@ Q_SIGNALS:
 
 private:
     void initialize();
+    // The session the keyring keeps, read off the main thread; none after signing out.
+    std::future<std::optional<AuthSession>> readStoredSession() const;
     void applyStoredPreferences();
     QList<InputDevice> inputDevices() const;
     // The chosen device among the present ones: none for the system default, or the

@@ -173,6 +173,7 @@ void AppDelegate::setUpAfterLaunch()
     makePill();
     observeOperation();
     qCInfo(appLog) << "launched: the shortcuts are listening";
+    QMetaObject::invokeMethod(m_model.get(), &MacModel::prepareSoundCues, Qt::QueuedConnection);
 
     connect(&tray(), &SystemTray::availabilityChanged, this, &AppDelegate::trayChanged);
     if (!tray().isAvailable())

@@ -19,7 +19,7 @@ namespace {
 class MacModelSoundsTest : public ModelTestEnvironment, public testing::Test
 {
 protected:
-    // The sound made for the cue, made once when the model started.
+    // The sound made for the cue; the cues are made once, all together.
     const FakeSounds::Record *sound(MacFeedbackCue cue) const
     {
         for (const auto &record : sounds.made) {
@@ -79,7 +79,9 @@ TEST_P(CueEvents, PlayItsCueWhileSoundsAreOn)
 {
     MacModel &ready = makeModel();
     ASSERT_TRUE(operations.handlers.feedback);
-    // Prepared at launch, before any cue, so that the first one starts at once.
+    // Prepared once the program has launched, before any cue, so that the first one starts at
+    // once.
+    ready.prepareSoundCues();
     ASSERT_EQ(sounds.made.size(), allFeedbackCues.size());
 
     GetParam().happen(ready, operations);
@@ -116,6 +118,20 @@ TEST_F(MacModelSoundsTest, TurningSoundsOffSilencesTheCueStillSounding)
     EXPECT_FALSE(sound(MacFeedbackCue::start)->playing);
     operations.handlers.feedback(MacFeedbackCue::stop);
     EXPECT_EQ(sound(MacFeedbackCue::stop)->plays, 0);
+}
+
+// The cues are rendered off the start: none is made before the program asks, and a cue that comes
+// first makes them all and still sounds.
+TEST_F(MacModelSoundsTest, ACueBeforeTheyArePreparedMakesThemAndSounds)
+{
+    makeModel();
+    ASSERT_TRUE(sounds.made.empty());
+
+    operations.handlers.feedback(MacFeedbackCue::failure);
+
+    EXPECT_EQ(sounds.made.size(), allFeedbackCues.size());
+    ASSERT_TRUE(sound(MacFeedbackCue::failure));
+    EXPECT_TRUE(sound(MacFeedbackCue::failure)->playing);
 }
 
 // Turning sounds off forgets the last cue: a success right after a stop would be held back as
