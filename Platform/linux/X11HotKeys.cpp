@@ -28,13 +28,13 @@ Q_LOGGING_CATEGORY(hotKeysLog, "com.kelvanor.talmora.mac.shortcuts")
 unsigned int xModifiers(quint32 modifiers)
 {
     unsigned int mask = 0;
-    if (modifiers & HotKeys::control)
+    if (modifiers & Modifier::ctrl)
         mask |= ControlMask;
-    if (modifiers & HotKeys::shift)
+    if (modifiers & Modifier::shift)
         mask |= ShiftMask;
-    if (modifiers & HotKeys::option)
+    if (modifiers & Modifier::alt)
         mask |= Mod1Mask;
-    if (modifiers & HotKeys::command)
+    if (modifiers & Modifier::super)
         mask |= Mod4Mask;
     return mask;
 }

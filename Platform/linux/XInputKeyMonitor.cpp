@@ -34,18 +34,18 @@ std::optional<quint64> modifierFlag(KeySym keysym)
     switch (keysym) {
     case XK_Shift_L:
     case XK_Shift_R:
-        return KeyEvent::shift;
+        return Modifier::shift;
     case XK_Control_L:
     case XK_Control_R:
-        return KeyEvent::control;
+        return Modifier::ctrl;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
     case XK_Meta_R:
-        return KeyEvent::option;
+        return Modifier::alt;
     case XK_Super_L:
     case XK_Super_R:
-        return KeyEvent::command;
+        return Modifier::super;
     case XK_Caps_Lock:
         return 0;
     default:
