@@ -1,11 +1,11 @@
 #include "linux/XInputKeyMonitor.h"
 
+#include "ShortcutsLog.h"
 #include "linux/MacKeyCodes.h"
 #include "linux/XInputRawEvents.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QWindow>
 
 #include <map>
@@ -24,8 +24,6 @@
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(monitorLog, "com.kelvanor.talmora.mac.shortcuts")
 
 // The event flag a modifier keysym holds; 0 for Caps Lock (a modifier key without one of the
 // four flags) and absent for keys that are no modifier.
@@ -167,7 +165,7 @@ XInputKeyMonitor::XInputKeyMonitor(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     if (const std::optional<XInputRawEvents::Failure> failure = d->raw.failure())
-        qCWarning(monitorLog, "%s: keys cannot be watched", XInputRawEvents::describe(*failure));
+        qCWarning(shortcutsLog, "%s: keys cannot be watched", XInputRawEvents::describe(*failure));
     connect(&d->raw, &XInputRawEvents::pending, this, &XInputKeyMonitor::readEvents);
 }
 

@@ -1,10 +1,10 @@
 #include "Desktop/MacShortcuts.h"
 
 #include "Codec/JsonCodec.h"
+#include "ShortcutsLog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <iterator>
@@ -12,8 +12,6 @@
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "com.kelvanor.talmora.mac.shortcuts")
 
 using Action = MacShortcuts::Action;
 using Binding = MacShortcuts::Binding;
