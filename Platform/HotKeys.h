@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modifier.h"
+
 #include <QObject>
 
 #include <expected>
@@ -28,15 +30,6 @@ public:
         friend bool operator==(const Id &, const Id &) = default;
     };
 
-    // Modifiers of a hot key (the classic hot-key encoding).
-    enum Modifier : quint32
-    {
-        command = 0x100,
-        shift = 0x200,
-        option = 0x800,
-        control = 0x1000,
-    };
-
     enum class Error
     {
         // Another program holds the combination.
@@ -52,7 +45,7 @@ public:
     using QObject::QObject;
 
     // `key` is a virtual key code in the numbering the bindings are stored in (Space 49,
-    // Escape 53); `modifiers` a combination of Modifier.
+    // Escape 53); `modifiers` a combination of Modifier flags (Fn is ignored).
     virtual std::expected<Ref, Error> registerHotKey(quint16 key, quint32 modifiers, Id id) = 0;
     virtual void unregisterHotKey(Ref ref) = 0;
 

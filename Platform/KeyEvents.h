@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modifier.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -11,18 +13,6 @@ namespace talmora {
 class KeyEvents
 {
 public:
-    // Modifier flags, named by their role: `command` is the modifier of the platform's
-    // clipboard shortcuts (Ctrl on Linux), `control` the other shortcut modifier (Super on
-    // Linux); a keyboard without an Fn key the system sees never reports `function`.
-    enum Modifier : quint32
-    {
-        shift = 0x20000,
-        control = 0x40000,
-        option = 0x80000,
-        command = 0x100000,
-        function = 0x800000,
-    };
-
     enum class Key
     {
         paste,          // the paste shortcut (Ctrl+V on Linux)

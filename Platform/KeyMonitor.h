@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modifier.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,20 +15,10 @@ struct KeyEvent
     enum class Type
     {
         keyDown,
-        // A modifier key (Shift, Control, Alt, Super, Caps Lock) went down or up.
+        // A modifier key (Shift, Ctrl, Alt, Super, Caps Lock) went down or up.
         flagsChanged,
         // A pointer button went down; each step of the wheel counts as one. Global only.
         buttonDown,
-    };
-
-    // Modifier flags (the event-flag encoding the bindings are stored in).
-    enum Flag : quint64
-    {
-        shift = 0x20000,
-        control = 0x40000,
-        option = 0x80000,
-        command = 0x100000,
-        function = 0x800000,
     };
 
     // A key that has no number in that numbering.
@@ -34,7 +26,7 @@ struct KeyEvent
 
     Type type = Type::keyDown;
     quint16 keyCode = 0;
-    // Modifiers held by keys other than this event's own key.
+    // Modifiers held by keys other than this event's own key, as Modifier flags.
     quint64 modifierFlags = 0;
     // flagsChanged: whether the key went down.
     bool isDown = true;

@@ -1,17 +1,14 @@
 #include "linux/LoadableModule.h"
 
+#include "linux/SystemLog.h"
+
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 
 namespace talmora {
-
-namespace {
-Q_LOGGING_CATEGORY(moduleLog, "com.kelvanor.talmora.mac.system")
-} // namespace
 
 LoadableModule::LoadableModule(QString path, const char *entryName)
     : m_path(std::move(path)), m_entryName(entryName)
@@ -44,7 +41,7 @@ void LoadableModule::open()
     else
         m_error = m_path + u" has no entry point "_s + QString::fromLatin1(m_entryName);
     if (!m_entry)
-        qCWarning(moduleLog) << "could not open a module:" << m_error;
+        qCWarning(systemLog) << "could not open a module:" << m_error;
 }
 
 } // namespace talmora

@@ -1,9 +1,9 @@
 #include "linux/PulseSystemAudio.h"
 
+#include "SystemAudioLog.h"
 #include "linux/PulseConnection.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <pulse/pulseaudio.h>
 
@@ -12,8 +12,6 @@
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(systemAudioLog, "com.kelvanor.talmora.mac.system-audio")
 
 // 20 ms fragments: the server hands over audio about fifty times a second.
 constexpr pa_usec_t fragmentUsec = 20'000;

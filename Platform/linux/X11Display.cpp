@@ -1,6 +1,6 @@
 #include "linux/X11Display.h"
 
-#include <QLoggingCategory>
+#include "linux/SystemLog.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,12 +10,6 @@
 #include <X11/Xlib.h>
 
 namespace talmora {
-
-namespace {
-
-Q_LOGGING_CATEGORY(x11Log, "com.kelvanor.talmora.mac.system")
-
-} // namespace
 
 struct X11Display::ErrorTrap::State
 {
@@ -72,7 +66,7 @@ int handleError(Display *display, XErrorEvent *event)
             return 0;
         }
     }
-    qCWarning(x11Log, "X error %d on request %d.%d for resource 0x%lx dropped",
+    qCWarning(systemLog, "X error %d on request %d.%d for resource 0x%lx dropped",
               int(error.errorCode), int(error.requestCode), int(error.minorCode), error.resourceId);
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "linux/X11HotKeys.h"
 
+#include "ShortcutsLog.h"
 #include "linux/MacKeyCodes.h"
 #include "linux/X11Display.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -23,18 +23,16 @@ namespace talmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(hotKeysLog, "com.kelvanor.talmora.mac.shortcuts")
-
 unsigned int xModifiers(quint32 modifiers)
 {
     unsigned int mask = 0;
-    if (modifiers & HotKeys::control)
+    if (modifiers & Modifier::ctrl)
         mask |= ControlMask;
-    if (modifiers & HotKeys::shift)
+    if (modifiers & Modifier::shift)
         mask |= ShiftMask;
-    if (modifiers & HotKeys::option)
+    if (modifiers & Modifier::alt)
         mask |= Mod1Mask;
-    if (modifiers & HotKeys::command)
+    if (modifiers & Modifier::super)
         mask |= Mod4Mask;
     return mask;
 }
@@ -114,7 +112,7 @@ struct X11HotKeys::Private
 X11HotKeys::X11HotKeys(QObject *parent) : HotKeys(parent), d(std::make_unique<Private>())
 {
     if (!d->display.isOpen()) {
-        qCWarning(hotKeysLog) << "no X display: global shortcuts are unavailable";
+        qCWarning(shortcutsLog) << "no X display: global shortcuts are unavailable";
         return;
     }
     Display *display = d->display.get();

@@ -1,7 +1,8 @@
 #include "linux/X11Workspace.h"
 
+#include "linux/SystemLog.h"
+
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -15,8 +16,6 @@
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(workspaceLog, "com.kelvanor.talmora.mac.system")
 
 struct XFreeDeleter
 {
@@ -52,7 +51,7 @@ X11Workspace::X11Workspace(const QDBusConnection &systemBus, QObject *parent) : 
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
         SLOT(prepareForSleep(bool)));
     if (!m_display.isOpen()) {
-        qCWarning(workspaceLog, "no X display: the frontmost application is unknown");
+        qCWarning(systemLog, "no X display: the frontmost application is unknown");
         return;
     }
     XSelectInput(m_display.get(), DefaultRootWindow(m_display.get()), PropertyChangeMask);

@@ -1,11 +1,11 @@
 #include "linux/XInputKeyMonitor.h"
 
+#include "ShortcutsLog.h"
 #include "linux/MacKeyCodes.h"
 #include "linux/XInputRawEvents.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QWindow>
 
 #include <map>
@@ -25,8 +25,6 @@ namespace talmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(monitorLog, "com.kelvanor.talmora.mac.shortcuts")
-
 // The event flag a modifier keysym holds; 0 for Caps Lock (a modifier key without one of the
 // four flags) and absent for keys that are no modifier.
 std::optional<quint64> modifierFlag(KeySym keysym)
@@ -34,18 +32,18 @@ std::optional<quint64> modifierFlag(KeySym keysym)
     switch (keysym) {
     case XK_Shift_L:
     case XK_Shift_R:
-        return KeyEvent::shift;
+        return Modifier::shift;
     case XK_Control_L:
     case XK_Control_R:
-        return KeyEvent::control;
+        return Modifier::ctrl;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
     case XK_Meta_R:
-        return KeyEvent::option;
+        return Modifier::alt;
     case XK_Super_L:
     case XK_Super_R:
-        return KeyEvent::command;
+        return Modifier::super;
     case XK_Caps_Lock:
         return 0;
     default:
@@ -167,7 +165,7 @@ XInputKeyMonitor::XInputKeyMonitor(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     if (const std::optional<XInputRawEvents::Failure> failure = d->raw.failure())
-        qCWarning(monitorLog, "%s: keys cannot be watched", XInputRawEvents::describe(*failure));
+        qCWarning(shortcutsLog, "%s: keys cannot be watched", XInputRawEvents::describe(*failure));
     connect(&d->raw, &XInputRawEvents::pending, this, &XInputKeyMonitor::readEvents);
 }
 

@@ -20,20 +20,19 @@ struct ModifierKey
     quint32 flag;
 };
 
-// Ctrl takes the role that Command has elsewhere (the clipboard shortcuts), Super the other
-// shortcut modifier.
+// AltGr and Meta count as Alt: held, either changes a posted key as Alt does.
 constexpr std::array kModifierKeys{
-    ModifierKey{XK_Shift_L, KeyEvents::shift},
-    ModifierKey{XK_Shift_R, KeyEvents::shift},
-    ModifierKey{XK_Control_L, KeyEvents::command},
-    ModifierKey{XK_Control_R, KeyEvents::command},
-    ModifierKey{XK_Alt_L, KeyEvents::option},
-    ModifierKey{XK_Alt_R, KeyEvents::option},
-    ModifierKey{XK_ISO_Level3_Shift, KeyEvents::option},
-    ModifierKey{XK_Meta_L, KeyEvents::option},
-    ModifierKey{XK_Meta_R, KeyEvents::option},
-    ModifierKey{XK_Super_L, KeyEvents::control},
-    ModifierKey{XK_Super_R, KeyEvents::control},
+    ModifierKey{XK_Shift_L, Modifier::shift},
+    ModifierKey{XK_Shift_R, Modifier::shift},
+    ModifierKey{XK_Control_L, Modifier::ctrl},
+    ModifierKey{XK_Control_R, Modifier::ctrl},
+    ModifierKey{XK_Alt_L, Modifier::alt},
+    ModifierKey{XK_Alt_R, Modifier::alt},
+    ModifierKey{XK_ISO_Level3_Shift, Modifier::alt},
+    ModifierKey{XK_Meta_L, Modifier::alt},
+    ModifierKey{XK_Meta_R, Modifier::alt},
+    ModifierKey{XK_Super_L, Modifier::super},
+    ModifierKey{XK_Super_R, Modifier::super},
 };
 
 bool isDown(const std::array<char, 32> &keys, KeyCode code)

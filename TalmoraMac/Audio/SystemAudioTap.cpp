@@ -1,12 +1,8 @@
 #include "Audio/SystemAudioTap.h"
 
-#include <QLoggingCategory>
+#include "SystemAudioLog.h"
 
 namespace talmora {
-
-namespace {
-Q_LOGGING_CATEGORY(tapLog, "com.kelvanor.talmora.mac.system-audio")
-}
 
 SystemAudioTap::SystemAudioTap(SystemAudio &audio)
     : m_audio(audio), m_queueContext(std::make_unique<QObject>())
@@ -49,7 +45,8 @@ std::expected<void, SystemAudioTap::Unavailable> SystemAudioTap::start(Sink sink
         if (listener)
             m_outputListener = std::move(*listener);
         else
-            qCWarning(tapLog) << "default output not followed:" << listener.error().description;
+            qCWarning(systemAudioLog)
+                << "default output not followed:" << listener.error().description;
     });
     if (!built)
         return std::unexpected(Unavailable{});
@@ -74,7 +71,7 @@ bool SystemAudioTap::buildTap()
             Qt::QueuedConnection);
     });
     if (!tap) {
-        qCWarning(tapLog) << "system audio unavailable:" << tap.error().description;
+        qCWarning(systemAudioLog) << "system audio unavailable:" << tap.error().description;
         return false;
     }
     m_tap = std::move(*tap);

@@ -36,11 +36,10 @@ constexpr auto kDeliveryWait = 10ms;
 constexpr int kDeliveryWaits = 50;
 constexpr auto kBlindRestoreAfter = 1s;
 
-// Fn, Option, Control and Shift; Command as well when the paste is the Delete key, which
-// Command would turn into another shortcut.
-constexpr quint32 kModifierMask =
-    KeyEvents::function | KeyEvents::option | KeyEvents::control | KeyEvents::shift;
-constexpr quint32 kEmptyTextModifierMask = kModifierMask | KeyEvents::command;
+// Fn, Alt, Super and Shift; Ctrl as well when the paste is the Delete key, which Ctrl would
+// turn into another shortcut.
+constexpr quint32 kModifierMask = Modifier::fn | Modifier::alt | Modifier::super | Modifier::shift;
+constexpr quint32 kEmptyTextModifierMask = kModifierMask | Modifier::ctrl;
 
 constexpr int kSecureAncestors = 3;
 constexpr int kWebAreaAncestors = 23;

@@ -1,10 +1,10 @@
 #include "Desktop/MacShortcuts.h"
 
 #include "Codec/JsonCodec.h"
+#include "ShortcutsLog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <iterator>
@@ -12,8 +12,6 @@
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "com.kelvanor.talmora.mac.shortcuts")
 
 using Action = MacShortcuts::Action;
 using Binding = MacShortcuts::Binding;
@@ -23,7 +21,7 @@ const QString versionKey = QStringLiteral("mac.shortcuts.gestureVersion");
 const QString requestedKey = QStringLiteral("mac.shortcuts.requestedInputMonitoring");
 
 // The modifiers as a Linux keyboard names them, in the order Qt writes them, with the word a
-// screen reader says; ⌘ is the Super key here.
+// screen reader says.
 struct ModifierName
 {
     quint64 flag;
@@ -32,10 +30,10 @@ struct ModifierName
 };
 
 const ModifierName modifierNames[] = {
-    {KeyEvent::control, QStringLiteral("Ctrl"), QStringLiteral("control")},
-    {KeyEvent::option, QStringLiteral("Alt"), QStringLiteral("alt")},
-    {KeyEvent::shift, QStringLiteral("Shift"), QStringLiteral("shift")},
-    {KeyEvent::command, QStringLiteral("Super"), QStringLiteral("super")},
+    {Modifier::ctrl, QStringLiteral("Ctrl"), QStringLiteral("control")},
+    {Modifier::alt, QStringLiteral("Alt"), QStringLiteral("alt")},
+    {Modifier::shift, QStringLiteral("Shift"), QStringLiteral("shift")},
+    {Modifier::super, QStringLiteral("Super"), QStringLiteral("super")},
 };
 
 QStringList modifierCaps(quint64 modifiers)
@@ -53,10 +51,8 @@ constexpr quint16 escapeKey = 53;
 constexpr quint16 spaceKey = 49;
 constexpr quint16 insertKey = 114;
 
-const Binding controlOptionSpace{spaceKey, KeyEvent::control | KeyEvent::option,
-                                 QStringLiteral("Space")};
-const Binding controlShiftSpace{spaceKey, KeyEvent::control | KeyEvent::shift,
-                                QStringLiteral("Space")};
+const Binding ctrlAltSpace{spaceKey, Modifier::ctrl | Modifier::alt, QStringLiteral("Space")};
+const Binding ctrlShiftSpace{spaceKey, Modifier::ctrl | Modifier::shift, QStringLiteral("Space")};
 
 struct RoleKey
 {
@@ -67,10 +63,10 @@ struct RoleKey
 
 // The right-hand modifier keys that can take the Fn role, each with the flag it holds itself.
 constexpr RoleKey roleKeys[] = {
-    {62, KeyEvent::control, "Right Ctrl"},
-    {61, KeyEvent::option, "Right Alt"},
-    {60, KeyEvent::shift, "Right Shift"},
-    {54, KeyEvent::command, "Right Super"},
+    {62, Modifier::ctrl, "Right Ctrl"},
+    {61, Modifier::alt, "Right Alt"},
+    {60, Modifier::shift, "Right Shift"},
+    {54, Modifier::super, "Right Super"},
 };
 
 quint64 ownFlag(quint16 key)
@@ -80,20 +76,6 @@ quint64 ownFlag(quint16 key)
             return role.flag;
     }
     return 0;
-}
-
-quint32 hotKeyModifiers(quint64 flags)
-{
-    quint32 modifiers = 0;
-    if (flags & KeyEvent::command)
-        modifiers |= HotKeys::command;
-    if (flags & KeyEvent::shift)
-        modifiers |= HotKeys::shift;
-    if (flags & KeyEvent::option)
-        modifiers |= HotKeys::option;
-    if (flags & KeyEvent::control)
-        modifiers |= HotKeys::control;
-    return modifiers;
 }
 
 int indexOf(Action action)
@@ -166,12 +148,12 @@ bool MacShortcuts::isConfigurable(Action action)
 
 MacShortcuts::Bindings MacShortcuts::defaultBindings()
 {
-    const quint64 controlOption = KeyEvent::control | KeyEvent::option;
+    const quint64 ctrlAlt = Modifier::ctrl | Modifier::alt;
     return {
         {Action::dictate, fnRoleBinding()},
-        {Action::transform, {17, controlOption, QStringLiteral("T")}},
-        {Action::command, {8, controlOption, QStringLiteral("C")}},
-        {Action::insertLast, {9, controlOption, QStringLiteral("V")}},
+        {Action::transform, {17, ctrlAlt, QStringLiteral("T")}},
+        {Action::command, {8, ctrlAlt, QStringLiteral("C")}},
+        {Action::insertLast, {9, ctrlAlt, QStringLiteral("V")}},
         {Action::cancel, {escapeKey, 0, QStringLiteral("Esc")}},
     };
 }
@@ -271,17 +253,17 @@ void MacShortcuts::load()
         // Bindings from before the hold and double-press gesture.
         const auto storedDictate = stored.find(Action::dictate);
         const auto storedHold = stored.find(Action::hold);
-        if (storedDictate != stored.end() && storedDictate->second != controlOptionSpace)
+        if (storedDictate != stored.end() && storedDictate->second != ctrlAltSpace)
             bindings[Action::dictate] = storedDictate->second;
-        else if (storedHold != stored.end() && storedHold->second != controlShiftSpace)
+        else if (storedHold != stored.end() && storedHold->second != ctrlShiftSpace)
             bindings[Action::dictate] = storedHold->second;
         else if (usesFnRole(bindings[Action::command]))
-            bindings[Action::dictate] = controlShiftSpace;
+            bindings[Action::dictate] = ctrlShiftSpace;
         else
             bindings[Action::dictate] = fnRoleBinding();
     }
     bindings.erase(Action::hold);
-    if (version == 1 && bindings[Action::dictate] == controlShiftSpace &&
+    if (version == 1 && bindings[Action::dictate] == ctrlShiftSpace &&
         !usesFnRole(bindings[Action::command]))
         bindings[Action::dictate] = fnRoleBinding();
 
@@ -385,7 +367,8 @@ void MacShortcuts::registerHotKey(Action action)
         return;
     const Binding &binding = found->second;
     const HotKeys::Id id{actionSignature, quint32(indexOf(action) + 1)};
-    const auto ref = m_hotKeys.registerHotKey(binding.key, hotKeyModifiers(binding.modifiers), id);
+    const auto ref =
+        m_hotKeys.registerHotKey(binding.key, quint32(binding.modifiers & chordModifierMask), id);
     if (ref) {
         m_keys[action] = *ref;
         return;
@@ -566,17 +549,17 @@ std::optional<QString> MacShortcuts::refusal(Action action, const Binding &bindi
     // A key the keyboard map gives no number or name could be stored but never grabbed.
     if (binding.key == KeyEvent::unknownKey || binding.character.isEmpty())
         return QStringLiteral("that key can't be used in a shortcut here. pick another.");
-    if (!role && (modifiers == 0 || modifiers == KeyEvent::shift))
+    if (!role && (modifiers == 0 || modifiers == Modifier::shift))
         return QStringLiteral("include Ctrl, Alt or Super. press Escape to stop recording.");
     // Linux copies and pastes with Ctrl (Ctrl+Insert too), terminals with Ctrl+Shift: a grab
     // of Ctrl+V would take the paste from every program (ours included). The Super forms stay
     // refused as well.
     static constexpr quint16 editingKeys[] = {0, 6, 7, 8, 9, 12, 13, 48, 49, insertKey};
     static constexpr quint16 terminalKeys[] = {8, 9};
-    const bool editing = (modifiers == KeyEvent::command || modifiers == KeyEvent::control) &&
+    const bool editing = (modifiers == Modifier::super || modifiers == Modifier::ctrl) &&
                          std::ranges::find(editingKeys, binding.key) != std::end(editingKeys);
-    const bool terminal = (modifiers == (KeyEvent::control | KeyEvent::shift) ||
-                           modifiers == (KeyEvent::command | KeyEvent::shift)) &&
+    const bool terminal = (modifiers == (Modifier::ctrl | Modifier::shift) ||
+                           modifiers == (Modifier::super | Modifier::shift)) &&
                           std::ranges::find(terminalKeys, binding.key) != std::end(terminalKeys);
     if (!role && (editing || terminal))
         return QStringLiteral("that one belongs to copy, paste and friends. pick another.");

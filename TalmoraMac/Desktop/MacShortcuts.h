@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "HotKeys.h"
 #include "KeyMonitor.h"
+#include "Modifier.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,7 +46,7 @@ public:
     {
         // Virtual key code (63 Fn, 49 Space, 53 Escape, 62 Right Ctrl).
         quint16 key = 0;
-        // Modifier flags in the event-flag encoding (KeyEvent::Flag).
+        // Modifier flags (Modifier::Flag), the encoding the bindings are stored in.
         quint64 modifiers = 0;
         // What the key cap shows: an upper-case letter or symbol, or a key name.
         QString character;
@@ -63,7 +64,8 @@ public:
 
     static constexpr quint16 fnKey = 63;
     static constexpr quint16 rightControlKey = 62;
-    static constexpr quint64 chordModifierMask = 0x1E0000;
+    static constexpr quint64 chordModifierMask =
+        Modifier::shift | Modifier::ctrl | Modifier::alt | Modifier::super;
     static constexpr int gestureVersion = 2;
 
     static QString toRaw(Action action);

@@ -10,6 +10,7 @@
 #include "Model/MacOperationController.h"
 #include "Palette/PaletteWindow.h"
 #include "Settings/MacSettingsView.h"
+#include "Shell/AppLog.h"
 #include "Shell/AppOperations.h"
 #include "Shell/ControllerPillOperations.h"
 #include "Shell/ModelAppOperations.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,8 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(appLog, "com.kelvanor.talmora.mac.app")
 
 MacApplication macApplication(const RunningApplication &app)
 {

@@ -23,18 +23,17 @@ namespace {
 
 using Phase = MacOperations::Phase;
 
-// The Qt modifiers of the event flags, as the global shortcuts read them: option is Alt and
-// command is Super.
+// The Qt modifiers of the modifier flags; Qt calls Super Meta.
 Qt::KeyboardModifiers qtModifiers(quint64 flags)
 {
     Qt::KeyboardModifiers modifiers;
-    if (flags & KeyEvent::control)
+    if (flags & Modifier::ctrl)
         modifiers |= Qt::ControlModifier;
-    if (flags & KeyEvent::option)
+    if (flags & Modifier::alt)
         modifiers |= Qt::AltModifier;
-    if (flags & KeyEvent::shift)
+    if (flags & Modifier::shift)
         modifiers |= Qt::ShiftModifier;
-    if (flags & KeyEvent::command)
+    if (flags & Modifier::super)
         modifiers |= Qt::MetaModifier;
     return modifiers;
 }

@@ -1,6 +1,7 @@
 #include "Shell/TalmoraMacApp.h"
 
 #include "Shell/AppDelegate.h"
+#include "Shell/AppLog.h"
 #include "Shell/SingleInstance.h"
 #include "linux/TerminationSignals.h"
 #include "linux/UrlCallbackChannel.h"
@@ -8,7 +9,6 @@
 #include "linux/X11Display.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,8 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(programLog, "com.kelvanor.talmora.mac.app")
 
 // The application needs an X display (XWayland on a Wayland desktop) for its shortcuts, its
 // key posting and the application in front; without one it says so in one line.
@@ -90,9 +88,9 @@ int TalmoraMacApp::main(int argc, char **argv)
     // guard, as the menu's quit does.
     TerminationSignals termination;
     if (std::any_of(arguments.begin(), arguments.end(), isCallbackURL))
-        qCInfo(programLog) << "a sign-in callback arrived while no sign-in was waiting";
+        qCInfo(appLog) << "a sign-in callback arrived while no sign-in was waiting";
     if (!UrlSchemeHandler::install(QApplication::applicationFilePath()))
-        qCWarning(programLog) << "the sign-in link handler could not be registered";
+        qCWarning(appLog) << "the sign-in link handler could not be registered";
 
     AppDelegate delegate(AppDelegate::Environment::live());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,

@@ -758,16 +758,16 @@ class KeyEquivalentTable : public ::testing::TestWithParam<KeyEquivalentCase>
 {
 };
 
-constexpr quint64 controlOption = KeyEvent::control | KeyEvent::option;
+constexpr quint64 ctrlAlt = Modifier::ctrl | Modifier::alt;
 
 constexpr KeyEquivalentCase keyEquivalentCases[] = {
     {"unbound", false, 0, 0, "", "", 0},
-    {"letterInLowerCase", true, 8, controlOption, "C", "c", controlOption},
-    {"symbol", true, 43, KeyEvent::command, ",", ",", KeyEvent::command},
-    {"space", true, 49, KeyEvent::control | KeyEvent::shift, "Space", " ",
-     KeyEvent::control | KeyEvent::shift},
+    {"letterInLowerCase", true, 8, ctrlAlt, "C", "c", ctrlAlt},
+    {"symbol", true, 43, Modifier::super, ",", ",", Modifier::super},
+    {"space", true, 49, Modifier::ctrl | Modifier::shift, "Space", " ",
+     Modifier::ctrl | Modifier::shift},
     {"fnRoleKeepsItsMask", true, 62, 0, "Right Ctrl", "", 0},
-    {"namedKeyHasNoKey", true, 53, KeyEvent::shift, "Esc", "", KeyEvent::shift},
+    {"namedKeyHasNoKey", true, 53, Modifier::shift, "Esc", "", Modifier::shift},
 };
 
 TEST_P(KeyEquivalentTable, FromTheBinding)
@@ -788,8 +788,8 @@ TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
 {
     launch();
     MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
-    bindings[Action::dictate] = {49, KeyEvent::control | KeyEvent::shift, u"Space"_s};
-    bindings[Action::command] = {8, controlOption, u"C"_s};
+    bindings[Action::dictate] = {49, Modifier::ctrl | Modifier::shift, u"Space"_s};
+    bindings[Action::command] = {8, ctrlAlt, u"C"_s};
     bindings.erase(Action::insertLast);
     delegate->shortcuts().setBindings(bindings);
     Q_EMIT delegate->menu()->aboutToShow();
@@ -798,7 +798,7 @@ TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
     EXPECT_EQ(delegate->keyEquivalentOf(delegate->dictateItem()), AppDelegate::KeyEquivalent{});
     EXPECT_EQ(delegate->commandItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
     EXPECT_EQ(delegate->keyEquivalentOf(delegate->commandItem()),
-              (AppDelegate::KeyEquivalent{u"c"_s, controlOption}));
+              (AppDelegate::KeyEquivalent{u"c"_s, ctrlAlt}));
     EXPECT_EQ(delegate->transformItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
     EXPECT_TRUE(delegate->insertLastItem()->shortcut().isEmpty());
     EXPECT_EQ(delegate->dictateItem()->toolTip(),
@@ -903,7 +903,7 @@ KeyEvent rightCtrl(bool isDown)
     event.type = KeyEvent::Type::flagsChanged;
     event.keyCode = MacShortcuts::rightControlKey;
     event.isDown = isDown;
-    event.modifierFlags = isDown ? quint64(KeyEvent::control) : 0;
+    event.modifierFlags = isDown ? quint64(Modifier::ctrl) : 0;
     return event;
 }
 
@@ -912,7 +912,7 @@ KeyEvent withCtrl(KeyEvent::Type type, quint16 key)
     KeyEvent event;
     event.type = type;
     event.keyCode = key;
-    event.modifierFlags = KeyEvent::control;
+    event.modifierFlags = Modifier::ctrl;
     return event;
 }
 
@@ -955,7 +955,7 @@ TEST_F(AppDelegateTest, AChordDictationKeyStartsAtTheHoldThreshold)
 {
     launch();
     MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
-    bindings[Action::dictate] = {49, KeyEvent::control | KeyEvent::shift, u"Space"_s};
+    bindings[Action::dictate] = {49, Modifier::ctrl | Modifier::shift, u"Space"_s};
     delegate->shortcuts().setBindings(bindings);
     delegate->handleShortcut(Action::dictate, true);
     clock->advance(MacDictationGesture::holdThreshold + 0.01);
@@ -1206,7 +1206,7 @@ TEST_F(AppDelegateTest, ATrayThatGoesSaysOnceWhereTheMenuIs)
 
 TEST_F(AppDelegateTest, AShortcutInUseAtLaunchIsANotification)
 {
-    hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
+    hotKeys.taken.insert({17, Modifier::ctrl | Modifier::alt});
     launch();
     EXPECT_EQ(
         notifications,

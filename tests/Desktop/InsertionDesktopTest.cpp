@@ -390,7 +390,7 @@ TEST_P(InsertionDesktop, CaptureWhileOurShortcutIsHeldFindsTheSelection)
     ASSERT_TRUE(field);
     ASSERT_TRUE(Accessibility::shared().setSelectedRange(*field, {6, 5}));
     X11HotKeys hotKeys;
-    ASSERT_TRUE(hotKeys.registerHotKey(17, HotKeys::control | HotKeys::option, {1, 17}));
+    ASSERT_TRUE(hotKeys.registerHotKey(17, Modifier::ctrl | Modifier::alt, {1, 17}));
     using Captured = std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure>;
     std::optional<Captured> atPress;
     QObject::connect(&hotKeys, &HotKeys::hotKeyEvent, [&](HotKeys::Id, bool pressed) {

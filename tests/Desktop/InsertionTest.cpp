@@ -161,19 +161,19 @@ TEST_F(Insertion, PasteWaitsForHeldModifiers)
 {
     field().textSettable = false;
     pasteLandsInField();
-    keys.holdModifiers(KeyEvents::shift, 5);
+    keys.holdModifiers(Modifier::shift, 5);
     const auto result = insert(capture(), u"!"_s);
     ASSERT_TRUE(result && result->receipt);
     EXPECT_EQ(keys.modifierQueries(), 40);
     EXPECT_EQ(field().value, u"hello! world"_s);
 }
 
-TEST_F(Insertion, HeldCommandDelaysOnlyTheDeleteKey)
+TEST_F(Insertion, HeldCtrlDelaysOnlyTheDeleteKey)
 {
     field().textSettable = false;
     field().selection = Range{5, 6};
     pasteLandsInField();
-    keys.holdModifiers(KeyEvents::command, -1);
+    keys.holdModifiers(Modifier::ctrl, -1);
     QElapsedTimer clock;
     clock.start();
     const auto result = insert(capture(), QString());

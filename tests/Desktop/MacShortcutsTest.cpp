@@ -26,17 +26,17 @@ namespace {
 using Action = MacShortcuts::Action;
 using Binding = MacShortcuts::Binding;
 
-constexpr quint64 ctrl = KeyEvent::control;
-constexpr quint64 opt = KeyEvent::option;
-constexpr quint64 shift = KeyEvent::shift;
-constexpr quint64 cmd = KeyEvent::command;
+constexpr quint64 ctrl = Modifier::ctrl;
+constexpr quint64 alt = Modifier::alt;
+constexpr quint64 shift = Modifier::shift;
+constexpr quint64 super = Modifier::super;
 
 const Binding rightCtrl{62, 0, QStringLiteral("Right Ctrl")};
 const Binding fn{63, 0, QStringLiteral("Fn")};
-const Binding ctrlOptSpace{49, ctrl | opt, QStringLiteral("Space")};
+const Binding ctrlAltSpace{49, ctrl | alt, QStringLiteral("Space")};
 const Binding ctrlShiftSpace{49, ctrl | shift, QStringLiteral("Space")};
-const Binding ctrlOptH{4, ctrl | opt, QStringLiteral("H")};
-const Binding ctrlOptC{8, ctrl | opt, QStringLiteral("C")};
+const Binding ctrlAltH{4, ctrl | alt, QStringLiteral("H")};
+const Binding ctrlAltC{8, ctrl | alt, QStringLiteral("C")};
 
 // A key press as the desktop's monitor reports it; a key that types a character is named by
 // it, upper case, unless the test names it.
@@ -75,35 +75,35 @@ struct MigrationCase
 };
 
 const MigrationCase kMigrations[] = {
-    {"NothingStoredGivesTheDefaults", std::nullopt, std::nullopt, rightCtrl, ctrlOptC},
+    {"NothingStoredGivesTheDefaults", std::nullopt, std::nullopt, rightCtrl, ctrlAltC},
     {"VersionZeroHoldBindingBecomesDictation",
-     stored({{"dictate", ctrlOptSpace}, {"hold", ctrlOptH}}), 0, ctrlOptH, ctrlOptC},
-    {"VersionZeroOwnDictationBindingIsKept", stored({{"dictate", ctrlOptH}}), std::nullopt,
-     ctrlOptH, ctrlOptC},
+     stored({{"dictate", ctrlAltSpace}, {"hold", ctrlAltH}}), 0, ctrlAltH, ctrlAltC},
+    {"VersionZeroOwnDictationBindingIsKept", stored({{"dictate", ctrlAltH}}), std::nullopt,
+     ctrlAltH, ctrlAltC},
     {"VersionZeroFnCommandMovesDictationToControlShiftSpace",
-     stored({{"dictate", ctrlOptSpace}, {"hold", ctrlShiftSpace}, {"command", fn}}), 0,
+     stored({{"dictate", ctrlAltSpace}, {"hold", ctrlShiftSpace}, {"command", fn}}), 0,
      ctrlShiftSpace, rightCtrl},
     {"VersionZeroOldDefaultsGiveDictationTheFnRole",
-     stored({{"dictate", ctrlOptSpace}, {"hold", ctrlShiftSpace}, {"command", ctrlOptC}}), 0,
-     rightCtrl, ctrlOptC},
+     stored({{"dictate", ctrlAltSpace}, {"hold", ctrlShiftSpace}, {"command", ctrlAltC}}), 0,
+     rightCtrl, ctrlAltC},
     {"VersionOneControlShiftSpaceBecomesTheFnRole",
-     stored({{"dictate", ctrlShiftSpace}, {"command", ctrlOptC}}), 1, rightCtrl, ctrlOptC},
+     stored({{"dictate", ctrlShiftSpace}, {"command", ctrlAltC}}), 1, rightCtrl, ctrlAltC},
     {"VersionOneKeepsControlShiftSpaceWhenCommandHasFn",
      stored({{"dictate", ctrlShiftSpace}, {"command", fn}}), 1, ctrlShiftSpace, rightCtrl},
     {"VersionTwoLeavesControlShiftSpaceAlone", stored({{"dictate", ctrlShiftSpace}}), 2,
-     ctrlShiftSpace, ctrlOptC},
-    {"StoredFnKeyIsReadAsRightCtrl", stored({{"dictate", fn}}), 2, rightCtrl, ctrlOptC},
-    {"OddLengthArrayIsIgnored", QByteArray(R"(["dictate"])"), 2, rightCtrl, ctrlOptC},
+     ctrlShiftSpace, ctrlAltC},
+    {"StoredFnKeyIsReadAsRightCtrl", stored({{"dictate", fn}}), 2, rightCtrl, ctrlAltC},
+    {"OddLengthArrayIsIgnored", QByteArray(R"(["dictate"])"), 2, rightCtrl, ctrlAltC},
     {"UnknownActionIsIgnored",
      QByteArray(R"(["dictate",{"key":4,"modifiers":786432,"character":"H"},"paste",)"
                 R"({"key":9,"modifiers":786432,"character":"V"}])"),
-     2, rightCtrl, ctrlOptC},
+     2, rightCtrl, ctrlAltC},
     {"KeyOfTheWrongTypeIsIgnored",
      QByteArray(R"(["dictate",{"key":"4","modifiers":786432,"character":"H"}])"), 2, rightCtrl,
-     ctrlOptC},
+     ctrlAltC},
     {"MissingCharacterIsIgnored", QByteArray(R"(["dictate",{"key":4,"modifiers":786432}])"), 2,
-     rightCtrl, ctrlOptC},
-    {"NotJsonIsIgnored", QByteArray("dictate"), 1, rightCtrl, ctrlOptC},
+     rightCtrl, ctrlAltC},
+    {"NotJsonIsIgnored", QByteArray("dictate"), 1, rightCtrl, ctrlAltC},
 };
 
 class Migration : public ::testing::TestWithParam<MigrationCase>
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(MacShortcuts, Migration, ::testing::ValuesIn(kMigration
 TEST(MacShortcuts, StoredFormAlternatesRawValuesAndBindingObjects)
 {
     const QByteArray data = MacShortcuts::encodeBindings(
-        {{Action::dictate, rightCtrl}, {Action::transform, {17, ctrl | opt, QStringLiteral("T")}}});
+        {{Action::dictate, rightCtrl}, {Action::transform, {17, ctrl | alt, QStringLiteral("T")}}});
     const QJsonArray array = json::decode(data)->toArray();
     ASSERT_EQ(array.size(), 4);
     EXPECT_EQ(array[0].toString(), QStringLiteral("dictate"));
@@ -151,6 +151,49 @@ TEST(MacShortcuts, StoredFormAlternatesRawValuesAndBindingObjects)
     EXPECT_EQ(array[2].toString(), QStringLiteral("transform"));
     EXPECT_EQ(array[3].toObject().value(QStringLiteral("modifiers")).toInteger(), 786432);
 }
+
+// Bindings as the program has stored them, numbers and all: each reads as the same keys and
+// grabs the same hot key, so a user's saved shortcuts survive a change of names.
+struct StoredKeysCase
+{
+    const char *name;
+    const char *data;
+    quint64 modifiers;
+    const char *label;
+};
+
+const StoredKeysCase kStoredKeys[] = {
+    {"Shift", R"(["transform",{"key":17,"modifiers":131072,"character":"T"}])", shift, "Shift+T"},
+    {"Ctrl", R"(["transform",{"key":17,"modifiers":262144,"character":"T"}])", ctrl, "Ctrl+T"},
+    {"Alt", R"(["transform",{"key":17,"modifiers":524288,"character":"T"}])", alt, "Alt+T"},
+    {"Super", R"(["transform",{"key":17,"modifiers":1048576,"character":"T"}])", super, "Super+T"},
+    {"AllFour", R"(["transform",{"key":17,"modifiers":1966080,"character":"T"}])",
+     ctrl | alt | shift | super, "Ctrl+Alt+Shift+Super+T"},
+};
+
+class StoredKeys : public ::testing::TestWithParam<StoredKeysCase>
+{
+};
+
+TEST_P(StoredKeys, ReadAsTheSameKeysAndGrabTheSameHotKey)
+{
+    const StoredKeysCase &row = GetParam();
+    auto defaults = std::make_shared<FakeDefaults>();
+    defaults->setValue(QStringLiteral("mac.shortcuts"), QByteArray(row.data));
+    defaults->setValue(QStringLiteral("mac.shortcuts.gestureVersion"), qint64(2));
+    FakeHotKeys hotKeys;
+    FakeKeyMonitor monitor;
+    MacShortcuts shortcuts(defaults, hotKeys, monitor);
+
+    EXPECT_EQ(shortcuts.bindings().at(Action::transform),
+              (Binding{17, row.modifiers, QStringLiteral("T")}));
+    EXPECT_EQ(shortcuts.label(Action::transform), QString::fromLatin1(row.label));
+    shortcuts.start();
+    EXPECT_TRUE(hotKeys.isRegistered(17, quint32(row.modifiers)));
+}
+
+INSTANTIATE_TEST_SUITE_P(MacShortcuts, StoredKeys, ::testing::ValuesIn(kStoredKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class ShortcutsFixture : public ::testing::Test
 {
@@ -185,9 +228,9 @@ protected:
 TEST_F(ShortcutsFixture, ChordsAreRegisteredAndTheFnRoleIsWatched)
 {
     shortcuts->start();
-    EXPECT_TRUE(hotKeys.isRegistered(17, HotKeys::control | HotKeys::option));
-    EXPECT_TRUE(hotKeys.isRegistered(8, HotKeys::control | HotKeys::option));
-    EXPECT_TRUE(hotKeys.isRegistered(9, HotKeys::control | HotKeys::option));
+    EXPECT_TRUE(hotKeys.isRegistered(17, Modifier::ctrl | Modifier::alt));
+    EXPECT_TRUE(hotKeys.isRegistered(8, Modifier::ctrl | Modifier::alt));
+    EXPECT_TRUE(hotKeys.isRegistered(9, Modifier::ctrl | Modifier::alt));
     // Neither the Fn role's key nor Escape (nothing to cancel yet) is grabbed.
     EXPECT_EQ(hotKeys.registered().size(), 3);
     EXPECT_EQ(monitor.globalMonitorCount(), 1);
@@ -208,7 +251,7 @@ TEST_F(ShortcutsFixture, ChordsAreRegisteredAndTheFnRoleIsWatched)
 TEST_F(ShortcutsFixture, AutoRepeatDeliversOnePressAndOneRelease)
 {
     shortcuts->start();
-    const quint32 mods = HotKeys::control | HotKeys::option;
+    const quint32 mods = Modifier::ctrl | Modifier::alt;
     hotKeys.send(17, mods, true);
     hotKeys.send(17, mods, true);
     hotKeys.send(17, mods, true);
@@ -220,15 +263,15 @@ TEST_F(ShortcutsFixture, AutoRepeatDeliversOnePressAndOneRelease)
 
 TEST_F(ShortcutsFixture, ACombinationHeldElsewhereIsReportedAndTheOthersStillWork)
 {
-    hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
+    hotKeys.taken.insert({17, Modifier::ctrl | Modifier::alt});
     shortcuts->start();
     EXPECT_EQ(
         shortcuts->problem(),
         QStringLiteral("Ctrl+Alt+T is in use. choose another shortcut for rewrite selected text, "
                        "or use the menu."));
     EXPECT_EQ(shortcuts->bindings().at(Action::transform).key, 17);
-    EXPECT_TRUE(hotKeys.isRegistered(8, HotKeys::control | HotKeys::option));
-    EXPECT_TRUE(hotKeys.isRegistered(9, HotKeys::control | HotKeys::option));
+    EXPECT_TRUE(hotKeys.isRegistered(8, Modifier::ctrl | Modifier::alt));
+    EXPECT_TRUE(hotKeys.isRegistered(9, Modifier::ctrl | Modifier::alt));
 }
 
 TEST_F(ShortcutsFixture, EscapeIsGlobalOnlyWhileActive)
@@ -311,13 +354,13 @@ const char *const copyPaste = "that one belongs to copy, paste and friends. pick
 const RecordingCase kRecordings[] = {
     {"HoldIsNotConfigurable",
      Action::hold,
-     {keyDown(4, ctrl | opt, "h")},
+     {keyDown(4, ctrl | alt, "h")},
      "hold and hands-free use the dictation shortcut.",
      {}},
     {"BareKeyIsRefused", Action::transform, {keyDown(17, 0, "t")}, includeModifier, {}},
     {"ShiftAloneIsRefused", Action::transform, {keyDown(17, shift, "t")}, includeModifier, {}},
-    {"CommandCIsRefused", Action::transform, {keyDown(8, cmd, "c")}, copyPaste, {}},
-    {"CommandSpaceIsRefused", Action::insertLast, {keyDown(49, cmd, " ")}, copyPaste, {}},
+    {"SuperCIsRefused", Action::transform, {keyDown(8, super, "c")}, copyPaste, {}},
+    {"SuperSpaceIsRefused", Action::insertLast, {keyDown(49, super, " ")}, copyPaste, {}},
     // Linux copies and pastes with Ctrl.
     {"CtrlVIsRefused", Action::insertLast, {keyDown(9, ctrl, "v")}, copyPaste, {}},
     {"CtrlCIsRefused", Action::transform, {keyDown(8, ctrl, "c")}, copyPaste, {}},
@@ -338,15 +381,15 @@ const RecordingCase kRecordings[] = {
      {}},
     {"RightAltForRewriteIsRefusedByItsName",
      Action::transform,
-     {flagsChanged(61, true, opt), flagsChanged(61, false, 0)},
+     {flagsChanged(61, true, alt), flagsChanged(61, false, 0)},
      "Right Alt works for dictation or a voice command.",
      {}},
     {"ChordOfAnotherActionIsRefused",
      Action::transform,
-     {keyDown(9, ctrl | opt, "v")},
+     {keyDown(9, ctrl | alt, "v")},
      "another talmora shortcut already uses that.",
      {}},
-    {"CommandShiftCIsRefused", Action::transform, {keyDown(8, cmd | shift, "c")}, copyPaste, {}},
+    {"SuperShiftCIsRefused", Action::transform, {keyDown(8, super | shift, "c")}, copyPaste, {}},
     {"SpaceIsNamed",
      Action::insertLast,
      {keyDown(49, ctrl | shift, " ", "Space")},
@@ -354,25 +397,25 @@ const RecordingCase kRecordings[] = {
      ctrlShiftSpace},
     {"KeyThatTypesNothingIsShownByItsName",
      Action::insertLast,
-     {keyDown(122, ctrl | opt, "", "F1")},
+     {keyDown(122, ctrl | alt, "", "F1")},
      std::nullopt,
-     {122, ctrl | opt, QStringLiteral("F1")}},
+     {122, ctrl | alt, QStringLiteral("F1")}},
     {"UnknownKeyIsRefused",
      Action::insertLast,
-     {keyDown(KeyEvent::unknownKey, ctrl | opt, "", "")},
+     {keyDown(KeyEvent::unknownKey, ctrl | alt, "", "")},
      "that key can't be used in a shortcut here. pick another.",
      {}},
     {"RightAltTapTakesTheFnRoleForCommands",
      Action::command,
-     {flagsChanged(61, true, opt), flagsChanged(61, false, 0)},
+     {flagsChanged(61, true, alt), flagsChanged(61, false, 0)},
      std::nullopt,
      {61, 0, QStringLiteral("Right Alt")}},
     {"RightCtrlStartingAChordIsRecordedAsTheChord",
      Action::transform,
-     {flagsChanged(62, true, ctrl), flagsChanged(58, true, ctrl | opt),
-      keyDown(2, ctrl | opt, "d")},
+     {flagsChanged(62, true, ctrl), flagsChanged(58, true, ctrl | alt),
+      keyDown(2, ctrl | alt, "d")},
      std::nullopt,
-     {2, ctrl | opt, QStringLiteral("D")}},
+     {2, ctrl | alt, QStringLiteral("D")}},
 };
 
 class Recording : public ShortcutsFixture, public ::testing::WithParamInterface<RecordingCase>
@@ -415,7 +458,7 @@ TEST_F(ShortcutsFixture, FnRoleNeedsTheDesktopKeysToBeWatchable)
     monitor.listening = false;
     shortcuts->start();
     shortcuts->setRecording(Action::command);
-    monitor.sendLocal(flagsChanged(61, true, opt));
+    monitor.sendLocal(flagsChanged(61, true, alt));
     monitor.sendLocal(flagsChanged(61, false, 0));
     EXPECT_EQ(shortcuts->problem(),
               QStringLiteral("Right Alt needs key events, which a Wayland session without X takes "
@@ -423,7 +466,7 @@ TEST_F(ShortcutsFixture, FnRoleNeedsTheDesktopKeysToBeWatchable)
                              "starts, turn off its Right Alt shortcut."));
     // Once at the first start, once for the recording.
     EXPECT_EQ(monitor.accessRequests, 2);
-    EXPECT_EQ(shortcuts->bindings().at(Action::command), ctrlOptC);
+    EXPECT_EQ(shortcuts->bindings().at(Action::command), ctrlAltC);
 }
 
 TEST_F(ShortcutsFixture, EscapeStopsRecordingAndNothingChanges)
@@ -440,7 +483,7 @@ TEST_F(ShortcutsFixture, NothingIsDeliveredWhileRecording)
 {
     shortcuts->start();
     shortcuts->setRecording(Action::insertLast);
-    hotKeys.send(17, HotKeys::control | HotKeys::option, true);
+    hotKeys.send(17, Modifier::ctrl | Modifier::alt, true);
     rightCtrlDown();
     EXPECT_TRUE(actions.empty());
     // Outside a recording the local monitor passes events on.
@@ -452,12 +495,12 @@ TEST_F(ShortcutsFixture, RecordingFnRoleForCommandMovesItFromHotKeyToWatchedKey)
 {
     shortcuts->start();
     shortcuts->setRecording(Action::dictate);
-    monitor.sendLocal(keyDown(2, ctrl | opt, "d"));
+    monitor.sendLocal(keyDown(2, ctrl | alt, "d"));
     shortcuts->setRecording(Action::command);
     monitor.sendLocal(flagsChanged(62, true, ctrl));
     monitor.sendLocal(flagsChanged(62, false, 0));
     EXPECT_EQ(shortcuts->bindings().at(Action::command), rightCtrl);
-    EXPECT_FALSE(hotKeys.isRegistered(8, HotKeys::control | HotKeys::option));
+    EXPECT_FALSE(hotKeys.isRegistered(8, Modifier::ctrl | Modifier::alt));
     rightCtrlDown();
     rightCtrlUp();
     EXPECT_EQ(actions, (std::vector<std::pair<Action, bool>>{{Action::command, true},
@@ -484,18 +527,18 @@ struct CapsCase
 };
 
 const CapsCase kCaps[] = {
-    {"ControlOptionT",
-     {17, ctrl | opt, QStringLiteral("T")},
+    {"CtrlAltT",
+     {17, ctrl | alt, QStringLiteral("T")},
      "Ctrl+Alt+T",
      {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("T")},
      "control alt T"},
-    {"ControlShiftSpace",
+    {"CtrlShiftSpace",
      ctrlShiftSpace,
      "Ctrl+Shift+Space",
      {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("space")},
      "control shift space"},
     {"AllFourInOrder",
-     {0, cmd | shift | opt | ctrl, QStringLiteral("A")},
+     {0, super | shift | alt | ctrl, QStringLiteral("A")},
      "Ctrl+Alt+Shift+Super+A",
      {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"),
       QStringLiteral("Super"), QStringLiteral("A")},

@@ -95,7 +95,7 @@ TEST_F(RecordingOnTheDesktop, ChordTypedInTheOwnWindowBecomesTheBinding)
     tap({XK_Control_L, XK_Shift_L, XK_k});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
     EXPECT_EQ(shortcuts->bindings().at(Action::transform),
-              (MacShortcuts::Binding{40, KeyEvent::control | KeyEvent::shift, u"K"_s}));
+              (MacShortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
     EXPECT_EQ(shortcuts->problem(), std::nullopt);
     EXPECT_TRUE(field->text().isEmpty());
 }
@@ -193,7 +193,7 @@ TEST_P(NamedKeyRecording, IsShownByItsNameAndWorks)
     press({XK_Control_L, XK_Shift_L, row.keysym});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
         << shortcuts->problem().value_or(QString()).toStdString();
-    const MacShortcuts::Binding binding{row.key, KeyEvent::control | KeyEvent::shift,
+    const MacShortcuts::Binding binding{row.key, Modifier::ctrl | Modifier::shift,
                                         QString::fromUtf16(row.shown)};
     EXPECT_EQ(shortcuts->bindings().at(Action::insertLast), binding);
     EXPECT_EQ(shortcuts->label(Action::insertLast), u"Ctrl+Shift+"_s + QString::fromUtf16(row.shown));
@@ -303,7 +303,7 @@ TEST_F(RecordingUnderANonLatinLayout, ALetterIsRecordedByTheLatinLayoutsLetter)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
         << shortcuts->problem().value_or(QString()).toStdString();
     EXPECT_EQ(shortcuts->bindings().at(Action::transform),
-              (MacShortcuts::Binding{40, KeyEvent::control | KeyEvent::shift, u"K"_s}));
+              (MacShortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
 
     press({XK_Control_L, XK_Shift_L, XK_k});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.empty(); }, 5000));

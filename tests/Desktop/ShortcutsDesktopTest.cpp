@@ -173,7 +173,7 @@ TEST_F(ShortcutsOnTheDesktop, CombinationHeldByAnotherProgramIsReportedInUse)
 {
     X11HotKeys otherProgram;
     shortcuts->stop();
-    ASSERT_TRUE(otherProgram.registerHotKey(17, HotKeys::control | HotKeys::option, {1, 1}));
+    ASSERT_TRUE(otherProgram.registerHotKey(17, Modifier::ctrl | Modifier::alt, {1, 1}));
     shortcuts->start();
     EXPECT_EQ(shortcuts->problem(), u"Ctrl+Alt+T is in use. choose another shortcut for rewrite "
                                     u"selected text, or use the menu."_s);
@@ -196,8 +196,62 @@ TEST_F(ShortcutsOnTheDesktop, AButtonPressReachesAButtonMonitorWithTheHeldModifi
     keyboard.key(XK_Control_R, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !buttons.empty(); }, 5000));
     EXPECT_EQ(buttons.front().type, KeyEvent::Type::buttonDown);
-    EXPECT_EQ(buttons.front().modifierFlags, quint64(KeyEvent::control));
+    EXPECT_EQ(buttons.front().modifierFlags, quint64(Modifier::ctrl));
 }
+
+struct ModifierKeyCase
+{
+    const char *name;
+    KeySym keysym;
+    Modifier::Flag flag;
+};
+
+constexpr ModifierKeyCase kModifierKeys[] = {
+    {"Shift", XK_Shift_L, Modifier::shift},
+    {"Ctrl", XK_Control_L, Modifier::ctrl},
+    {"Alt", XK_Alt_L, Modifier::alt},
+    {"Super", XK_Super_L, Modifier::super},
+};
+
+class ModifierKey : public ShortcutsOnTheDesktop,
+                    public ::testing::WithParamInterface<ModifierKeyCase>
+{
+};
+
+// A Linux modifier key, held, holds the flag named after it in each seam: among the keys held
+// down, in the key monitor's events, and in a hot key's grab.
+TEST_P(ModifierKey, HeldKeyHoldsTheFlagNamedAfterItInEverySeam)
+{
+    const ModifierKeyCase &row = GetParam();
+    std::vector<KeyEvent> buttons;
+    const KeyMonitor::Token token = *monitor->addGlobalMonitor(
+        KeyMonitor::buttonDown, [&](const KeyEvent &event) { buttons.push_back(event); });
+    const auto removed = qScopeGuard([&] { monitor->removeMonitor(token); });
+    const HotKeys::Id probe{1, 17};
+    std::vector<bool> presses;
+    QObject::connect(hotKeys.get(), &HotKeys::hotKeyEvent, hotKeys.get(),
+                     [&](HotKeys::Id id, bool pressed) {
+                         if (id == probe)
+                             presses.push_back(pressed);
+                     });
+    const auto ref = hotKeys->registerHotKey(17, row.flag, probe);
+    ASSERT_TRUE(ref);
+    const auto unregistered = qScopeGuard([&] { hotKeys->unregisterHotKey(*ref); });
+    XTestKeyEvents keyEvents;
+
+    keyboard.key(row.keysym, true);
+    const auto released = qScopeGuard([&] { keyboard.key(row.keysym, false); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyEvents.modifierFlags() == row.flag; }, 5000));
+    keyboard.click(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !buttons.empty(); }, 5000));
+    EXPECT_EQ(buttons.front().modifierFlags, quint64(row.flag));
+    keyboard.tap({XK_t});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() >= 2; }, 5000));
+    EXPECT_EQ(presses, (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortcutsOnTheDesktop, ModifierKey, ::testing::ValuesIn(kModifierKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Holding "insert again" keeps the keyboard grabbed for this process; the secure-input check
 // made while it is held must not read that grab as another program's.

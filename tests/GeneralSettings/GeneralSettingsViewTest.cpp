@@ -35,8 +35,8 @@ using Action = MacShortcuts::Action;
 
 namespace {
 
-constexpr quint64 ctrl = KeyEvent::control;
-constexpr quint64 opt = KeyEvent::option;
+constexpr quint64 ctrl = Modifier::ctrl;
+constexpr quint64 alt = Modifier::alt;
 
 PermissionRow *row(const QWidget &view, const QString &title)
 {
@@ -500,7 +500,7 @@ TEST_F(GeneralSettings, ShortcutRowsShowTheBindingsAndRecordANewOne)
     transform->click();
     EXPECT_EQ(transform->text(), u"press a shortcut…"_s);
     EXPECT_EQ(transform->accessibleName(), u"press a shortcut"_s);
-    keyMonitor.sendLocal({KeyEvent::Type::keyDown, 2, ctrl | opt, true, u"d"_s, u"D"_s});
+    keyMonitor.sendLocal({KeyEvent::Type::keyDown, 2, ctrl | alt, true, u"d"_s, u"D"_s});
     EXPECT_EQ(transform->text(), u"Ctrl+Alt+D"_s);
 
     // Hiding the page abandons a recording.
@@ -512,11 +512,11 @@ TEST_F(GeneralSettings, ShortcutRowsShowTheBindingsAndRecordANewOne)
 TEST_F(GeneralSettings, ResetShortcutsRestoresTheDefaultsAndShowsARegistrationProblem)
 {
     shortcuts->start();
-    shortcuts->setBindings({{Action::dictate, {2, ctrl | opt, u"D"_s}}});
+    shortcuts->setBindings({{Action::dictate, {2, ctrl | alt, u"D"_s}}});
     shortcuts->storeBindings();
     shortcuts->setProblem(u"that one is refused"_s);
     // Another program holds Ctrl+Alt+T.
-    hotKeys.taken.insert({17, HotKeys::control | HotKeys::option});
+    hotKeys.taken.insert({17, Modifier::ctrl | Modifier::alt});
     localDefaults()->setValue(u"settings.general.more"_s, true);
     GeneralSettingsView &page = makeView();
     page.show();

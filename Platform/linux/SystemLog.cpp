@@ -1,0 +1,7 @@
+#include "linux/SystemLog.h"
+
+namespace talmora {
+
+Q_LOGGING_CATEGORY(systemLog, "com.kelvanor.talmora.mac.system")
+
+} // namespace talmora
