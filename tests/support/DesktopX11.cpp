@@ -184,8 +184,10 @@ QImage screenImage()
 
 namespace {
 
-// An EWMH request about a window, sent to the window manager through the root window.
-bool askWindowManager(unsigned long window, const char *message, long first, long second)
+// A client message about a window with two values: to the window manager through the root
+// window, or to the window itself.
+bool sendClientMessage(unsigned long window, const char *message, long first, long second,
+                       bool toWindowManager)
 {
     const X11Display display;
     if (!display.isOpen())
@@ -197,10 +199,19 @@ bool askWindowManager(unsigned long window, const char *message, long first, lon
     event.xclient.format = 32;
     event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = second;
-    const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
-                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    const Status sent =
+        toWindowManager
+            ? XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                         SubstructureRedirectMask | SubstructureNotifyMask, &event)
+            : XSendEvent(display.get(), window, False, NoEventMask, &event);
     XSync(display.get(), False);
     return sent != 0;
+}
+
+// An EWMH request about a window, sent to the window manager through the root window.
+bool askWindowManager(unsigned long window, const char *message, long first, long second)
+{
+    return sendClientMessage(window, message, first, second, true);
 }
 
 // The source of a request: a pager, which window managers obey.
@@ -223,16 +234,8 @@ bool sendCloseRequest(unsigned long window)
     const X11Display display;
     if (!display.isOpen())
         return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display.get(), window, False, NoEventMask, &event);
-    XSync(display.get(), False);
-    return sent != 0;
+    const long deleteWindow = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    return sendClientMessage(window, "WM_PROTOCOLS", deleteWindow, CurrentTime, false);
 }
 
 bool sendKey(unsigned long keysym, bool isDown)

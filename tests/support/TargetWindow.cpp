@@ -1,8 +1,10 @@
 #include "support/TargetWindow.h"
 #include "support/DesktopX11.h"
 
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,7 +72,19 @@ bool TargetWindow::hasFocus()
 
 bool TargetWindow::activate(std::chrono::milliseconds timeout)
 {
-    return m_windowId != 0 && requestActivation(m_windowId) && waitForFocus(timeout);
+    if (m_windowId == 0)
+        return false;
+    // A busy window manager now and then passes over one request, as it would a person's
+    // click: ask again each second until the focus arrives.
+    const QDeadlineTimer deadline(timeout);
+    do {
+        if (!requestActivation(m_windowId))
+            return false;
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        if (waitForFocus(std::min(left, std::chrono::milliseconds(1000))))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 bool TargetWindow::waitForFocus(std::chrono::milliseconds timeout)
