@@ -1,8 +1,10 @@
 #include "Draft/DictationRow.h"
 
+#include "Brand/Elapsed.h"
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
+#include "Brand/WaveBars.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "ChoiceViews/PickerButton.h"
 #include "Desktop/MacShortcuts.h"
@@ -10,7 +12,6 @@
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 #include "Model/MacModel.h"
-#include "Pill/PillIndicators.h"
 #include "Pill/PillOperations.h"
 #include "WritingChoices/DictationRoute.h"
 

@@ -1,9 +1,11 @@
 #include "Pill/PillCaptureCard.h"
 
+#include "Brand/Elapsed.h"
+#include "Brand/PulseDots.h"
+#include "Brand/WaveBars.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillCardTexts.h"
 #include "Pill/PillController.h"
-#include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
 #include "Pill/PillOperations.h"
 #include "Pill/PillRouteLine.h"
