@@ -67,23 +67,6 @@ protected:
         return {shortcuts.get(), &pillOperations, reduceMotion};
     }
 
-    // Signed in as an active u-1 with AI sharing allowed.
-    void signIn()
-    {
-        model->setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
-        model->setConsent(true);
-        settle();
-    }
-
-    // The app in front has saved writing choices of its own.
-    void saveChoicesForNotes()
-    {
-        frontmost =
-            MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
-        model->saveWritingChoicesForApp();
-        settle();
-    }
-
     // The model's side of an operation, as the controller reports it; the fake controller is
     // in the same phase.
     void step(Step phase)

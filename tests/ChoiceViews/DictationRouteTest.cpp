@@ -1,18 +1,50 @@
-#include "Draft/DictationRouteProblem.h"
-#include "Draft/DictationRouteView.h"
+#include "ChoiceViews/DictationRouteProblem.h"
+#include "ChoiceViews/DictationRouteView.h"
 
-#include "DraftTestEnvironment.h"
+#include "Model/ModelTestEnvironment.h"
 #include "support/ShownText.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 
 namespace {
 
-class DraftRoute : public test::DraftTestEnvironment
+// A model on the fake controller, whose operation the test moves from step to step.
+class DictationRoute : public testing::Test, public test::ModelTestEnvironment
 {
+protected:
+    using Step = MacOperations::Phase;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(environmentReady());
+        makeModel();
+    }
+
+    void step(Step phase)
+    {
+        operations.setPhase(phase);
+        model->operationStateChanged(phase);
+        settle();
+    }
+
+    template <typename T = QAbstractButton> static T *find(const QWidget &root, const char *name)
+    {
+        return root.findChild<T *>(QLatin1StringView(name));
+    }
+    static bool shown(const QWidget *widget)
+    {
+        return widget && widget->isVisibleTo(widget->window());
+    }
 };
 
 QString text(const QWidget &root, const char *name)
@@ -21,7 +53,7 @@ QString text(const QWidget &root, const char *name)
     return label ? label->text() : QString();
 }
 
-TEST_F(DraftRoute, AQuietViewSaysNothingUntilSomethingLeavesThisComputer)
+TEST_F(DictationRoute, AQuietViewSaysNothingUntilSomethingLeavesThisComputer)
 {
     DictationRouteView view(*model, false, false, true);
     EXPECT_TRUE(view.isHidden());
@@ -40,7 +72,7 @@ TEST_F(DraftRoute, AQuietViewSaysNothingUntilSomethingLeavesThisComputer)
     EXPECT_EQ(text(view, "mac.route.text"), u"AI rewrite · adds network wait"_s);
 }
 
-TEST_F(DraftRoute, AnAppsSavedChoicesShowWithUseDefaultsWhileNothingIsCaptured)
+TEST_F(DictationRoute, AnAppsSavedChoicesShowWithUseDefaultsWhileNothingIsCaptured)
 {
     saveChoicesForNotes();
     DictationRouteView view(*model, true, false, true);
@@ -63,7 +95,7 @@ TEST_F(DraftRoute, AnAppsSavedChoicesShowWithUseDefaultsWhileNothingIsCaptured)
     EXPECT_EQ(model->message(), u"this app will use your default writing choices."_s);
 }
 
-TEST_F(DraftRoute, TheDetailLineDescribesTheProcessing)
+TEST_F(DictationRoute, TheDetailLineDescribesTheProcessing)
 {
     DictationRouteView view(*model, false, true, false);
     view.show();
@@ -74,7 +106,7 @@ TEST_F(DraftRoute, TheDetailLineDescribesTheProcessing)
     EXPECT_TRUE(described);
 }
 
-TEST_F(DraftRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
+TEST_F(DictationRoute, AReadinessProblemOffersTheAccountAndLocalCleanup)
 {
     int accountOpened = 0;
     model->showAccountSettings = [&accountOpened] { ++accountOpened; };
@@ -104,15 +136,15 @@ struct ConflictFix
     DictationProcessingMode expected;
 };
 
-class DraftRouteConflict : public test::DraftTestEnvironment,
-                           public testing::WithParamInterface<ConflictFix>
+class DictationRouteConflict : public DictationRoute,
+                               public testing::WithParamInterface<ConflictFix>
 {
 };
 
 // A conflict (local clean-up asked to do what only a rewrite does) offers AI rewrite in place
 // of the account button, and the fix ends it: AI rewrite for the user's own choices, either
 // fix for an app's saved ones, which leave the user's own choices as they were.
-TEST_P(DraftRouteConflict, EitherFixEndsIt)
+TEST_P(DictationRouteConflict, EitherFixEndsIt)
 {
     const ConflictFix &c = GetParam();
     signIn();
@@ -135,7 +167,7 @@ TEST_P(DraftRouteConflict, EitherFixEndsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixes, DraftRouteConflict,
+    Fixes, DictationRouteConflict,
     testing::Values(ConflictFix{"OwnChoicesAI", false, "mac.route.useAI", "use AI rewrite",
                                 DictationProcessingMode::ai},
                     ConflictFix{"AppsChoicesAI", true, "mac.route.useAI",
@@ -144,14 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "use local cleanup for Notes", DictationProcessingMode::local}),
     [](const testing::TestParamInfo<ConflictFix> &info) { return std::string(info.param.name); });
 
-class DraftRouteAppName : public test::DraftTestEnvironment,
-                          public testing::WithParamInterface<test::HostileText>
+class DictationRouteAppName : public DictationRoute,
+                              public testing::WithParamInterface<test::HostileText>
 {
 };
 
 // The fixes name the application whose choices they change: its name shows as it is, and an
 // "&" in it takes no Alt key.
-TEST_P(DraftRouteAppName, ShowsInTheFixesAsItIs)
+TEST_P(DictationRouteAppName, ShowsInTheFixesAsItIs)
 {
     signIn();
     model->setProcessingMode(DictationProcessingMode::local);
@@ -170,10 +202,10 @@ TEST_P(DraftRouteAppName, ShowsInTheFixesAsItIs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, DraftRouteAppName, testing::ValuesIn(test::hostileTexts()),
+INSTANTIATE_TEST_SUITE_P(Hostile, DictationRouteAppName, testing::ValuesIn(test::hostileTexts()),
                          test::hostileTextName);
 
-TEST_F(DraftRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
+TEST_F(DictationRoute, TheFixesCannotBeUsedWhileAnOperationRuns)
 {
     model->setProcessingMode(DictationProcessingMode::ai);
     DictationRouteProblem problem(*model, false);

@@ -1,4 +1,4 @@
-#include "Draft/DictationRouteView.h"
+#include "ChoiceViews/DictationRouteView.h"
 
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"

@@ -1,10 +1,10 @@
-#include "Draft/DictationRouteProblem.h"
+#include "ChoiceViews/DictationRouteProblem.h"
 
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
+#include "ChoiceViews/DictationRouteView.h"
 #include "ChoiceViews/ModelWatch.h"
-#include "Draft/DictationRouteView.h"
 #include "Model/MacModel.h"
 #include "WritingChoices/DictationRoute.h"
 
