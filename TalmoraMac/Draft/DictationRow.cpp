@@ -12,7 +12,7 @@
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 #include "Model/MacModel.h"
-#include "Pill/PillOperations.h"
+#include "Model/OperationControls.h"
 #include "WritingChoices/DictationRoute.h"
 
 #include <QEvent>
@@ -143,7 +143,7 @@ QString DictationRow::buttonHelp() const
 
 QString DictationRow::gestureHint() const
 {
-    const PillOperations *operations = m_environment.operations;
+    const OperationControls *operations = m_environment.operations;
     if (operations && !operations->state().isAtRest() &&
         operations->kind() == MacOperationKind::command) {
         const QString command = m_environment.shortcuts

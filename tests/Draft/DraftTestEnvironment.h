@@ -12,8 +12,8 @@
 #include "fake/FakePasteboard.h"
 
 #include "Model/FakeDestination.h"
+#include "Model/FakeOperationControls.h"
 #include "Model/ModelTestEnvironment.h"
-#include "Pill/PillFakes.h"
 #include "support/WindowPictures.h"
 
 #include <QAbstractButton>
@@ -122,7 +122,7 @@ protected:
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     std::unique_ptr<MacShortcuts> shortcuts;
-    FakePillOperations pillOperations;
+    FakeOperationControls pillOperations;
     std::shared_ptr<FakeDestination> field;
 };
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Pill/PillOperations.h"
+#include "Model/OperationControls.h"
 
 namespace talmora {
 
 class MacOperationController;
 
-// The application's operation controller as the pill reads and drives it.
-class ControllerPillOperations final : public PillOperations
+// The application's operation controller as the pill and the draft section read and drive it.
+class ControllerOperationControls final : public OperationControls
 {
 public:
-    explicit ControllerPillOperations(MacOperationController &controller);
+    explicit ControllerOperationControls(MacOperationController &controller);
 
     MacOperationState state() const override;
     MacOperationKind kind() const override;

@@ -10,14 +10,14 @@
 
 namespace talmora {
 
-// The operation controller as the pill reads and drives it: its published state, kind, id and
-// result, and the stop, cancel, insert-again, retry and undo that the cards offer. The
-// controller implements it; the pill is told of changes through the model's capture state and
-// outcome.
-class PillOperations
+// The operation controller as the pill and the draft section read and drive it: its published
+// state, kind, id and result, and the stop, cancel, insert-again, retry and undo that they offer.
+// The controller implements it; the windows are told of changes through the model's capture
+// state and outcome.
+class OperationControls
 {
 public:
-    virtual ~PillOperations() = default;
+    virtual ~OperationControls() = default;
 
     virtual MacOperationState state() const = 0;
     virtual MacOperationKind kind() const = 0;
