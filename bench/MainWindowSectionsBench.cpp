@@ -10,7 +10,7 @@
 #include "MainWindow/HistorySection.h"
 #include "MainWindow/MacRootView.h"
 #include "MainWindow/MainWindow.h"
-#include "Notes/MeetingNotesView.h"
+#include "NotesSection/MeetingNotesView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,10 +6,10 @@
 // difference is the notes screens' share of a keystroke.
 #include "BaselineReporter.h"
 
-#include "Notes/AccountNotesTheme.h"
-#include "Notes/AccountNotesView.h"
 #include "Notes/MeetingNotes.h"
-#include "Notes/NoteEditor.h"
+#include "NotesSection/AccountNotesTheme.h"
+#include "NotesSection/AccountNotesView.h"
+#include "NotesSection/NoteEditor.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Shared/SharedStore.h"

@@ -60,6 +60,11 @@ QColor pillInk()
     return QColor::fromRgb(0xF4F3EE);
 }
 
+QColor pillMuted()
+{
+    return QColor::fromRgb(0x8A8A85);
+}
+
 QColor pillDark()
 {
     return QColor::fromRgb(0x050505);

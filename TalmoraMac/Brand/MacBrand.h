@@ -47,6 +47,7 @@ Palette palette();
 
 // The always-dark surfaces' colours.
 QColor pillInk();
+QColor pillMuted();
 QColor pillDark();
 
 // Cards and panels: a rounded rectangle of radius 20.

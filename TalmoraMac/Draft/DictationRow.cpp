@@ -1,17 +1,18 @@
 #include "Draft/DictationRow.h"
 
+#include "Brand/Elapsed.h"
 #include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
+#include "Brand/WaveBars.h"
+#include "ChoiceViews/DictationRouteView.h"
 #include "ChoiceViews/ModelWatch.h"
 #include "ChoiceViews/PickerButton.h"
 #include "Desktop/MacShortcuts.h"
-#include "Draft/DictationRouteView.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 #include "Model/MacModel.h"
-#include "Pill/PillIndicators.h"
-#include "Pill/PillOperations.h"
+#include "Model/OperationControls.h"
 #include "WritingChoices/DictationRoute.h"
 
 #include <QEvent>
@@ -142,7 +143,7 @@ QString DictationRow::buttonHelp() const
 
 QString DictationRow::gestureHint() const
 {
-    const PillOperations *operations = m_environment.operations;
+    const OperationControls *operations = m_environment.operations;
     if (operations && !operations->state().isAtRest() &&
         operations->kind() == MacOperationKind::command) {
         const QString command = m_environment.shortcuts

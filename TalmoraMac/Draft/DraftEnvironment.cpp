@@ -2,7 +2,8 @@
 
 namespace talmora {
 
-DraftEnvironment DraftEnvironment::live(const MacShortcuts *shortcuts, PillOperations *operations)
+DraftEnvironment DraftEnvironment::live(const MacShortcuts *shortcuts,
+                                        OperationControls *operations)
 {
     return {shortcuts, operations};
 }

@@ -3,7 +3,7 @@
 namespace talmora {
 
 class MacShortcuts;
-class PillOperations;
+class OperationControls;
 
 // What the draft section needs besides the model: the shortcut bindings its hints name, and
 // the operation controller whose running kind the gesture hint reads and whose cancel the
@@ -13,12 +13,12 @@ struct DraftEnvironment
     // None: the hints name no key.
     const MacShortcuts *shortcuts = nullptr;
     // None: no running kind is known and "cancel" does nothing.
-    PillOperations *operations = nullptr;
+    OperationControls *operations = nullptr;
     // Keeps the indicators still whatever the desktop says; they follow its setting besides.
     bool reduceMotion = false;
 
     // The application's environment.
-    static DraftEnvironment live(const MacShortcuts *shortcuts, PillOperations *operations);
+    static DraftEnvironment live(const MacShortcuts *shortcuts, OperationControls *operations);
 };
 
 } // namespace talmora

@@ -5,7 +5,7 @@
 #include "Brand/Spinner.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ModelWatch.h"
-#include "Pill/PillOperations.h"
+#include "Model/OperationControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "Draft/ListeningRing.h"
 
 #include "Brand/MacBrand.h"
-#include "Pill/PillIndicators.h"
+#include "Brand/PulseDots.h"
 #include "ReducedMotion.h"
 
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "MainWindow/VerifyAccountPanel.h"
 #include "Model/MacModel.h"
 #include "Navigation/MacNav.h"
-#include "Notes/MeetingNotesView.h"
+#include "NotesSection/MeetingNotesView.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 #include "Sync/AccountSync.h"

@@ -3,7 +3,7 @@
 #include "Brand/MacBrand.h"
 #include "MainWindow/MacRootView.h"
 #include "Model/MacModel.h"
-#include "Screenshot/ScreenshotReplyView.h"
+#include "ScreenshotReply/ScreenshotReplyView.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

@@ -1,7 +1,8 @@
 #include "Pill/PillAccessibility.h"
 
+#include "Brand/PulseDots.h"
+#include "Brand/WaveBars.h"
 #include "Pill/PillCaptureCard.h"
-#include "Pill/PillIndicators.h"
 #include "Views/AccessibleDecoration.h"
 
 #include <QAccessible>

@@ -1,11 +1,13 @@
 #include "Pill/PillCaptureCard.h"
 
+#include "Brand/Elapsed.h"
+#include "Brand/PulseDots.h"
+#include "Brand/WaveBars.h"
+#include "Model/OperationControls.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillCardTexts.h"
 #include "Pill/PillController.h"
-#include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillOperations.h"
 #include "Pill/PillRouteLine.h"
 
 #include <QHBoxLayout>
@@ -47,7 +49,7 @@ PillCaptureCard::PillCaptureCard(PillController &controller, bool listening, boo
         auto *stop = textButton(u"stop"_s, PillKit::font(11, QFont::Medium), PillKit::ink());
         stop->setObjectName(u"mac.pill.stop"_s);
         connect(stop, &QAbstractButton::clicked, this, [this] {
-            if (PillOperations *operations = this->controller().environment().operations)
+            if (OperationControls *operations = this->controller().environment().operations)
                 operations->stopListening();
         });
         controlRow->addWidget(stop);
@@ -105,7 +107,7 @@ void PillCaptureCard::showWords()
 
 void PillCaptureCard::stopListening()
 {
-    if (PillOperations *operations = controller().environment().operations;
+    if (OperationControls *operations = controller().environment().operations;
         operations && m_listening)
         operations->stopListening();
 }

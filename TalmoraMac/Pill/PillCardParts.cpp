@@ -1,8 +1,8 @@
 #include "Pill/PillCardParts.h"
 
+#include "Model/OperationControls.h"
 #include "Pill/PillController.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillOperations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +90,7 @@ void setAccessibleName(QWidget *widget, const QString &name)
 
 void cancelOperation(PillController &controller)
 {
-    if (PillOperations *operations = controller.environment().operations)
+    if (OperationControls *operations = controller.environment().operations)
         operations->cancel(false);
     controller.model().setScreenshotData(std::nullopt);
 }

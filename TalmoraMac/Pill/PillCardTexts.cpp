@@ -1,8 +1,8 @@
 #include "Pill/PillCardTexts.h"
 
 #include "Desktop/MacShortcuts.h"
+#include "Model/OperationControls.h"
 #include "Pill/PillController.h"
-#include "Pill/PillOperations.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +21,7 @@ QString aroundPillKey(const QString &before, const QString &key, const QString &
 
 bool commandRunning(const PillController &controller)
 {
-    const PillOperations *operations = controller.environment().operations;
+    const OperationControls *operations = controller.environment().operations;
     return operations && !operations->state().isAtRest() &&
            operations->kind() == MacOperationKind::command;
 }
@@ -60,7 +60,7 @@ QString listeningTitle(const PillController &controller)
 
 QString finishingTitle(const PillController &controller)
 {
-    const PillOperations *operations = controller.environment().operations;
+    const OperationControls *operations = controller.environment().operations;
     if (!operations)
         return u"transcribing"_s;
     const MacOperationState state = operations->state();

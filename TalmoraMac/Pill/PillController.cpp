@@ -1,7 +1,7 @@
 #include "Pill/PillController.h"
 
 #include "Defaults.h"
-#include "Pill/PillOperations.h"
+#include "Model/OperationControls.h"
 #include "Pill/PillPanel.h"
 #include "Vocabulary/NotificationCenter.h"
 

@@ -25,7 +25,7 @@ class QScreen;
 namespace talmora {
 
 class MacShortcuts;
-class PillOperations;
+class OperationControls;
 class PillPanel;
 
 // The one object behind the dictation pill, on the main thread: it turns the model's capture
@@ -95,7 +95,7 @@ public:
     struct Environment
     {
         // The operation controller; none counts as at rest without a result.
-        PillOperations *operations = nullptr;
+        OperationControls *operations = nullptr;
         // The meeting session; none counts as an idle meeting without a problem.
         PillMeeting *meeting = nullptr;
         // The shortcuts whose keys the cards name.

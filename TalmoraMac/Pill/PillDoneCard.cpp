@@ -1,10 +1,10 @@
 #include "Pill/PillDoneCard.h"
 
 #include "Brand/Symbol.h"
+#include "Model/OperationControls.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillController.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillOperations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +33,7 @@ PillDoneCard::PillDoneCard(PillController &controller, QWidget *parent)
 
 void PillDoneCard::refreshFace()
 {
-    PillOperations *operations = controller().environment().operations;
+    OperationControls *operations = controller().environment().operations;
     const std::optional<MacOperationResult> result =
         operations ? operations->result() : std::nullopt;
     PillCardParts::setText(m_label, controller().phase().text);

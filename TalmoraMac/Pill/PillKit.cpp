@@ -1,5 +1,6 @@
 #include "Pill/PillKit.h"
 
+#include "Brand/MacBrand.h"
 #include "Brand/Pieces.h"
 #include "Brand/Symbol.h"
 
@@ -15,17 +16,17 @@ namespace PillKit {
 
 QColor ink()
 {
-    return QColor(0xF4, 0xF3, 0xEE);
+    return MacBrand::pillInk();
 }
 
 QColor muted()
 {
-    return QColor(0x8A, 0x8A, 0x85);
+    return MacBrand::pillMuted();
 }
 
 QColor dark()
 {
-    return QColor(0x05, 0x05, 0x05);
+    return MacBrand::pillDark();
 }
 
 QColor alert()

@@ -1,8 +1,8 @@
 #include "Pill/PillMeetingLine.h"
 
+#include "Brand/Elapsed.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillController.h"
-#include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Pill/PillPreparingCard.h"
 
+#include "Brand/PulseDots.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillCardTexts.h"
 #include "Pill/PillController.h"
-#include "Pill/PillIndicators.h"
 #include "Pill/PillKit.h"
 #include "Pill/PillRouteLine.h"
 

@@ -2,11 +2,11 @@
 
 #include "Brand/ClampedText.h"
 #include "Brand/Symbol.h"
+#include "Model/OperationControls.h"
 #include "Pill/PillCardParts.h"
 #include "Pill/PillCardTexts.h"
 #include "Pill/PillController.h"
 #include "Pill/PillKit.h"
-#include "Pill/PillOperations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,7 +86,7 @@ PillButton *PillResultCard::actionButton(const QString &title, const QString &na
 void PillResultCard::refreshFace()
 {
     using namespace PillCardParts;
-    PillOperations *operations = controller().environment().operations;
+    OperationControls *operations = controller().environment().operations;
     const std::optional<MacOperationResult> result =
         operations ? operations->result() : std::nullopt;
     const MacOperationKind kind =

@@ -12,7 +12,7 @@
 #include "Settings/MacSettingsView.h"
 #include "Shell/AppLog.h"
 #include "Shell/AppOperations.h"
-#include "Shell/ControllerPillOperations.h"
+#include "Shell/ControllerOperationControls.h"
 #include "Shell/ModelAppOperations.h"
 #include "Shell/SessionPillMeeting.h"
 #include "SystemTray.h"
@@ -87,8 +87,8 @@ AppDelegate::Environment AppDelegate::Environment::live()
         return std::make_unique<ModelAppOperations>(model, *controller);
     };
     environment.pill = PillController::Environment::live();
-    environment.makePillOperations = [controller]() -> std::unique_ptr<PillOperations> {
-        return std::make_unique<ControllerPillOperations>(*controller);
+    environment.makePillOperations = [controller]() -> std::unique_ptr<OperationControls> {
+        return std::make_unique<ControllerOperationControls>(*controller);
     };
     environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
         if (const std::optional<RunningApplication> app =

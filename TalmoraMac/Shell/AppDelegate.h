@@ -35,7 +35,7 @@ class KeyMonitor;
 class MacSettingsView;
 class PaletteWindow;
 class PillMeeting;
-class PillOperations;
+class OperationControls;
 class SystemTray;
 class Workspace;
 struct RunningApplication;
@@ -87,7 +87,7 @@ public:
         // sets the rest when it makes the pill.
         PillController::Environment pill;
         // Makes the pipeline as the pill reads it; none counts as an operation at rest.
-        std::function<std::unique_ptr<PillOperations>()> makePillOperations;
+        std::function<std::unique_ptr<OperationControls>()> makePillOperations;
         // The quick panel's desktop: its screens and clicks; the delegate sets the rest.
         QuickTransformController::Environment quick;
         // Installed seams when null.
@@ -312,7 +312,7 @@ private:
     std::optional<bool> m_lastBusy;
     std::optional<bool> m_lastCancelKey;
     // The pill's views of the pipeline and the meeting outlive the pill that reads them.
-    std::unique_ptr<PillOperations> m_pillOperations;
+    std::unique_ptr<OperationControls> m_pillOperations;
     std::unique_ptr<PillMeeting> m_pillMeeting;
     std::unique_ptr<PillController> m_pill;
     std::unique_ptr<QuickTransformController> m_quick;

@@ -2,8 +2,8 @@
 // shortcut, the palette window, and the panels kept in step with the model's transform session.
 #include "Shell/AppDelegate.h"
 
+#include "Model/OperationControls.h"
 #include "Palette/PaletteWindow.h"
-#include "Pill/PillOperations.h"
 #include "QuickPanel/QuickPlacement.h"
 #include "Shell/AppOperations.h"
 

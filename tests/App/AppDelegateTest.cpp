@@ -9,7 +9,7 @@
 #include "Palette/PaletteWindow.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
-#include "Screenshot/ScreenshotReplyView.h"
+#include "ScreenshotReply/ScreenshotReplyView.h"
 #include "Settings/MacSettingsView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"

@@ -1,15 +1,15 @@
 #include "Shell/ModelAppOperations.h"
 #include "App/AppFakes.h"
 #include "FakeSpeechSource.h"
-#include "MainWindow/MainWindow.h"
 #include "Keychain.h"
+#include "MainWindow/MainWindow.h"
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
 #include "Pill/PillRootView.h"
 #include "Shell/AppDelegate.h"
-#include "Shell/ControllerPillOperations.h"
+#include "Shell/ControllerOperationControls.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -73,8 +73,8 @@ protected:
         environment.makeOperations = [this](MacModel &model) -> std::unique_ptr<AppOperations> {
             return std::make_unique<ModelAppOperations>(model, controller);
         };
-        environment.makePillOperations = [this]() -> std::unique_ptr<PillOperations> {
-            return std::make_unique<ControllerPillOperations>(controller);
+        environment.makePillOperations = [this]() -> std::unique_ptr<OperationControls> {
+            return std::make_unique<ControllerOperationControls>(controller);
         };
         environment.pill = PillController::Environment::live();
         environment.workspace = &workspace;

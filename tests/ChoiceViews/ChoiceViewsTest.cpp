@@ -86,14 +86,6 @@ protected:
         ASSERT_TRUE(environmentReady());
         makeModel();
     }
-
-    // The app in front has saved writing choices of its own.
-    void saveChoicesForNotes()
-    {
-        frontmost = MacApplication{u"org.example.notes"_s, u"Notes"_s, 42};
-        model->saveWritingChoicesForApp();
-        settle();
-    }
 };
 
 TEST_F(ChoiceViewsTest, AFormatRowSetsTheFormatAndTheMenuShowsIt)

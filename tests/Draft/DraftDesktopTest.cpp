@@ -7,7 +7,7 @@
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
-#include "Shell/ControllerPillOperations.h"
+#include "Shell/ControllerOperationControls.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -77,7 +77,7 @@ protected:
     MacOperationController m_controller;
     std::unique_ptr<MacModel> m_model;
     std::unique_ptr<MacShortcuts> m_shortcuts;
-    std::unique_ptr<ControllerPillOperations> m_operations;
+    std::unique_ptr<ControllerOperationControls> m_operations;
     std::unique_ptr<DraftView> m_view;
 };
 
@@ -98,7 +98,7 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
     m_model->setMicrophoneID(virtualMicrophone->id);
     m_shortcuts = std::make_unique<MacShortcuts>(Defaults::open(QString(MacModel::localSuite)),
                                                  m_hotKeys, m_keyMonitor);
-    m_operations = std::make_unique<ControllerPillOperations>(m_controller);
+    m_operations = std::make_unique<ControllerOperationControls>(m_controller);
 
     m_view = std::make_unique<DraftView>(
         *m_model, DraftEnvironment::live(m_shortcuts.get(), m_operations.get()));

@@ -12,8 +12,8 @@
 #include "fake/FakePasteboard.h"
 
 #include "Model/FakeDestination.h"
+#include "Model/FakeOperationControls.h"
 #include "Model/ModelTestEnvironment.h"
-#include "Pill/PillFakes.h"
 #include "support/WindowPictures.h"
 
 #include <QAbstractButton>
@@ -65,23 +65,6 @@ protected:
     DraftEnvironment draftEnvironment(bool reduceMotion = false)
     {
         return {shortcuts.get(), &pillOperations, reduceMotion};
-    }
-
-    // Signed in as an active u-1 with AI sharing allowed.
-    void signIn()
-    {
-        model->setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
-        model->setConsent(true);
-        settle();
-    }
-
-    // The app in front has saved writing choices of its own.
-    void saveChoicesForNotes()
-    {
-        frontmost =
-            MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
-        model->saveWritingChoicesForApp();
-        settle();
     }
 
     // The model's side of an operation, as the controller reports it; the fake controller is
@@ -139,7 +122,7 @@ protected:
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     std::unique_ptr<MacShortcuts> shortcuts;
-    FakePillOperations pillOperations;
+    FakeOperationControls pillOperations;
     std::shared_ptr<FakeDestination> field;
 };
 

@@ -7,9 +7,9 @@
 #include "MainWindow/SectionRow.h"
 #include "MainWindow/StatusBanner.h"
 #include "MainWindow/VerifyAccountPanel.h"
-#include "Notes/AccountNotesView.h"
-#include "Notes/MeetingBar.h"
-#include "Notes/MeetingNotesView.h"
+#include "NotesSection/AccountNotesView.h"
+#include "NotesSection/MeetingBar.h"
+#include "NotesSection/MeetingNotesView.h"
 #include "Sync/AccountSync.h"
 #include "support/WindowPictures.h"
 

@@ -157,6 +157,23 @@ protected:
                            AccountStatus::active, false);
     }
 
+    // Signed in as an active u-1 with AI sharing allowed.
+    void signIn()
+    {
+        model->setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
+        model->setConsent(true);
+        settle();
+    }
+
+    // The app in front has saved writing choices of its own.
+    void saveChoicesForNotes()
+    {
+        frontmost =
+            MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
+        model->saveWritingChoicesForApp();
+        settle();
+    }
+
     static QJsonObject meJson(const QString &userID)
     {
         return {{QStringLiteral("userId"), userID},

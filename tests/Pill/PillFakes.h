@@ -2,38 +2,10 @@
 
 #include "Desktop/MacDestination.h"
 #include "Pill/PillMeeting.h"
-#include "Pill/PillOperations.h"
 
 #include <optional>
 
 namespace talmora::test {
-
-// The operation controller as the pill reads it: a state and a result the test sets.
-class FakePillOperations : public PillOperations
-{
-public:
-    MacOperationState state() const override { return currentState; }
-    MacOperationKind kind() const override { return currentKind; }
-    QUuid id() const override { return operationID; }
-    std::optional<MacOperationResult> result() const override { return currentResult; }
-    bool requestIsValid() const override { return valid; }
-    void stopListening() override { ++stops; }
-    void cancel(bool discardingWords) override { cancels.append(discardingWords); }
-    void insertAgain(const QUuid &id) override { insertions.append(id); }
-    void retry(const QUuid &id) override { retries.append(id); }
-    void undo(const QUuid &id) override { undos.append(id); }
-
-    MacOperationState currentState;
-    MacOperationKind currentKind = MacOperationKind::dictation;
-    QUuid operationID;
-    std::optional<MacOperationResult> currentResult;
-    bool valid = false;
-    int stops = 0;
-    QList<bool> cancels;
-    QList<QUuid> insertions;
-    QList<QUuid> retries;
-    QList<QUuid> undos;
-};
 
 // The receipt of a confirmed insertion; the pill only asks whether there is one.
 class FakeReceipt : public MacInsertionReceipt

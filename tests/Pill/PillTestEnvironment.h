@@ -6,6 +6,7 @@
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 
+#include "Model/FakeOperationControls.h"
 #include "Model/ModelTestEnvironment.h"
 #include "PillFakes.h"
 
@@ -102,7 +103,7 @@ public:
     FakeKeyMonitor keyMonitor;
     // The default bindings: dictation on the right Ctrl key.
     std::unique_ptr<MacShortcuts> shortcuts;
-    FakePillOperations pillOperations;
+    FakeOperationControls pillOperations;
     FakePillMeeting meeting;
     QList<PillScreen> screens{laptop};
     QPoint pointer{700, 400};
