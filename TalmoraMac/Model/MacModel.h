@@ -326,7 +326,6 @@ public:
     AccountSync *sync() const { return m_sync; }
     // The microphone level of the running operation.
     LevelMeter &meter() const { return *m_meter; }
-    QNetworkAccessManager &httpSession() const { return *m_httpSession; }
     const QUrl &serviceURL() const { return m_environment.serviceURL; }
 
     // Per-account settings key: "mac." + name + "." + the owner.
@@ -383,7 +382,6 @@ public:
     void setTargetLanguage(TargetLanguage language);
     SpokenLanguage spokenLanguage() const { return m_spokenLanguage; }
     void setSpokenLanguage(const SpokenLanguage &language);
-    bool refreshingWritingPreferences() const { return m_refreshingWritingPreferences; }
 
     void refreshWritingPreferences();
     void setProcessingMode(DictationProcessingMode mode);
@@ -526,7 +524,6 @@ public:
     // Shows the result's text as the draft; stored says whether the account database holds it.
     void placeDraft(const QString &text, bool stored);
     void operationStateChanged(MacOperations::Phase phase);
-    std::optional<MacOperations::Result> currentTransformResult() const;
 
     // Transform panel and screenshot state.
     bool showingTransform() const { return m_showingTransform; }
@@ -544,7 +541,6 @@ public:
     const std::optional<QString> &transformStatus() const { return m_transformStatus; }
     const std::optional<QString> &transformActionTitle() const { return m_transformActionTitle; }
     MacTransformAction transformInitialAction() const { return m_transformInitialAction; }
-    bool quickTransformAvailable() const { return m_quickTransformAvailable; }
     void setQuickTransformAvailable(bool available) { m_quickTransformAvailable = available; }
     void openTransformSession(const QString &source, const std::optional<QString> &destinationName,
                               bool quick);
@@ -584,7 +580,6 @@ public:
     bool canTransformDraft() const;
     void prepareDraftTransform();
     int permissionEpoch() const { return m_permissionEpoch; }
-    int preparedEpoch() const { return m_preparedEpoch; }
     // Whether the draft can go into the field captured last: one is captured, the draft has
     // text, no operation runs and the transform panel is closed.
     bool canInsertDraft() const;
@@ -768,7 +763,6 @@ private:
     void sessionWillChange(const std::optional<AuthSession> &newValue);
     void sessionDidChange(const std::optional<AuthSession> &oldValue);
     void loadAccountSettings();
-    void storeSessionInKeychain(const AuthSession &session);
 
     // The controller's callbacks are the model's handlers, holding the model weakly.
     void connectOperations();

@@ -596,14 +596,4 @@ void MacModel::operationStateChanged(MacOperations::Phase phase)
     Q_EMIT changed();
 }
 
-std::optional<MacOperations::Result> MacModel::currentTransformResult() const
-{
-    if (!m_environment.operations)
-        return std::nullopt;
-    std::optional<MacOperations::Result> result = m_environment.operations->currentResult();
-    if (!result || !m_transformOperationID || result->id != *m_transformOperationID)
-        return std::nullopt;
-    return result;
-}
-
 } // namespace talmora
