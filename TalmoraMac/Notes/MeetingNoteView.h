@@ -73,9 +73,7 @@ public:
     // The widgets, by accessibility identifier.
     QList<QAbstractButton *> actionButtons() const;
     QAbstractButton *button(const QString &identifier) const;
-    QWidget *transcriptList() const { return m_transcriptList; }
     QVariantAnimation *transcriptFade() const { return m_transcriptFade; }
-    QLabel *copiedLabel() const { return m_copiedLabel; }
     QVariantAnimation *copiedFade() const { return m_copiedFade; }
 
 private:

@@ -44,7 +44,6 @@ public:
     NoteSaveState saveState() const;
     QString statusText() const;
 
-    QLineEdit *titleField() const { return m_titleField; }
     QPlainTextEdit *textField() const { return m_textField; }
     QLabel *statusLine() const { return m_status; }
 
