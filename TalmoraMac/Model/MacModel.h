@@ -3,6 +3,7 @@
 #include "Audio/CaptureError.h"
 #include "Meeting/MacModelMeeting.h"
 #include "Model/MacApplication.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacDictationWriting.h"
 #include "Model/MacModelSupport.h"
 #include "Model/MacOperationKind.h"
@@ -100,81 +101,6 @@ class MacModel : public QObject
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
 
 public:
-    // The local defaults suite of the application: its preferences and its SharedStore.
-    static constexpr QLatin1StringView localSuite{"com.kelvanor.talmora.mac.local"};
-
-    static constexpr QLatin1StringView autoInsertKey{"mac.autoInsert"};
-    static constexpr QLatin1StringView soundsKey{"mac.sounds"};
-    static constexpr QLatin1StringView microphoneKey{"mac.microphone"};
-    static constexpr QLatin1StringView microphoneUIDKey{"mac.microphoneUID"};
-    static constexpr QLatin1StringView hintDismissedKey{"hint.dismissed"};
-    static constexpr QLatin1StringView signedOutKey{"account.signedOut"};
-    static constexpr QLatin1StringView rewriteExplainedKey{"mac.rewriteExplained"};
-    static constexpr QLatin1StringView insertionExplainedKey{"mac.insertionExplained"};
-    static constexpr QLatin1StringView insertedOnceKey{"mac.insertedOnce"};
-    // The device-local value of the account store that keeps unfinished words.
-    static constexpr QLatin1StringView recoveryValueName{"recovery"};
-    // The device-local value of the account store that keeps a draft too long for the
-    // synced draft while another account is signed in.
-    static constexpr QLatin1StringView longDraftValueName{"longDraft"};
-
-    static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
-    static constexpr QLatin1StringView selectionImportedText{
-        "selected text imported. nothing has been sent."};
-    static constexpr QLatin1StringView noSelectionText{
-        "select text in the other app, or import clipboard text."};
-    static constexpr QLatin1StringView clipboardImportedText{
-        "clipboard text imported. nothing has been sent."};
-    static constexpr QLatin1StringView emptyClipboardText{"the clipboard has no text."};
-    static constexpr QLatin1StringView copiedText{"copied."};
-    static constexpr QLatin1StringView copyFailedText{
-        "copy failed. select the draft text and copy it manually."};
-    static constexpr QLatin1StringView draftTooLongToReplaceText = tooLongForHistoryText;
-    static constexpr QLatin1StringView draftOverLimitText{
-        "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
-        "shorten it to save."};
-    static constexpr QLatin1StringView accountChangeFailedText{
-        "account change failed. your previous sign-in is unchanged. free device storage and try "
-        "again."};
-    static constexpr QLatin1StringView verifyAccountText{
-        "connect and sign in again to verify your account before opening saved content."};
-    static constexpr QLatin1StringView signedInText{
-        "signed in. rewrites use your existing account limits."};
-    static constexpr QLatin1StringView signedInUnsavedText{
-        "signed in for this run, but the keyring could not save the session. you will need to "
-        "sign in again after quitting."};
-    static constexpr QLatin1StringView signedOutText{"signed out."};
-    static constexpr QLatin1StringView signedOutKeychainText{
-        "signed out. the keyring could not remove the stored token, so this computer will ignore "
-        "it. remove the keyring item com.kelvanor.talmora.mac (auth.session) in your desktop's "
-        "password manager (Passwords and Keys) to erase it."};
-    static constexpr QLatin1StringView accountDeletedText{
-        "account deleted. its data is removed from this computer and from talmora's service."};
-    static constexpr QLatin1StringView resetSentText{
-        "if that email has a talmora account, a reset link is on its way."};
-    static constexpr QLatin1StringView meetingNotSavedText{
-        "the meeting could not be saved. your account is unchanged."};
-    static constexpr QLatin1StringView appleSignedInText{"signed in with Apple."};
-    static constexpr QLatin1StringView appleSignedInUnsavedText{
-        "signed in for now. the keyring could not save the session; sign in again after "
-        "relaunch."};
-    static constexpr QLatin1StringView appleLinkedText{"Apple linked to this account."};
-    static constexpr QLatin1StringView onlineSpeechNoticeText{
-        "online speech needs your permission to send audio to OpenAI. review speech in "
-        "settings."};
-    static constexpr QLatin1StringView screenshotReplyNoticeText{
-        "screenshot replies need a signed-in account and a chosen image. sign in, pick a "
-        "screenshot, then generate."};
-    static constexpr QLatin1StringView sourceChangedText{
-        "the source changed. close this panel and start again."};
-    static constexpr QLatin1StringView saveMeetingFirstText{
-        "save or discard the meeting before signing out."};
-    static constexpr QLatin1StringView meetingKeptText{
-        "the meeting could not be saved. you are still signed in."};
-    // The application property the program entry sets from its build: a Boolean true marks
-    // a local build, which offers e-mail sign-in only.
-    static constexpr QLatin1StringView localBuildProperty{"TalmoraLocalBuild"};
-
     enum class CaptureState
     {
         idle,

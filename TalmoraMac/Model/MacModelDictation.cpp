@@ -5,6 +5,7 @@
 
 #include "Audio/MacSpeechSession.h"
 #include "Desktop/MacDestination.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 #include "WritingChoices/WritingPersonalization.h"
 

@@ -8,6 +8,8 @@
 #include "Desktop/MacDestination.h"
 #include "Desktop/MacFeedback.h"
 #include "Meter/LevelMeter.h"
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "Model/MacOperationResult.h"
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"

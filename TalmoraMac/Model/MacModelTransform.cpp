@@ -4,6 +4,7 @@
 
 #include "Desktop/InsertionTarget.h"
 #include "Desktop/MacDestination.h"
+#include "Model/MacModelTexts.h"
 #include "Model/MacOperationResult.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"

@@ -3,6 +3,7 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 
 #include <QJsonObject>

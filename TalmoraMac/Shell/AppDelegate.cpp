@@ -7,6 +7,7 @@
 #include "KeyMonitor.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationController.h"
 #include "Palette/PaletteWindow.h"
 #include "Settings/MacSettingsView.h"
@@ -164,7 +165,7 @@ void AppDelegate::setUpAfterLaunch()
     });
 
     m_shortcuts = std::make_unique<MacShortcuts>(
-        Defaults::open(QString(MacModel::localSuite)),
+        Defaults::open(QString(localSuite)),
         m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
     wireGesture();
     startShortcuts();

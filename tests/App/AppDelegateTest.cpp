@@ -5,6 +5,7 @@
 #include "Keychain.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
+#include "Model/MacModelKeys.h"
 #include "NotifyCenter.h"
 #include "Palette/PaletteWindow.h"
 #include "Paths.h"
@@ -133,10 +134,7 @@ protected:
         return *delegate;
     }
 
-    static std::shared_ptr<Defaults> localDefaults()
-    {
-        return Defaults::open(QString(MacModel::localSuite));
-    }
+    static std::shared_ptr<Defaults> localDefaults() { return Defaults::open(QString(localSuite)); }
 
     // The dictation key (Right Ctrl) held alone long enough to start, as the shortcuts
     // deliver it.

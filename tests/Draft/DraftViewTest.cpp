@@ -3,6 +3,7 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacModelSupport.h"
 
 #include "DraftTestEnvironment.h"
@@ -79,7 +80,7 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     find(view(), "mac.draft.gotIt")->click();
     settle();
     EXPECT_TRUE(model->hintDismissed());
-    EXPECT_EQ(localDefaults()->boolean(QString(MacModel::hintDismissedKey)), true);
+    EXPECT_EQ(localDefaults()->boolean(QString(hintDismissedKey)), true);
     EXPECT_FALSE(shown(find<QWidget>(view(), "mac.draft.hint")));
     EXPECT_EQ(view().editor()->minimumSizeHint().height(), 110);
     for (const QLabel *label : view().findChildren<QLabel *>())

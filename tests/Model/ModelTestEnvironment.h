@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationResult.h"
 #include "Service/AuthSession.h"
 
@@ -125,10 +126,7 @@ protected:
     static void settle() { QCoreApplication::sendPostedEvents(); }
 
     // The local suite as the model opens it, before or after the model exists.
-    std::shared_ptr<Defaults> localDefaults() const
-    {
-        return Defaults::open(QString(MacModel::localSuite));
-    }
+    std::shared_ptr<Defaults> localDefaults() const { return Defaults::open(QString(localSuite)); }
 
     MacModel::Environment environment()
     {
