@@ -2,9 +2,8 @@
 
 #include "Audio/CaptureError.h"
 #include "Meeting/MacModelMeeting.h"
-#include "Model/MacApplication.h"
-#include "Model/MacModelKeys.h"
 #include "Model/MacDictationWriting.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacModelSupport.h"
 #include "Model/MacOperationKind.h"
 #include "Model/MacOperationRequest.h"
@@ -17,6 +16,7 @@
 #include "Transform/MacTransformAction.h"
 #include "Vocabulary/Casing.h"
 #include "Vocabulary/SpokenLanguage.h"
+#include "Workspace.h"
 #include "Writing/TransformClient.h"
 #include "WritingChoices/DictationProcessingMode.h"
 #include "WritingChoices/DictationRoute.h"
@@ -217,14 +217,14 @@ public:
         // Makes the meeting session on first use; none makes the application's own.
         std::function<std::unique_ptr<MeetingSession>(MacModel &)> makeMeeting;
         // The frontmost running application.
-        std::function<std::optional<MacApplication>()> frontmostApplication;
+        std::function<std::optional<RunningApplication>()> frontmostApplication;
         // This process, to tell itself apart from the application in front.
         qint64 processID = 0;
         // The present input devices, in the system's order.
         std::function<QList<InputDevice>()> inputDevices;
         // Captures the focused field of the application; none set captures through
         // accessibility.
-        std::function<CapturedField(const std::optional<MacApplication> &)> captureField;
+        std::function<CapturedField(const std::optional<RunningApplication> &)> captureField;
         // Makes a dictation's speech source; none set makes the speech session.
         std::function<std::shared_ptr<MacSpeechSource>(const SpeechSettings &)> makeSpeech;
         // Builds a screenshot reply's rewrite request; none uses the core's.
@@ -335,15 +335,11 @@ public:
     QList<OutputShape> formatChoices();
     // The application in front: the frontmost one, or the previous one when this one is in
     // front.
-    std::optional<MacApplication> applicationInFront() const;
-    const std::optional<MacApplication> &previousApp() const { return m_previousApp; }
-    void setPreviousApp(const std::optional<MacApplication> &app)
-    {
-        if (app == m_previousApp)
-            return;
-        m_previousApp = app;
-        Q_EMIT previousAppChanged();
-    }
+    std::optional<RunningApplication> applicationInFront() const;
+    const std::optional<RunningApplication> &previousApp() const { return m_previousApp; }
+    // Notifies when the application's process, id or name changed; another window of the same
+    // application is no change to what the views show of it.
+    void setPreviousApp(const std::optional<RunningApplication> &app);
     // Set by the dictation starter for the dictation's duration.
     void setCapturedRoute(std::optional<DictationRoute> route, std::optional<QString> format,
                           std::optional<QString> speech, std::optional<QString> destination);
@@ -708,8 +704,8 @@ private:
     void showAppleProblem(const QString &text, const AccountActionStamp &stamp);
     void setSigningIn(bool signingIn);
 
-    std::optional<MacApplication> frontmostApplication() const;
-    static CapturedField captureLiveField(const std::optional<MacApplication> &app);
+    std::optional<RunningApplication> frontmostApplication() const;
+    static CapturedField captureLiveField(const std::optional<RunningApplication> &app);
     void clearTarget();
     void setInsertionProblem(const std::optional<QString> &text);
 
@@ -723,7 +719,7 @@ private:
     bool keepRecoveredWordsInHistory();
     std::shared_ptr<MacSpeechSource> makeSpeechSource(std::optional<QByteArray> microphone);
     void recordDictationRoute(bool command, const MacDictationWriting &writing, bool targetWanted,
-                              const std::optional<MacApplication> &front, bool appHasChoices);
+                              const std::optional<RunningApplication> &front, bool appHasChoices);
     MacOperationRequest dictationRequest(bool command, const MacDictationWriting &writing,
                                          const std::optional<QString> &instructions,
                                          bool targetWanted);
@@ -828,7 +824,7 @@ private:
     // The cached service client and the token it was made for.
     std::optional<QString> m_pipelineToken;
     std::unique_ptr<ProxyClient> m_pipelineClient;
-    std::optional<MacApplication> m_previousApp;
+    std::optional<RunningApplication> m_previousApp;
     CaptureState m_captureState = CaptureState::idle;
     // The running operation began by listening; it stays so until the operation is at rest.
     bool m_operationListens = false;

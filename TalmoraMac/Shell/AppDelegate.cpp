@@ -39,16 +39,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(appLog, "com.kelvanor.talmora.mac.app")
 
-MacApplication macApplication(const RunningApplication &app)
-{
-    MacApplication result;
-    if (!app.bundleIdentifier.isEmpty())
-        result.bundleID = app.bundleIdentifier;
-    result.localizedName = app.localizedName;
-    result.processID = app.processIdentifier;
-    return result;
-}
-
 int runModalAlert(const AppDelegate::Alert &alert)
 {
     QMessageBox box;
@@ -93,11 +83,8 @@ AppDelegate::Environment AppDelegate::Environment::live()
     environment.makePillOperations = [controller]() -> std::unique_ptr<PillOperations> {
         return std::make_unique<ControllerPillOperations>(*controller);
     };
-    environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
-        if (const std::optional<RunningApplication> app =
-                Workspace::shared().frontmostApplication())
-            return macApplication(*app);
-        return std::nullopt;
+    environment.model.frontmostApplication = [] {
+        return Workspace::shared().frontmostApplication();
     };
     environment.exposeAccessibility = &InsertionTarget::enableManualAccessibility;
     environment.endAccessibility = [] { Accessibility::shared().endManualAccessibility(); };
@@ -294,7 +281,7 @@ void AppDelegate::activated(const RunningApplication &application)
 {
     if (application.processIdentifier == m_environment.model.processID)
         return;
-    m_model->setPreviousApp(macApplication(application));
+    m_model->setPreviousApp(application);
     if (m_environment.exposeAccessibility)
         m_environment.exposeAccessibility(application);
     Q_EMIT m_model->changed();

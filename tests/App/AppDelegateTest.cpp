@@ -90,12 +90,8 @@ protected:
         environment.model.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
         environment.model.processID = ownProcess;
         environment.model.meeting = &meeting;
-        environment.model.frontmostApplication = [this]() -> std::optional<MacApplication> {
-            const std::optional<RunningApplication> app = workspace.frontmostApplication();
-            if (!app)
-                return std::nullopt;
-            return MacApplication{app->bundleIdentifier, app->localizedName,
-                                  app->processIdentifier};
+        environment.model.frontmostApplication = [this] {
+            return workspace.frontmostApplication();
         };
         environment.operations = withPipeline ? &operations : nullptr;
         environment.workspace = &workspace;
@@ -1114,13 +1110,13 @@ TEST_F(AppDelegateTest, AShortcutResetCancelsOnlyTheHeldDictation)
 TEST_F(AppDelegateTest, ActivationsOfOtherApplicationsBecomeThePreviousApp)
 {
     launch();
-    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 200);
     EXPECT_EQ(exposed, QList<qint64>({200}));
 
     Q_EMIT workspace.applicationActivated(FakeWorkspace::application(ownProcess, u"talmora"_s));
-    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 200);
     Q_EMIT workspace.applicationActivated(FakeWorkspace::application(300, u"Mail"_s));
-    EXPECT_EQ(delegate->model().previousApp()->processID, 300);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 300);
     EXPECT_EQ(delegate->model().previousApp()->localizedName, u"Mail"_s);
     EXPECT_EQ(exposed, QList<qint64>({200, 300}));
 }

@@ -72,7 +72,7 @@ protected:
     // The app in front has saved writing choices of its own.
     void saveChoicesForNotes()
     {
-        frontmost = MacApplication{u"org.example.notes"_s, u"Notes"_s, 42};
+        frontmost = RunningApplication{42, u"org.example.notes"_s, u"Notes"_s};
         model->saveWritingChoicesForApp();
         settle();
     }

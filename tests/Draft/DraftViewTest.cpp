@@ -564,7 +564,7 @@ TEST_F(DraftViewTest, TheAppRouteLineShowsAnAppsOwnChoicesWhileIdle)
     EXPECT_FALSE(shown(line));
 
     // An app without an id has no choices to drop.
-    frontmost = MacApplication{std::nullopt, u"Scratch"_s, 43};
+    frontmost = RunningApplication{43, QString(), u"Scratch"_s};
     model->setMessage(std::nullopt);
     model->clearWritingChoicesForApp();
     EXPECT_FALSE(model->message());

@@ -175,7 +175,7 @@ TEST_F(Dictation, WithThisAppInFrontTheWordsGoToTheDraft)
 {
     MacModel &model = starterModel();
     bringThisAppToFront();
-    model.setPreviousApp(MacApplication{u"org.example.Chat"_s, u"Chat"_s, 77});
+    model.setPreviousApp(RunningApplication{77, u"org.example.Chat"_s, u"Chat"_s});
 
     model.startDictation(false);
 

@@ -186,7 +186,7 @@ protected:
 
     FakeKeychain keychain;
     FakeOperations operations;
-    std::optional<MacApplication> frontmost;
+    std::optional<RunningApplication> frontmost;
     // None: no meeting session.
     MacModelMeeting *meeting = nullptr;
     QList<MacModel::InputDevice> devices;
