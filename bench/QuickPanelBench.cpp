@@ -11,6 +11,7 @@
 #include "Desktop/MacShortcuts.h"
 #include "Keychain.h"
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "QuickPanel/QuickPanel.h"
@@ -128,7 +129,7 @@ void withOpenPanel(const std::function<void(MacModel &, QuickTransformController
         FakeHotKeys hotKeys;
         FakeKeyMonitor keyMonitor;
         FakeClickMonitor clicks;
-        MacShortcuts shortcuts(Defaults::open(QString(MacModel::localSuite)), hotKeys, keyMonitor);
+        MacShortcuts shortcuts(Defaults::open(QString(localSuite)), hotKeys, keyMonitor);
         shortcuts.start();
         QuickTransformController::Environment quickEnvironment;
         quickEnvironment.shortcuts = &shortcuts;

@@ -93,11 +93,6 @@ std::optional<QByteArray> PulseConnection::defaultSinkName() const
     return serverNames(*this).sink;
 }
 
-std::optional<QByteArray> PulseConnection::defaultSourceName() const
-{
-    return serverNames(*this).source;
-}
-
 std::optional<QString> PulseConnection::connect()
 {
     if (!m_loop)

@@ -52,7 +52,6 @@ public:
     // Waits for an operation whose callback calls signal; takes ownership of it.
     void wait(pa_operation *operation) const;
     std::optional<QByteArray> defaultSinkName() const;
-    std::optional<QByteArray> defaultSourceName() const;
 
 private:
     PulseConnection();

@@ -318,14 +318,6 @@ QUuid ObjectReader::uuid(QLatin1StringView key)
     return value;
 }
 
-std::optional<QUuid> ObjectReader::optionalUuid(QLatin1StringView key)
-{
-    if (!present(key))
-        return std::nullopt;
-    const QUuid value = uuid(key);
-    return ok() ? std::optional(value) : std::nullopt;
-}
-
 QDateTime ObjectReader::date(QLatin1StringView key)
 {
     const std::optional<QDateTime> value = dateFromText(string(key));

@@ -50,7 +50,6 @@ public:
     bool boolean(QLatin1StringView key);
     std::optional<bool> optionalBoolean(QLatin1StringView key);
     QUuid uuid(QLatin1StringView key);
-    std::optional<QUuid> optionalUuid(QLatin1StringView key);
     QDateTime date(QLatin1StringView key);
     std::optional<QDateTime> optionalDate(QLatin1StringView key);
     QByteArray bytes(QLatin1StringView key);

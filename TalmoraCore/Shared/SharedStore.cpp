@@ -243,11 +243,6 @@ QDateTime SharedStore::keyboardAcknowledgedStateAt() const
         .value_or(SettingsKey::distantPast());
 }
 
-void SharedStore::setKeyboardAcknowledgedStateAt(const QDateTime &date)
-{
-    m_defaults->setValue(key(SettingsKeys::acknowledgedStateAt), date);
-}
-
 std::optional<QString> SharedStore::keyboardAcknowledgedCommandID() const
 {
     return storedText(SettingsKeys::acknowledgedCommandID);

@@ -141,7 +141,6 @@ public:
     void setHasReviewedPrivacy(bool reviewed);
 
     QDateTime keyboardAcknowledgedStateAt() const;
-    void setKeyboardAcknowledgedStateAt(const QDateTime &date);
     std::optional<QString> keyboardAcknowledgedCommandID() const;
     void setKeyboardAcknowledgedCommandID(const std::optional<QString> &id);
 
@@ -304,8 +303,6 @@ public:
     void setOutputShapeID(const QString &id);
     // Selects a format; re-derives the processing mode only when the format changed.
     void storeOutputShapeID(const QString &id);
-    OutputShape currentShape();
-    void setCurrentShape(const OutputShape &shape);
     WritingMode currentMode();
     // The current format's tone id as stored.
     QString toneID();

@@ -112,16 +112,6 @@ void SharedStore::storeOutputShapeID(const QString &id)
     refreshProcessingMode(false);
 }
 
-OutputShape SharedStore::currentShape()
-{
-    return shape(outputShapeID());
-}
-
-void SharedStore::setCurrentShape(const OutputShape &shape)
-{
-    storeOutputShapeID(shape.id);
-}
-
 WritingMode SharedStore::currentMode()
 {
     return mode(currentFormatPreferences().toneID);

@@ -43,11 +43,6 @@ void SqliteStatement::bindText(int index, const QString &text)
     sqlite3_bind_text(m_statement.get(), index, utf8.constData(), -1, SQLITE_TRANSIENT);
 }
 
-void SqliteStatement::bindInteger(int index, qint64 value)
-{
-    sqlite3_bind_int64(m_statement.get(), index, value);
-}
-
 void SqliteConnection::Close::operator()(sqlite3 *connection) const
 {
     sqlite3_close(connection);

@@ -23,7 +23,6 @@ public:
     qint64 columnInteger(int column) const;
     // Binds UTF-8 text, copied by SQLite, to the 1-based parameter index.
     void bindText(int index, const QString &text);
-    void bindInteger(int index, qint64 value);
 
 private:
     friend class SqliteConnection;

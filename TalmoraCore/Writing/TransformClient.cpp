@@ -59,11 +59,6 @@ std::optional<QString> errorCode(const QByteArray &body)
 
 } // namespace
 
-TransformEndpoint TransformEndpoint::fromCredential(const KeyboardCredential &credential)
-{
-    return {credential.baseURL, credential.token};
-}
-
 bool TransformError::needsAccountAction() const
 {
     return kind == Kind::sessionExpired || kind == Kind::pendingApproval;

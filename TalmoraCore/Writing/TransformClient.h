@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Shared/AISharingConsent.h"
-#include "Shared/KeyboardCredential.h"
 #include "Shared/ServiceTransport.h"
 #include "Writing/VoiceRecovery.h"
 
@@ -40,7 +39,6 @@ inline constexpr std::chrono::seconds imageTimeout{50};
 // Where rewrites go: the product's service and the signed-in account's bearer token.
 struct TransformEndpoint
 {
-    static TransformEndpoint fromCredential(const KeyboardCredential &credential);
 
     QUrl baseURL;
     QString token;

@@ -68,11 +68,6 @@ AudioCapture::~AudioCapture()
     m_recording.reset();
 }
 
-AudioFormat AudioCapture::transcriptionFormat()
-{
-    return {transcriptionSampleRate, transcriptionChannelCount};
-}
-
 std::expected<void, AudioCapture::Error> AudioCapture::start()
 {
     if (m_isRunning)

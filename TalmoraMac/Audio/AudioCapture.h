@@ -55,7 +55,6 @@ class AudioCapture final : public QObject
 public:
     // Converted audio: 16-bit signed little-endian samples, 24,000 per second, one channel.
     static constexpr int transcriptionSampleRate = 24000;
-    static constexpr int transcriptionChannelCount = 1;
     // Frames per recorded buffer.
     static constexpr qsizetype tapFrames = 2048;
     // The preroll keeps at most this many seconds of input.
@@ -94,10 +93,6 @@ public:
     explicit AudioCapture(AudioInput &input = AudioInput::shared(), QObject *parent = nullptr);
     ~AudioCapture() override;
 
-    static AudioFormat transcriptionFormat();
-
-    // The device the next start records; none means the default input.
-    std::optional<QByteArray> inputDeviceID() const { return m_inputDeviceID; }
     void setInputDeviceID(std::optional<QByteArray> id) { m_inputDeviceID = std::move(id); }
 
     // Starts recording; does nothing when already running. Fails with domain "AudioCapture",

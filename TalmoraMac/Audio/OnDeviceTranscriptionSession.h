@@ -95,7 +95,6 @@ private:
     struct State;
 
     QCoro::Task<bool> raceResults(std::chrono::duration<double> timeout);
-    QString currentTranscript() const;
 
     const QString m_engineName;
     const SpokenLanguage m_language;

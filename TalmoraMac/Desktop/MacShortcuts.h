@@ -108,7 +108,6 @@ public:
 
     bool isStarted() const { return bool(m_handler); }
     bool isActive() const { return m_active; }
-    bool fnDown() const { return m_fnDown; }
     const std::set<Action> &pressed() const { return m_pressed; }
 
     void start();

@@ -158,7 +158,7 @@ QString DictationRow::gestureHint() const
 
 QString DictationRow::bringInSelectionTitle() const
 {
-    const std::optional<MacApplication> &previous = m_model.previousApp();
+    const std::optional<RunningApplication> &previous = m_model.previousApp();
     const QString name = previous && previous->localizedName && !previous->localizedName->isEmpty()
                              ? *previous->localizedName
                              : u"the last app"_s;

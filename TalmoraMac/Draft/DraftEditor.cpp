@@ -7,6 +7,7 @@
 #include "Defaults.h"
 #include "Desktop/MacShortcuts.h"
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacModelSupport.h"
 
 #include <QHBoxLayout>
@@ -342,7 +343,7 @@ QWidget *DraftEditor::makeHintCard()
     gotIt->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(gotIt, &QAbstractButton::clicked, this, [this] {
         // Once on this computer, whoever is signed in.
-        m_model.defaults().setValue(QString(MacModel::hintDismissedKey), true);
+        m_model.defaults().setValue(QString(hintDismissedKey), true);
         m_model.setHintDismissed(true);
     });
     // It starts at the card's edge, left of the words, so that its title lines up with them.

@@ -98,8 +98,7 @@ QWidget *DraftView::makeHeader()
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(9);
-    m_dictationRow = new DictationRow(m_model, m_environment, this, header);
-    column->addWidget(m_dictationRow);
+    column->addWidget(new DictationRow(m_model, m_environment, this, header));
     column->addWidget(makeWritingOptionsRow());
 
     m_optionsPanel = new QWidget(header);

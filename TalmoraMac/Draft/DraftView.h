@@ -13,7 +13,6 @@ namespace talmora {
 
 class DictationRouteProblem;
 class DictationRouteView;
-class DictationRow;
 class DraftEditor;
 class DraftToolbar;
 class MacModel;
@@ -47,7 +46,6 @@ public:
     bool trusted() const { return m_trusted; }
     // The clear-draft confirmation while it is open.
     QMessageBox *clearConfirmation() const { return m_clearConfirmation; }
-    DictationRow *dictationRow() const { return m_dictationRow; }
     DraftEditor *editor() const { return m_editor; }
 
 private:
@@ -73,7 +71,6 @@ private:
     QTimer *m_trustAnswerTimer = nullptr;
     QPointer<QMessageBox> m_clearConfirmation;
 
-    DictationRow *m_dictationRow = nullptr;
     MacButton *m_optionsButton = nullptr;
     QWidget *m_optionsPanel = nullptr;
     DictationRouteView *m_routeView = nullptr;

@@ -313,7 +313,7 @@ void GeneralSettingsView::buildAppChoices(QVBoxLayout *page)
 // Left out while there is no previous application with a name.
 void GeneralSettingsView::showAppChoices()
 {
-    const std::optional<MacApplication> &app = m_model.previousApp();
+    const std::optional<RunningApplication> &app = m_model.previousApp();
     const bool named = app && app->localizedName && !app->localizedName->isEmpty();
     m_appSection->setVisible(m_showMore && named);
     if (!named)

@@ -59,7 +59,6 @@ public:
 
     // Page state.
     bool accessibility() const { return m_accessibility; }
-    bool inputMonitoring() const { return m_inputMonitoring; }
     bool login() const { return m_login; }
     const std::optional<QString> &loginProblem() const { return m_loginProblem; }
     bool showMore() const { return m_showMore; }

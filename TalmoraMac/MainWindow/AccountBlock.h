@@ -32,9 +32,7 @@ public:
     // Queued changes: the status line names them as pending.
     static bool syncHasPending(const QString &message);
 
-    QWidget *syncLine() const { return m_syncLine; }
     QLabel *syncText() const { return m_syncText; }
-    MacButton *syncRetry() const { return m_syncRetry; }
     QAbstractButton *accountRow() const { return m_accountRow; }
     QAbstractButton *settingsRow() const { return m_settingsRow; }
 

@@ -29,7 +29,6 @@ public:
     void setEntries(const QList<DictationResult> &entries);
     void setSearch(const QString &search);
 
-    bool hasEntries() const { return !m_entries.isEmpty(); }
     // Counts the histories given: what is known of an entry by its place holds while it stays.
     int entriesGeneration() const { return m_generation; }
     const DictationResult &entry(int row) const { return m_entries[m_shown[row]]; }

@@ -27,7 +27,6 @@ public:
     void setEntry(const DictationResult &entry, const QDateTime &now);
     // The height of a row showing the text at the width, from the text's first lines only.
     int heightFor(const QString &text, int width) const;
-    QLabel *timeLabel() const { return m_time; }
     MacButton *copyButton() const { return m_copy; }
     MacButton *recoverButton() const { return m_recover; }
 

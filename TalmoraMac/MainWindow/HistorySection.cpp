@@ -6,6 +6,7 @@
 #include "MainWindow/HistoryListView.h"
 #include "MainWindow/HistoryQuery.h"
 #include "Model/MacModel.h"
+#include "Model/MacModelTexts.h"
 #include "Navigation/MacNav.h"
 #include "Pasteboard.h"
 
@@ -216,7 +217,7 @@ void HistorySection::refreshRecover()
 void HistorySection::copy(const QString &text)
 {
     if (Pasteboard::general().write({{{u"text/plain"_s, text.toUtf8()}}}))
-        m_model.showPassingMessage(QString(MacModel::copiedText));
+        m_model.showPassingMessage(QString(copiedText));
 }
 
 void HistorySection::recover(const QString &text)

@@ -42,10 +42,8 @@ public:
     // The rows in sight now, in order.
     QList<HistoryRow *> shownRows() const;
     QWidget *searchField() const { return m_searchField; }
-    QLineEdit *searchEdit() const { return m_searchEdit; }
     SymbolButton *clearSearchButton() const { return m_clearSearch; }
     QLabel *caption() const { return m_caption; }
-    MacButton *deleteButton() const { return m_delete; }
     // The empty state on show, if any.
     EmptyState *emptyState() const { return m_empty; }
 

@@ -11,7 +11,7 @@ namespace talmora {
 
 namespace {
 
-const QString verifyAccountText = u"verify your account before starting a meeting."_s;
+const QString verifyBeforeMeetingText = u"verify your account before starting a meeting."_s;
 const QString savePreviousText =
     u"save the previous transcript before starting another meeting. "_s;
 const QString noRecorderText = u"meeting notes are not available on this computer."_s;
@@ -112,7 +112,7 @@ void MeetingSession::start()
         return;
     const AccountContext context = m_environment.accountData->currentContext();
     if (!context.account) {
-        setProblem(verifyAccountText);
+        setProblem(verifyBeforeMeetingText);
         return;
     }
     if (m_owner != context)

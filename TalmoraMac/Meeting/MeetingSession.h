@@ -165,7 +165,6 @@ private:
                              std::optional<QByteArray> microphone);
     QCoro::Task<> runFinish(std::shared_ptr<MeetingRecording> recorder, QUuid run,
                             AccountContext owner, Heard copy, std::optional<QString> reason);
-    QCoro::Task<> runExit(AccountContext owner);
     QCoro::Task<bool> exitSave(AccountContext owner);
 
     // The live transcript, checkpoints and restore.

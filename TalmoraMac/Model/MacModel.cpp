@@ -7,6 +7,7 @@
 #include "Meeting/MeetingSession.h"
 #include "Meter/LevelMeter.h"
 #include "Model/LiveMeetingSession.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationController.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"

@@ -2,8 +2,8 @@
 
 #include "Audio/CaptureError.h"
 #include "Meeting/MacModelMeeting.h"
-#include "Model/MacApplication.h"
 #include "Model/MacDictationWriting.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacModelSupport.h"
 #include "Model/MacOperationKind.h"
 #include "Model/MacOperationRequest.h"
@@ -16,6 +16,7 @@
 #include "Transform/MacTransformAction.h"
 #include "Vocabulary/Casing.h"
 #include "Vocabulary/SpokenLanguage.h"
+#include "Workspace.h"
 #include "Writing/TransformClient.h"
 #include "WritingChoices/DictationProcessingMode.h"
 #include "WritingChoices/DictationRoute.h"
@@ -101,81 +102,6 @@ class MacModel : public QObject
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
 
 public:
-    // The local defaults suite of the application: its preferences and its SharedStore.
-    static constexpr QLatin1StringView localSuite{"com.kelvanor.talmora.mac.local"};
-
-    static constexpr QLatin1StringView autoInsertKey{"mac.autoInsert"};
-    static constexpr QLatin1StringView soundsKey{"mac.sounds"};
-    static constexpr QLatin1StringView microphoneKey{"mac.microphone"};
-    static constexpr QLatin1StringView microphoneUIDKey{"mac.microphoneUID"};
-    static constexpr QLatin1StringView hintDismissedKey{"hint.dismissed"};
-    static constexpr QLatin1StringView signedOutKey{"account.signedOut"};
-    static constexpr QLatin1StringView rewriteExplainedKey{"mac.rewriteExplained"};
-    static constexpr QLatin1StringView insertionExplainedKey{"mac.insertionExplained"};
-    static constexpr QLatin1StringView insertedOnceKey{"mac.insertedOnce"};
-    // The device-local value of the account store that keeps unfinished words.
-    static constexpr QLatin1StringView recoveryValueName{"recovery"};
-    // The device-local value of the account store that keeps a draft too long for the
-    // synced draft while another account is signed in.
-    static constexpr QLatin1StringView longDraftValueName{"longDraft"};
-
-    static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
-    static constexpr QLatin1StringView selectionImportedText{
-        "selected text imported. nothing has been sent."};
-    static constexpr QLatin1StringView noSelectionText{
-        "select text in the other app, or import clipboard text."};
-    static constexpr QLatin1StringView clipboardImportedText{
-        "clipboard text imported. nothing has been sent."};
-    static constexpr QLatin1StringView emptyClipboardText{"the clipboard has no text."};
-    static constexpr QLatin1StringView copiedText{"copied."};
-    static constexpr QLatin1StringView copyFailedText{
-        "copy failed. select the draft text and copy it manually."};
-    static constexpr QLatin1StringView draftTooLongToReplaceText = tooLongForHistoryText;
-    static constexpr QLatin1StringView draftOverLimitText{
-        "this draft exceeds local storage's 100,000-character limit. copy it before closing, then "
-        "shorten it to save."};
-    static constexpr QLatin1StringView accountChangeFailedText{
-        "account change failed. your previous sign-in is unchanged. free device storage and try "
-        "again."};
-    static constexpr QLatin1StringView verifyAccountText{
-        "connect and sign in again to verify your account before opening saved content."};
-    static constexpr QLatin1StringView signedInText{
-        "signed in. rewrites use your existing account limits."};
-    static constexpr QLatin1StringView signedInUnsavedText{
-        "signed in for this run, but the keyring could not save the session. you will need to "
-        "sign in again after quitting."};
-    static constexpr QLatin1StringView signedOutText{"signed out."};
-    static constexpr QLatin1StringView signedOutKeychainText{
-        "signed out. the keyring could not remove the stored token, so this computer will ignore "
-        "it. remove the keyring item com.kelvanor.talmora.mac (auth.session) in your desktop's "
-        "password manager (Passwords and Keys) to erase it."};
-    static constexpr QLatin1StringView accountDeletedText{
-        "account deleted. its data is removed from this computer and from talmora's service."};
-    static constexpr QLatin1StringView resetSentText{
-        "if that email has a talmora account, a reset link is on its way."};
-    static constexpr QLatin1StringView meetingNotSavedText{
-        "the meeting could not be saved. your account is unchanged."};
-    static constexpr QLatin1StringView appleSignedInText{"signed in with Apple."};
-    static constexpr QLatin1StringView appleSignedInUnsavedText{
-        "signed in for now. the keyring could not save the session; sign in again after "
-        "relaunch."};
-    static constexpr QLatin1StringView appleLinkedText{"Apple linked to this account."};
-    static constexpr QLatin1StringView onlineSpeechNoticeText{
-        "online speech needs your permission to send audio to OpenAI. review speech in "
-        "settings."};
-    static constexpr QLatin1StringView screenshotReplyNoticeText{
-        "screenshot replies need a signed-in account and a chosen image. sign in, pick a "
-        "screenshot, then generate."};
-    static constexpr QLatin1StringView sourceChangedText{
-        "the source changed. close this panel and start again."};
-    static constexpr QLatin1StringView saveMeetingFirstText{
-        "save or discard the meeting before signing out."};
-    static constexpr QLatin1StringView meetingKeptText{
-        "the meeting could not be saved. you are still signed in."};
-    // The application property the program entry sets from its build: a Boolean true marks
-    // a local build, which offers e-mail sign-in only.
-    static constexpr QLatin1StringView localBuildProperty{"TalmoraLocalBuild"};
-
     enum class CaptureState
     {
         idle,
@@ -292,14 +218,14 @@ public:
         // Makes the meeting session on first use; none makes the application's own.
         std::function<std::unique_ptr<MeetingSession>(MacModel &)> makeMeeting;
         // The frontmost running application.
-        std::function<std::optional<MacApplication>()> frontmostApplication;
+        std::function<std::optional<RunningApplication>()> frontmostApplication;
         // This process, to tell itself apart from the application in front.
         qint64 processID = 0;
         // The present input devices, in the system's order.
         std::function<QList<InputDevice>()> inputDevices;
         // Captures the focused field of the application; none set captures through
         // accessibility.
-        std::function<CapturedField(const std::optional<MacApplication> &)> captureField;
+        std::function<CapturedField(const std::optional<RunningApplication> &)> captureField;
         // Makes a dictation's speech source; none set makes the speech session.
         std::function<std::shared_ptr<MacSpeechSource>(const SpeechSettings &)> makeSpeech;
         // Builds a screenshot reply's rewrite request; none uses the core's.
@@ -327,7 +253,6 @@ public:
     AccountSync *sync() const { return m_sync; }
     // The microphone level of the running operation.
     LevelMeter &meter() const { return *m_meter; }
-    QNetworkAccessManager &httpSession() const { return *m_httpSession; }
     const QUrl &serviceURL() const { return m_environment.serviceURL; }
 
     // Per-account settings key: "mac." + name + "." + the owner.
@@ -387,7 +312,6 @@ public:
     void setTargetLanguage(TargetLanguage language);
     SpokenLanguage spokenLanguage() const { return m_spokenLanguage; }
     void setSpokenLanguage(const SpokenLanguage &language);
-    bool refreshingWritingPreferences() const { return m_refreshingWritingPreferences; }
 
     void refreshWritingPreferences();
     void setProcessingMode(DictationProcessingMode mode);
@@ -415,15 +339,11 @@ public:
     QList<OutputShape> formatChoices();
     // The application in front: the frontmost one, or the previous one when this one is in
     // front.
-    std::optional<MacApplication> applicationInFront() const;
-    const std::optional<MacApplication> &previousApp() const { return m_previousApp; }
-    void setPreviousApp(const std::optional<MacApplication> &app)
-    {
-        if (app == m_previousApp)
-            return;
-        m_previousApp = app;
-        Q_EMIT previousAppChanged();
-    }
+    std::optional<RunningApplication> applicationInFront() const;
+    const std::optional<RunningApplication> &previousApp() const { return m_previousApp; }
+    // Notifies when the application's process, id or name changed; another window of the same
+    // application is no change to what the views show of it.
+    void setPreviousApp(const std::optional<RunningApplication> &app);
     // Set by the dictation starter for the dictation's duration.
     void setCapturedRoute(std::optional<DictationRoute> route, std::optional<QString> format,
                           std::optional<QString> speech, std::optional<QString> destination);
@@ -534,7 +454,6 @@ public:
     // Shows the result's text as the draft; stored says whether the account database holds it.
     void placeDraft(const QString &text, bool stored);
     void operationStateChanged(MacOperations::Phase phase);
-    std::optional<MacOperations::Result> currentTransformResult() const;
 
     // Transform panel and screenshot state.
     bool showingTransform() const { return m_showingTransform; }
@@ -552,7 +471,6 @@ public:
     const std::optional<QString> &transformStatus() const { return m_transformStatus; }
     const std::optional<QString> &transformActionTitle() const { return m_transformActionTitle; }
     MacTransformAction transformInitialAction() const { return m_transformInitialAction; }
-    bool quickTransformAvailable() const { return m_quickTransformAvailable; }
     void setQuickTransformAvailable(bool available) { m_quickTransformAvailable = available; }
     void openTransformSession(const QString &source, const std::optional<QString> &destinationName,
                               bool quick);
@@ -592,7 +510,6 @@ public:
     bool canTransformDraft() const;
     void prepareDraftTransform();
     int permissionEpoch() const { return m_permissionEpoch; }
-    int preparedEpoch() const { return m_preparedEpoch; }
     // Whether the draft can go into the field captured last: one is captured, the draft has
     // text, no operation runs and the transform panel is closed.
     bool canInsertDraft() const;
@@ -780,7 +697,6 @@ private:
     void sessionWillChange(const std::optional<AuthSession> &newValue);
     void sessionDidChange(const std::optional<AuthSession> &oldValue);
     void loadAccountSettings();
-    void storeSessionInKeychain(const AuthSession &session);
 
     // The controller's callbacks are the model's handlers, holding the model weakly.
     void connectOperations();
@@ -800,8 +716,8 @@ private:
     void showAppleProblem(const QString &text, const AccountActionStamp &stamp);
     void setSigningIn(bool signingIn);
 
-    std::optional<MacApplication> frontmostApplication() const;
-    static CapturedField captureLiveField(const std::optional<MacApplication> &app);
+    std::optional<RunningApplication> frontmostApplication() const;
+    static CapturedField captureLiveField(const std::optional<RunningApplication> &app);
     void clearTarget();
     void setInsertionProblem(const std::optional<QString> &text);
 
@@ -815,7 +731,7 @@ private:
     bool keepRecoveredWordsInHistory();
     std::shared_ptr<MacSpeechSource> makeSpeechSource(std::optional<QByteArray> microphone);
     void recordDictationRoute(bool command, const MacDictationWriting &writing, bool targetWanted,
-                              const std::optional<MacApplication> &front, bool appHasChoices);
+                              const std::optional<RunningApplication> &front, bool appHasChoices);
     MacOperationRequest dictationRequest(bool command, const MacDictationWriting &writing,
                                          const std::optional<QString> &instructions,
                                          bool targetWanted);
@@ -920,7 +836,7 @@ private:
     // The cached service client and the token it was made for.
     std::optional<QString> m_pipelineToken;
     std::unique_ptr<ProxyClient> m_pipelineClient;
-    std::optional<MacApplication> m_previousApp;
+    std::optional<RunningApplication> m_previousApp;
     CaptureState m_captureState = CaptureState::idle;
     // The running operation began by listening; it stays so until the operation is at rest.
     bool m_operationListens = false;

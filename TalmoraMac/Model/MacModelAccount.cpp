@@ -4,6 +4,8 @@
 #include "Model/MacModel.h"
 
 #include "Defaults.h"
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
 #include "Sync/AccountSync.h"

@@ -3,6 +3,7 @@
 // the service client's; here are the guards, the checks after every wait and the texts.
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "Service/MacAppleWebSignIn.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"

@@ -5,6 +5,7 @@
 
 #include "Audio/MacSpeechSession.h"
 #include "Desktop/MacDestination.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 #include "WritingChoices/WritingPersonalization.h"
 
@@ -48,8 +49,8 @@ void MacModel::startDictation(bool command)
     }
 
     // With this application in front the words go to the draft.
-    const std::optional<MacApplication> front = frontmostApplication();
-    const bool targetWanted = !front || front->processID != m_environment.processID;
+    const std::optional<RunningApplication> front = frontmostApplication();
+    const bool targetWanted = !front || front->processIdentifier != m_environment.processID;
     if (targetWanted)
         captureTarget();
     else
@@ -58,7 +59,7 @@ void MacModel::startDictation(bool command)
     const MacDictationWriting previous = currentWriting();
     const WritingRestorer restorer(*this, previous);
     const std::optional<QString> bundleID =
-        targetWanted && front ? front->bundleID : std::optional<QString>();
+        targetWanted && front ? std::optional(front->bundleIdentifier) : std::nullopt;
     const std::optional<MacDictationWriting::SavedChoices> saved = savedWritingChoices(bundleID);
     MacDictationWriting writing = previous;
     if (saved) {
@@ -165,7 +166,8 @@ std::shared_ptr<MacSpeechSource> MacModel::makeSpeechSource(std::optional<QByteA
 }
 
 void MacModel::recordDictationRoute(bool command, const MacDictationWriting &writing,
-                                    bool targetWanted, const std::optional<MacApplication> &front,
+                                    bool targetWanted,
+                                    const std::optional<RunningApplication> &front,
                                     bool appHasChoices)
 {
     std::optional<QString> destination;
@@ -207,7 +209,7 @@ MacOperationRequest MacModel::dictationRequest(bool command, const MacDictationW
     return request;
 }
 
-std::optional<MacApplication> MacModel::frontmostApplication() const
+std::optional<RunningApplication> MacModel::frontmostApplication() const
 {
     return m_environment.frontmostApplication ? m_environment.frontmostApplication() : std::nullopt;
 }

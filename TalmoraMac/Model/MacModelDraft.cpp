@@ -8,6 +8,8 @@
 #include "Desktop/MacDestination.h"
 #include "Desktop/MacFeedback.h"
 #include "Meter/LevelMeter.h"
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "Model/MacOperationResult.h"
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
@@ -615,16 +617,6 @@ void MacModel::operationStateChanged(MacOperations::Phase phase)
     }
     setBusy(phase == MacOperations::Phase::processing || phase == MacOperations::Phase::inserting);
     Q_EMIT changed();
-}
-
-std::optional<MacOperations::Result> MacModel::currentTransformResult() const
-{
-    if (!m_environment.operations)
-        return std::nullopt;
-    std::optional<MacOperations::Result> result = m_environment.operations->currentResult();
-    if (!result || !m_transformOperationID || result->id != *m_transformOperationID)
-        return std::nullopt;
-    return result;
 }
 
 } // namespace talmora

@@ -2,6 +2,8 @@
 // build-flavour flag.
 #include "Model/MacModel.h"
 
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 // the screenshot with them.
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 #include "Writing/PromptBuilder.h"
 #include "Writing/ScreenshotReplyDraft.h"

@@ -1,6 +1,7 @@
 #include "Model/MacModelSupport.h"
 
 #include "Codec/JsonCodec.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 #include "Store/SyncRecords.h"
 

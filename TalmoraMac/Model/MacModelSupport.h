@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/MacModelTexts.h"
 #include "Shared/DictationResult.h"
 #include "WritingChoices/OutputShape.h"
 #include "WritingChoices/WritingMode.h"
@@ -62,10 +63,6 @@ struct HistoryWriteError
 
 // The longest text (UTF-16 units) that the draft, the history and the recovery keep.
 inline constexpr qsizetype maxDraftLength = 100'000;
-// Why a text over maxDraftLength cannot be archived, said of the draft that holds it.
-inline constexpr QLatin1StringView tooLongForHistoryText{
-    "this draft is too long to save in history. copy it and shorten it before replacing or "
-    "clearing it."};
 
 // Appends the record to the history and reads back that it is there: a refused write (store
 // failure, or a store that no account owns) is reported instead of lost.

@@ -4,6 +4,7 @@
 
 #include "Desktop/InsertionTarget.h"
 #include "Desktop/MacDestination.h"
+#include "Model/MacModelTexts.h"
 #include "Model/MacOperationResult.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"
@@ -29,15 +30,15 @@ bool hasSelection(const MacDestination &field)
 
 } // namespace
 
-MacModel::CapturedField MacModel::captureLiveField(const std::optional<MacApplication> &app)
+MacModel::CapturedField MacModel::captureLiveField(const std::optional<RunningApplication> &app)
 {
     std::optional<RunningApplication> running;
     if (app) {
         // The workspace knows the application's window; a remembered one goes by its process.
         const std::optional<RunningApplication> front = Workspace::shared().frontmostApplication();
-        running = front && front->processIdentifier == app->processID
+        running = front && front->processIdentifier == app->processIdentifier
                       ? *front
-                      : RunningApplication{app->processID, app->bundleID.value_or(QString()),
+                      : RunningApplication{app->processIdentifier, app->bundleIdentifier,
                                            app->localizedName, 0};
     }
     const std::expected<std::shared_ptr<InsertionTarget>, InsertionFailure> captured =

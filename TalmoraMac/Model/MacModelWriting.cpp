@@ -3,12 +3,14 @@
 
 #include "Codec/JsonCodec.h"
 #include "Defaults.h"
+#include "Model/MacModelTexts.h"
 #include "Shared/SharedStore.h"
 
 #include <QJsonObject>
 #include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -161,21 +163,35 @@ MacDictationWriting MacModel::currentWriting()
         m_punctuation,    m_spokenLanguage,         m_targetLanguage,          {}};
 }
 
-std::optional<MacApplication> MacModel::applicationInFront() const
+std::optional<RunningApplication> MacModel::applicationInFront() const
 {
-    std::optional<MacApplication> front =
+    std::optional<RunningApplication> front =
         m_environment.frontmostApplication ? m_environment.frontmostApplication() : std::nullopt;
-    if (front && front->processID == m_environment.processID)
+    if (front && front->processIdentifier == m_environment.processID)
         return m_previousApp;
     return front;
 }
 
+void MacModel::setPreviousApp(const std::optional<RunningApplication> &app)
+{
+    const auto shown = [](const std::optional<RunningApplication> &running) {
+        return running
+                   ? std::optional(std::tuple(running->processIdentifier, running->bundleIdentifier,
+                                              running->localizedName))
+                   : std::nullopt;
+    };
+    const bool changed = shown(app) != shown(m_previousApp);
+    m_previousApp = app;
+    if (changed)
+        Q_EMIT previousAppChanged();
+}
+
 std::optional<QString> MacModel::frontBundleID() const
 {
-    const std::optional<MacApplication> front = applicationInFront();
-    if (!front || !front->bundleID || front->bundleID->isEmpty())
+    const std::optional<RunningApplication> front = applicationInFront();
+    if (!front || front->bundleIdentifier.isEmpty())
         return std::nullopt;
-    return front->bundleID;
+    return front->bundleIdentifier;
 }
 
 QString MacModel::writingChoicesKey(const QString &bundleID) const
@@ -224,7 +240,7 @@ MacDictationWriting MacModel::frontmostAppWriting()
 
 void MacModel::saveWritingChoicesForApp()
 {
-    const std::optional<MacApplication> front = applicationInFront();
+    const std::optional<RunningApplication> front = applicationInFront();
     const std::optional<QString> bundleID = frontBundleID();
     if (!bundleID)
         return;
@@ -291,8 +307,8 @@ void MacModel::useAIRewrite()
 
 std::optional<QString> MacModel::writingChoicesAppName()
 {
-    const std::optional<MacApplication> front = applicationInFront();
-    if (!front || !savedWritingChoices(front->bundleID))
+    const std::optional<RunningApplication> front = applicationInFront();
+    if (!front || !savedWritingChoices(front->bundleIdentifier))
         return std::nullopt;
     return front->localizedName.value_or(u"this app"_s);
 }

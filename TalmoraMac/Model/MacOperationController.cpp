@@ -1,6 +1,7 @@
 #include "Model/MacOperationController.h"
 
 #include "Audio/MacSpeechSession.h"
+#include "Model/MacModelTexts.h"
 #include "WritingChoices/DictationRoute.h"
 
 #include <QMetaObject>

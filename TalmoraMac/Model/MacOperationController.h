@@ -41,7 +41,6 @@ class MacOperationController final : public QObject, public MacOperations
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr QLatin1StringView busyText{"finish or cancel the current operation first."};
     static constexpr QLatin1StringView permissionChangedText{
         "your account or sharing permission changed. try again."};
     static constexpr QLatin1StringView instructionsNeededText{

@@ -75,9 +75,6 @@ public:
     void editAsText(const SyncedNote &note);
 
     QLabel *caption() const { return m_caption; }
-    QWidget *searchField() const { return m_searchBox; }
-    QLineEdit *searchEdit() const { return m_searchEdit; }
-    QWidget *newButton() const { return m_newButton; }
     // The rows as drawn, the no-match row first when there is one.
     QList<QWidget *> rows() const { return m_rows; }
     NoteEditor *editor() const { return m_editor; }

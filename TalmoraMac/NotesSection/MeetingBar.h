@@ -27,8 +27,6 @@ public:
     void setTranscriptOnly(const std::optional<QString> &reason);
     static QString description(const std::optional<QString> &transcriptOnly);
 
-    QLabel *descriptionLabel() const { return m_description; }
-    QAbstractButton *startButton() const { return m_start; }
     MeetingProblem *problem() const { return m_problem; }
     QWidget *divider() const { return m_divider; }
 

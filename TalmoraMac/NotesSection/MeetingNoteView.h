@@ -53,7 +53,6 @@ public:
 
     const SyncedNote &note() const { return m_note; }
     const std::optional<MeetingDocument> &document() const { return m_document; }
-    bool showsTranscript() const { return m_showTranscript; }
     std::optional<QString> copied() const { return m_copied; }
     // What "share" hands on: the notes when there are any, else the transcript.
     QString shareText() const;
@@ -74,9 +73,7 @@ public:
     // The widgets, by accessibility identifier.
     QList<QAbstractButton *> actionButtons() const;
     QAbstractButton *button(const QString &identifier) const;
-    QWidget *transcriptList() const { return m_transcriptList; }
     QVariantAnimation *transcriptFade() const { return m_transcriptFade; }
-    QLabel *copiedLabel() const { return m_copiedLabel; }
     QVariantAnimation *copiedFade() const { return m_copiedFade; }
 
 private:

@@ -25,7 +25,6 @@ public:
     void refresh();
 
     QLabel *text() const { return m_text; }
-    QAbstractButton *retryButton() const { return m_retry; }
     QAbstractButton *dismissButton() const { return m_dismiss; }
 
 private:

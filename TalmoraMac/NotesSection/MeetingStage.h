@@ -76,13 +76,9 @@ public:
     // The recording dot's opacity now.
     double dotOpacity() const;
 
-    QLabel *titleLabel() const { return m_title; }
     QVariantAnimation *titleFade() const { return m_titleFade; }
     QVariantAnimation *clockCount() const { return m_clockCount; }
     QLabel *phaseLine() const { return m_phaseLine; }
-    QLabel *elapsedLabel() const { return m_elapsed; }
-    QLabel *sourceLabel() const { return m_source; }
-    QLabel *promiseLabel() const { return m_promise; }
     QLabel *placeholder() const { return m_placeholder; }
     QAbstractButton *stopButton() const;
     QAbstractButton *cancelButton() const;

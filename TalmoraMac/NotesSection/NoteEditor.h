@@ -41,14 +41,11 @@ public:
 
     const SyncedNote &note() const { return m_note; }
     std::optional<QString> problem() const { return m_problem; }
-    bool hasSaved() const { return m_hasSaved; }
     NoteSaveState saveState() const;
     QString statusText() const;
 
-    QLineEdit *titleField() const { return m_titleField; }
     QPlainTextEdit *textField() const { return m_textField; }
     QLabel *statusLine() const { return m_status; }
-    NoteActionStyle *doneButton() const { return m_done; }
 
     // The done button: closes unless a problem holds the sheet open.
     void finish();

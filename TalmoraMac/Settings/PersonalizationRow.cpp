@@ -77,11 +77,6 @@ void PersonalizationRow::showContent(const Content &content)
     }
 }
 
-QAbstractButton *PersonalizationRow::editButton() const
-{
-    return m_edit;
-}
-
 QAbstractButton *PersonalizationRow::deleteButton() const
 {
     return m_delete;

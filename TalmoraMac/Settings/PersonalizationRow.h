@@ -32,7 +32,6 @@ public:
 
     const QUuid &id() const { return m_id; }
     void showContent(const Content &content);
-    QAbstractButton *editButton() const;
     QAbstractButton *deleteButton() const;
 
 Q_SIGNALS:

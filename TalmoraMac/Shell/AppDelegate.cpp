@@ -7,6 +7,7 @@
 #include "KeyMonitor.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationController.h"
 #include "Palette/PaletteWindow.h"
 #include "Settings/MacSettingsView.h"
@@ -36,15 +37,6 @@ namespace talmora {
 
 namespace {
 
-MacApplication macApplication(const RunningApplication &app)
-{
-    MacApplication result;
-    if (!app.bundleIdentifier.isEmpty())
-        result.bundleID = app.bundleIdentifier;
-    result.localizedName = app.localizedName;
-    result.processID = app.processIdentifier;
-    return result;
-}
 
 int runModalAlert(const AppDelegate::Alert &alert)
 {
@@ -90,11 +82,8 @@ AppDelegate::Environment AppDelegate::Environment::live()
     environment.makePillOperations = [controller]() -> std::unique_ptr<OperationControls> {
         return std::make_unique<ControllerOperationControls>(*controller);
     };
-    environment.model.frontmostApplication = []() -> std::optional<MacApplication> {
-        if (const std::optional<RunningApplication> app =
-                Workspace::shared().frontmostApplication())
-            return macApplication(*app);
-        return std::nullopt;
+    environment.model.frontmostApplication = [] {
+        return Workspace::shared().frontmostApplication();
     };
     environment.exposeAccessibility = &InsertionTarget::enableManualAccessibility;
     environment.endAccessibility = [] { Accessibility::shared().endManualAccessibility(); };
@@ -162,7 +151,7 @@ void AppDelegate::setUpAfterLaunch()
     });
 
     m_shortcuts = std::make_unique<MacShortcuts>(
-        Defaults::open(QString(MacModel::localSuite)),
+        Defaults::open(QString(localSuite)),
         m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
     wireGesture();
     startShortcuts();
@@ -292,7 +281,7 @@ void AppDelegate::activated(const RunningApplication &application)
 {
     if (application.processIdentifier == m_environment.model.processID)
         return;
-    m_model->setPreviousApp(macApplication(application));
+    m_model->setPreviousApp(application);
     if (m_environment.exposeAccessibility)
         m_environment.exposeAccessibility(application);
     Q_EMIT m_model->changed();

@@ -134,7 +134,6 @@ public:
     // The main window, made on first show and kept.
     MainWindow *window() const { return m_window.get(); }
     MacShortcuts &shortcuts() const { return *m_shortcuts; }
-    MacDictationGesture &dictationGesture() { return m_dictationGesture; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
     QMenu *menu() const { return m_menu.get(); }
     // The dictation pill, made at launch.

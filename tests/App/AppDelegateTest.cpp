@@ -5,6 +5,7 @@
 #include "Keychain.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
+#include "Model/MacModelKeys.h"
 #include "NotifyCenter.h"
 #include "Palette/PaletteWindow.h"
 #include "Paths.h"
@@ -89,12 +90,8 @@ protected:
         environment.model.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
         environment.model.processID = ownProcess;
         environment.model.meeting = &meeting;
-        environment.model.frontmostApplication = [this]() -> std::optional<MacApplication> {
-            const std::optional<RunningApplication> app = workspace.frontmostApplication();
-            if (!app)
-                return std::nullopt;
-            return MacApplication{app->bundleIdentifier, app->localizedName,
-                                  app->processIdentifier};
+        environment.model.frontmostApplication = [this] {
+            return workspace.frontmostApplication();
         };
         environment.operations = withPipeline ? &operations : nullptr;
         environment.workspace = &workspace;
@@ -133,10 +130,7 @@ protected:
         return *delegate;
     }
 
-    static std::shared_ptr<Defaults> localDefaults()
-    {
-        return Defaults::open(QString(MacModel::localSuite));
-    }
+    static std::shared_ptr<Defaults> localDefaults() { return Defaults::open(QString(localSuite)); }
 
     // The dictation key (Right Ctrl) held alone long enough to start, as the shortcuts
     // deliver it.
@@ -1116,13 +1110,13 @@ TEST_F(AppDelegateTest, AShortcutResetCancelsOnlyTheHeldDictation)
 TEST_F(AppDelegateTest, ActivationsOfOtherApplicationsBecomeThePreviousApp)
 {
     launch();
-    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 200);
     EXPECT_EQ(exposed, QList<qint64>({200}));
 
     Q_EMIT workspace.applicationActivated(FakeWorkspace::application(ownProcess, u"talmora"_s));
-    EXPECT_EQ(delegate->model().previousApp()->processID, 200);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 200);
     Q_EMIT workspace.applicationActivated(FakeWorkspace::application(300, u"Mail"_s));
-    EXPECT_EQ(delegate->model().previousApp()->processID, 300);
+    EXPECT_EQ(delegate->model().previousApp()->processIdentifier, 300);
     EXPECT_EQ(delegate->model().previousApp()->localizedName, u"Mail"_s);
     EXPECT_EQ(exposed, QList<qint64>({200, 300}));
 }

@@ -2,6 +2,7 @@
 
 #include "App/ProgramEnvironment.h"
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "Paths.h"
 #include "Shared/SharedStore.h"
 #include "support/DesktopX11.h"
@@ -140,7 +141,7 @@ QList<DictationResult> DictationProgram::storedHistory()
     stop();
     ProgramPaths paths(m_root);
     Paths::install(&paths);
-    const std::shared_ptr<SharedStore> store = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> store = SharedStore::create(QString(localSuite));
     QList<DictationResult> history = store ? store->history() : QList<DictationResult>();
     Paths::install(nullptr);
     return history;
@@ -151,8 +152,7 @@ bool DictationProgram::storeHistory(const DictationResult &result)
     ProgramPaths paths(m_root);
     Paths::install(&paths);
     bool stored = false;
-    if (const std::shared_ptr<SharedStore> store =
-            SharedStore::create(QString(MacModel::localSuite));
+    if (const std::shared_ptr<SharedStore> store = SharedStore::create(QString(localSuite));
         store && store->activateAccount(std::nullopt, std::nullopt, true)) {
         store->appendHistory(result);
         stored = store->history().size() == 1;

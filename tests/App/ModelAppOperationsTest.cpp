@@ -64,7 +64,8 @@ protected:
         environment.model.operations = &controller;
         // This application in front: a dictation's words go to the draft.
         environment.model.frontmostApplication = [] {
-            return std::optional(MacApplication{u"com.kelvanor.talmora.mac"_s, u"talmora"_s, 100});
+            return std::optional(
+                RunningApplication{100, u"com.kelvanor.talmora.mac"_s, u"talmora"_s});
         };
         environment.model.makeSpeech = [this](const MacModel::SpeechSettings &) {
             ++speechSources;

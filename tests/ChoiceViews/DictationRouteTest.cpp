@@ -188,7 +188,7 @@ TEST_P(DictationRouteAppName, ShowsInTheFixesAsItIs)
     signIn();
     model->setProcessingMode(DictationProcessingMode::local);
     model->setPolish(PolishLevel::proper);
-    frontmost = MacApplication{u"org.example.hostile"_s, GetParam().text, 42};
+    frontmost = RunningApplication{42, u"org.example.hostile"_s, GetParam().text};
     model->saveWritingChoicesForApp();
     settle();
     DictationRouteProblem problem(*model, true);

@@ -164,7 +164,7 @@ TEST_F(DictationRowTest, TheBringInMenuImportsOrAsksForAScreenshot)
     EXPECT_EQ(titles, (QStringList{u"the text i selected in the last app"_s, u"what i copied"_s,
                                    u"a screenshot to reply to…"_s}));
 
-    model->setPreviousApp(MacApplication{u"org.example.ab"_s, u"A&B"_s, 7});
+    model->setPreviousApp(RunningApplication{7, u"org.example.ab"_s, u"A&B"_s});
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(menu->actions().first()->text(), u"the text i selected in A&&B"_s);
 

@@ -4,6 +4,7 @@
 #include "Desktop/MacShortcuts.h"
 #include "Keychain.h"
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
@@ -96,8 +97,8 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
         std::ranges::find(devices, u"mic"_s, &MacModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());
     m_model->setMicrophoneID(virtualMicrophone->id);
-    m_shortcuts = std::make_unique<MacShortcuts>(Defaults::open(QString(MacModel::localSuite)),
-                                                 m_hotKeys, m_keyMonitor);
+    m_shortcuts = std::make_unique<MacShortcuts>(Defaults::open(QString(localSuite)), m_hotKeys,
+                                                 m_keyMonitor);
     m_operations = std::make_unique<ControllerOperationControls>(m_controller);
 
     m_view = std::make_unique<DraftView>(

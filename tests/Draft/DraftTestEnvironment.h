@@ -47,7 +47,7 @@ protected:
         Accessibility::install(&accessibility);
         MacModel::Environment given = environment();
         given.captureField =
-            [this](const std::optional<MacApplication> &) -> MacModel::CapturedField {
+            [this](const std::optional<RunningApplication> &) -> MacModel::CapturedField {
             if (field)
                 return field;
             return std::unexpected(QStringLiteral("no text field is focused in Editor."));

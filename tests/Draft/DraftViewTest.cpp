@@ -3,6 +3,7 @@
 #include "ChoiceViews/MacFormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacModelSupport.h"
 
 #include "DraftTestEnvironment.h"
@@ -79,7 +80,7 @@ TEST_F(DraftViewTest, TheHintCardShowsUntilGotItAndThenThePlaceholder)
     find(view(), "mac.draft.gotIt")->click();
     settle();
     EXPECT_TRUE(model->hintDismissed());
-    EXPECT_EQ(localDefaults()->boolean(QString(MacModel::hintDismissedKey)), true);
+    EXPECT_EQ(localDefaults()->boolean(QString(hintDismissedKey)), true);
     EXPECT_FALSE(shown(find<QWidget>(view(), "mac.draft.hint")));
     EXPECT_EQ(view().editor()->minimumSizeHint().height(), 110);
     for (const QLabel *label : view().findChildren<QLabel *>())
@@ -563,7 +564,7 @@ TEST_F(DraftViewTest, TheAppRouteLineShowsAnAppsOwnChoicesWhileIdle)
     EXPECT_FALSE(shown(line));
 
     // An app without an id has no choices to drop.
-    frontmost = MacApplication{std::nullopt, u"Scratch"_s, 43};
+    frontmost = RunningApplication{43, QString(), u"Scratch"_s};
     model->setMessage(std::nullopt);
     model->clearWritingChoicesForApp();
     EXPECT_FALSE(model->message());

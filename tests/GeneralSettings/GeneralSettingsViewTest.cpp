@@ -296,7 +296,7 @@ TEST_F(GeneralSettings, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
 
 TEST_F(GeneralSettings, MoreOptionsShowsTheFurtherSectionsAndIsRemembered)
 {
-    model->setPreviousApp(MacApplication{u"org.gnome.TextEditor"_s, u"Text Editor"_s, 42});
+    model->setPreviousApp(RunningApplication{42, u"org.gnome.TextEditor"_s, u"Text Editor"_s});
     GeneralSettingsView &page = makeView();
     page.show();
     auto *more = page.findChild<QAbstractButton *>(u"mac.settings.more"_s);
@@ -330,13 +330,13 @@ TEST_F(GeneralSettings, MoreOptionsShowsTheFurtherSectionsAndIsRemembered)
 TEST_F(GeneralSettings, AppChoicesFollowThePreviousApplicationWhileShown)
 {
     localDefaults()->setValue(u"settings.general.more"_s, true);
-    frontmost = MacApplication{u"talmora"_s, u"Talmora"_s, ownProcess};
-    model->setPreviousApp(MacApplication{u"org.example.Alpha"_s, u"Alpha"_s, 7});
+    frontmost = RunningApplication{ownProcess, u"talmora"_s, u"Talmora"_s};
+    model->setPreviousApp(RunningApplication{7, u"org.example.Alpha"_s, u"Alpha"_s});
     GeneralSettingsView &page = makeView();
     page.show();
     ASSERT_TRUE(buttonTitled(page, u"always write like this in Alpha"_s));
 
-    model->setPreviousApp(MacApplication{u"org.example.Beta"_s, u"Beta"_s, 8});
+    model->setPreviousApp(RunningApplication{8, u"org.example.Beta"_s, u"Beta"_s});
     EXPECT_FALSE(buttonTitled(page, u"always write like this in Alpha"_s));
     EXPECT_TRUE(buttonTitled(page, u"stop doing that in Beta"_s));
     QAbstractButton *save = buttonTitled(page, u"always write like this in Beta"_s);
@@ -346,7 +346,7 @@ TEST_F(GeneralSettings, AppChoicesFollowThePreviousApplicationWhileShown)
     EXPECT_FALSE(model->savedWritingChoices(u"org.example.Alpha"_s).has_value());
 
     // Without a named previous application the section goes.
-    model->setPreviousApp(MacApplication{u"org.example.Gamma"_s, std::nullopt, 9});
+    model->setPreviousApp(RunningApplication{9, u"org.example.Gamma"_s, std::nullopt});
     EXPECT_FALSE(buttonTitled(page, u"always write like this in Beta"_s));
 }
 
@@ -360,8 +360,8 @@ class GeneralSettingsAppName : public GeneralSettings,
 TEST_P(GeneralSettingsAppName, ShowsInTheAppChoicesAsItIs)
 {
     localDefaults()->setValue(u"settings.general.more"_s, true);
-    frontmost = MacApplication{u"talmora"_s, u"Talmora"_s, ownProcess};
-    model->setPreviousApp(MacApplication{u"org.example.hostile"_s, GetParam().text, 7});
+    frontmost = RunningApplication{ownProcess, u"talmora"_s, u"Talmora"_s};
+    model->setPreviousApp(RunningApplication{7, u"org.example.hostile"_s, GetParam().text});
     GeneralSettingsView &page = makeView();
     page.show();
     for (const QString &words : {u"always write like this in "_s, u"stop doing that in "_s}) {

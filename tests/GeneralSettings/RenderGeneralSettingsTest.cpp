@@ -42,7 +42,7 @@ TEST_F(RenderGeneralSettings, FewerAndMoreOptions)
     keyMonitor.listening = false;
     speech.installed.clear();
     loginItem.enabled = true;
-    model->setPreviousApp(MacApplication{u"org.gnome.TextEditor"_s, u"Text Editor"_s, 42});
+    model->setPreviousApp(RunningApplication{42, u"org.gnome.TextEditor"_s, u"Text Editor"_s});
     render(u"general-fewer"_s, false);
     render(u"general-more"_s, true);
 }

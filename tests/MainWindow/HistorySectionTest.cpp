@@ -92,7 +92,7 @@ TEST_F(History, TypingFiltersAndClearingRestoresTheList)
     makeRoot();
     HistorySection *history = showHistory();
     EXPECT_TRUE(history->clearSearchButton()->isHidden());
-    QTest::keyClicks(history->searchEdit(), u"xyz"_s);
+    QTest::keyClicks(history->findChild<QLineEdit *>(u"mac.history.search"_s), u"xyz"_s);
     EXPECT_EQ(root->historySearch(), u"xyz"_s);
     ASSERT_NE(history->emptyState(), nullptr);
 
@@ -102,10 +102,10 @@ TEST_F(History, TypingFiltersAndClearingRestoresTheList)
     EXPECT_EQ(shownTexts(), kEntries);
 
     // The search belongs to the window: it survives another section.
-    QTest::keyClicks(history->searchEdit(), u"cafe"_s);
+    QTest::keyClicks(history->findChild<QLineEdit *>(u"mac.history.search"_s), u"cafe"_s);
     nav.setSection(MacSection::draft);
     history = showHistory();
-    EXPECT_EQ(history->searchEdit()->text(), u"cafe"_s);
+    EXPECT_EQ(history->findChild<QLineEdit *>(u"mac.history.search"_s)->text(), u"cafe"_s);
     EXPECT_EQ(shownTexts(), QStringList{u"cafe latte"_s});
 }
 
@@ -115,7 +115,7 @@ TEST_F(History, AnEmptyHistoryOffersToStartDictating)
     makeRoot();
     HistorySection *history = showHistory();
     EXPECT_TRUE(history->searchField()->isHidden());
-    EXPECT_FALSE(history->deleteButton()->isEnabled());
+    EXPECT_FALSE(history->findChild<QAbstractButton *>(u"mac.history.delete"_s)->isEnabled());
     EXPECT_EQ(history->caption()->text(), u"the latest 200 drafts on this computer."_s);
     ASSERT_NE(history->emptyState(), nullptr);
 
@@ -188,7 +188,7 @@ TEST_F(History, TheSearchPlaceholderIsReadableInDark)
     makeRoot();
     HistorySection *history = showHistory();
     QCoreApplication::processEvents();
-    QLineEdit *search = history->searchEdit();
+    QLineEdit *search = history->findChild<QLineEdit *>(u"mac.history.search"_s);
     ASSERT_TRUE(search->text().isEmpty());
     const QImage image = search->grab().toImage();
     const QColor expected = MacBrand::palette().secondaryText;
@@ -321,7 +321,7 @@ TEST_F(History, DeletingEmptiesTheHistoryAndKeepsTheDraft)
     model->setDraft(u"my draft"_s);
     storeHistory({u"one"_s, u"two"_s});
     makeRoot();
-    showHistory()->deleteButton()->click();
+    showHistory()->findChild<QAbstractButton *>(u"mac.history.delete"_s)->click();
     QMessageBox *box = root->deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u"delete account history?"_s);

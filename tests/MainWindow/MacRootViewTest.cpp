@@ -144,7 +144,8 @@ TEST_F(RootView, ASignedOutAccountRowSignsIn)
     EXPECT_EQ(block->accountRow()->text(), u"sign in"_s);
     EXPECT_EQ(block->accountRow()->toolTip(), u"sign in to your account"_s);
     EXPECT_EQ(block->accountRow()->accessibleName(), u"sign in, opens account settings"_s);
-    EXPECT_TRUE(block->syncLine()->isHidden()) << model->sync()->message().toStdString();
+    EXPECT_TRUE(block->findChild<QWidget *>(u"mac.account.sync"_s)->isHidden())
+        << model->sync()->message().toStdString();
 
     QTest::mouseClick(block->accountRow(), Qt::LeftButton);
     nav.setSettingsTab(SettingsTab::words);
@@ -209,9 +210,11 @@ TEST_F(RootView, AFailedSyncShowsItsLineWithARetry)
         QTest::qWaitFor([&] { return model->sync()->message().contains(u"pending"_s); }, 10000))
         << model->sync()->message().toStdString();
     AccountBlock *block = root->accountBlock();
-    EXPECT_FALSE(block->syncLine()->isHidden());
+    EXPECT_FALSE(block->findChild<QWidget *>(u"mac.account.sync"_s)->isHidden());
     EXPECT_EQ(block->syncText()->text(), model->sync()->message());
-    EXPECT_FALSE(block->syncRetry()->isHidden());
+    const auto *retry = block->findChild<QAbstractButton *>(u"mac.account.sync.retry"_s);
+    ASSERT_TRUE(retry);
+    EXPECT_FALSE(retry->isHidden());
 
     // The line ("0 pending · sync is not available on this server") was cut at the sidebar's
     // width: it wraps, within the sidebar.
@@ -224,8 +227,7 @@ TEST_F(RootView, AFailedSyncShowsItsLineWithARetry)
     EXPECT_GE(text->height(), 2 * lines) << "one line is cut";
     const QRect inBlock(text->mapTo(block, QPoint(0, 0)), text->size());
     EXPECT_LE(inBlock.right(), block->width() - 18);
-    EXPECT_FALSE(inBlock.intersects(
-        QRect(block->syncRetry()->mapTo(block, QPoint(0, 0)), block->syncRetry()->size())));
+    EXPECT_FALSE(inBlock.intersects(QRect(retry->mapTo(block, QPoint(0, 0)), retry->size())));
 }
 
 TEST_F(RootView, ASessionWithoutItsUserLocksTheContentUntilVerified)
@@ -618,7 +620,7 @@ TEST_F(RootView, TheMeetingsSectionListsTheNotes)
     QCoreApplication::processEvents();
     auto *meetings = qobject_cast<MeetingNotesView *>(root->sectionContent());
     ASSERT_NE(meetings, nullptr);
-    EXPECT_TRUE(meetings->bar()->startButton()->isVisible());
+    EXPECT_TRUE(meetings->bar()->findChild<QAbstractButton *>(u"mac.meeting.start"_s)->isVisible());
     ASSERT_EQ(meetings->notes()->notes().size(), 1);
     EXPECT_EQ(meetings->notes()->notes().front().title, u"groceries"_s);
 }
@@ -628,7 +630,7 @@ TEST_F(RootView, TheConfirmationClosesWithoutDeletingWhenTheUserChanges)
     model->setSession(account(u"ada"_s, u"token"_s));
     storeHistory({u"kept"_s});
     makeRoot();
-    showHistory()->deleteButton()->click();
+    showHistory()->findChild<QAbstractButton *>(u"mac.history.delete"_s)->click();
     ASSERT_TRUE(root->clearHistory());
     QPointer<QMessageBox> box = root->deleteConfirmation();
     ASSERT_TRUE(box);

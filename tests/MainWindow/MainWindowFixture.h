@@ -33,7 +33,7 @@ protected:
         // No other application's field: what a dictation makes goes to the draft.
         MacModel::Environment modelEnvironment = environment();
         modelEnvironment.captureField =
-            [](const std::optional<MacApplication> &) -> MacModel::CapturedField {
+            [](const std::optional<RunningApplication> &) -> MacModel::CapturedField {
             return std::unexpected(QStringLiteral("click into a text box."));
         };
         model = std::make_unique<MacModel>(modelEnvironment);

@@ -1,6 +1,8 @@
 #include "Model/MacModel.h"
 
 #include "FakeMeeting.h"
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "ModelTestEnvironment.h"
 
 #include "Service/ProxyClient.h"
@@ -58,7 +60,7 @@ TEST_F(Account, SignInStoresTheSessionInTheKeychainAndConfirmsIt)
     EXPECT_EQ(model.session()->token, u"tok-7"_s);
     EXPECT_EQ(AuthSessionStore::loadStoredSession(), model.session());
     ASSERT_TRUE(model.accountConfirmation());
-    EXPECT_EQ(model.accountConfirmation()->text, QString(MacModel::signedInText));
+    EXPECT_EQ(model.accountConfirmation()->text, QString(signedInText));
     EXPECT_FALSE(model.accountConfirmation()->isProblem);
     EXPECT_EQ(localDefaults()->boolean(u"account.signedOut"_s), false);
     EXPECT_FALSE(model.signingIn());
@@ -97,7 +99,7 @@ TEST_F(Account, ASignInReplyThatArrivesAfterSignOutChangesNothing)
     EXPECT_FALSE(AuthSessionStore::loadStoredSession());
     EXPECT_EQ(localDefaults()->boolean(u"account.signedOut"_s), true);
     ASSERT_TRUE(model.accountConfirmation());
-    EXPECT_EQ(model.accountConfirmation()->text, QString(MacModel::signedOutText));
+    EXPECT_EQ(model.accountConfirmation()->text, QString(signedOutText));
     EXPECT_EQ(model.store()->accountData().currentContext().account, u"guest"_s);
     EXPECT_FALSE(model.signingIn());
 }
@@ -174,7 +176,7 @@ TEST_F(Account, SigningOutConfirmsAndRemovesTheStoredSession)
     EXPECT_FALSE(AuthSessionStore::loadStoredSession());
     EXPECT_EQ(localDefaults()->boolean(u"account.signedOut"_s), true);
     ASSERT_TRUE(model.accountConfirmation());
-    EXPECT_EQ(model.accountConfirmation()->text, QString(MacModel::signedOutText));
+    EXPECT_EQ(model.accountConfirmation()->text, QString(signedOutText));
     EXPECT_FALSE(model.accountWarning());
     // The signed-out account's data stays on this machine.
     EXPECT_TRUE(model.store()->accountData().activate(
@@ -192,12 +194,12 @@ TEST_F(Account, ALongDraftStaysWithItsAccount)
 
     model.setSession(account(u"u-2"_s, u"tok-2"_s));
     EXPECT_EQ(model.draft(), QString());
-    EXPECT_NE(model.message(), QString(MacModel::draftOverLimitText));
+    EXPECT_NE(model.message(), QString(draftOverLimitText));
     model.setDraft(u"second account's draft"_s);
 
     model.setSession(account(u"u-1"_s, u"tok-1"_s));
     EXPECT_EQ(model.draft(), longDraft);
-    EXPECT_EQ(model.message(), QString(MacModel::draftOverLimitText));
+    EXPECT_EQ(model.message(), QString(draftOverLimitText));
 
     // Shortened, it is the first account's synced draft again; the long copy is gone.
     model.setDraft(u"short again"_s);
@@ -264,7 +266,7 @@ TEST_P(RefusedAccountChange, KeepsThePreviousAccountsDraftSaved)
 
     ASSERT_TRUE(model.session());
     EXPECT_EQ(model.session()->userId, u"u-1"_s);
-    EXPECT_EQ(model.accountProblem(), QString(MacModel::accountChangeFailedText));
+    EXPECT_EQ(model.accountProblem(), QString(accountChangeFailedText));
     EXPECT_EQ(model.store()->accountData().currentContext().account,
               AccountDataStore::accountKey(service.url(), u"u-1"_s));
     EXPECT_EQ(model.draft(), u"first account's draft"_s);
@@ -338,8 +340,7 @@ TEST_F(Account, AConsentWithdrawalInTheSettingsSuiteRefusesTheNextRewrite)
     ASSERT_TRUE(allowed && *allowed);
     EXPECT_EQ(requestsTo("POST", u"/v1/transform"_s), 1);
 
-    const std::shared_ptr<SharedStore> settings =
-        SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> settings = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(settings);
     settings->setAISharingConsent(false);
 
@@ -396,7 +397,7 @@ TEST_F(Account, APasswordResetMailGoesOncePerAddress)
     ASSERT_TRUE(test::runTask(model.sendPasswordReset(u" ada@example.com "_s)));
     EXPECT_TRUE(model.recoverySent());
     ASSERT_TRUE(model.accountConfirmation());
-    EXPECT_EQ(model.accountConfirmation()->text, QString(MacModel::resetSentText));
+    EXPECT_EQ(model.accountConfirmation()->text, QString(resetSentText));
 
     ASSERT_TRUE(test::runTask(model.sendPasswordReset(u"ada@example.com"_s)));
     EXPECT_EQ(requestsTo("POST", u"/api/auth/request-password-reset"_s), 1);

@@ -1,5 +1,6 @@
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "StarterFixture.h"
 
 #include "Codec/JsonCodec.h"
@@ -174,7 +175,7 @@ TEST_F(Dictation, WithThisAppInFrontTheWordsGoToTheDraft)
 {
     MacModel &model = starterModel();
     bringThisAppToFront();
-    model.setPreviousApp(MacApplication{u"org.example.Chat"_s, u"Chat"_s, 77});
+    model.setPreviousApp(RunningApplication{77, u"org.example.Chat"_s, u"Chat"_s});
 
     model.startDictation(false);
 
@@ -214,7 +215,7 @@ TEST_F(Dictation, RefusalsBeforeTheStartTouchNothing)
     model.setDraft(QString(100'001, u'a'));
     const std::optional<MacModel::Outcome> before = model.outcome();
     model.startDictation(false);
-    EXPECT_EQ(model.message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_EQ(model.message(), QString(draftTooLongToReplaceText));
     EXPECT_EQ(model.outcome(), before);
     EXPECT_TRUE(operations.listened.isEmpty());
 }

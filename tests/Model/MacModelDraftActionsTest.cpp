@@ -1,5 +1,6 @@
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "StarterFixture.h"
 
 #include "Meter/LevelMeter.h"
@@ -111,7 +112,7 @@ TEST_F(DraftActions, ImportsWaitForTheOperationAndRespectTheDraftLimit)
     model.setDraft(overLimit);
     model.importClipboard();
     EXPECT_EQ(model.draft(), overLimit);
-    EXPECT_EQ(model.message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_EQ(model.message(), QString(draftTooLongToReplaceText));
 }
 
 TEST_F(DraftActions, ImportingTheSelection)

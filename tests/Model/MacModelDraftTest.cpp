@@ -1,5 +1,6 @@
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "ModelTestEnvironment.h"
 
 #include "Shared/SharedStore.h"
@@ -64,12 +65,12 @@ TEST_F(Draft, ADraftAtTheLimitIsSavedAndOneUnitMoreIsRefused)
 
     model->setDraft(atLimit + u'b');
     EXPECT_EQ(model->store()->scratchpad(), atLimit);
-    EXPECT_EQ(model->message(), QString(MacModel::draftOverLimitText));
+    EXPECT_EQ(model->message(), QString(draftOverLimitText));
     EXPECT_EQ(model->draft().size(), maxDraftLength + 1);
 
     // Nor may it be replaced: it is kept nowhere else.
     EXPECT_FALSE(model->replaceDraftSavingHistory(u"other"_s));
-    EXPECT_EQ(model->message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_EQ(model->message(), QString(draftTooLongToReplaceText));
     EXPECT_EQ(model->draft().size(), maxDraftLength + 1);
 }
 
@@ -294,7 +295,7 @@ TEST_F(Draft, AResultLeavesADraftOverTheLimitInPlace)
 
     EXPECT_EQ(model->draft(), overLimit);
     EXPECT_EQ(historyTexts(), QStringList{u"dictated"_s});
-    EXPECT_EQ(model->message(), QString(MacModel::draftTooLongToReplaceText));
+    EXPECT_EQ(model->message(), QString(draftTooLongToReplaceText));
     EXPECT_FALSE(model->undoDraft());
 }
 

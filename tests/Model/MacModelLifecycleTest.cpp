@@ -1,6 +1,7 @@
 #include "Model/MacModel.h"
 
 #include "FakeMeeting.h"
+#include "Model/MacModelKeys.h"
 #include "ModelTestEnvironment.h"
 
 #include "Shared/SharedStore.h"
@@ -215,10 +216,9 @@ class LocalBuild : public testing::TestWithParam<LocalBuildCase>
 
 TEST_P(LocalBuild, OnlyABooleanTrueMarksALocalBuild)
 {
-    QCoreApplication::instance()->setProperty(MacModel::localBuildProperty.data(),
-                                              GetParam().value);
+    QCoreApplication::instance()->setProperty(localBuildProperty.data(), GetParam().value);
     EXPECT_EQ(MacModel::isLocalBuild(), GetParam().local);
-    QCoreApplication::instance()->setProperty(MacModel::localBuildProperty.data(), QVariant());
+    QCoreApplication::instance()->setProperty(localBuildProperty.data(), QVariant());
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, LocalBuild, testing::ValuesIn(kLocalBuilds),

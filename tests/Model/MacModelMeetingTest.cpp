@@ -1,5 +1,6 @@
 #include "Model/MacModel.h"
 
+#include "Model/MacModelTexts.h"
 #include "ModelTestEnvironment.h"
 
 #include "Audio/AudioCapture.h"
@@ -109,7 +110,7 @@ TEST_F(LiveMeeting, IsMadeOnceOnFirstUseAndThenAnswersForTheAccount)
     ASSERT_TRUE(meeting.hasUnsavedWork());
     model.signOut();
     EXPECT_TRUE(model.session());
-    EXPECT_EQ(model.accountProblem(), QString(MacModel::saveMeetingFirstText));
+    EXPECT_EQ(model.accountProblem(), QString(saveMeetingFirstText));
 }
 
 TEST_F(LiveMeeting, RecordsTheChosenMicrophoneAndWritesNotesThroughTheService)

@@ -3,6 +3,8 @@
 #include "Desktop/MacFeedback.h"
 #include "FakeDestination.h"
 #include "FakeSpeechSource.h"
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "Model/MacOperationController.h"
 #include "Shared/SharedStore.h"
 #include "Store/SqliteConnection.h"
@@ -54,8 +56,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return controller.state() == MacOperationState::listening; }, 20'000));
         speech->speak(u"meet me at noon"_s);
-        ASSERT_TRUE(
-            reader.accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+        ASSERT_TRUE(reader.accountData().localValue(QString(recoveryValueName), std::nullopt));
     }
 
     MacOperationController controller;
@@ -78,7 +79,7 @@ quint32 changeCounter(const QString &path)
 TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
 {
     makeWiredModel();
-    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(reader);
     const QString database = reader->accountData().path();
     const auto speech = std::make_shared<FakeSpeechSource>();
@@ -98,8 +99,7 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
     EXPECT_EQ(history.first().text, text);
     EXPECT_EQ(history.first().rawTranscript, u"meet me at noon"_s);
     EXPECT_EQ(reader->scratchpad(), text);
-    EXPECT_FALSE(
-        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    EXPECT_FALSE(reader->accountData().localValue(QString(recoveryValueName), std::nullopt));
     // The model takes the result right behind the text, whose insertion it does not hold up.
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->history() == history; }, 5000));
 
@@ -139,7 +139,7 @@ TEST_F(MacModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
 TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
 {
     makeWiredModel();
-    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(reader);
     const auto speech = std::make_shared<FakeSpeechSource>();
     const auto destination = std::make_shared<FakeDestination>();
@@ -165,8 +165,7 @@ TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.first().text, destination->inserted.first());
     EXPECT_EQ(model->history(), history);
-    EXPECT_FALSE(
-        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+    EXPECT_FALSE(reader->accountData().localValue(QString(recoveryValueName), std::nullopt));
 }
 
 // The text goes in once the commit has ended, not after the model and its views have taken
@@ -174,7 +173,7 @@ TEST_F(MacModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
 TEST_F(MacModelOperationsTest, TheTextDoesNotWaitForTheModelToTakeTheResult)
 {
     makeWiredModel();
-    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(reader);
     const auto speech = std::make_shared<FakeSpeechSource>();
     const auto destination = std::make_shared<FakeDestination>();
@@ -200,7 +199,7 @@ TEST_F(MacModelOperationsTest, AReplacedDraftIsKeptInTheSameCommit)
 {
     MacModel &wired = makeWiredModel();
     wired.setDraft(u"an older draft"_s);
-    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(reader);
     const quint32 before = changeCounter(reader->accountData().path());
 
@@ -240,7 +239,7 @@ TEST_F(MacModelOperationsTest, ARefusalIsTheModelsProblem)
 
     EXPECT_FALSE(controller.startProcessing(draftRequest(u"second"_s)));
 
-    EXPECT_EQ(wired.message(), QString(MacOperationController::busyText));
+    EXPECT_EQ(wired.message(), QString(busyText));
 }
 
 // The controller's cue for a dictation that began listening reaches the model's sounds.

@@ -4,6 +4,7 @@
 #include "ModelTestEnvironment.h"
 
 #include "Desktop/MacFeedback.h"
+#include "Model/MacModelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_P(CueEvents, PlayItsCueWhileSoundsAreOn)
 
 TEST_P(CueEvents, PlayNothingWhileSoundsAreOff)
 {
-    localDefaults()->setValue(QString(MacModel::soundsKey), false);
+    localDefaults()->setValue(QString(soundsKey), false);
     MacModel &ready = makeModel();
     ASSERT_FALSE(ready.sounds());
 

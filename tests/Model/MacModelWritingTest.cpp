@@ -5,6 +5,8 @@
 #include "Codec/JsonCodec.h"
 #include "Shared/SharedStore.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        frontmost = MacApplication{u"org.example.Editor"_s, u"Editor"_s, 4242};
+        frontmost = RunningApplication{4242, u"org.example.Editor"_s, u"Editor"_s};
     }
 
     QJsonObject storedChoices(const QString &key) const
@@ -68,7 +70,7 @@ TEST_F(Writing, ChoicesSavedForTheAppInFrontAreStoredAndReadBack)
 
 TEST_F(Writing, ChoicesBelongToTheOwnerAndAnAppIdCannotReshapeTheKey)
 {
-    frontmost = MacApplication{u"../evil/app x"_s, std::nullopt, 4242};
+    frontmost = RunningApplication{4242, u"../evil/app x"_s, std::nullopt};
     MacModel &model = makeModel();
 
     model.saveWritingChoicesForApp();
@@ -95,7 +97,7 @@ TEST_F(Writing, AStoredSetWithAValueThatIsNotTextCountsAsNone)
 
 TEST_F(Writing, WithThisAppInFrontThePreviousAppIsUsedOrNone)
 {
-    frontmost = MacApplication{u"com.kelvanor.talmora.mac"_s, u"talmora"_s, ownProcess};
+    frontmost = RunningApplication{ownProcess, u"com.kelvanor.talmora.mac"_s, u"talmora"_s};
     MacModel &model = makeModel();
 
     model.saveWritingChoicesForApp();
@@ -103,10 +105,62 @@ TEST_F(Writing, WithThisAppInFrontThePreviousAppIsUsedOrNone)
     model.useAIRewrite();
     EXPECT_EQ(model.processingMode(), DictationProcessingMode::ai);
 
-    model.setPreviousApp(MacApplication{u"org.example.Chat"_s, u"Chat"_s, 77});
+    model.setPreviousApp(RunningApplication{77, u"org.example.Chat"_s, u"Chat"_s});
     model.saveWritingChoicesForApp();
     EXPECT_TRUE(model.savedWritingChoices(u"org.example.Chat"_s));
 }
+
+TEST_F(Writing, AnAppWithoutAnIdKeepsNoChoices)
+{
+    frontmost = RunningApplication{4242, QString(), u"Scratch"_s};
+    MacModel &model = makeModel();
+
+    model.saveWritingChoicesForApp();
+
+    EXPECT_FALSE(model.message());
+    EXPECT_FALSE(localDefaults()->value(u"mac.writing.guest."_s));
+    EXPECT_FALSE(model.writingChoicesAppName());
+}
+
+struct PreviousAppCase
+{
+    const char *name;
+    qint64 process;
+    const char *id;
+    const char *title;
+    quint64 window;
+    bool notifies;
+};
+
+// Each row follows the application { 77, "org.example.Chat", "Chat", window 1 }.
+constexpr PreviousAppCase kPreviousAppCases[] = {
+    {"anotherWindowOfTheSameApp", 77, "org.example.Chat", "Chat", 2, false},
+    {"sameAppAgain", 77, "org.example.Chat", "Chat", 1, false},
+    {"anotherProcess", 78, "org.example.Chat", "Chat", 1, true},
+    {"anotherId", 77, "org.example.Mail", "Chat", 1, true},
+    {"renamed", 77, "org.example.Chat", "Chat 2", 1, true},
+};
+
+class PreviousApp : public Writing, public testing::WithParamInterface<PreviousAppCase>
+{
+};
+
+TEST_P(PreviousApp, NotifiesOnlyWhenWhatTheViewsShowChanged)
+{
+    MacModel &model = makeModel();
+    model.setPreviousApp(RunningApplication{77, u"org.example.Chat"_s, u"Chat"_s, 1});
+    QSignalSpy changed(&model, &MacModel::previousAppChanged);
+    const PreviousAppCase &row = GetParam();
+
+    model.setPreviousApp(RunningApplication{row.process, QString::fromLatin1(row.id),
+                                            QString::fromLatin1(row.title), row.window});
+
+    EXPECT_EQ(changed.count(), row.notifies ? 1 : 0);
+    EXPECT_EQ(model.previousApp()->window, row.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, PreviousApp, testing::ValuesIn(kPreviousAppCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Writing, SwitchingAnAppsSetToLocalCleanupResetsItsRewriteChoices)
 {

@@ -1,6 +1,7 @@
 #include "OperationControllerFixture.h"
 
 #include "Audio/CaptureError.h"
+#include "Model/MacModelTexts.h"
 #include "support/LogCapture.h"
 
 #include <QRegularExpression>
@@ -244,7 +245,7 @@ TEST_F(OperationControllerTest, ASecondDictationWhileListeningIsRefused)
 
     EXPECT_FALSE(controller.startListening(request(), second));
 
-    EXPECT_EQ(problems, QStringList{QString(MacOperationController::busyText)});
+    EXPECT_EQ(problems, QStringList{QString(busyText)});
     EXPECT_EQ(controller.id(), id);
     EXPECT_EQ(controller.state(), State(State::listening));
     EXPECT_EQ(speech->cancels, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/MacModel.h"
+#include "Model/MacModelKeys.h"
 #include "Model/MacOperationResult.h"
 #include "Service/AuthSession.h"
 
@@ -125,10 +126,7 @@ protected:
     static void settle() { QCoreApplication::sendPostedEvents(); }
 
     // The local suite as the model opens it, before or after the model exists.
-    std::shared_ptr<Defaults> localDefaults() const
-    {
-        return Defaults::open(QString(MacModel::localSuite));
-    }
+    std::shared_ptr<Defaults> localDefaults() const { return Defaults::open(QString(localSuite)); }
 
     MacModel::Environment environment()
     {
@@ -169,7 +167,7 @@ protected:
     void saveChoicesForNotes()
     {
         frontmost =
-            MacApplication{QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 42};
+            RunningApplication{42, QStringLiteral("org.example.notes"), QStringLiteral("Notes")};
         model->saveWritingChoicesForApp();
         settle();
     }
@@ -205,7 +203,7 @@ protected:
 
     FakeKeychain keychain;
     FakeOperations operations;
-    std::optional<MacApplication> frontmost;
+    std::optional<RunningApplication> frontmost;
     // None: no meeting session.
     MacModelMeeting *meeting = nullptr;
     QList<MacModel::InputDevice> devices;

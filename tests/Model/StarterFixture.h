@@ -19,15 +19,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(environmentReady());
-        frontmost =
-            MacApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242};
+        frontmost = RunningApplication{4242, QStringLiteral("org.example.Editor"),
+                                       QStringLiteral("Editor")};
     }
 
     MacModel &starterModel()
     {
         MacModel::Environment given = environment();
         given.captureField =
-            [this](const std::optional<MacApplication> &app) -> MacModel::CapturedField {
+            [this](const std::optional<RunningApplication> &app) -> MacModel::CapturedField {
             capturedFrom.append(app);
             if (field)
                 return field;
@@ -64,12 +64,12 @@ protected:
 
     void bringThisAppToFront()
     {
-        frontmost = MacApplication{QStringLiteral("com.kelvanor.talmora.mac"),
-                                   QStringLiteral("talmora"), ownProcess};
+        frontmost = RunningApplication{ownProcess, QStringLiteral("com.kelvanor.talmora.mac"),
+                                       QStringLiteral("talmora")};
     }
 
     std::shared_ptr<FakeDestination> field;
-    QList<std::optional<MacApplication>> capturedFrom;
+    QList<std::optional<RunningApplication>> capturedFrom;
     std::optional<MacModel::SpeechSettings> speechSettings;
     QList<MacScreenshotReplyRequest::Input> replyInputs;
     // Set: the model's operations instead of the fake controller; it must outlive the model.

@@ -76,9 +76,9 @@ TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
     for (int index = 0; index < 4; ++index)
         saveNote(u"n%1"_s.arg(index), u"note %1"_s.arg(index), u"text %1"_s.arg(index));
     auto view = makeView();
-    EXPECT_FALSE(view->searchField()->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget *>(u"searchBox"_s)->isVisible());
     saveNote(u"budget"_s, u"the budget"_s, u"numbers for the launch"_s);
-    EXPECT_TRUE(view->searchField()->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>(u"searchBox"_s)->isVisible());
     EXPECT_EQ(view->rows().size(), 5);
 
     view->setSearch(u"  BUDGET "_s);
@@ -95,7 +95,7 @@ TEST_F(AccountNotesViewTest, SearchFindsNotesByTitleOrText)
     view->setSearch(u"note"_s);
     deleteNote(u"n0"_s);
     deleteNote(u"n1"_s);
-    EXPECT_FALSE(view->searchField()->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget *>(u"searchBox"_s)->isVisible());
     EXPECT_EQ(shownTitles(*view), (QStringList{u"note 3"_s, u"note 2"_s}));
 }
 
@@ -116,8 +116,8 @@ TEST_F(AccountNotesViewTest, TheSearchPlaceholderIsReadableInDark)
     view.resize(720, 560);
     view.show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(view.searchField()->isVisible());
-    const QImage image = view.searchEdit()->grab().toImage();
+    ASSERT_TRUE(view.findChild<QWidget *>(u"searchBox"_s)->isVisible());
+    const QImage image = view.findChild<QLineEdit *>(u"talmora.notes.search"_s)->grab().toImage();
     EXPECT_GT(test::pixelsNear(image, theme.muted), 20)
         << "the placeholder is drawn in the theme's muted colour";
 }
@@ -143,7 +143,7 @@ TEST_F(AccountNotesViewTest, NotesOpenInTheReaderOrTheEditor)
     view->editor()->finish();
     QCoreApplication::processEvents();
 
-    QTest::mouseClick(view->newButton(), Qt::LeftButton);
+    QTest::mouseClick(view->findChild<QWidget *>(u"talmora.notes.new"_s), Qt::LeftButton);
     ASSERT_TRUE(view->editor());
     EXPECT_TRUE(view->editor()->note().title.isEmpty());
     EXPECT_EQ(view->editor()->note().id.size(), 36);

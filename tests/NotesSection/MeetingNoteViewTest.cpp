@@ -124,7 +124,7 @@ TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndClosesInPlace)
     view->resize(view->minimumSize());
     QApplication::setActiveWindow(view.get());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view->transcriptList());
+    EXPECT_FALSE(view->findChild<QWidget *>(u"talmora.meeting.transcript"_s));
     auto *toggle = view->findChild<QAbstractButton *>(u"talmora.meeting.transcript.toggle"_s);
     EXPECT_EQ(toggle->accessibleName(), u"show transcript"_s);
     QScrollBar *scroll =
@@ -134,21 +134,23 @@ TEST_F(MeetingNoteViewTest, TheTranscriptOpensAndClosesInPlace)
     const int scrolled = scroll->value();
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(view->transcriptList());
-    EXPECT_TRUE(view->transcriptList()->isVisible());
+    ASSERT_TRUE(view->findChild<QWidget *>(u"talmora.meeting.transcript"_s));
+    EXPECT_TRUE(view->findChild<QWidget *>(u"talmora.meeting.transcript"_s)->isVisible());
     EXPECT_EQ(view->findChild<QAbstractButton *>(u"talmora.meeting.transcript.toggle"_s), toggle);
     EXPECT_EQ(toggle->accessibleName(), u"hide transcript"_s);
     EXPECT_EQ(QApplication::focusWidget(), toggle);
     EXPECT_EQ(scroll->value(), scrolled);
     QStringList lines;
-    for (const QLabel *label : view->transcriptList()->findChildren<QLabel *>())
+    for (const QLabel *label :
+         view->findChild<QWidget *>(u"talmora.meeting.transcript"_s)->findChildren<QLabel *>())
         lines.append(label->text());
     EXPECT_EQ(lines,
               (QStringList{u"00:00"_s, u"we reviewed the budget"_s, u"01:05"_s,
                            u"the launch is on friday"_s, u"02:10"_s, u"ana sends the report"_s}));
     view->setShowTranscript(false);
     EXPECT_EQ(toggle->accessibleName(), u"show transcript"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->transcriptList()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !view->findChild<QWidget *>(u"talmora.meeting.transcript"_s)->isVisible(); }));
 }
 
 // A long title wraps at its spaces within the view's narrowest width, its last word in view.
@@ -219,7 +221,7 @@ TEST_P(CopiedMotionTest, TheConfirmationFadesInAndOut)
     const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
     auto view = open(meetingNote(false));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QLabel *label = view->copiedLabel();
+    QLabel *label = view->findChild<QLabel *>(u"talmora.meeting.copied"_s);
     QVariantAnimation *fade = view->copiedFade();
 
     QTest::mouseClick(view->button(u"talmora.meeting.copyTranscript"_s), Qt::LeftButton);
@@ -335,7 +337,7 @@ TEST_P(ReaderMotionTest, TheTranscriptFadesInAndOut)
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QWidget *list = view->transcriptList();
+    QWidget *list = view->findChild<QWidget *>(u"talmora.meeting.transcript"_s);
     ASSERT_TRUE(list && list->isVisible());
     EXPECT_EQ(fade->state() == QAbstractAnimation::Running, !reduced);
     if (!reduced) {

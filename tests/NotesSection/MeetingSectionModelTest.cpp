@@ -28,7 +28,7 @@ TEST_F(MeetingSectionModelTest, TheBarFollowsTheConsent)
     settle();
     MeetingNotesView view(model);
     view.show();
-    const QLabel *description = view.bar()->descriptionLabel();
+    const QLabel *description = view.bar()->findChild<QLabel *>(u"mac.meeting.description"_s);
     EXPECT_EQ(
         description->text(),
         MeetingBar::description(u"allow sharing with OpenAI to have notes written from it."_s));

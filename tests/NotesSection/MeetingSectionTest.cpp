@@ -89,8 +89,9 @@ TEST_P(MeetingStageTest, EachPhaseShowsItsControl)
     auto stage = makeStage();
     stage->setState(stateOf(shown.phase));
     stage->show();
-    EXPECT_EQ(stage->titleLabel()->text(), shown.title);
-    EXPECT_EQ(stage->elapsedLabel()->isVisible(), shown.phase == Phase::listening);
+    EXPECT_EQ(stage->findChild<QLabel *>(u"talmora.meeting.phase"_s)->text(), shown.title);
+    EXPECT_EQ(stage->findChild<QLabel *>(u"talmora.meeting.elapsed"_s)->isVisible(),
+              shown.phase == Phase::listening);
     if (shown.phase != Phase::listening) {
         EXPECT_EQ(stage->phaseLine()->text(), shown.phaseLine);
     }
@@ -133,11 +134,11 @@ TEST_F(MeetingStageTest, TheClockCountsFromSince)
     stage->setClock([now] { return now; });
     stage->setState(stateOf(Phase::listening));
     stage->show();
-    EXPECT_EQ(stage->elapsedLabel()->text(), u"00:00"_s);
+    EXPECT_EQ(stage->findChild<QLabel *>(u"talmora.meeting.elapsed"_s)->text(), u"00:00"_s);
     for (const auto &[seconds, text] :
          {std::pair{59, u"00:59"_s}, std::pair{3599, u"59:59"_s}, std::pair{3600, u"1:00:00"_s}}) {
         stage->setState(stateOf(Phase::listening, now.addSecs(-seconds)));
-        EXPECT_EQ(stage->elapsedLabel()->text(), text);
+        EXPECT_EQ(stage->findChild<QLabel *>(u"talmora.meeting.elapsed"_s)->text(), text);
     }
 }
 
@@ -268,9 +269,10 @@ TEST_P(StageMotionTest, ThePhaseTitleCrossFades)
     const bool reduced = GetParam();
     const InstalledReducedMotion motion(reduced);
     auto still = makeStage(true, stateOf(Phase::listening));
-    const QImage listening = drawnPart(*still, *still->titleLabel());
+    const QImage listening =
+        drawnPart(*still, *still->findChild<QLabel *>(u"talmora.meeting.phase"_s));
     auto stage = makeStage(false, stateOf(Phase::starting));
-    QLabel *title = stage->titleLabel();
+    QLabel *title = stage->findChild<QLabel *>(u"talmora.meeting.phase"_s);
     const QImage starting = drawnPart(*stage, *title);
 
     stage->setState(stateOf(Phase::listening));
@@ -302,9 +304,10 @@ TEST_P(StageMotionTest, TheClocksDigitsCountUp)
     const bool reduced = GetParam();
     const InstalledReducedMotion motion(reduced);
     auto still = makeStage(true, stateOf(Phase::listening, m_now.addSecs(-60)));
-    const QImage minute = drawnPart(*still, *still->elapsedLabel());
+    const QImage minute =
+        drawnPart(*still, *still->findChild<QLabel *>(u"talmora.meeting.elapsed"_s));
     auto stage = makeStage(false, stateOf(Phase::listening, m_now.addSecs(-59)));
-    QLabel *clock = stage->elapsedLabel();
+    QLabel *clock = stage->findChild<QLabel *>(u"talmora.meeting.elapsed"_s);
     ASSERT_EQ(clock->text(), u"00:59"_s);
     const QImage before = drawnPart(*stage, *clock);
     const auto [top, bottom] = inkRows(before, m_theme.surface);
@@ -431,7 +434,7 @@ TEST_F(MeetingSectionTest, TheStageFadesInAndOutMeetingAfterMeeting)
     record();
     EXPECT_TRUE(view.stage()->isVisible());
     EXPECT_EQ(view.stage()->state().phase, Phase::listening);
-    EXPECT_EQ(view.stage()->sourceLabel()->text(),
+    EXPECT_EQ(view.stage()->findChild<QLabel *>(u"talmora.meeting.source"_s)->text(),
               u"microphone \u00B7 nothing heard from this computer yet"_s);
     recorder().update({{0, u"we reviewed the budget"_s}}, u"and"_s);
     QCoreApplication::processEvents();
@@ -442,7 +445,8 @@ TEST_F(MeetingSectionTest, TheStageFadesInAndOutMeetingAfterMeeting)
     m_session->stop();
     waitFor(MeetingSession::Phase::writing);
     EXPECT_EQ(view.stage()->state().phase, Phase::writing);
-    EXPECT_EQ(view.stage()->sourceLabel()->text(), u"the meeting has ended"_s);
+    EXPECT_EQ(view.stage()->findChild<QLabel *>(u"talmora.meeting.source"_s)->text(),
+              u"the meeting has ended"_s);
     m_holdRequests = false;
     waitFor(MeetingSession::Phase::idle);
     // The fade-out is under way when the next meeting starts.
@@ -480,29 +484,31 @@ TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
 {
     m_transcriptOnly = u"sign in to write notes."_s;
     MeetingNotesView &view = makeView();
-    EXPECT_EQ(view.bar()->descriptionLabel()->text(),
+    EXPECT_EQ(view.bar()->findChild<QLabel *>(u"mac.meeting.description"_s)->text(),
               u"talmora listens to your microphone and what this computer plays, and saves the "
               u"transcript here. sign in to write notes."_s);
     EXPECT_FALSE(view.bar()->divider()->isVisible());
     m_session->setProblem(u"the microphone stopped."_s);
     EXPECT_TRUE(view.bar()->divider()->isVisible());
     EXPECT_EQ(view.bar()->problem()->text()->text(), u"the microphone stopped."_s);
-    EXPECT_FALSE(view.bar()->problem()->retryButton()->isVisible());
+    EXPECT_FALSE(
+        view.bar()->problem()->findChild<QAbstractButton *>(u"mac.meeting.retry"_s)->isVisible());
     QTest::mouseClick(view.bar()->problem()->dismissButton(), Qt::LeftButton);
     EXPECT_EQ(m_session->problem(), std::nullopt);
     EXPECT_FALSE(view.bar()->divider()->isVisible());
 
     record();
-    EXPECT_EQ(view.stage()->promiseLabel()->text(),
+    EXPECT_EQ(view.stage()->findChild<QLabel *>(u"talmora.meeting.promise"_s)->text(),
               u"only the transcript will be saved. sign in to write notes."_s);
-    EXPECT_EQ(view.stage()->sourceLabel()->text(),
+    EXPECT_EQ(view.stage()->findChild<QLabel *>(u"talmora.meeting.source"_s)->text(),
               u"microphone \u00B7 nothing heard from this computer yet"_s);
     m_session->setProblem(u"nothing heard."_s);
     EXPECT_TRUE(view.floatingProblem()->isVisible());
     recorder().hears = true;
     recorder().update({{0, u"hello"_s}}, {});
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.stage()->sourceLabel()->text(), u"microphone + this computer's audio"_s);
+    EXPECT_EQ(view.stage()->findChild<QLabel *>(u"talmora.meeting.source"_s)->text(),
+              u"microphone + this computer's audio"_s);
     m_session->cancel();
     waitFor(MeetingSession::Phase::idle);
     EXPECT_FALSE(view.floatingProblem()->isVisible());
@@ -516,7 +522,8 @@ TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_session->phase() == MeetingSession::Phase::idle && m_session->canRetry(); },
         10000));
-    QAbstractButton *retry = view.bar()->problem()->retryButton();
+    QAbstractButton *retry =
+        view.bar()->problem()->findChild<QAbstractButton *>(u"mac.meeting.retry"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.bar()->isVisible(); }, 2000));
     EXPECT_TRUE(view.bar()->divider()->isVisible());
     EXPECT_TRUE(retry->isVisible());
@@ -525,7 +532,8 @@ TEST_F(MeetingSectionTest, TheBarCarriesTheProblem)
     m_holdRequests = true;
     QTest::mouseClick(retry, Qt::LeftButton);
     waitFor(MeetingSession::Phase::writing);
-    EXPECT_FALSE(view.bar()->problem()->retryButton()->isVisible());
+    EXPECT_FALSE(
+        view.bar()->problem()->findChild<QAbstractButton *>(u"mac.meeting.retry"_s)->isVisible());
     m_holdRequests = false;
     waitFor(MeetingSession::Phase::idle);
 }

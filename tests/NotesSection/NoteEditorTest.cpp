@@ -36,9 +36,9 @@ TEST_F(NoteEditorTest, EachEditIsWrittenAndAnUntouchedNewNoteIsNot)
 
     auto editor = open({u"n1"_s, {}, {}});
     EXPECT_EQ(editor->statusText(), u"saved as you type"_s);
-    QTest::keyClicks(editor->titleField(), u"a"_s);
+    QTest::keyClicks(editor->findChild<QLineEdit *>(u"talmora.note.title"_s), u"a"_s);
     EXPECT_EQ(stored(u"n1"_s), (SyncedNote{u"n1"_s, u"a"_s, {}}));
-    QTest::keyClick(editor->titleField(), Qt::Key_Backspace);
+    QTest::keyClick(editor->findChild<QLineEdit *>(u"talmora.note.title"_s), Qt::Key_Backspace);
     EXPECT_EQ(stored(u"n1"_s), (SyncedNote{u"n1"_s, {}, {}}));
     editor->textField()->setFocus();
     QTest::keyClicks(editor->textField(), u"milk"_s);
@@ -71,8 +71,8 @@ TEST_P(NoteEditorLimitTest, LimitsAreCountedInUtf16Units)
 {
     const Limit limit = GetParam();
     auto editor = open({u"long"_s, {}, {}});
-    editor->titleField()->setText(limit.title);
-    Q_EMIT editor->titleField()->textEdited(limit.title);
+    editor->findChild<QLineEdit *>(u"talmora.note.title"_s)->setText(limit.title);
+    Q_EMIT editor->findChild<QLineEdit *>(u"talmora.note.title"_s)->textEdited(limit.title);
     editor->textField()->setPlainText(limit.text);
     if (limit.accepted) {
         EXPECT_EQ(stored(u"long"_s), (SyncedNote{u"long"_s, limit.title, limit.text}));
@@ -88,8 +88,8 @@ TEST_P(NoteEditorLimitTest, LimitsAreCountedInUtf16Units)
     editor->reject();
     EXPECT_TRUE(editor->isVisible());
 
-    editor->titleField()->setText(u"short"_s);
-    Q_EMIT editor->titleField()->textEdited(u"short"_s);
+    editor->findChild<QLineEdit *>(u"talmora.note.title"_s)->setText(u"short"_s);
+    Q_EMIT editor->findChild<QLineEdit *>(u"talmora.note.title"_s)->textEdited(u"short"_s);
     editor->textField()->setPlainText(u"short"_s);
     EXPECT_FALSE(editor->problem());
     EXPECT_EQ(stored(u"long"_s), (SyncedNote{u"long"_s, u"short"_s, u"short"_s}));
@@ -121,7 +121,7 @@ TEST_F(NoteEditorTest, ARemoteChangeIsShownAndNotEchoed)
     EXPECT_EQ(takeWrites(), 1);
 
     saveNote(u"n"_s, u"new title"_s, u"changed on the phone"_s);
-    EXPECT_EQ(editor->titleField()->text(), u"new title"_s);
+    EXPECT_EQ(editor->findChild<QLineEdit *>(u"talmora.note.title"_s)->text(), u"new title"_s);
     EXPECT_EQ(takeWrites(), 1);
 
     editor->textField()->setPlainText(QString(100'001, u'a'));
@@ -178,7 +178,7 @@ TEST_F(NoteEditorTest, TheStatusLineFollowsTheAccount)
     activate(accountA);
     const AccountNotesTheme theme = AccountNotesTheme::meetings(false);
     auto editor = open({u"n"_s, {}, {}});
-    QTest::keyClicks(editor->titleField(), u"a"_s);
+    QTest::keyClicks(editor->findChild<QLineEdit *>(u"talmora.note.title"_s), u"a"_s);
     EXPECT_EQ(editor->statusText(), u"saved on this computer \u00B7 waiting to sync"_s);
     EXPECT_EQ(editor->saveState().form, NoteSaveState::Form::waiting);
     EXPECT_TRUE(drawnIn(editor->statusLine(), theme.muted));
@@ -197,7 +197,7 @@ TEST_F(NoteEditorTest, TheStatusLineFollowsTheAccount)
     EXPECT_TRUE(drawnIn(editor->statusLine(), theme.alarm));
 
     NoteEditor plain({u"p"_s, {}, {}}, store(), m_sync.get(), std::nullopt);
-    QTest::keyClicks(plain.titleField(), u"a"_s);
+    QTest::keyClicks(plain.findChild<QLineEdit *>(u"talmora.note.title"_s), u"a"_s);
     EXPECT_EQ(plain.statusText(), u"saved on this device \u00B7 waiting to sync"_s);
 }
 

@@ -47,7 +47,7 @@ TEST_P(PillHostileText, TheRouteLineShowsTheNamesAsTheyAre)
 {
     const QString name = GetParam().text;
     model->setShapeID(test::saveCustomFormat(*model->store(), name).id);
-    frontmost = MacApplication{u"org.example.hostile"_s, name, 42};
+    frontmost = RunningApplication{42, u"org.example.hostile"_s, name};
     model->saveWritingChoicesForApp();
     settle();
 

@@ -1,5 +1,7 @@
 #include "Settings/AccountView.h"
 
+#include "Model/MacModelKeys.h"
+#include "Model/MacModelTexts.h"
 #include "SettingsTestEnvironment.h"
 
 #include "Audio/AudioCapture.h"
@@ -51,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        qApp->setProperty(MacModel::localBuildProperty.data(), QVariant());
+        qApp->setProperty(localBuildProperty.data(), QVariant());
         pane.reset();
         model.reset();
         Workspace::install(nullptr);
@@ -164,7 +166,7 @@ TEST_F(AccountPane, SignedOutOffersAppleAndEmailSignInWithItsLinks)
 
 TEST_F(AccountPane, ALocalBuildSignsInWithEmailOnly)
 {
-    qApp->setProperty(MacModel::localBuildProperty.data(), true);
+    qApp->setProperty(localBuildProperty.data(), true);
     AccountView &view = show();
     EXPECT_TRUE(showsText(view, u"this test build signs in with email only."_s));
     EXPECT_FALSE(shown(view, u"mac.account.apple.signIn"_s));
@@ -198,7 +200,7 @@ TEST_F(AccountPane, SigningInWithEmailTrimsTheAddressAndEmptiesThePasswordAtOnce
     EXPECT_EQ(signIns().first().json().value(u"password"_s).toString(), u"secret"_s);
     EXPECT_TRUE(showsText(view, u"your account"_s));
     EXPECT_TRUE(showsText(view, u"u-7@example.com"_s));
-    EXPECT_TRUE(showsText(view, QString(MacModel::signedInText)));
+    EXPECT_TRUE(showsText(view, QString(signedInText)));
 }
 
 TEST_F(AccountPane, AFailedSignInShowsTheProblemWithThePasswordGone)
@@ -292,7 +294,7 @@ TEST_F(AccountPane, TheResetLinkIsOfferedAgainOnlyForAnotherAddress)
     ASSERT_TRUE(model->recoverySent()) << model->accountProblem().value_or(QString()).toStdString();
     EXPECT_EQ(button("mac.forgotPassword")->text(), u"reset link sent"_s);
     EXPECT_FALSE(button("mac.forgotPassword")->isEnabled());
-    EXPECT_TRUE(showsText(view, QString(MacModel::resetSentText)));
+    EXPECT_TRUE(showsText(view, QString(resetSentText)));
     field("mac.email")->setText(u"  ada@example.com  "_s);
     EXPECT_EQ(button("mac.forgotPassword")->text(), u"reset link sent"_s);
     field("mac.email")->setText(u"bob@example.com"_s);
@@ -342,7 +344,7 @@ class AppleRow : public AccountPane, public testing::WithParamInterface<AppleRow
 
 TEST_P(AppleRow, FollowsTheSessionsAppleLink)
 {
-    qApp->setProperty(MacModel::localBuildProperty.data(), GetParam().localBuild);
+    qApp->setProperty(localBuildProperty.data(), GetParam().localBuild);
     AccountView &view = signedIn(GetParam().linked);
     EXPECT_EQ(shown(view, u"mac.account.apple.connected"_s) != nullptr, GetParam().connected);
     MacAppleSignInButton *link = shown<MacAppleSignInButton>(view, u"mac.account.apple.link"_s);
@@ -370,7 +372,7 @@ TEST_F(AccountPane, SigningOutWithoutAMeetingSignsOutAtOnce)
     EXPECT_FALSE(model->session());
     EXPECT_FALSE(view.confirmSignOut());
     EXPECT_TRUE(showsText(view, u"sign in"_s));
-    EXPECT_TRUE(showsText(view, QString(MacModel::signedOutText)));
+    EXPECT_TRUE(showsText(view, QString(signedOutText)));
 }
 
 TEST_F(AccountPane, SigningOutDuringAMeetingAsksAndKeepListeningChangesNothing)

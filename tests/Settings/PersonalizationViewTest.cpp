@@ -1,5 +1,6 @@
 #include "Settings/PersonalizationView.h"
 
+#include "Model/MacModelKeys.h"
 #include "SettingsTestEnvironment.h"
 #include "support/ExactTexts.h"
 
@@ -350,7 +351,7 @@ TEST_F(WordsPage, AWordAddedElsewhereSurvivesASaveAndADeleteHere)
 {
     store(QList<DictionaryEntry>{entry(u"Kelvanor"_s)});
     PersonalizationView &view = page();
-    const std::shared_ptr<SharedStore> other = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> other = SharedStore::create(QString(localSuite));
     other->setDictionaryEntries(other->dictionaryEntries() + QList{entry(u"Elsewhere"_s)});
     ASSERT_EQ(model->entries().size(), 1) << "the model has not reloaded";
 
