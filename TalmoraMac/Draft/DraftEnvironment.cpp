@@ -1,10 +1,12 @@
 #include "Draft/DraftEnvironment.h"
 
+#include "Accessibility.h"
+
 namespace talmora {
 
 DraftEnvironment DraftEnvironment::live(const MacShortcuts *shortcuts, PillOperations *operations)
 {
-    return {shortcuts, operations};
+    return {shortcuts, operations, false, &Accessibility::shared()};
 }
 
 } // namespace talmora

@@ -64,7 +64,7 @@ protected:
 
     DraftEnvironment draftEnvironment(bool reduceMotion = false)
     {
-        return {shortcuts.get(), &pillOperations, reduceMotion};
+        return {shortcuts.get(), &pillOperations, reduceMotion, &accessibility};
     }
 
     // Signed in as an active u-1 with AI sharing allowed.
