@@ -1,8 +1,8 @@
 #include "Shell/ModelAppOperations.h"
 #include "App/AppFakes.h"
 #include "FakeSpeechSource.h"
-#include "MainWindow/MainWindow.h"
 #include "Keychain.h"
+#include "MainWindow/MainWindow.h"
 #include "Model/MacOperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
@@ -10,6 +10,7 @@
 #include "Pill/PillRootView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/ControllerPillOperations.h"
+#include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -82,6 +83,7 @@ protected:
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = clock;
         environment.tray = &tray;
+        environment.quick.clicks = &clicks;
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->setUpAfterLaunch();
     }
@@ -128,6 +130,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeClickMonitor clicks;
     FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
