@@ -34,8 +34,9 @@ public:
 
     std::unique_ptr<MainWindow> makeWindow()
     {
-        auto window =
-            std::make_unique<MainWindow>(m_history.model(), m_history.nav(), [](SettingsTab) {});
+        auto window = std::make_unique<MainWindow>(
+            m_history.model(), m_history.nav(), [](SettingsTab) {},
+            DraftEnvironment::live(nullptr, nullptr));
         window->resize(MainWindow::initialSize);
         return window;
     }

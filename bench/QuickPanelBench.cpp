@@ -134,6 +134,7 @@ void withOpenPanel(const std::function<void(MacModel &, QuickTransformController
         QuickTransformController::Environment quickEnvironment;
         quickEnvironment.shortcuts = &shortcuts;
         quickEnvironment.clicks = &clicks;
+        quickEnvironment.workspace = &Workspace::shared();
         QuickTransformController quick(model, quickEnvironment);
         quick.setAnchor({400, 700});
         // The first open makes the window; the figures are of what follows it.

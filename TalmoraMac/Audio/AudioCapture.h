@@ -33,7 +33,7 @@ struct MacMicrophone
 
     // The machine's input devices in the audio server's order; empty when they cannot be
     // listed.
-    static QList<MacMicrophone> available(AudioInput &input = AudioInput::shared());
+    static QList<MacMicrophone> available(AudioInput &input);
 
     // The 32-bit number the settings keep for the device with this stable id: the same in
     // every run and release (FNV-1a of the id's bytes), never 0, which stands for the system
@@ -90,7 +90,7 @@ public:
     // Proof that the caller holds the state lock (see lockState).
     using StateLock = std::unique_lock<std::mutex>;
 
-    explicit AudioCapture(AudioInput &input = AudioInput::shared(), QObject *parent = nullptr);
+    explicit AudioCapture(AudioInput &input, QObject *parent = nullptr);
     ~AudioCapture() override;
 
     void setInputDeviceID(std::optional<QByteArray> id) { m_inputDeviceID = std::move(id); }

@@ -97,16 +97,14 @@ QString SpeechStartError::description() const
 MacSpeechSession::MacSpeechSession(bool cloud, SpokenLanguage language,
                                    std::optional<QByteArray> device, ProxyClient *proxy,
                                    std::shared_ptr<SharedStore> store, QString hint,
-                                   Environment environment, AudioInput &input,
-                                   SpeechRecognizer *recognizer, QUrl realtimeEndpoint,
-                                   QObject *parent)
+                                   Environment environment, QUrl realtimeEndpoint, QObject *parent)
     : QObject(parent), m_cloud(cloud), m_language(std::move(language)), m_device(std::move(device)),
       m_proxy(proxy), m_store(std::move(store)), m_hint(std::move(hint)),
-      m_environment(std::move(environment)), m_input(input),
-      m_recognizer(recognizer ? *recognizer : SpeechRecognizer::shared()),
+      m_environment(std::move(environment)), m_input(*m_environment.input),
+      m_recognizer(*m_environment.recognizer),
       m_realtimeEndpoint(realtimeEndpoint.isEmpty() ? RealtimeTranscriber::endpoint()
                                                     : std::move(realtimeEndpoint)),
-      m_capture(new AudioCapture(input, this))
+      m_capture(new AudioCapture(m_input, this))
 {
 }
 
@@ -119,18 +117,23 @@ MacSpeechSession::~MacSpeechSession()
 MacSpeechSession::Environment MacSpeechSession::live()
 {
     Environment environment;
+    environment.input = &AudioInput::shared();
+    environment.recognizer = &SpeechRecognizer::shared();
     // The desktop's audio server asks for no permission; a missing or unusable input is the
     // capture's own failure, with its own text.
     environment.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
     environment.onDeviceAvailable = [](SpokenLanguage language) -> QCoro::Task<bool> {
-        co_return (co_await OnDeviceTranscriptionSession::locale(language)).has_value();
+        const std::optional<QString> locale =
+            co_await OnDeviceTranscriptionSession::locale(language, SpeechRecognizer::shared());
+        co_return locale.has_value();
     };
     environment.assetsReady = [](const SpokenLanguage &language) {
-        return OnDeviceTranscriptionSession::assetsReady(language);
+        return OnDeviceTranscriptionSession::assetsReady(language, SpeechRecognizer::shared());
     };
     environment.installAssets =
         [](SpokenLanguage language) -> QCoro::Task<std::expected<void, TranscriptionError>> {
-        co_return co_await OnDeviceTranscriptionSession::installAssets(language);
+        co_return co_await OnDeviceTranscriptionSession::installAssets(language,
+                                                                       SpeechRecognizer::shared());
     };
     environment.startCapture = [](AudioCapture &capture) { return capture.start(); };
     environment.waitForFinishDeadline = [](std::stop_token stop) -> QCoro::Task<bool> {

@@ -101,6 +101,9 @@ public:
             makeSession;
         // Tells of the machine going to sleep (willSleep); none watches nothing.
         Workspace *workspace = nullptr;
+        // Serve the capture, the on-device engine and the older recogniser.
+        AudioInput *input = nullptr;
+        SpeechRecognizer *recognizer = nullptr;
     };
 
     // How long a finish may wait for the engine, counted from finish().
@@ -122,15 +125,13 @@ public:
 
     // The system's own operations: permission, on-device availability and assets, the
     // capture's start, the 10-second deadline and the desktop's sleep notice; the session's own
-    // engine factory.
+    // engine factory; the desktop's microphone and recogniser.
     static Environment live();
 
-    // input and recognizer serve the capture, the on-device engine and the older recogniser;
     // realtimeEndpoint is the online engine's socket address (empty: the provider's own).
     MacSpeechSession(bool cloud, SpokenLanguage language, std::optional<QByteArray> device,
                      ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
-                     Environment environment, AudioInput &input = AudioInput::shared(),
-                     SpeechRecognizer *recognizer = nullptr, QUrl realtimeEndpoint = {},
+                     Environment environment, QUrl realtimeEndpoint = {},
                      QObject *parent = nullptr);
     ~MacSpeechSession() override;
 

@@ -31,8 +31,7 @@ public:
     static constexpr qsizetype inputLimit = 1000;
 
     OnDeviceTranscriptionSession(SpokenLanguage language, bool strictCompletion,
-                                 PartialHandler onPartial,
-                                 SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+                                 PartialHandler onPartial, SpeechRecognizer &recognizer);
     ~OnDeviceTranscriptionSession() override;
 
     const SpokenLanguage &language() const { return m_language; }
@@ -58,24 +57,20 @@ public:
     static QString joinSegments(const QStringList &segments, const QString &volatileText);
 
     // Which of the recogniser's locales serves the spoken language; absent when none does.
-    static QCoro::Task<std::optional<QString>>
-    locale(const SpokenLanguage &language,
-           SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+    static QCoro::Task<std::optional<QString>> locale(const SpokenLanguage &language,
+                                                      SpeechRecognizer &recognizer);
     // Records the language as installed when its locale's model is on disk; never fails.
-    static QCoro::Task<>
-    refreshInstalled(const SpokenLanguage &language,
-                     SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+    static QCoro::Task<> refreshInstalled(const SpokenLanguage &language,
+                                          SpeechRecognizer &recognizer);
     // Makes sure the language's model is installed.
     static QCoro::Task<std::expected<void, TranscriptionError>>
-    installAssets(const SpokenLanguage &language,
-                  SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+    installAssets(const SpokenLanguage &language, SpeechRecognizer &recognizer);
     // Reserves the locale and installs what its model lacks; records its language as installed.
     static QCoro::Task<std::expected<void, TranscriptionError>>
-    ensureAssets(const QString &locale, SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+    ensureAssets(const QString &locale, SpeechRecognizer &recognizer);
     // Whether the language's model is known to be installed: the readiness check of the
     // speech session, without waiting.
-    static bool assetsReady(const SpokenLanguage &language,
-                            const SpeechRecognizer &recognizer = SpeechRecognizer::shared());
+    static bool assetsReady(const SpokenLanguage &language, const SpeechRecognizer &recognizer);
 
     // The language codes whose models are known to be installed, for the whole process. Codes
     // are only ever added.

@@ -38,9 +38,7 @@ public:
     // How long finish waits for the final words.
     static constexpr std::chrono::seconds finalWait{2};
 
-    explicit SpeechCapture(AudioInput &input = AudioInput::shared(),
-                           SpeechRecognizer &recognizer = SpeechRecognizer::shared(),
-                           QObject *parent = nullptr);
+    SpeechCapture(AudioInput &input, SpeechRecognizer &recognizer, QObject *parent = nullptr);
     ~SpeechCapture() override;
 
     // The input device; none means the system default. Set before start.

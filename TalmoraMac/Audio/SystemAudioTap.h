@@ -31,7 +31,7 @@ public:
         }
     };
 
-    explicit SystemAudioTap(SystemAudio &audio = SystemAudio::shared());
+    explicit SystemAudioTap(SystemAudio &audio);
     ~SystemAudioTap();
     SystemAudioTap(const SystemAudioTap &) = delete;
     SystemAudioTap &operator=(const SystemAudioTap &) = delete;

@@ -31,7 +31,7 @@ public:
     static constexpr int sampleRate = 44'100;
 
     // `now` reads the continuous clock in seconds (the boot clock unless a test gives one).
-    explicit MacFeedback(Sounds &sounds = Sounds::shared(), std::function<double()> now = {});
+    explicit MacFeedback(Sounds &sounds, std::function<double()> now = {});
 
     static CueParameters parameters(MacFeedbackCue cue);
     static std::vector<qint16> renderCue(MacFeedbackCue cue);

@@ -88,8 +88,8 @@ public:
     static QString displayText(quint64 modifiers, const QString &character);
 
     // Loads, migrates and stores the bindings; registers nothing yet.
-    explicit MacShortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys = HotKeys::shared(),
-                          KeyMonitor &keyMonitor = KeyMonitor::shared(), QObject *parent = nullptr);
+    MacShortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys, KeyMonitor &keyMonitor,
+                 QObject *parent = nullptr);
     ~MacShortcuts() override;
 
     // The suite the bindings are stored in.

@@ -79,7 +79,7 @@ DraftView::DraftView(MacModel &model, DraftEnvironment environment, QWidget *par
     column->addWidget(m_toolbar);
     column->addWidget(makeFooterNotes());
 
-    m_trusted = Accessibility::shared().isTrusted();
+    m_trusted = m_environment.accessibility->isTrusted();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -336,13 +336,13 @@ void DraftView::askForAccessibility()
 {
     // Here asking turns the desktop's accessibility switch on; there is no system prompt. When
     // the desktop still does not answer after a while, the notice says what the user can do.
-    Accessibility::shared().enableManualAccessibility(QCoreApplication::applicationPid());
+    m_environment.accessibility->enableManualAccessibility(QCoreApplication::applicationPid());
     m_trustAnswerTimer->start();
 }
 
 void DraftView::checkTrust()
 {
-    m_trusted = Accessibility::shared().isTrusted();
+    m_trusted = m_environment.accessibility->isTrusted();
     refresh();
 }
 

@@ -40,12 +40,20 @@ void openDesktopSoundSettings()
 
 } // namespace
 
-GeneralSettingsView::GeneralSettingsView(MacModel &model, MacShortcuts &shortcuts, QWidget *parent)
+GeneralSettingsView::Environment GeneralSettingsView::Environment::live()
+{
+    return {&Accessibility::shared(), &KeyMonitor::shared(), &SpeechRecognizer::shared(),
+            &AudioInput::shared(), &LoginItem::shared()};
+}
+
+GeneralSettingsView::GeneralSettingsView(MacModel &model, MacShortcuts &shortcuts,
+                                         Environment environment, QWidget *parent)
     : QWidget(parent), openSoundSettings(openDesktopSoundSettings), m_model(model),
-      m_shortcuts(shortcuts), m_loginItem(LoginItem::shared()),
-      m_microphone(new MicrophoneTest(AudioInput::shared(), this)),
-      m_devices(MacMicrophone::available()), m_accessibility(Accessibility::shared().isTrusted()),
-      m_inputMonitoring(KeyMonitor::shared().canListen() || m_accessibility),
+      m_shortcuts(shortcuts), m_environment(environment), m_loginItem(*environment.loginItem),
+      m_microphone(new MicrophoneTest(*environment.audioInput, this)),
+      m_devices(MacMicrophone::available(*environment.audioInput)),
+      m_accessibility(environment.accessibility->isTrusted()),
+      m_inputMonitoring(environment.keyMonitor->canListen() || m_accessibility),
       m_login(m_loginItem.isEnabled())
 {
     setObjectName(u"mac.settings.general"_s);
@@ -131,9 +139,9 @@ void GeneralSettingsView::loadStoredChoices()
 
 void GeneralSettingsView::refreshPermissions()
 {
-    m_accessibility = Accessibility::shared().isTrusted();
-    m_devices = MacMicrophone::available();
-    m_inputMonitoring = KeyMonitor::shared().canListen() || m_accessibility;
+    m_accessibility = m_environment.accessibility->isTrusted();
+    m_devices = MacMicrophone::available(*m_environment.audioInput);
+    m_inputMonitoring = m_environment.keyMonitor->canListen() || m_accessibility;
     showPermissions();
     showMicrophones();
 }
@@ -142,13 +150,13 @@ void GeneralSettingsView::refreshPermissions()
 // follows at the next activation.
 void GeneralSettingsView::requestAccessibility()
 {
-    Accessibility::shared().enableManualAccessibility(QApplication::applicationPid());
+    m_environment.accessibility->enableManualAccessibility(QApplication::applicationPid());
 }
 
 // The desktop has no settings pane for watching keys: without an X server nothing grants it.
 void GeneralSettingsView::requestInputMonitoring()
 {
-    m_inputMonitoring = KeyMonitor::shared().requestListenAccess();
+    m_inputMonitoring = m_environment.keyMonitor->requestListenAccess();
     showPermissions();
 }
 
@@ -159,7 +167,7 @@ bool GeneralSettingsView::microphoneAllowed() const
 
 bool GeneralSettingsView::speechAllowed() const
 {
-    return !SpeechRecognizer::shared().installedLocales().isEmpty();
+    return !m_environment.speech->installedLocales().isEmpty();
 }
 
 void GeneralSettingsView::buildPermissions(QVBoxLayout *page)

@@ -18,12 +18,15 @@ class QVBoxLayout;
 
 namespace talmora {
 
+class Accessibility;
 class FormSection;
+class KeyMonitor;
 class LoginItem;
 class MacButton;
 class MacModel;
 class MicrophoneTest;
 class PermissionRow;
+class SpeechRecognizer;
 class Switch;
 
 // The settings window's "general" tab: the permissions dictation needs, starting at login,
@@ -51,7 +54,20 @@ public:
     // The Debian package of the on-device speech model.
     static constexpr QLatin1StringView speechModelPackage{"pocketsphinx-en-us"};
 
-    GeneralSettingsView(MacModel &model, MacShortcuts &shortcuts, QWidget *parent = nullptr);
+    // The desktop's pieces the permissions, the login switch and the microphone test read.
+    struct Environment
+    {
+        Accessibility *accessibility = nullptr;
+        KeyMonitor *keyMonitor = nullptr;
+        SpeechRecognizer *speech = nullptr;
+        AudioInput *audioInput = nullptr;
+        LoginItem *loginItem = nullptr;
+
+        static Environment live();
+    };
+
+    GeneralSettingsView(MacModel &model, MacShortcuts &shortcuts, Environment environment,
+                        QWidget *parent = nullptr);
     ~GeneralSettingsView() override;
 
     // Opens the desktop's sound settings, the microphone's fix; tests replace it.
@@ -119,6 +135,7 @@ private:
 
     MacModel &m_model;
     MacShortcuts &m_shortcuts;
+    const Environment m_environment;
     LoginItem &m_loginItem;
     // A child: deleting the page deletes the test, which ends its capture.
     MicrophoneTest *m_microphone;

@@ -27,7 +27,7 @@ public:
     static constexpr QStringView accessDeniedText =
         u"allow microphone access in your desktop's sound settings.";
 
-    explicit MicrophoneTest(AudioInput &input = AudioInput::shared(), QObject *parent = nullptr);
+    explicit MicrophoneTest(AudioInput &input, QObject *parent = nullptr);
     ~MicrophoneTest() override;
 
     bool running() const { return m_running; }

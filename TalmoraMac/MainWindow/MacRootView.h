@@ -43,7 +43,7 @@ public:
     static constexpr QLatin1StringView deleteHistoryButton{"delete history"};
 
     MacRootView(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
-                DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
+                DraftEnvironment draftEnvironment, QWidget *parent = nullptr);
     ~MacRootView() override;
 
     MacModel &model() const { return m_model; }

@@ -28,7 +28,7 @@ public:
     static constexpr QSize minimumContentSize{780, 620};
 
     MainWindow(MacModel &model, MacNav &nav, std::function<void(SettingsTab)> openSettings,
-               DraftEnvironment draftEnvironment = {}, QWidget *parent = nullptr);
+               DraftEnvironment draftEnvironment, QWidget *parent = nullptr);
 
     MacRootView &rootView() const { return *m_root; }
     // The screenshot reply page while the model shows it.

@@ -32,14 +32,14 @@ MacModel::Environment MacModel::Environment::live()
     Environment environment;
     environment.serviceURL = ProxyClient::serviceBaseURL();
     environment.processID = QCoreApplication::applicationPid();
-    environment.inputDevices = &InputDevice::present;
+    environment.inputDevices = [] { return InputDevice::present(AudioInput::shared()); };
     return environment;
 }
 
-QList<MacModel::InputDevice> MacModel::InputDevice::present()
+QList<MacModel::InputDevice> MacModel::InputDevice::present(AudioInput &input)
 {
     QList<InputDevice> devices;
-    for (const MacMicrophone &microphone : MacMicrophone::available())
+    for (const MacMicrophone &microphone : MacMicrophone::available(input))
         devices.append({MacMicrophone::number(microphone.id), microphone.uid});
     return devices;
 }

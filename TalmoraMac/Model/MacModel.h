@@ -51,6 +51,7 @@ class QNetworkAccessManager;
 namespace talmora {
 
 class AccountSync;
+class AudioInput;
 class Defaults;
 class MacDestination;
 class MacSpeechSource;
@@ -200,7 +201,7 @@ public:
         friend bool operator==(const InputDevice &, const InputDevice &) = default;
 
         // The machine's microphones in the audio server's order, each numbered by its id.
-        static QList<InputDevice> present();
+        static QList<InputDevice> present(AudioInput &input);
     };
 
     // The model's collaborators; tests replace them.

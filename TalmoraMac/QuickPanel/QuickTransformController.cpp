@@ -198,13 +198,11 @@ void QuickTransformController::installMonitor()
           &MacModel::captureStateChanged, &MacModel::outcomeChanged, &MacModel::busyChanged,
           &MacModel::sessionChanged, &MacModel::consentChanged})
         m_bag.append(connect(&m_model, signal, this, follow, Qt::QueuedConnection));
-    Workspace *workspace = m_environment.workspace ? m_environment.workspace : &Workspace::shared();
-    m_bag.append(connect(workspace, &Workspace::applicationActivated, this, [this] {
+    m_bag.append(connect(m_environment.workspace, &Workspace::applicationActivated, this, [this] {
         if (m_isOpen && !inserting())
             m_model.closeTransform();
     }));
-    ClickMonitor &clicks = m_environment.clicks ? *m_environment.clicks : ClickMonitor::shared();
-    m_clickMonitor = clicks.addGlobalMonitor([self](QPoint global) {
+    m_clickMonitor = m_environment.clicks->addGlobalMonitor([self](QPoint global) {
         if (self)
             self->clickedAt(global);
     });
@@ -216,9 +214,7 @@ void QuickTransformController::removeMonitors()
         disconnect(connection);
     m_bag.clear();
     if (m_clickMonitor) {
-        ClickMonitor &clicks =
-            m_environment.clicks ? *m_environment.clicks : ClickMonitor::shared();
-        clicks.removeMonitor(*m_clickMonitor);
+        m_environment.clicks->removeMonitor(*m_clickMonitor);
         m_clickMonitor.reset();
     }
 }

@@ -102,7 +102,7 @@ public:
         MacOperations *operations = nullptr;
         // Lends the claimed keys; none claims nothing.
         MacShortcuts *shortcuts = nullptr;
-        // The desktop's when none.
+        // Clicks anywhere on the desktop, and the application coming to the front.
         ClickMonitor *clicks = nullptr;
         Workspace *workspace = nullptr;
         // The screens in the placement's coordinates; the desktop's when none.

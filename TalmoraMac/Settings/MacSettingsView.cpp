@@ -153,7 +153,8 @@ QWidget *MacSettingsView::makePage(SettingsTab tab)
 QWidget *MacSettingsView::makeGeneralPage()
 {
     if (m_shortcuts)
-        return new GeneralSettingsView(m_model, *m_shortcuts);
+        return new GeneralSettingsView(m_model, *m_shortcuts,
+                                       GeneralSettingsView::Environment::live());
     return placeholderPage(SettingsTab::general);
 }
 

@@ -1,6 +1,7 @@
 #include "Shell/AppDelegate.h"
 
 #include "Accessibility.h"
+#include "ClickMonitor.h"
 #include "Desktop/ClipboardLease.h"
 #include "Desktop/InsertionTarget.h"
 #include "HotKeys.h"
@@ -79,6 +80,11 @@ AppDelegate::Environment AppDelegate::Environment::live()
         return std::make_unique<ModelAppOperations>(model, *controller);
     };
     environment.pill = PillController::Environment::live();
+    environment.quick.clicks = &ClickMonitor::shared();
+    environment.workspace = &Workspace::shared();
+    environment.hotKeys = &HotKeys::shared();
+    environment.keyMonitor = &KeyMonitor::shared();
+    environment.tray = &SystemTray::shared();
     environment.makePillOperations = [controller]() -> std::unique_ptr<OperationControls> {
         return std::make_unique<ControllerOperationControls>(*controller);
     };
@@ -105,8 +111,6 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                                          : MacDictationGesture::Clock::system()),
       m_dictationGesture(m_clock)
 {
-    if (!m_environment.workspace)
-        m_environment.workspace = &Workspace::shared();
     if (!m_environment.operations && m_environment.makeOperations) {
         m_ownOperations = m_environment.makeOperations(*m_model);
         m_environment.operations = m_ownOperations.get();
@@ -150,9 +154,8 @@ void AppDelegate::setUpAfterLaunch()
             self->openMeetingsSection();
     });
 
-    m_shortcuts = std::make_unique<MacShortcuts>(
-        Defaults::open(QString(localSuite)),
-        m_environment.hotKeys ? *m_environment.hotKeys : HotKeys::shared(), keyMonitor());
+    m_shortcuts = std::make_unique<MacShortcuts>(Defaults::open(QString(localSuite)),
+                                                 *m_environment.hotKeys, keyMonitor());
     wireGesture();
     startShortcuts();
     makeQuickTransform();
@@ -235,7 +238,7 @@ void AppDelegate::observeOperation()
 
 SystemTray &AppDelegate::tray() const
 {
-    return m_environment.tray ? *m_environment.tray : SystemTray::shared();
+    return *m_environment.tray;
 }
 
 void AppDelegate::trayChanged(bool available)

@@ -90,7 +90,7 @@ public:
         std::function<std::unique_ptr<OperationControls>()> makePillOperations;
         // The quick panel's desktop: its screens and clicks; the delegate sets the rest.
         QuickTransformController::Environment quick;
-        // Installed seams when null.
+        // The desktop's applications, shortcut keys and key watching.
         Workspace *workspace = nullptr;
         HotKeys *hotKeys = nullptr;
         KeyMonitor *keyMonitor = nullptr;
@@ -104,7 +104,7 @@ public:
         std::function<void()> restoreClipboards;
         // Runs a modal alert; the index of the chosen button.
         std::function<int(const Alert &)> runAlert;
-        // Whether the desktop shows tray icons; the installed seam when null.
+        // Whether the desktop shows tray icons.
         SystemTray *tray = nullptr;
         // A desktop notification.
         std::function<void(const QString &summary, const QString &body)> notify;

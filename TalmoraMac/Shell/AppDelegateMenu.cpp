@@ -402,7 +402,7 @@ void AppDelegate::handleGestureIntent(MacDictationGesture::Intent intent)
 
 KeyMonitor &AppDelegate::keyMonitor() const
 {
-    return m_environment.keyMonitor ? *m_environment.keyMonitor : KeyMonitor::shared();
+    return *m_environment.keyMonitor;
 }
 
 // A bare modifier key watched rather than grabbed: the focused application sees it too.

@@ -17,6 +17,7 @@ void AppDelegate::makeQuickTransform()
     QuickTransformController::Environment environment = m_environment.quick;
     environment.operations = m_environment.model.operations;
     environment.shortcuts = m_shortcuts.get();
+    environment.workspace = m_environment.workspace;
     QPointer<AppDelegate> self(this);
     environment.retry = [self](const QUuid &id) {
         if (self && self->m_pillOperations)

@@ -15,6 +15,7 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/TalmoraMacApp.h"
 #include "Store/AccountDataStore.h"
+#include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -111,6 +112,7 @@ protected:
             return alertAnswer;
         };
         environment.tray = &tray;
+        environment.quick.clicks = &clicks;
         environment.notify = [this](const QString &summary, const QString &body) {
             notifications.append(summary + u" | "_s + body);
         };
@@ -145,6 +147,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeClickMonitor clicks;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -310,6 +313,25 @@ TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(delegate->isWindowFront());
+}
+
+// The quick panel watches the delegate's own desktop: it listens for clicks on the delegate's
+// click monitor while open, and another application coming to the front on the delegate's
+// workspace ends the quick rewrite.
+TEST_F(AppDelegateTest, TheQuickPanelWatchesTheDelegatesDesktop)
+{
+    launch();
+    MacModel &model = delegate->model();
+    model.openTransformSession(u"we should meet on thursday"_s, u"Editor"_s, true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.showingTransform());
+    ASSERT_TRUE(model.transformQuick());
+    EXPECT_EQ(clicks.monitorCount(), 1);
+
+    Q_EMIT workspace.applicationActivated(FakeWorkspace::application(300, u"Mail"_s));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.showingTransform());
+    EXPECT_EQ(clicks.monitorCount(), 0);
 }
 
 // The main window's menu bar: the program's menu and the draft menu, with the status menu's

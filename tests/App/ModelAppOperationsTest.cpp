@@ -10,6 +10,7 @@
 #include "Pill/PillRootView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/ControllerOperationControls.h"
+#include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -83,6 +84,7 @@ protected:
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = clock;
         environment.tray = &tray;
+        environment.quick.clicks = &clicks;
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->setUpAfterLaunch();
     }
@@ -129,6 +131,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeClickMonitor clicks;
     FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;

@@ -71,7 +71,7 @@ int recordersOf(const char *sourceName)
 
 bool microphonePresent(const QByteArray &id)
 {
-    const QList<MacMicrophone> microphones = MacMicrophone::available();
+    const QList<MacMicrophone> microphones = MacMicrophone::available(AudioInput::shared());
     return std::ranges::any_of(microphones, [&](const MacMicrophone &m) { return m.id == id; });
 }
 
@@ -187,7 +187,7 @@ protected:
 TEST_F(AudioDesktopTest, SpeechIntoTheMicrophoneArrivesConvertedWithALevel)
 {
     const QString clip = speech(u"Please send the quarterly report to the whole team."_s);
-    AudioCapture capture;
+    AudioCapture capture{AudioInput::shared()};
     Received received;
     received.attachTo(capture);
     ASSERT_TRUE(capture.start().has_value());
@@ -229,7 +229,7 @@ TEST_F(AudioDesktopTest, SpeechIntoTheMicrophoneArrivesConvertedWithALevel)
 TEST_F(AudioDesktopTest, SpeakerAudioReachesTheSystemTapAndNotTheMicrophone)
 {
     const QString clip = speech(u"The meeting starts in five minutes."_s);
-    AudioCapture microphone;
+    AudioCapture microphone{AudioInput::shared()};
     Received heardByMicrophone;
     heardByMicrophone.attachTo(microphone);
     ASSERT_TRUE(microphone.start().has_value());
@@ -237,7 +237,7 @@ TEST_F(AudioDesktopTest, SpeakerAudioReachesTheSystemTapAndNotTheMicrophone)
 
     std::mutex mutex;
     float tapPeak = 0;
-    SystemAudioTap tap;
+    SystemAudioTap tap{SystemAudio::shared()};
     ASSERT_TRUE(tap.start([&](const SharedAudioBuffer &buffer) {
                        EXPECT_EQ(buffer->format().channelCount, 1);
                        const std::lock_guard lock(mutex);
@@ -288,7 +288,7 @@ TEST_F(AudioDesktopTest, AMissingOrUnpluggedMicrophoneGivesTheTextAndCaptureStar
 {
     const AudioCapture::Error unavailable{
         u"AudioCapture"_s, 2, u"The selected microphone is unavailable. Choose another input."_s};
-    AudioCapture capture;
+    AudioCapture capture{AudioInput::shared()};
     Received received;
     received.attachTo(capture);
 
@@ -331,7 +331,7 @@ TEST_F(AudioDesktopTest, RecordingTheDefaultEndsWhenTheDefaultMicrophoneChanges)
 {
     PluggedMicrophone headset(u"talmora_headset_mic"_s);
     ASSERT_TRUE(headset.waitUntilListed());
-    AudioCapture capture;
+    AudioCapture capture{AudioInput::shared()};
     Received received;
     received.attachTo(capture);
     QSignalSpy lost(&capture, &AudioCapture::deviceLost);
@@ -430,7 +430,7 @@ TEST_F(AudioDesktopTest, NoBufferOfAnotherMicrophonePassesAnUnplug)
     for (int round = 0; round < 5; ++round) {
         PluggedMicrophone usb(u"talmora_usb_mic"_s, u"talmora_usbfeed.monitor"_s);
         ASSERT_TRUE(usb.waitUntilListed());
-        AudioCapture capture;
+        AudioCapture capture{AudioInput::shared()};
         capture.setInputDeviceID(usb.id());
         std::atomic<int> buffers = 0;
         std::atomic<int> loud = 0;
@@ -459,7 +459,7 @@ TEST_F(AudioDesktopTest, RecordingTheDefaultWhileTheDefaultIsAMonitorIsNoLoss)
 {
     const auto restore = qScopeGuard([] { pactl({u"set-default-source"_s, u"mic"_s}); });
     pactl({u"set-default-source"_s, u"spk.monitor"_s});
-    AudioCapture capture;
+    AudioCapture capture{AudioInput::shared()};
     Received received;
     received.attachTo(capture);
     QSignalSpy lost(&capture, &AudioCapture::deviceLost);
@@ -473,7 +473,7 @@ TEST_F(AudioDesktopTest, RecordingTheDefaultWhileTheDefaultIsAMonitorIsNoLoss)
 TEST_F(AudioDesktopTest, StoppingAndStartingTenTimesLeavesNoStreamBehind)
 {
     const int before = sourceOutputCount();
-    AudioCapture capture;
+    AudioCapture capture{AudioInput::shared()};
     Received received;
     received.attachTo(capture);
     for (int round = 0; round < 10; ++round) {

@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    talmora::AudioCapture capture;
+    talmora::AudioCapture capture(talmora::AudioInput::shared());
     std::atomic<int> buffers{0};
     capture.attachRawSink([&](const talmora::SharedAudioBuffer &) { ++buffers; });
     if (auto started = capture.start(); !started) {

@@ -41,7 +41,8 @@ TEST(MacSpeechSessionDesktop, ADictationFromStartToFinishOnTheRealMicrophone)
 
     FakeWorkspace workspace;
     std::shared_ptr<FakeTranscriptionSession> engine;
-    MacSpeechSession::Environment environment;
+    // The desktop's microphone and recogniser; the rest stands in.
+    MacSpeechSession::Environment environment = MacSpeechSession::live();
     environment.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
     environment.onDeviceAvailable = [](SpokenLanguage) -> QCoro::Task<bool> { co_return true; };
     environment.assetsReady = [](const SpokenLanguage &) { return true; };

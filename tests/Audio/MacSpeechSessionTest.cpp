@@ -76,6 +76,8 @@ protected:
         if (!ownFactory)
             environment.makeSession = makeFakeEngine();
         environment.workspace = &workspace;
+        environment.input = &input;
+        environment.recognizer = &recognizer;
         return environment;
     }
 
@@ -99,7 +101,7 @@ protected:
     {
         speech = std::make_unique<MacSpeechSession>(
             cloud, std::move(language), std::nullopt, proxy.get(), store, u"hint"_s, environment(),
-            input, &recognizer, RealtimeTranscriber::endpoint(service.socketUrl()));
+            RealtimeTranscriber::endpoint(service.socketUrl()));
         speech->onPartial = [this](const QString &text) {
             partials.append(text);
             partialsOnMainThread &=

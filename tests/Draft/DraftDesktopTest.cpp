@@ -92,7 +92,7 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
     environment.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
     environment.operations = &m_controller;
     m_model = std::make_unique<MacModel>(environment);
-    const QList<MacModel::InputDevice> devices = MacModel::InputDevice::present();
+    const QList<MacModel::InputDevice> devices = environment.inputDevices();
     const auto virtualMicrophone =
         std::ranges::find(devices, u"mic"_s, &MacModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());

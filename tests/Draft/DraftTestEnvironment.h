@@ -64,7 +64,7 @@ protected:
 
     DraftEnvironment draftEnvironment(bool reduceMotion = false)
     {
-        return {shortcuts.get(), &pillOperations, reduceMotion};
+        return {shortcuts.get(), &pillOperations, reduceMotion, &accessibility};
     }
 
     // The model's side of an operation, as the controller reports it; the fake controller is

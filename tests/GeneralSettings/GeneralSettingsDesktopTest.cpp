@@ -57,7 +57,6 @@ protected:
         TALMORA_REQUIRE_DESKTOP(DesktopService::XServer, DesktopService::AudioServer);
         ASSERT_TRUE(environmentReady());
         ASSERT_TRUE(m_folder.isValid());
-        LoginItem::install(&m_loginItem);
         makeModel();
         m_shortcuts = std::make_unique<MacShortcuts>(std::make_shared<FakeDefaults>(), m_hotKeys,
                                                      m_keyMonitor);
@@ -67,12 +66,13 @@ protected:
     {
         page.reset();
         m_shortcuts.reset();
-        LoginItem::install(nullptr);
     }
 
     GeneralSettingsView &makePage()
     {
-        page = std::make_unique<GeneralSettingsView>(*model, *m_shortcuts);
+        GeneralSettingsView::Environment desktop = GeneralSettingsView::Environment::live();
+        desktop.loginItem = &m_loginItem;
+        page = std::make_unique<GeneralSettingsView>(*model, *m_shortcuts, desktop);
         page->show();
         return *page;
     }

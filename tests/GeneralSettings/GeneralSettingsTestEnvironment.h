@@ -64,7 +64,7 @@ protected:
 
     GeneralSettingsView &makeView()
     {
-        view = std::make_unique<GeneralSettingsView>(*model, *shortcuts);
+        view = std::make_unique<GeneralSettingsView>(*model, *shortcuts, seams);
         view->openSoundSettings = [this] { ++soundSettingsOpened; };
         view->resize(640, 900);
         return *view;
@@ -76,6 +76,8 @@ protected:
     FakeAudioInput audio;
     FakeLoginItem loginItem;
     FakeHotKeys hotKeys;
+    GeneralSettingsView::Environment seams{&accessibility, &keyMonitor, &speech, &audio,
+                                           &loginItem};
     std::shared_ptr<FakeDefaults> shortcutDefaults = std::make_shared<FakeDefaults>();
     std::unique_ptr<MacShortcuts> shortcuts;
     std::unique_ptr<GeneralSettingsView> view;

@@ -273,7 +273,7 @@ TEST_F(GeneralSettings, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
     QTemporaryDir folder;
     XdgAutostartLoginItem entry(folder.filePath(u"autostart"_s), u"talmora.desktop"_s,
                                 u"/usr/bin/talmora"_s);
-    LoginItem::install(&entry);
+    seams.loginItem = &entry;
     GeneralSettingsView &page = makeView();
     auto *toggle = page.findChild<QAbstractButton *>(u"mac.settings.login"_s);
     ASSERT_FALSE(toggle->isChecked());
@@ -289,7 +289,6 @@ TEST_F(GeneralSettings, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
     toggle->click();
     EXPECT_FALSE(QFile::exists(entry.filePath()));
     EXPECT_FALSE(toggle->isChecked());
-    LoginItem::install(&loginItem);
 }
 
 // --- More options and the pill -----------------------------------------------------------

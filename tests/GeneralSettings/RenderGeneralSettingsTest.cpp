@@ -25,7 +25,7 @@ protected:
     {
         localDefaults()->setValue(u"settings.general.more"_s, more);
         test::renderBothAppearances(name, [&]() -> std::unique_ptr<QWidget> {
-            auto page = std::make_unique<GeneralSettingsView>(*model, *shortcuts);
+            auto page = std::make_unique<GeneralSettingsView>(*model, *shortcuts, seams);
             // The colours the settings window gives its pages.
             SettingsKit::applyAppearance(page.get());
             page->show();

@@ -47,9 +47,10 @@ protected:
 
     MacRootView &makeRoot(bool reduceMotion = false)
     {
+        DraftEnvironment draft = DraftEnvironment::live(nullptr, nullptr);
+        draft.reduceMotion = reduceMotion;
         root = std::make_unique<MacRootView>(
-            *model, nav, [this](SettingsTab tab) { opened.append(tab); },
-            DraftEnvironment{nullptr, nullptr, reduceMotion});
+            *model, nav, [this](SettingsTab tab) { opened.append(tab); }, draft);
         root->resize(1040, 720);
         root->show();
         return *root;

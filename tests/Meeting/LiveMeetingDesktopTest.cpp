@@ -75,7 +75,7 @@ TEST_F(LiveMeetingDesktopTest, TheChosenMicrophoneIsHeardAndItsTranscriptSaved)
     m_model = std::make_unique<MacModel>(environment);
     m_model->setSession(
         AuthSession(u"u-1"_s, u"tok-1"_s, u"u-1@example.com"_s, AccountStatus::active, false));
-    const QList<MacModel::InputDevice> devices = MacModel::InputDevice::present();
+    const QList<MacModel::InputDevice> devices = environment.inputDevices();
     const auto virtualMicrophone =
         std::ranges::find(devices, u"mic"_s, &MacModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());

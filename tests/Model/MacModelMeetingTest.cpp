@@ -49,7 +49,7 @@ protected:
     MacModel &meetingModel()
     {
         MacModel::Environment given = environment();
-        given.inputDevices = &MacModel::InputDevice::present;
+        given.inputDevices = [this] { return MacModel::InputDevice::present(input); };
         given.makeMeeting = [this](MacModel &owner) {
             MeetingSession::Environment live = LiveMeetingSession::environment(owner);
             live.makeRecorder = [this](MeetingRecording::UpdateHandler onUpdate,

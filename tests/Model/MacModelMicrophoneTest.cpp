@@ -63,7 +63,7 @@ protected:
     MacModel &liveDevicesModel()
     {
         MacModel::Environment given = environment();
-        given.inputDevices = &MacModel::InputDevice::present;
+        given.inputDevices = [this] { return MacModel::InputDevice::present(input); };
         given.makeSpeech = [this](const MacModel::SpeechSettings &settings) {
             speechSettings = settings;
             return std::shared_ptr<MacSpeechSource>();
@@ -79,7 +79,7 @@ protected:
 TEST_F(MicrophoneChoice, TheListNumbersEachDeviceByItsSourceName)
 {
     EXPECT_EQ(
-        MacModel::InputDevice::present(),
+        MacModel::InputDevice::present(input),
         (QList<MacModel::InputDevice>{{MacMicrophone::number(kMic), u"mic"_s},
                                       {MacMicrophone::number(kUsb), QString::fromUtf8(kUsb)}}));
 }

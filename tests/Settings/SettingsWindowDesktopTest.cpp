@@ -6,6 +6,7 @@
 #include "Pill/PillController.h"
 #include "Settings/MacSettingsView.h"
 #include "Shell/AppDelegate.h"
+#include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -54,6 +55,7 @@ protected:
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = std::make_shared<ManualClock>();
         environment.tray = &tray;
+        environment.quick.clicks = &clicks;
         environment.pill.screens = [] {
             return QList<PillScreen>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800), true}};
         };
@@ -84,6 +86,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeClickMonitor clicks;
     FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;

@@ -10,6 +10,7 @@
 #include "Styles/MacStylesView.h"
 #include "Styles/StyleEditor.h"
 #include "Styles/StyleList.h"
+#include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
 #include "fake/FakeKeyMonitor.h"
 #include "fake/FakeKeychain.h"
@@ -97,6 +98,7 @@ protected:
         environment.keyMonitor = &keyMonitor;
         environment.gestureClock = std::make_shared<ManualClock>();
         environment.tray = &tray;
+        environment.quick.clicks = &clicks;
         environment.pill.screens = [] {
             return QList<PillScreen>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800), true}};
         };
@@ -119,6 +121,7 @@ protected:
     FakeNotifyCenter center;
     FakeKeychain keychain;
     FakeWorkspace workspace;
+    FakeClickMonitor clicks;
     FakeSystemTray tray;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
