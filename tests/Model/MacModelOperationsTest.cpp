@@ -114,7 +114,7 @@ TEST_F(MacModelOperationsTest, TheWordsAreDurableInOneCommitBeforeTheyGoIn)
 TEST_F(MacModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
 {
     makeWiredModel();
-    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(MacModel::localSuite));
+    const std::shared_ptr<SharedStore> reader = SharedStore::create(QString(localSuite));
     ASSERT_TRUE(reader);
     const QString database = reader->accountData().path();
     const auto speech = std::make_shared<FakeSpeechSource>();
@@ -129,7 +129,7 @@ TEST_F(MacModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
 
     EXPECT_EQ(changeCounter(database), before + 1);
     EXPECT_FALSE(
-        reader->accountData().localValue(QString(MacModel::recoveryValueName), std::nullopt));
+        reader->accountData().localValue(QString(recoveryValueName), std::nullopt));
     EXPECT_EQ(model->recovery(), QString());
 }
 
