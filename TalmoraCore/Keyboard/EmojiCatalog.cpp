@@ -18,6 +18,8 @@ EmojiCategory category(QString id, QString name, QString systemImage, const char
 
 const QList<EmojiCategory> &categories()
 {
+    // The formatter counts bytes, not emoji, and would split these rows unevenly.
+    // clang-format off
     static const QList<EmojiCategory> list = {
         category(u"smileys"_s, u"smileys"_s, u"face.smiling"_s,
                  u"😀 😃 😄 😁 😆 😅 🤣 😂 🙂 🙃 🫠 😉 😊 😇 🥰 😍 🤩 😘 "
@@ -249,6 +251,7 @@ const QList<EmojiCategory> &categories()
                  u"🇹🇭 🇻🇳 🇵🇭 🇮🇩 🇵🇰 🇧🇩 🇱🇰 🇳🇵 🇦🇪 🇸🇦 🇶🇦 🇮🇱 🇪🇬 🇿🇦 🇳🇬 🇰🇪 🇲🇦 🇧🇷 🇦🇷 🇲🇽 "
                  u"🇨🇴 🇨🇱 🇵🇪 🇳🇿 🇪🇺 🇺🇳"),
     };
+    // clang-format on
     return list;
 }
 
