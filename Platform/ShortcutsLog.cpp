@@ -2,6 +2,6 @@
 
 namespace talmora {
 
-Q_LOGGING_CATEGORY(shortcutsLog, "com.kelvanor.talmora.mac.shortcuts")
+Q_LOGGING_CATEGORY(shortcutsLog, "com.kelvanor.talmora.shortcuts")
 
 } // namespace talmora

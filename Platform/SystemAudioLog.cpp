@@ -2,6 +2,6 @@
 
 namespace talmora {
 
-Q_LOGGING_CATEGORY(systemAudioLog, "com.kelvanor.talmora.mac.system-audio")
+Q_LOGGING_CATEGORY(systemAudioLog, "com.kelvanor.talmora.system-audio")
 
 } // namespace talmora

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Keychain.h"
-#include "Model/MacModel.h"
-#include "Navigation/MacNav.h"
+#include "Model/AppModel.h"
+#include "Navigation/Navigation.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Shared/SharedStore.h"
@@ -33,9 +33,9 @@ public:
         Paths::install(&m_paths);
         NotifyCenter::install(&m_center);
         Keychain::install(&m_keychain);
-        MacModel::Environment environment;
+        AppModel::Environment environment;
         environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        m_model = std::make_unique<MacModel>(environment);
+        m_model = std::make_unique<AppModel>(environment);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (qsizetype index = 0; index < results.size(); ++index) {
             const QString &text = results[index];
@@ -57,16 +57,16 @@ public:
     HistoryFixture(const HistoryFixture &) = delete;
     HistoryFixture &operator=(const HistoryFixture &) = delete;
 
-    MacModel &model() { return *m_model; }
-    MacNav &nav() { return m_nav; }
+    AppModel &model() { return *m_model; }
+    Navigation &nav() { return m_nav; }
 
 private:
     QTemporaryDir m_folder;
     FakePaths m_paths{m_folder.path()};
     FakeNotifyCenter m_center;
     FakeKeychain m_keychain;
-    std::unique_ptr<MacModel> m_model;
-    MacNav m_nav;
+    std::unique_ptr<AppModel> m_model;
+    Navigation m_nav;
 };
 
 // Shows the widget, lays it out and draws it once, as a window's paint does.

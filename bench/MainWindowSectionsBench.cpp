@@ -8,7 +8,7 @@
 
 #include "Draft/DraftView.h"
 #include "MainWindow/HistorySection.h"
-#include "MainWindow/MacRootView.h"
+#include "MainWindow/MainRootView.h"
 #include "MainWindow/MainWindow.h"
 #include "NotesSection/MeetingNotesView.h"
 
@@ -41,7 +41,7 @@ public:
         return window;
     }
 
-    MacNav &nav() { return m_history.nav(); }
+    Navigation &nav() { return m_history.nav(); }
 
 private:
     static QStringList results()
@@ -97,14 +97,14 @@ void firstShow(benchmark::State &state)
     }
 }
 
-template <typename View> void showSection(benchmark::State &state, MacSection section)
+template <typename View> void showSection(benchmark::State &state, MainSection section)
 {
     SectionsFixture fixture;
     QImage image = windowImage();
     const std::unique_ptr<MainWindow> window = fixture.makeWindow();
     bench::present(*window, image);
     // Each change comes from another section, so that the section is made afresh every time.
-    const MacSection other = section == MacSection::draft ? MacSection::history : MacSection::draft;
+    const MainSection other = section == MainSection::draft ? MainSection::history : MainSection::draft;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.nav().setSection(other);
@@ -134,13 +134,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("Baseline/emptyWidget", emptyWidget)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Window/firstShow", firstShow)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Section/draft", showSection<DraftView>, MacSection::draft)
+    benchmark::RegisterBenchmark("Section/draft", showSection<DraftView>, MainSection::draft)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Section/history", showSection<HistorySection>,
-                                 MacSection::history)
+                                 MainSection::history)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Section/meetings", showSection<MeetingNotesView>,
-                                 MacSection::notes)
+                                 MainSection::notes)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -6,7 +6,7 @@
 
 #include "FakeDestination.h"
 #include "FakeSpeechSource.h"
-#include "Model/MacOperationController.h"
+#include "Model/OperationController.h"
 #include "Writing/DraftPipeline.h"
 #include "Writing/LocalDraft.h"
 
@@ -62,9 +62,9 @@ QList<TextSnippet> snippets()
     return {{QUuid::createUuid(), u"my address"_s, u"1 Main Street\nSpringfield"_s}};
 }
 
-MacDictationWriting localWriting()
+DictationWriting localWriting()
 {
-    return MacDictationWriting{DictationProcessingMode::local,
+    return DictationWriting{DictationProcessingMode::local,
                                WritingMode::clean(),
                                OutputShape::defaultShape(),
                                PolishLevel::light,
@@ -77,11 +77,11 @@ MacDictationWriting localWriting()
 
 void pipeline(benchmark::State &state)
 {
-    MacOperationController controller;
+    OperationController controller;
     const auto destination = std::make_shared<test::FakeDestination>();
     destination->outcome = test::FakeDestination::Outcome::pasted;
-    MacOperationRequest request;
-    request.kind = MacOperationKind::dictation;
+    OperationRequest request;
+    request.kind = OperationKind::dictation;
     request.target = destination;
     request.external = true;
     request.automaticallyInsert = true;
@@ -95,7 +95,7 @@ void pipeline(benchmark::State &state)
             state.SkipWithError("the controller refused the dictation");
             return;
         }
-        while (controller.state() != MacOperationState(MacOperationState::listening))
+        while (controller.state() != OperationState(OperationState::listening))
             QCoreApplication::processEvents();
         controller.stopListening();
         const qsizetype before = destination->inserted.size();
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication application(argc, argv);
     // Stage timings would go to the console on every iteration.
-    QLoggingCategory::setFilterRules(u"com.kelvanor.talmora.mac.operations.info=false"_s);
+    QLoggingCategory::setFilterRules(u"com.kelvanor.talmora.operations.info=false"_s);
     std::printf("dictation: %lld words, %lld UTF-16 units; local route\n",
                 static_cast<long long>(words().count(u' ') + 1),
                 static_cast<long long>(words().size()));

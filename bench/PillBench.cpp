@@ -5,7 +5,7 @@
 
 #include "Keychain.h"
 #include "Meter/LevelMeter.h"
-#include "Model/MacModel.h"
+#include "Model/AppModel.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillController.h"
@@ -62,9 +62,9 @@ public:
         Paths::install(&m_paths);
         NotifyCenter::install(&m_center);
         Keychain::install(&m_keychain);
-        MacModel::Environment environment;
+        AppModel::Environment environment;
         environment.serviceURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        model = std::make_unique<MacModel>(environment);
+        model = std::make_unique<AppModel>(environment);
         PillController::Environment pillEnvironment;
         pillEnvironment.screens = [] {
             return QList<PillScreen>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}};
@@ -100,7 +100,7 @@ private:
     FakeKeychain m_keychain;
 
 public:
-    std::unique_ptr<MacModel> model;
+    std::unique_ptr<AppModel> model;
     std::unique_ptr<PillController> pill;
 };
 
@@ -145,7 +145,7 @@ void partialTranscript(benchmark::State &state)
 {
     ListeningPill listening;
     const std::unique_ptr<PillRootView> view = listening.makeView();
-    MacModel &model = *listening.model;
+    AppModel &model = *listening.model;
     std::size_t turn = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -8,10 +8,10 @@
 
 #include "Accessibility.h"
 #include "Desktop/InsertionTarget.h"
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "Keychain.h"
-#include "Model/MacModel.h"
-#include "Model/MacModelKeys.h"
+#include "Model/AppModel.h"
+#include "Model/AppModelKeys.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "QuickPanel/QuickPanel.h"
@@ -112,7 +112,7 @@ void selectionCapture(benchmark::State &state)
 }
 
 // Runs the body on a quick panel opened once on a captured session, in fakes of the services.
-void withOpenPanel(const std::function<void(MacModel &, QuickTransformController &)> &body)
+void withOpenPanel(const std::function<void(AppModel &, QuickTransformController &)> &body)
 {
     QTemporaryDir folder;
     FakePaths paths(folder.path());
@@ -122,14 +122,14 @@ void withOpenPanel(const std::function<void(MacModel &, QuickTransformController
     FakeKeychain keychain;
     Keychain::install(&keychain);
     {
-        MacModel::Environment environment;
+        AppModel::Environment environment;
         environment.serviceURL = QUrl(u"http://127.0.0.1:9"_s);
-        MacModel model(environment);
+        AppModel model(environment);
         model.setQuickTransformAvailable(true);
         FakeHotKeys hotKeys;
         FakeKeyMonitor keyMonitor;
         FakeClickMonitor clicks;
-        MacShortcuts shortcuts(Defaults::open(QString(localSuite)), hotKeys, keyMonitor);
+        Shortcuts shortcuts(Defaults::open(QString(localSuite)), hotKeys, keyMonitor);
         shortcuts.start();
         QuickTransformController::Environment quickEnvironment;
         quickEnvironment.shortcuts = &shortcuts;
@@ -152,7 +152,7 @@ void withOpenPanel(const std::function<void(MacModel &, QuickTransformController
 
 void panelWork(benchmark::State &state)
 {
-    withOpenPanel([&state](MacModel &model, QuickTransformController &quick) {
+    withOpenPanel([&state](AppModel &model, QuickTransformController &quick) {
         PaintWatch watch(quick.panel()->view());
         for (auto _ : state) {
             state.PauseTiming();
@@ -175,7 +175,7 @@ void panelWork(benchmark::State &state)
 // An update of the stage shown, from the change to the card painted: the lists switch tabs.
 void stageUpdate(benchmark::State &state)
 {
-    withOpenPanel([&state](MacModel &, QuickTransformController &quick) {
+    withOpenPanel([&state](AppModel &, QuickTransformController &quick) {
         QuickTransformView *view = quick.panel()->view();
         PaintWatch watch(view);
         bool actions = false;

@@ -4,7 +4,7 @@
 # then stop finding Qt's overloads breaks whenever it follows any header that declares one.
 function(talmora_check_headers)
     set(sources)
-    foreach(root IN ITEMS Platform TalmoraCore TalmoraMac)
+    foreach(root IN ITEMS Platform TalmoraCore TalmoraDesktop)
         file(GLOB_RECURSE headers RELATIVE ${CMAKE_SOURCE_DIR}/${root} CONFIGURE_DEPENDS
             ${CMAKE_SOURCE_DIR}/${root}/*.h)
         foreach(header IN LISTS headers)
@@ -23,6 +23,6 @@ void qHash(const HeaderCheck &);
     add_library(talmora_header_check OBJECT ${sources})
     set_target_properties(talmora_header_check PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     target_link_libraries(talmora_header_check PRIVATE
-        talmora_mac talmora_platform_fakes Qt6::Gui Qt6::Network Qt6::DBus
+        talmora_desktop talmora_platform_fakes Qt6::Gui Qt6::Network Qt6::DBus
         PkgConfig::SQLite3 PkgConfig::ICU PkgConfig::LibSecret)
 endfunction()

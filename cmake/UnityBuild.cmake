@@ -19,7 +19,7 @@ endfunction()
 function(talmora_compile_x11_sources_alone)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/Platform/*.cpp ${CMAKE_SOURCE_DIR}/TalmoraCore/*.cpp
-        ${CMAKE_SOURCE_DIR}/TalmoraMac/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp
+        ${CMAKE_SOURCE_DIR}/TalmoraDesktop/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp
         ${CMAKE_SOURCE_DIR}/bench/*.cpp)
     set(x11_sources)
     foreach(source IN LISTS sources)

@@ -19,7 +19,7 @@ namespace talmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(accessibilityLog, "com.kelvanor.talmora.mac.accessibility")
+Q_LOGGING_CATEGORY(accessibilityLog, "com.kelvanor.talmora.accessibility")
 
 struct GObjectUnref
 {

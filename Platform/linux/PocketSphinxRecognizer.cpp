@@ -14,7 +14,7 @@ namespace talmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSpeech, "com.kelvanor.talmora.mac.speech")
+Q_LOGGING_CATEGORY(lcSpeech, "com.kelvanor.talmora.speech")
 
 struct DecoderFree
 {

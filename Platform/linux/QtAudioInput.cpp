@@ -21,7 +21,7 @@ namespace talmora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(inputLog, "com.kelvanor.talmora.mac.audio-input")
+Q_LOGGING_CATEGORY(inputLog, "com.kelvanor.talmora.audio-input")
 
 // Qt 6.4's PulseAudio engine aborts now and then (pa_pdispatch assertions) when the process
 // exits while the server still answers for a stream that was just stopped. The application

@@ -2,6 +2,6 @@
 
 namespace talmora {
 
-Q_LOGGING_CATEGORY(systemLog, "com.kelvanor.talmora.mac.system")
+Q_LOGGING_CATEGORY(systemLog, "com.kelvanor.talmora.system")
 
 } // namespace talmora

@@ -1,7 +1,7 @@
 #include "linux/X11HotKeys.h"
 
 #include "ShortcutsLog.h"
-#include "linux/MacKeyCodes.h"
+#include "linux/KeyCodes.h"
 #include "linux/X11Display.h"
 
 #include <QSocketNotifier>
@@ -170,7 +170,7 @@ std::expected<HotKeys::Ref, HotKeys::Error> X11HotKeys::registerHotKey(quint16 k
     if (!d->display.isOpen())
         return std::unexpected(Error::unavailable);
     Display *display = d->display.get();
-    const std::optional<quint32> keysym = MacKeyCodes::keysym(key);
+    const std::optional<quint32> keysym = KeyCodes::keysym(key);
     const KeyCode keycode = keysym ? XKeysymToKeycode(display, *keysym) : 0;
     if (keycode == 0)
         return std::unexpected(Error::noSuchKey);

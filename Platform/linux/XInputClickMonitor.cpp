@@ -13,7 +13,7 @@
 namespace talmora {
 
 namespace {
-Q_LOGGING_CATEGORY(clickLog, "com.kelvanor.talmora.mac.quick")
+Q_LOGGING_CATEGORY(clickLog, "com.kelvanor.talmora.quick")
 
 // Buttons 4 to 7 are the wheel's steps, not clicks.
 bool isWheel(int button)

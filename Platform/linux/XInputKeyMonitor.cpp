@@ -1,7 +1,7 @@
 #include "linux/XInputKeyMonitor.h"
 
 #include "ShortcutsLog.h"
-#include "linux/MacKeyCodes.h"
+#include "linux/KeyCodes.h"
 #include "linux/XInputRawEvents.h"
 
 #include <QCoreApplication>
@@ -57,11 +57,11 @@ std::optional<quint64> modifierFlag(KeySym keysym)
 KeySym shortcutKeysym(Display *display, int keycode)
 {
     const KeySym first = XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0);
-    if (first < 0x100 || MacKeyCodes::key(quint32(first)))
+    if (first < 0x100 || KeyCodes::key(quint32(first)))
         return first;
     for (int group = 1; group < XkbNumKbdGroups; ++group) {
         const KeySym latin = XkbKeycodeToKeysym(display, KeyCode(keycode), group, 0);
-        if (latin != NoSymbol && latin < 0x100 && MacKeyCodes::key(quint32(latin)))
+        if (latin != NoSymbol && latin < 0x100 && KeyCodes::key(quint32(latin)))
             return latin;
     }
     return first;
@@ -111,10 +111,10 @@ struct XInputKeyMonitor::Private
         }
         KeyEvent event;
         event.type = flag ? KeyEvent::Type::flagsChanged : KeyEvent::Type::keyDown;
-        event.keyCode = MacKeyCodes::key(quint32(keysym)).value_or(KeyEvent::unknownKey);
+        event.keyCode = KeyCodes::key(quint32(keysym)).value_or(KeyEvent::unknownKey);
         event.isDown = isDown;
-        event.characters = MacKeyCodes::characters(event.keyCode);
-        event.name = MacKeyCodes::name(event.keyCode);
+        event.characters = KeyCodes::characters(event.keyCode);
+        event.name = KeyCodes::name(event.keyCode);
         for (const auto &[_, heldFlag] : held)
             event.modifierFlags |= heldFlag;
         return event;

@@ -5,15 +5,15 @@
 #include "Keychain.h"
 #include "MainWindow/MainWindow.h"
 #include "Meeting/MeetingSession.h"
-#include "Model/MacModelKeys.h"
+#include "Model/AppModelKeys.h"
 #include "NotifyCenter.h"
 #include "Palette/PaletteWindow.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
 #include "ScreenshotReply/ScreenshotReplyView.h"
-#include "Settings/MacSettingsView.h"
+#include "Settings/SettingsView.h"
 #include "Shell/AppDelegate.h"
-#include "Shell/TalmoraMacApp.h"
+#include "Shell/TalmoraApp.h"
 #include "Store/AccountDataStore.h"
 #include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
@@ -56,9 +56,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora::test {
 namespace {
 
-using Phase = MacOperations::Phase;
-using Action = MacShortcuts::Action;
-using Intent = MacDictationGesture::Intent;
+using Phase = Operations::Phase;
+using Action = Shortcuts::Action;
+using Intent = DictationGesture::Intent;
 
 // The delegate on fakes: folders, keychain, desktop, shortcuts, the gesture's clock, the
 // operation pipeline, the meeting, the clipboard, alerts and notifications.
@@ -232,7 +232,7 @@ TEST_F(AppDelegateTest, TheMenuRendersAsAnImage)
         return count;
     };
     const QImage idle = delegate->statusItem()->icon().pixmap(64, 64).toImage();
-    operations.begin(MacOperationKind::dictation, Phase::listening);
+    operations.begin(OperationKind::dictation, Phase::listening);
     const QImage recording = delegate->statusItem()->icon().pixmap(64, 64).toImage();
     EXPECT_GT(opaquePixels(idle), 64);
     EXPECT_GT(opaquePixels(recording), 64);
@@ -269,7 +269,7 @@ TEST_F(AppDelegateTest, TheMainWindowShowsAtLaunchAndClosingKeepsIt)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), u"talmora"_s);
     EXPECT_EQ(window->minimumSize(), QSize(780, 620));
-    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_EQ(delegate->nav().section(), MainSection::draft);
 
     window->close();
     QCoreApplication::processEvents();
@@ -291,7 +291,7 @@ TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
     launch();
     // Only the palette can make the application's window the front one.
     delegate->window()->close();
-    MacModel &model = delegate->model();
+    AppModel &model = delegate->model();
     model.setDraft(u"hello there"_s);
     model.prepareDraftTransform();
     ASSERT_TRUE(model.showingTransform());
@@ -321,7 +321,7 @@ TEST_F(AppDelegateTest, ThePaletteWindowFollowsTheTransformSession)
 TEST_F(AppDelegateTest, TheQuickPanelWatchesTheDelegatesDesktop)
 {
     launch();
-    MacModel &model = delegate->model();
+    AppModel &model = delegate->model();
     model.openTransformSession(u"we should meet on thursday"_s, u"Editor"_s, true);
     QCoreApplication::processEvents();
     ASSERT_TRUE(model.showingTransform());
@@ -487,7 +487,7 @@ TEST_F(AppDelegateTest, EachSectionCommandShowsItsSection)
 {
     launch();
     MainWindow *window = delegate->window();
-    for (const MacSection section : {MacSection::history, MacSection::notes, MacSection::draft}) {
+    for (const MainSection section : {MainSection::history, MainSection::notes, MainSection::draft}) {
         window->close();
         const QKeySequence key(
             QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
@@ -511,18 +511,18 @@ TEST_F(AppDelegateTest, ThePillAndTheMenuOpenTheWindowOnTheirSection)
     MainWindow *window = delegate->window();
     window->close();
     delegate->pill()->onOpenMeeting();
-    EXPECT_EQ(delegate->nav().section(), MacSection::notes);
+    EXPECT_EQ(delegate->nav().section(), MainSection::notes);
     EXPECT_TRUE(window->isVisible());
 
     window->close();
     delegate->pill()->onOpen();
-    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_EQ(delegate->nav().section(), MainSection::draft);
     EXPECT_TRUE(window->isVisible());
 
-    delegate->nav().setSection(MacSection::history);
+    delegate->nav().setSection(MainSection::history);
     window->close();
     item(*delegate->menu(), u"bring in selected text"_s)->trigger();
-    EXPECT_EQ(delegate->nav().section(), MacSection::draft);
+    EXPECT_EQ(delegate->nav().section(), MainSection::draft);
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -595,7 +595,7 @@ TEST_F(AppDelegateTest, ThePillShowsTheDictationsCard)
     PillController *pill = delegate->pill();
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->phase(), PillController::Phase::idle());
-    operations.begin(MacOperationKind::dictation, Phase::preparing);
+    operations.begin(OperationKind::dictation, Phase::preparing);
     EXPECT_EQ(pill->phase(), PillController::Phase::preparing());
     operations.setPhase(Phase::listening);
     EXPECT_EQ(pill->phase(), PillController::Phase::listening());
@@ -618,7 +618,7 @@ protected:
     MeetingSession &launchWithMeeting()
     {
         AppDelegate::Environment given = environment();
-        given.model.makeMeeting = [this](MacModel &) {
+        given.model.makeMeeting = [this](AppModel &) {
             MeetingSession::Environment session;
             session.accountData = &store;
             session.language = [] { return SpokenLanguage::english(); };
@@ -704,7 +704,7 @@ struct MenuStateCase
 {
     const char *name;
     std::optional<Phase> phase; // none: no operation yet
-    MacOperationKind kind;
+    OperationKind kind;
     const char *resultText; // nullptr: no result
     const char *dictateTitle;
     bool dictateEnabled;
@@ -717,23 +717,23 @@ class MenuState : public AppDelegateTest, public ::testing::WithParamInterface<M
 };
 
 constexpr MenuStateCase menuStateCases[] = {
-    {"noOperation", std::nullopt, MacOperationKind::dictation, nullptr, "start dictation", true,
+    {"noOperation", std::nullopt, OperationKind::dictation, nullptr, "start dictation", true,
      true, false},
-    {"atRestWithResult", Phase::atRest, MacOperationKind::dictation, "hello", "start dictation",
+    {"atRestWithResult", Phase::atRest, OperationKind::dictation, "hello", "start dictation",
      true, true, true},
-    {"atRestWithEmptyResult", Phase::atRest, MacOperationKind::dictation, "", "start dictation",
+    {"atRestWithEmptyResult", Phase::atRest, OperationKind::dictation, "", "start dictation",
      true, true, false},
-    {"preparing", Phase::preparing, MacOperationKind::dictation, "hello", "cancel setup", true,
+    {"preparing", Phase::preparing, OperationKind::dictation, "hello", "cancel setup", true,
      false, false},
-    {"listeningToADictation", Phase::listening, MacOperationKind::dictation, "hello",
+    {"listeningToADictation", Phase::listening, OperationKind::dictation, "hello",
      "stop dictation", true, false, false},
-    {"listeningToACommand", Phase::listening, MacOperationKind::command, "hello",
+    {"listeningToACommand", Phase::listening, OperationKind::command, "hello",
      "stop voice command", true, false, false},
-    {"listeningToATransform", Phase::listening, MacOperationKind::transform, nullptr,
+    {"listeningToATransform", Phase::listening, OperationKind::transform, nullptr,
      "stop dictation", true, false, false},
-    {"processing", Phase::processing, MacOperationKind::dictation, "hello", "finishing…", false,
+    {"processing", Phase::processing, OperationKind::dictation, "hello", "finishing…", false,
      false, false},
-    {"inserting", Phase::inserting, MacOperationKind::dictation, "hello", "finishing…", false,
+    {"inserting", Phase::inserting, OperationKind::dictation, "hello", "finishing…", false,
      false, false},
 };
 
@@ -789,9 +789,9 @@ constexpr KeyEquivalentCase keyEquivalentCases[] = {
 TEST_P(KeyEquivalentTable, FromTheBinding)
 {
     const KeyEquivalentCase &row = GetParam();
-    std::optional<MacShortcuts::Binding> binding;
+    std::optional<Shortcuts::Binding> binding;
     if (row.bound)
-        binding = MacShortcuts::Binding{row.key, row.modifiers, QString::fromUtf8(row.character)};
+        binding = Shortcuts::Binding{row.key, row.modifiers, QString::fromUtf8(row.character)};
     EXPECT_EQ(
         AppDelegate::keyEquivalent(binding),
         (AppDelegate::KeyEquivalent{QString::fromUtf8(row.expectedKey), row.expectedModifiers}));
@@ -803,7 +803,7 @@ INSTANTIATE_TEST_SUITE_P(AppDelegate, KeyEquivalentTable, ::testing::ValuesIn(ke
 TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
 {
     launch();
-    MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
+    Shortcuts::Bindings bindings = delegate->shortcuts().bindings();
     bindings[Action::dictate] = {49, Modifier::ctrl | Modifier::shift, u"Space"_s};
     bindings[Action::command] = {8, ctrlAlt, u"C"_s};
     bindings.erase(Action::insertLast);
@@ -826,7 +826,7 @@ TEST_F(AppDelegateTest, TheMenuShowsEachShortcutButNotTheDictationKey)
 struct StatusCase
 {
     const char *name;
-    MacModel::CaptureState state;
+    AppModel::CaptureState state;
     bool meetingRecording;
     const char *symbol;
     const char *label;
@@ -837,14 +837,14 @@ class StatusTable : public ::testing::TestWithParam<StatusCase>
 };
 
 constexpr StatusCase statusCases[] = {
-    {"idle", MacModel::CaptureState::idle, false, "waveform", "talmora menu"},
-    {"meeting", MacModel::CaptureState::idle, true, "waveform.circle.fill",
+    {"idle", AppModel::CaptureState::idle, false, "waveform", "talmora menu"},
+    {"meeting", AppModel::CaptureState::idle, true, "waveform.circle.fill",
      "talmora, listening to a meeting"},
-    {"preparing", MacModel::CaptureState::preparing, false, "waveform.circle.fill",
+    {"preparing", AppModel::CaptureState::preparing, false, "waveform.circle.fill",
      "talmora, setting up dictation"},
-    {"recordingWinsOverMeeting", MacModel::CaptureState::recording, true, "waveform.circle.fill",
+    {"recordingWinsOverMeeting", AppModel::CaptureState::recording, true, "waveform.circle.fill",
      "talmora, recording"},
-    {"finishing", MacModel::CaptureState::finishing, false, "waveform.circle.fill",
+    {"finishing", AppModel::CaptureState::finishing, false, "waveform.circle.fill",
      "talmora, finishing dictation"},
 };
 
@@ -864,7 +864,7 @@ TEST_F(AppDelegateTest, TheStatusItemFollowsTheCaptureState)
 {
     launch();
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora menu"_s);
-    operations.begin(MacOperationKind::dictation, Phase::listening);
+    operations.begin(OperationKind::dictation, Phase::listening);
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, recording"_s);
     operations.setPhase(Phase::processing);
     EXPECT_EQ(delegate->statusItem()->toolTip(), u"talmora, finishing dictation"_s);
@@ -917,7 +917,7 @@ KeyEvent rightCtrl(bool isDown)
 {
     KeyEvent event;
     event.type = KeyEvent::Type::flagsChanged;
-    event.keyCode = MacShortcuts::rightControlKey;
+    event.keyCode = Shortcuts::rightControlKey;
     event.isDown = isDown;
     event.modifierFlags = isDown ? quint64(Modifier::ctrl) : 0;
     return event;
@@ -970,11 +970,11 @@ INSTANTIATE_TEST_SUITE_P(AppDelegate, HeldAlone, ::testing::ValuesIn(heldAloneCa
 TEST_F(AppDelegateTest, AChordDictationKeyStartsAtTheHoldThreshold)
 {
     launch();
-    MacShortcuts::Bindings bindings = delegate->shortcuts().bindings();
+    Shortcuts::Bindings bindings = delegate->shortcuts().bindings();
     bindings[Action::dictate] = {49, Modifier::ctrl | Modifier::shift, u"Space"_s};
     delegate->shortcuts().setBindings(bindings);
     delegate->handleShortcut(Action::dictate, true);
-    clock->advance(MacDictationGesture::holdThreshold + 0.01);
+    clock->advance(DictationGesture::holdThreshold + 0.01);
     EXPECT_EQ(operations.calls, QStringList({u"startDictation"_s}));
 }
 
@@ -986,7 +986,7 @@ TEST_F(AppDelegateTest, AReleaseAfterTheDictationWasCancelledStopsNothing)
     delegate->dictateItem()->trigger(); // the model cancels the setup...
     operations.cancel();                // ...and the operation comes to rest
     EXPECT_FALSE(delegate->heldDictationID());
-    operations.begin(MacOperationKind::dictation, Phase::listening); // another one runs
+    operations.begin(OperationKind::dictation, Phase::listening); // another one runs
     delegate->handleShortcut(Action::dictate, false);
     EXPECT_FALSE(operations.calls.contains(u"stopListening"_s));
 }
@@ -997,7 +997,7 @@ TEST_F(AppDelegateTest, ALoneTapShowsTheGestureHint)
     delegate->handleShortcut(Action::dictate, true);
     clock->advance(0.02);
     delegate->handleShortcut(Action::dictate, false);
-    clock->advance(MacDictationGesture::secondPressWindow + 0.01);
+    clock->advance(DictationGesture::secondPressWindow + 0.01);
     EXPECT_EQ(delegate->model().message(), delegate->gestureHint());
     EXPECT_TRUE(operations.calls.isEmpty());
     EXPECT_TRUE(delegate->pill()->shortcutHintVisible());
@@ -1006,7 +1006,7 @@ TEST_F(AppDelegateTest, ALoneTapShowsTheGestureHint)
 TEST_F(AppDelegateTest, ALoneTapWhileBusyShowsNoPillHint)
 {
     launch();
-    operations.begin(MacOperationKind::command, Phase::listening);
+    operations.begin(OperationKind::command, Phase::listening);
     delegate->handleGestureIntent(Intent::showHint);
     EXPECT_EQ(delegate->model().message(), delegate->gestureHint());
     EXPECT_FALSE(delegate->pill()->shortcutHintVisible());
@@ -1027,7 +1027,7 @@ TEST_F(AppDelegateTest, ADoublePressTogglesHandsFree)
 TEST_F(AppDelegateTest, TheCommandShortcutWhileADictationRunsStoresNothing)
 {
     launch();
-    operations.begin(MacOperationKind::dictation, Phase::listening);
+    operations.begin(OperationKind::dictation, Phase::listening);
     delegate->handleShortcut(Action::command, true);
     EXPECT_EQ(operations.calls, QStringList({u"startCommand"_s}));
     EXPECT_FALSE(delegate->heldCommand());
@@ -1058,7 +1058,7 @@ TEST_F(AppDelegateTest, TheCancelKeyIsRegisteredOnlyWhileBusy)
     launch();
     const auto escapeRegistered = [this] { return hotKeys.isRegistered(53, 0); };
     EXPECT_FALSE(escapeRegistered());
-    operations.begin(MacOperationKind::dictation, Phase::preparing);
+    operations.begin(OperationKind::dictation, Phase::preparing);
     EXPECT_TRUE(escapeRegistered());
     delegate->model().setScreenshotData(QByteArray("image"));
     ASSERT_TRUE(hotKeys.send(53, 0, true));
@@ -1088,7 +1088,7 @@ TEST_F(AppDelegateTest, TheCancelKeyIsRegisteredWhileThePillShowsACard)
 struct SleepCase
 {
     const char *name;
-    MacOperationKind kind;
+    OperationKind kind;
     Phase phase;
     bool cancelled;
 };
@@ -1098,10 +1098,10 @@ class SleepTable : public AppDelegateTest, public ::testing::WithParamInterface<
 };
 
 constexpr SleepCase sleepCases[] = {
-    {"preparingDictation", MacOperationKind::dictation, Phase::preparing, true},
-    {"listeningDictation", MacOperationKind::dictation, Phase::listening, true},
-    {"processingDictation", MacOperationKind::dictation, Phase::processing, false},
-    {"listeningCommand", MacOperationKind::command, Phase::listening, false},
+    {"preparingDictation", OperationKind::dictation, Phase::preparing, true},
+    {"listeningDictation", OperationKind::dictation, Phase::listening, true},
+    {"processingDictation", OperationKind::dictation, Phase::processing, false},
+    {"listeningCommand", OperationKind::command, Phase::listening, false},
 };
 
 TEST_P(SleepTable, SleepCancelsOnlyAListeningDictation)
@@ -1124,7 +1124,7 @@ TEST_F(AppDelegateTest, AShortcutResetCancelsOnlyTheHeldDictation)
     EXPECT_EQ(operations.calls, QStringList({u"startDictation"_s, u"cancel"_s}));
     EXPECT_FALSE(delegate->model().dictationHeld());
 
-    operations.begin(MacOperationKind::dictation, Phase::listening);
+    operations.begin(OperationKind::dictation, Phase::listening);
     delegate->handleShortcutReset();
     EXPECT_EQ(operations.calls.count(u"cancel"_s), 1);
 }
@@ -1363,10 +1363,10 @@ TEST_F(AppDelegateTest, TerminatingClosesTheMeetingStopsTheShortcutsAndGivesBack
 
 // The application object keeps running when its last window closes: its event loop ends only
 // by the test's own exit code, which a quit would replace with 0.
-TEST(TalmoraMacApp, ClosingTheLastWindowDoesNotQuit)
+TEST(TalmoraApp, ClosingTheLastWindowDoesNotQuit)
 {
     const bool previous = QApplication::quitOnLastWindowClosed();
-    TalmoraMacApp::configure();
+    TalmoraApp::configure();
     QWidget window;
     window.show();
     const QMetaObject::Connection closed =

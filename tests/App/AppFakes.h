@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Desktop/MacDictationGesture.h"
-#include "Meeting/MacModelMeeting.h"
-#include "Model/MacModel.h"
+#include "Desktop/DictationGesture.h"
+#include "Meeting/AppModelMeeting.h"
+#include "Model/AppModel.h"
 #include "Shell/AppOperations.h"
 #include "support/Gate.h"
 
@@ -24,24 +24,24 @@ namespace talmora::test {
 class FakeAppOperations final : public AppOperations
 {
 public:
-    MacOperations::Phase phase() const override { return m_phase; }
+    Operations::Phase phase() const override { return m_phase; }
     std::optional<QUuid> id() const override { return m_id; }
-    std::optional<MacOperationKind> kind() const override { return m_kind; }
+    std::optional<OperationKind> kind() const override { return m_kind; }
     std::optional<QString> resultText() const override { return result; }
 
     void stopListening() override { calls.append(QStringLiteral("stopListening")); }
     void cancel() override
     {
         calls.append(QStringLiteral("cancel"));
-        setPhase(MacOperations::Phase::atRest);
+        setPhase(Operations::Phase::atRest);
     }
     void toggleDictation() override { calls.append(QStringLiteral("toggleDictation")); }
     void startDictation(bool command) override
     {
         calls.append(command ? QStringLiteral("startCommand") : QStringLiteral("startDictation"));
-        if (startsOperations && m_phase == MacOperations::Phase::atRest)
-            begin(command ? MacOperationKind::command : MacOperationKind::dictation,
-                  MacOperations::Phase::preparing);
+        if (startsOperations && m_phase == Operations::Phase::atRest)
+            begin(command ? OperationKind::command : OperationKind::dictation,
+                  Operations::Phase::preparing);
     }
     void insertAgain() override { calls.append(QStringLiteral("insertAgain")); }
     void transformSelection(bool palette) override
@@ -51,32 +51,32 @@ public:
     }
     void closeTransform() override { calls.append(QStringLiteral("closeTransform")); }
 
-    void begin(MacOperationKind kind, MacOperations::Phase phase)
+    void begin(OperationKind kind, Operations::Phase phase)
     {
         m_id = QUuid::createUuid();
         m_kind = kind;
         setPhase(phase);
     }
-    void setPhase(MacOperations::Phase phase)
+    void setPhase(Operations::Phase phase)
     {
         m_phase = phase;
         if (model)
             model->operationStateChanged(phase);
     }
 
-    MacModel *model = nullptr;
+    AppModel *model = nullptr;
     bool startsOperations = true;
     std::optional<QString> result;
     QStringList calls;
 
 private:
-    MacOperations::Phase m_phase = MacOperations::Phase::atRest;
+    Operations::Phase m_phase = Operations::Phase::atRest;
     std::optional<QUuid> m_id;
-    std::optional<MacOperationKind> m_kind;
+    std::optional<OperationKind> m_kind;
 };
 
 // A meeting with or without unsaved work; its exit save waits until the test releases it.
-class FakeMeeting final : public MacModelMeeting
+class FakeMeeting final : public AppModelMeeting
 {
 public:
     void close() override { ++closes; }
@@ -106,7 +106,7 @@ public:
 };
 
 // The gesture's clock, moved by hand.
-class ManualClock final : public MacDictationGesture::Clock
+class ManualClock final : public DictationGesture::Clock
 {
 public:
     double uptime() const override { return now; }

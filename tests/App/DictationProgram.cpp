@@ -1,8 +1,8 @@
 #include "App/DictationProgram.h"
 
 #include "App/ProgramEnvironment.h"
-#include "Model/MacModel.h"
-#include "Model/MacModelKeys.h"
+#include "Model/AppModel.h"
+#include "Model/AppModelKeys.h"
 #include "Paths.h"
 #include "Shared/SharedStore.h"
 #include "support/DesktopX11.h"
@@ -54,9 +54,9 @@ std::expected<void, QString> DictationProgram::start(const std::optional<QString
     if (grammarPath)
         environment.insert(u"TALMORA_SPEECH_GRAMMAR"_s, *grammarPath);
     // The insertion's own stages too: a test that finds no insertion shows where it stopped.
-    environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true\n"
-                                              "com.kelvanor.talmora.mac.operations.info=true\n"
-                                              "com.kelvanor.talmora.mac.insertion.info=true"_s);
+    environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.app.info=true\n"
+                                              "com.kelvanor.talmora.operations.info=true\n"
+                                              "com.kelvanor.talmora.insertion.info=true"_s);
     for (const auto &[name, value] : m_environmentValues)
         environment.insert(name, value);
     m_process.setProcessEnvironment(environment);

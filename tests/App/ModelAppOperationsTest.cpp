@@ -3,7 +3,7 @@
 #include "FakeSpeechSource.h"
 #include "Keychain.h"
 #include "MainWindow/MainWindow.h"
-#include "Model/MacOperationController.h"
+#include "Model/OperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillPanel.h"
@@ -40,8 +40,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora::test {
 namespace {
 
-using Phase = MacOperations::Phase;
-using Action = MacShortcuts::Action;
+using Phase = Operations::Phase;
+using Action = Shortcuts::Action;
 
 // The delegate with the application's own pipeline: the real controller as the model's
 // operations, reached by the shell through the adapter, with a fake speech source.
@@ -68,11 +68,11 @@ protected:
             return std::optional(
                 RunningApplication{100, u"com.kelvanor.talmora.mac"_s, u"talmora"_s});
         };
-        environment.model.makeSpeech = [this](const MacModel::SpeechSettings &) {
+        environment.model.makeSpeech = [this](const AppModel::SpeechSettings &) {
             ++speechSources;
-            return std::static_pointer_cast<MacSpeechSource>(speech);
+            return std::static_pointer_cast<SpeechSource>(speech);
         };
-        environment.makeOperations = [this](MacModel &model) -> std::unique_ptr<AppOperations> {
+        environment.makeOperations = [this](AppModel &model) -> std::unique_ptr<AppOperations> {
             return std::make_unique<ModelAppOperations>(model, controller);
         };
         environment.makePillOperations = [this]() -> std::unique_ptr<OperationControls> {
@@ -99,17 +99,17 @@ protected:
     }
 
     // A dictation into the draft, listening.
-    void listen(MacOperationKind kind = MacOperationKind::dictation)
+    void listen(OperationKind kind = OperationKind::dictation)
     {
-        MacOperationRequest request;
+        OperationRequest request;
         request.kind = kind;
         ASSERT_TRUE(controller.startListening(std::move(request), speech));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return controller.state() == MacOperationState::listening; }, timeout));
+            [&] { return controller.state() == OperationState::listening; }, timeout));
     }
     bool waitForListening()
     {
-        return QTest::qWaitFor([&] { return controller.state() == MacOperationState::listening; },
+        return QTest::qWaitFor([&] { return controller.state() == OperationState::listening; },
                                timeout);
     }
     bool waitForRest()
@@ -136,7 +136,7 @@ protected:
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    MacOperationController controller;
+    OperationController controller;
     int speechSources = 0;
     std::shared_ptr<FakeSpeechSource> speech = std::make_shared<FakeSpeechSource>();
     std::unique_ptr<AppDelegate> delegate;
@@ -154,10 +154,10 @@ TEST_F(ModelAppOperationsTest, ThePipelineEnablesTheCommandsThatStartOperations)
 
 TEST_F(ModelAppOperationsTest, TheShellSeesTheControllersOperation)
 {
-    listen(MacOperationKind::command);
+    listen(OperationKind::command);
     delegate->refreshMenu();
 
-    EXPECT_EQ(delegate->model().captureState(), MacModel::CaptureState::recording);
+    EXPECT_EQ(delegate->model().captureState(), AppModel::CaptureState::recording);
     EXPECT_EQ(delegate->dictateItem()->text(), u"stop voice command"_s);
     EXPECT_FALSE(delegate->commandItem()->isEnabled());
     EXPECT_FALSE(delegate->transformItem()->isEnabled());
@@ -166,7 +166,7 @@ TEST_F(ModelAppOperationsTest, TheShellSeesTheControllersOperation)
 TEST_F(ModelAppOperationsTest, StoppingFromTheMenuEndsInTheResultItCanInsertAgain)
 {
     speech->finalWords = u"notes for later"_s;
-    listen(MacOperationKind::command);
+    listen(OperationKind::command);
 
     delegate->command(); // the voice command's action stops a listening command
     ASSERT_TRUE(waitForRest());
@@ -189,7 +189,7 @@ TEST_F(ModelAppOperationsTest, TheCancelKeyKeepsTheWordsHeardSoFar)
     EXPECT_EQ(speech->cancels, 1);
     ASSERT_TRUE(controller.result());
     EXPECT_EQ(controller.result()->text, u"half a sentence"_s);
-    EXPECT_EQ(controller.result()->message, QString(MacOperationController::cancelledText));
+    EXPECT_EQ(controller.result()->message, QString(OperationController::cancelledText));
 }
 
 // The dictation key reaches the model's dictation start, and its release the controller.

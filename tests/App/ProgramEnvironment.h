@@ -21,7 +21,7 @@ inline QProcessEnvironment programEnvironment(const QString &root)
         QDir(root).mkpath(folder);
         environment.insert(name, QDir(root).filePath(folder));
     }
-    environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.mac.app.info=true"_s);
+    environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.app.info=true"_s);
     return environment;
 }
 

@@ -374,15 +374,15 @@ TEST_F(AudioCaptureTest, ReportsALostDeviceOnceForTheRunningRecordingOnly)
     capture.stop(false);
 }
 
-TEST(MacMicrophoneTest, ListsTheDevicesByTheirStableIds)
+TEST(MicrophoneTest, ListsTheDevicesByTheirStableIds)
 {
     FakeAudioInput input;
     input.setDevices({{QByteArrayLiteral("alsa_input.usb-Blue"), QStringLiteral("Yeti")},
                       {QByteArrayLiteral("mic"), QStringLiteral("Virtual")}});
-    const QList<MacMicrophone> microphones = MacMicrophone::available(input);
+    const QList<Microphone> microphones = Microphone::available(input);
     ASSERT_EQ(microphones.size(), 2);
     EXPECT_EQ(microphones[0],
-              (MacMicrophone{QByteArrayLiteral("alsa_input.usb-Blue"), QStringLiteral("Yeti"),
+              (Microphone{QByteArrayLiteral("alsa_input.usb-Blue"), QStringLiteral("Yeti"),
                              QStringLiteral("alsa_input.usb-Blue")}));
     EXPECT_EQ(microphones[1].id, QByteArrayLiteral("mic"));
 }

@@ -71,8 +71,8 @@ int recordersOf(const char *sourceName)
 
 bool microphonePresent(const QByteArray &id)
 {
-    const QList<MacMicrophone> microphones = MacMicrophone::available(AudioInput::shared());
-    return std::ranges::any_of(microphones, [&](const MacMicrophone &m) { return m.id == id; });
+    const QList<Microphone> microphones = Microphone::available(AudioInput::shared());
+    return std::ranges::any_of(microphones, [&](const Microphone &m) { return m.id == id; });
 }
 
 // A second microphone on the session's feed, as if plugged in; unplugged when it goes.

@@ -1,4 +1,4 @@
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 
 #include <QFontMetrics>
 #include <QLabel>

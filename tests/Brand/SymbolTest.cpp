@@ -1,5 +1,5 @@
 #include "Brand/Symbol.h"
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Palette/PaletteKit.h"
 #include "Pill/PillKit.h"
 #include "Shell/AppDelegate.h"
@@ -18,7 +18,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using talmora::MacButton;
+using talmora::BrandButton;
 using talmora::SymbolButton;
 using talmora::SymbolView;
 namespace Symbol = talmora::Symbol;
@@ -221,13 +221,13 @@ TEST(Symbol, TheKitKnowsEveryNameTheWindowsUse)
     for (const talmora::OutputShape &shape : talmora::OutputShape::knownShapes())
         EXPECT_TRUE(Symbol::isKnown(shape.symbolName())) << shape.symbolName().toStdString();
     EXPECT_TRUE(Symbol::isKnown(talmora::OutputShape::makeCustom().symbolName()));
-    for (const talmora::MacTransformAction action : talmora::MacTransformAction::allCases()) {
+    for (const talmora::TransformAction action : talmora::TransformAction::allCases()) {
         const QString symbol = talmora::PaletteKit::symbol(action);
         EXPECT_TRUE(Symbol::isKnown(symbol)) << symbol.toStdString();
     }
     for (const bool meeting : {false, true}) {
         const QString symbol =
-            talmora::AppDelegate::statusSymbol(talmora::MacModel::CaptureState::idle, meeting);
+            talmora::AppDelegate::statusSymbol(talmora::AppModel::CaptureState::idle, meeting);
         EXPECT_TRUE(Symbol::isKnown(symbol)) << symbol.toStdString();
     }
 }
@@ -326,7 +326,7 @@ TEST(Symbol, AViewFollowsItsSymbolAndColour)
 // symbol anew.
 TEST(Symbol, ASymbolIsNotDrawnAgainOnEachPaint)
 {
-    MacButton start(u"start dictation"_s, MacButton::Kind::accent, true);
+    BrandButton start(u"start dictation"_s, BrandButton::Kind::accent, true);
     start.setSymbol(u"waveform"_s);
     start.resize(start.sizeHint());
     SymbolView row(u"clock"_s, 15, Qt::gray);
@@ -349,14 +349,14 @@ TEST(Symbol, ASymbolIsNotDrawnAgainOnEachPaint)
 // The start button shows its symbol before its title, in the title's colour.
 TEST(Symbol, AButtonShowsItsSymbolBeforeItsTitle)
 {
-    MacButton plain(u"start dictation"_s, MacButton::Kind::accent, true);
-    MacButton start(u"start dictation"_s, MacButton::Kind::accent, true);
+    BrandButton plain(u"start dictation"_s, BrandButton::Kind::accent, true);
+    BrandButton start(u"start dictation"_s, BrandButton::Kind::accent, true);
     start.setSymbol(u"stop.fill"_s);
     EXPECT_GT(start.sizeHint().width(), plain.sizeHint().width() + 16);
     start.resize(start.sizeHint());
     const QImage image = start.grab().toImage();
-    const MacButton::Look look =
-        MacButton::look(MacButton::Kind::accent, true, false, talmora::MacBrand::palette());
+    const BrandButton::Look look =
+        BrandButton::look(BrandButton::Kind::accent, true, false, talmora::Brand::palette());
     // The stop square's middle, 20 pixels in (the padding and half the symbol).
     EXPECT_EQ(image.pixelColor(20 + 8, image.height() / 2).rgb(), look.title.rgb());
 }

@@ -1,9 +1,9 @@
 #include "Brand/PickerFace.h"
 #include "ChoiceViews/ChoiceTexts.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
-#include "ChoiceViews/MacFormatPreferencesView.h"
-#include "ChoiceViews/MacOutputLanguageMenu.h"
-#include "ChoiceViews/MacToneMenu.h"
+#include "ChoiceViews/FormatPreferencesView.h"
+#include "ChoiceViews/OutputLanguageMenu.h"
+#include "ChoiceViews/ToneMenu.h"
 #include "ChoiceViews/PickerButton.h"
 #include "Shared/SharedStore.h"
 
@@ -28,7 +28,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Step = MacOperations::Phase;
+using Step = Operations::Phase;
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
             const QRect chevron = button->chevronRect().toAlignedRect();
             const QImage drawn = image.copy(QRect(chevron.topLeft() * 2, chevron.size() * 2));
             // Its thin antialiased strokes come near the ink, not onto it.
-            EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
+            EXPECT_GT(test::pixelsNear(drawn, Brand::palette(dark).ink, 64), 8);
         }
     });
 }
@@ -136,7 +136,7 @@ TEST_F(ChoiceViewsTest, APickerWearsTheKitsFaceAndChevronInLightAndDark)
 // the kit's ring in the desktop's highlight.
 TEST_F(ChoiceViewsTest, AComboBoxWearsTheKitsFaceChevronAndRingInLightAndDark)
 {
-    MacFormatPreferencesView view(*model);
+    FormatPreferencesView view(*model);
     view.show();
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -154,7 +154,7 @@ TEST_F(ChoiceViewsTest, AComboBoxWearsTheKitsFaceChevronAndRingInLightAndDark)
             EXPECT_TRUE(test::sameColour(face, page)) << face.name().toStdString();
             const QRect chevron = PickerFace::chevronRect(box->rect()).toAlignedRect();
             const QImage drawn = image.copy(QRect(chevron.topLeft() * 2, chevron.size() * 2));
-            EXPECT_GT(test::pixelsNear(drawn, MacBrand::palette(dark).ink, 64), 8);
+            EXPECT_GT(test::pixelsNear(drawn, Brand::palette(dark).ink, 64), 8);
             // The ring runs along the capsule's leading edge, 2 points wide.
             const QColor edge = test::colourAt(image, {1, box->height() / 2});
             const QColor ring = box->palette().color(QPalette::Highlight);
@@ -213,7 +213,7 @@ class ToneMenuTest : public ChoiceViewsTest, public testing::WithParamInterface<
 TEST_P(ToneMenuTest, TheFormatDecidesThePrimaryTones)
 {
     model->setShapeID(QString::fromLatin1(GetParam().format));
-    MacToneMenu tones(*model);
+    ToneMenu tones(*model);
     QMenu &menu = opened(tones);
     QStringList names;
     for (const QString &id : GetParam().primary)
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ToneMenuTest, testing::ValuesIn(kTones),
 
 TEST_F(ChoiceViewsTest, ATonesRowSetsTheToneAndTheTitleNamesIt)
 {
-    MacToneMenu tones(*model);
+    ToneMenu tones(*model);
     EXPECT_EQ(tones.text(), u"tone · natural"_s);
     const QString formal = model->store()->mode(u"formal"_s).name;
     row(opened(tones), formal)->trigger();
@@ -245,7 +245,7 @@ TEST_F(ChoiceViewsTest, ATonesRowSetsTheToneAndTheTitleNamesIt)
 
 TEST_F(ChoiceViewsTest, TheFormatsOwnLanguageAndUseDefault)
 {
-    MacOutputLanguageMenu languages(*model);
+    OutputLanguageMenu languages(*model);
     EXPECT_EQ(languages.text(), u"same as spoken"_s);
     QMenu *menu = &opened(languages);
     QAction *useDefault = menu->findChild<QAction *>(u"mac.outputLanguage.default"_s);
@@ -291,7 +291,7 @@ TEST_P(ChoiceViewsFormatName, IsShownInTheMenuTitlesAsItIs)
                 return action->text();
         return {};
     };
-    MacOutputLanguageMenu languages(*model);
+    OutputLanguageMenu languages(*model);
     const QString languageTitle = section(opened(languages), u"output language"_s);
     EXPECT_EQ(test::shownTitle(languageTitle), u"output language · "_s + name);
     EXPECT_TRUE(QKeySequence::mnemonic(languageTitle).isEmpty());
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, ChoiceViewsFormatName, testing::ValuesIn(test:
 
 TEST_F(ChoiceViewsTest, TheDefaultOutputLanguageIsStoredAndFollowed)
 {
-    MacOutputLanguageMenu languages(*model);
+    OutputLanguageMenu languages(*model);
     QMenu *defaults = opened(languages).findChild<QMenu *>(u"mac.defaultOutputLanguage"_s);
     ASSERT_NE(defaults, nullptr);
     row(*defaults, u"Hinglish"_s)->trigger();
@@ -320,7 +320,7 @@ TEST_F(ChoiceViewsTest, TheDefaultOutputLanguageIsStoredAndFollowed)
 
 TEST_F(ChoiceViewsTest, OnlyEnglishIsHeardWithoutOnlineSpeech)
 {
-    MacOutputLanguageMenu languages(*model);
+    OutputLanguageMenu languages(*model);
     QMenu *spoken = opened(languages).findChild<QMenu *>(u"mac.spokenLanguage"_s);
     ASSERT_NE(spoken, nullptr);
     EXPECT_EQ(spoken->title(), u"i speak · English"_s);
@@ -366,21 +366,21 @@ TEST_F(ChoiceViewsTest, TheRowCannotBeUsedWhileCapturingOrBusy)
 
 TEST_F(ChoiceViewsTest, ThePreferencesPanelSetsCapitalsAndPunctuationAndSaysWhatTheyDo)
 {
-    MacFormatPreferencesView panel(*model);
+    FormatPreferencesView panel(*model);
     auto *casing = panel.findChild<QComboBox *>(u"mac.casing"_s);
     auto *punctuation = panel.findChild<QComboBox *>(u"mac.punctuation"_s);
     ASSERT_NE(casing, nullptr);
     ASSERT_NE(punctuation, nullptr);
     EXPECT_EQ(casing->itemText(0), u"normal"_s);
     const QString subtitle = model->store()->shape(model->shapeID()).subtitle();
-    EXPECT_EQ(MacFormatPreferencesView::detailText(*model),
+    EXPECT_EQ(FormatPreferencesView::detailText(*model),
               subtitle + u". Complete sentences with normal punctuation."_s);
 
     Q_EMIT casing->activated(2);
     Q_EMIT punctuation->activated(1);
     EXPECT_EQ(model->casing(), Casing::uppercase);
     EXPECT_EQ(model->punctuation(), PunctuationStyle::minimal);
-    EXPECT_EQ(MacFormatPreferencesView::detailText(*model),
+    EXPECT_EQ(FormatPreferencesView::detailText(*model),
               subtitle + u". Lighter punctuation, keeping meaning and structure."_s);
 
     // Another format keeps its own choices; the panel follows the model.

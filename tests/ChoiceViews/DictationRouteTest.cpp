@@ -22,7 +22,7 @@ namespace {
 class DictationRoute : public testing::Test, public test::ModelTestEnvironment
 {
 protected:
-    using Step = MacOperations::Phase;
+    using Step = Operations::Phase;
 
     void SetUp() override
     {

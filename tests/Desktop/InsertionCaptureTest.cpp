@@ -199,7 +199,7 @@ TEST(InsertionFailureMessage, IsTheUserSentence)
     EXPECT_EQ(message(InsertionFailure{Kind::permission}),
               u"enable accessibility (assistive technologies) in settings to insert into other "
               u"apps. your text is safe here."_s);
-    EXPECT_EQ(message(InsertError(MacOperationError{})),
+    EXPECT_EQ(message(InsertError(OperationError{})),
               u"talmora can't tell whether that went in. check before trying again; your words "
               u"are saved here."_s);
 }

@@ -202,7 +202,7 @@ TEST_F(Insertion, UnconfirmedPasteRestoresOnceTheFieldChanges)
     field().textSettable = false;
     const auto result = insert(capture(), u" big"_s);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(std::holds_alternative<MacOperationError>(result.error()));
+    EXPECT_TRUE(std::holds_alternative<OperationError>(result.error()));
     EXPECT_EQ(board.plainText(), u" big"_s);
     EXPECT_TRUE(ClipboardLease::ownsCurrentChange());
 
@@ -451,7 +451,7 @@ protected:
         Insertion::TearDown();
     }
 
-    std::shared_ptr<MacInsertionReceipt> insertWorld()
+    std::shared_ptr<InsertionReceipt> insertWorld()
     {
         field().selection = Range{6, 5};
         auto result = insert(capture(), u"there"_s);

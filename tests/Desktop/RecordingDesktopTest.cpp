@@ -1,6 +1,6 @@
 // Recording a shortcut in the application's own window on the session's desktop: the keys
 // reach the recording, not the window. Keys are sent with XTest, as a keyboard would.
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 
 #include "fake/FakeDefaults.h"
 #include "linux/X11HotKeys.h"
@@ -30,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 namespace {
 
-using Action = MacShortcuts::Action;
+using Action = Shortcuts::Action;
 
 class RecordingOnTheDesktop : public ::testing::Test
 {
@@ -44,7 +44,7 @@ protected:
         hotKeys = std::make_unique<X11HotKeys>();
         monitor = std::make_unique<XInputKeyMonitor>();
         shortcuts =
-            std::make_unique<MacShortcuts>(std::make_shared<FakeDefaults>(), *hotKeys, *monitor);
+            std::make_unique<Shortcuts>(std::make_shared<FakeDefaults>(), *hotKeys, *monitor);
         shortcuts->start();
         field = std::make_unique<QLineEdit>();
         field->setWindowTitle(u"shortcuts page"_s);
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<Display, Close> m_display;
     std::unique_ptr<X11HotKeys> hotKeys;
     std::unique_ptr<XInputKeyMonitor> monitor;
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     std::unique_ptr<QLineEdit> field;
 };
 
@@ -95,7 +95,7 @@ TEST_F(RecordingOnTheDesktop, ChordTypedInTheOwnWindowBecomesTheBinding)
     tap({XK_Control_L, XK_Shift_L, XK_k});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
     EXPECT_EQ(shortcuts->bindings().at(Action::transform),
-              (MacShortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
+              (Shortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
     EXPECT_EQ(shortcuts->problem(), std::nullopt);
     EXPECT_TRUE(field->text().isEmpty());
 }
@@ -110,7 +110,7 @@ TEST_F(RecordingOnTheDesktop, RightAltAloneTakesTheFnRoleAndBareKeysAreRefused)
     tap({XK_Alt_R});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
     EXPECT_EQ(shortcuts->bindings().at(Action::command),
-              (MacShortcuts::Binding{61, 0, u"Right Alt"_s}));
+              (Shortcuts::Binding{61, 0, u"Right Alt"_s}));
     EXPECT_TRUE(field->text().isEmpty());
 
     // Outside a recording the window gets its keys again.
@@ -120,7 +120,7 @@ TEST_F(RecordingOnTheDesktop, RightAltAloneTakesTheFnRoleAndBareKeysAreRefused)
 
 TEST_F(RecordingOnTheDesktop, EscapeStopsTheRecording)
 {
-    const MacShortcuts::Bindings before = shortcuts->bindings();
+    const Shortcuts::Bindings before = shortcuts->bindings();
     shortcuts->setRecording(Action::insertLast);
     tap({XK_Escape});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000));
@@ -193,7 +193,7 @@ TEST_P(NamedKeyRecording, IsShownByItsNameAndWorks)
     press({XK_Control_L, XK_Shift_L, row.keysym});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
         << shortcuts->problem().value_or(QString()).toStdString();
-    const MacShortcuts::Binding binding{row.key, Modifier::ctrl | Modifier::shift,
+    const Shortcuts::Binding binding{row.key, Modifier::ctrl | Modifier::shift,
                                         QString::fromUtf16(row.shown)};
     EXPECT_EQ(shortcuts->bindings().at(Action::insertLast), binding);
     EXPECT_EQ(shortcuts->label(Action::insertLast), u"Ctrl+Shift+"_s + QString::fromUtf16(row.shown));
@@ -214,7 +214,7 @@ TEST_F(RecordingOnTheDesktop, AKeyWithoutANumberIsRefusedAndTheOldShortcutStays)
 {
     std::vector<std::pair<Action, bool>> actions;
     shortcuts->onAction = [&](Action action, bool isDown) { actions.emplace_back(action, isDown); };
-    const MacShortcuts::Binding before = shortcuts->bindings().at(Action::insertLast);
+    const Shortcuts::Binding before = shortcuts->bindings().at(Action::insertLast);
     shortcuts->setRecording(Action::insertLast);
     press({XK_Control_L, XK_Alt_L, XK_Pause});
     ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->problem().has_value(); }, 5000));
@@ -303,7 +303,7 @@ TEST_F(RecordingUnderANonLatinLayout, ALetterIsRecordedByTheLatinLayoutsLetter)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
         << shortcuts->problem().value_or(QString()).toStdString();
     EXPECT_EQ(shortcuts->bindings().at(Action::transform),
-              (MacShortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
+              (Shortcuts::Binding{40, Modifier::ctrl | Modifier::shift, u"K"_s}));
 
     press({XK_Control_L, XK_Shift_L, XK_k});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.empty(); }, 5000));

@@ -1,7 +1,7 @@
 // The shortcuts and the sound cues on the session's desktop: key grabs and raw key events on
 // its X server, cues on its audio server. Keys are sent with XTest, as a keyboard would.
-#include "Desktop/MacFeedback.h"
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Feedback.h"
+#include "Desktop/Shortcuts.h"
 
 #include "fake/FakeDefaults.h"
 #include "linux/AudioSinkSounds.h"
@@ -31,7 +31,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 namespace {
 
-using Action = MacShortcuts::Action;
+using Action = Shortcuts::Action;
 
 // A keyboard of the test's own, on the session's display.
 class TestKeyboard
@@ -94,7 +94,7 @@ protected:
         monitor = std::make_unique<XInputKeyMonitor>();
         ASSERT_TRUE(monitor->canListen());
         shortcuts =
-            std::make_unique<MacShortcuts>(std::make_shared<FakeDefaults>(), *hotKeys, *monitor);
+            std::make_unique<Shortcuts>(std::make_shared<FakeDefaults>(), *hotKeys, *monitor);
         shortcuts->onAction = [this](Action action, bool isDown) {
             actions.emplace_back(action, isDown);
         };
@@ -128,7 +128,7 @@ protected:
     TestKeyboard keyboard;
     std::unique_ptr<X11HotKeys> hotKeys;
     std::unique_ptr<XInputKeyMonitor> monitor;
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     std::vector<std::pair<Action, bool>> actions;
     int resets = 0;
 };
@@ -318,8 +318,8 @@ TEST(SoundCuesOnTheDesktop, EachCuePlaysToTheEndOnTheAudioServer)
     // a sink deleted meanwhile: a cue played to its end is stopped before its stream runs dry.
     const test::LogCapture log(u"qt.multimedia.pulseaudio.output.debug=true"_s);
     AudioSinkSounds sounds;
-    for (const MacFeedbackCue cue : allFeedbackCues) {
-        const std::unique_ptr<Sounds::Sound> sound = sounds.make(MacFeedback::wavData(cue));
+    for (const FeedbackCue cue : allFeedbackCues) {
+        const std::unique_ptr<Sounds::Sound> sound = sounds.make(Feedback::wavData(cue));
         ASSERT_TRUE(sound) << "cue " << int(cue);
         sound->play();
         EXPECT_TRUE(QTest::qWaitFor([&] { return sound->isPlaying(); }, 5000)) << int(cue);

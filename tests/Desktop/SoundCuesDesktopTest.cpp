@@ -2,7 +2,7 @@
 // each cue cuts off the one still sounding, cues follow each other within milliseconds, all of
 // them stop when the user turns sounds off, and the cues go away with the application's model
 // while one is still sounding.
-#include "Desktop/MacFeedback.h"
+#include "Desktop/Feedback.h"
 
 #include "linux/AudioSinkSounds.h"
 #include "support/DesktopAudio.h"
@@ -70,7 +70,7 @@ TEST(SoundCueOutput, CuesCutEachOtherOffAndStopAtAnyPoint)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::AudioServer);
     WatchedSounds sounds;
-    MacFeedback feedback(sounds, unthrottledClock());
+    Feedback feedback(sounds, unthrottledClock());
     feedback.prepareSounds();
     ASSERT_EQ(sounds.made.size(), allFeedbackCues.size());
     std::mt19937 random(25);
@@ -91,7 +91,7 @@ TEST(SoundCueOutput, CuesGoAwayWhileOneSounds)
     std::mt19937 random(23);
     for (int round = 0; round < 60; ++round) {
         WatchedSounds sounds;
-        auto feedback = std::make_unique<MacFeedback>(sounds, unthrottledClock());
+        auto feedback = std::make_unique<Feedback>(sounds, unthrottledClock());
         feedback->play(allFeedbackCues[random() % allFeedbackCues.size()]);
         runEventLoopRounds(round % 8);
         feedback.reset();
@@ -103,7 +103,7 @@ TEST(SoundCueOutput, CuesGoAwayWhileOneSounds)
 struct HeardCase
 {
     const char *name;
-    MacFeedbackCue cue;
+    FeedbackCue cue;
 };
 
 void PrintTo(const HeardCase &row, std::ostream *out)
@@ -112,10 +112,10 @@ void PrintTo(const HeardCase &row, std::ostream *out)
 }
 
 constexpr HeardCase kHeardCues[] = {
-    {"Start", MacFeedbackCue::start},
-    {"Stop", MacFeedbackCue::stop},
-    {"Success", MacFeedbackCue::success},
-    {"Failure", MacFeedbackCue::failure},
+    {"Start", FeedbackCue::start},
+    {"Stop", FeedbackCue::stop},
+    {"Success", FeedbackCue::success},
+    {"Failure", FeedbackCue::failure},
 };
 
 class SoundCueHeard : public ::testing::TestWithParam<HeardCase>
@@ -141,21 +141,21 @@ protected:
 TEST_P(SoundCueHeard, TheWholeCueReachesTheSpeakers)
 {
     TALMORA_REQUIRE_DESKTOP(DesktopService::AudioServer);
-    const MacFeedbackCue cue = GetParam().cue;
-    test::AudioRecording recording(test::AudioSource::SpeakersMonitor, MacFeedback::sampleRate);
+    const FeedbackCue cue = GetParam().cue;
+    test::AudioRecording recording(test::AudioSource::SpeakersMonitor, Feedback::sampleRate);
     const auto started = recording.start();
     ASSERT_TRUE(started) << started.error().toStdString();
     AudioSinkSounds sounds;
-    const std::unique_ptr<Sounds::Sound> sound = sounds.make(MacFeedback::wavData(cue));
+    const std::unique_ptr<Sounds::Sound> sound = sounds.make(Feedback::wavData(cue));
     ASSERT_TRUE(sound);
 
     sound->play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound->isPlaying(); }, timeout));
     // A quarter of a second more, for the server's own latency.
     ASSERT_TRUE(
-        recording.waitForSamples(recording.sampleCount() + MacFeedback::sampleRate / 4, 10s));
+        recording.waitForSamples(recording.sampleCount() + Feedback::sampleRate / 4, 10s));
 
-    const std::vector<qint16> rendered = MacFeedback::renderCue(cue);
+    const std::vector<qint16> rendered = Feedback::renderCue(cue);
     const std::vector<qint16> heard = recording.samples();
     EXPECT_GE(audibleSpan(heard), audibleSpan(rendered) * 9 / 10)
         << "of " << rendered.size() << " samples";

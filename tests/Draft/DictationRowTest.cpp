@@ -1,5 +1,5 @@
 #include "Draft/DictationRow.h"
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Draft/ListeningRing.h"
 #include "Draft/ShortcutHint.h"
 
@@ -45,7 +45,7 @@ protected:
 struct ButtonCase
 {
     const char *name;
-    MacOperations::Phase phase;
+    Operations::Phase phase;
     const char *title;
     bool enabled;
     bool ring;
@@ -63,8 +63,8 @@ TEST_P(DictationButtonStates, FollowTheCaptureState)
     const ButtonCase &state = GetParam();
     row();
     // A dictation finishes after it listened; an operation that never listened shows as busy.
-    if (state.phase == MacOperations::Phase::processing)
-        step(MacOperations::Phase::listening);
+    if (state.phase == Operations::Phase::processing)
+        step(Operations::Phase::listening);
     step(state.phase);
     EXPECT_EQ(button()->text(), QString::fromUtf8(state.title));
     EXPECT_EQ(button()->isEnabled(), state.enabled);
@@ -72,13 +72,13 @@ TEST_P(DictationButtonStates, FollowTheCaptureState)
     EXPECT_EQ(row().ring()->animating(), state.ring);
     EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.elapsed")), state.elapsed);
     EXPECT_EQ(shown(find<QLabel>(row(), "mac.dictation.gestureHint")), state.hint);
-    const bool idle = state.phase == MacOperations::Phase::atRest;
+    const bool idle = state.phase == Operations::Phase::atRest;
     EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.shortcutHint")), idle);
     EXPECT_EQ(shown(find<QWidget>(row(), "mac.dictation.level")), !idle);
     EXPECT_EQ(find<QToolButton>(row(), "mac.bringIn")->isEnabled(), idle);
 }
 
-using Step = MacOperations::Phase;
+using Step = Operations::Phase;
 const ButtonCase kButtons[] = {
     {"idle", Step::atRest, "start dictation", true, false, false, false},
     {"preparing", Step::preparing, "cancel setup", true, false, false, false},
@@ -128,21 +128,21 @@ TEST_F(DictationRowTest, TheRingsGrowHalfACycleApart)
 TEST_F(DictationRowTest, TheGestureHintNamesTheKeyToFinish)
 {
     row();
-    const QString dictate = shortcuts->label(MacShortcuts::Action::dictate);
+    const QString dictate = shortcuts->label(Shortcuts::Action::dictate);
     step(Step::listening);
     EXPECT_EQ(gestureHint(), u"double-tap "_s + dictate + u" to stop"_s);
     model->setDictationHeld(true);
     EXPECT_EQ(gestureHint(), u"release "_s + dictate + u" to finish"_s);
-    pillOperations.currentKind = MacOperationKind::command;
+    pillOperations.currentKind = OperationKind::command;
     step(Step::listening);
     EXPECT_EQ(gestureHint(),
-              u"release "_s + shortcuts->label(MacShortcuts::Action::command) + u" to finish"_s);
+              u"release "_s + shortcuts->label(Shortcuts::Action::command) + u" to finish"_s);
 }
 
 TEST_F(DictationRowTest, TheHelpNamesTheRouteTheNextDictationTakes)
 {
     row();
-    const QString dictate = shortcuts->label(MacShortcuts::Action::dictate);
+    const QString dictate = shortcuts->label(Shortcuts::Action::dictate);
     EXPECT_EQ(row().buttonHelp(), u"click to start or stop. press and hold "_s + dictate +
                                       u" to talk, or double-tap it to start or stop hands-free. "
                                       "local cleanup · no AI rewrite wait. Speech: on this "
@@ -180,26 +180,26 @@ TEST_F(DictationRowTest, ANewShortcutShowsInTheSameHint)
 {
     QPointer<QWidget> hint = find<QWidget>(row(), "mac.dictation.shortcutHint");
     ASSERT_TRUE(shown(hint));
-    MacShortcuts::Bindings bindings = shortcuts->bindings();
-    bindings[MacShortcuts::Action::dictate] = bindings.at(MacShortcuts::Action::transform);
+    Shortcuts::Bindings bindings = shortcuts->bindings();
+    bindings[Shortcuts::Action::dictate] = bindings.at(Shortcuts::Action::transform);
     shortcuts->setBindings(bindings);
     settle();
     ASSERT_TRUE(hint);
     EXPECT_EQ(find<QWidget>(row(), "mac.dictation.shortcutHint"), hint.data());
-    const QString spoken = shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate);
+    const QString spoken = shortcuts->spokenKeyCaps(Shortcuts::Action::dictate);
     EXPECT_TRUE(hint->accessibleName().contains(spoken)) << spoken.toStdString();
     // Every cap of the shortcut in the long form, its name in the short one.
     EXPECT_EQ(hint->findChildren<Keycap *>().size(),
-              shortcuts->keyCaps(MacShortcuts::Action::dictate).size() + 1);
+              shortcuts->keyCaps(Shortcuts::Action::dictate).size() + 1);
 }
 
 TEST_F(DictationRowTest, ANarrowRowFallsBackToTheShortHint)
 {
     // Inside a row, as the section shows it.
     QWidget row;
-    auto *hint = new ShortcutHint(shortcuts->keyCaps(MacShortcuts::Action::dictate),
-                                  shortcuts->label(MacShortcuts::Action::dictate),
-                                  shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate), &row);
+    auto *hint = new ShortcutHint(shortcuts->keyCaps(Shortcuts::Action::dictate),
+                                  shortcuts->label(Shortcuts::Action::dictate),
+                                  shortcuts->spokenKeyCaps(Shortcuts::Action::dictate), &row);
     row.resize(800, 80);
     row.show();
     const int height = hint->sizeHint().height();
@@ -210,7 +210,7 @@ TEST_F(DictationRowTest, ANarrowRowFallsBackToTheShortHint)
     hint->setGeometry(0, 0, hint->sizeHint().width(), height);
     EXPECT_TRUE(hint->showsLongForm());
     EXPECT_EQ(hint->accessibleName(), u"press and hold "_s +
-                                          shortcuts->spokenKeyCaps(MacShortcuts::Action::dictate) +
+                                          shortcuts->spokenKeyCaps(Shortcuts::Action::dictate) +
                                           u" to talk. double-tap the same shortcut to start or "
                                           "stop hands-free."_s);
 }

@@ -1,7 +1,7 @@
 #include "Draft/DraftCommands.h"
 #include "Draft/DraftToolbar.h"
 #include "Draft/DraftView.h"
-#include "Model/MacModelSupport.h"
+#include "Model/AppModelSupport.h"
 #include "Shared/SharedStore.h"
 #include "Store/AccountDataStore.h"
 
@@ -43,7 +43,7 @@ protected:
 struct ToolbarCase
 {
     const char *name;
-    MacOperations::Phase phase;
+    Operations::Phase phase;
     bool draft;
     bool signedIn;
     bool rewrite;
@@ -73,7 +73,7 @@ TEST_P(ToolbarStates, EnableWhatTheStateAllows)
     EXPECT_EQ(blocker(), QString::fromUtf8(row.blocker));
 }
 
-using Step = MacOperations::Phase;
+using Step = Operations::Phase;
 const ToolbarCase kToolbars[] = {
     {"idleEmpty", Step::atRest, false, true, false, false, false, false,
      "say or type something first."},

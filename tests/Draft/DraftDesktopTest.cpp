@@ -1,11 +1,11 @@
 #include "Draft/DraftView.h"
 
 #include "Defaults.h"
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "Keychain.h"
-#include "Model/MacModel.h"
-#include "Model/MacModelKeys.h"
-#include "Model/MacOperationController.h"
+#include "Model/AppModel.h"
+#include "Model/AppModelKeys.h"
+#include "Model/OperationController.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Shell/ControllerOperationControls.h"
@@ -75,9 +75,9 @@ protected:
     FakeKeychain m_keychain;
     FakeHotKeys m_hotKeys;
     FakeKeyMonitor m_keyMonitor;
-    MacOperationController m_controller;
-    std::unique_ptr<MacModel> m_model;
-    std::unique_ptr<MacShortcuts> m_shortcuts;
+    OperationController m_controller;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<Shortcuts> m_shortcuts;
     std::unique_ptr<ControllerOperationControls> m_operations;
     std::unique_ptr<DraftView> m_view;
 };
@@ -88,16 +88,16 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
     const auto spoken = test::speakToWav(kSentence, 16000, wav);
     ASSERT_TRUE(spoken) << spoken.error().toStdString();
 
-    MacModel::Environment environment = MacModel::Environment::live();
+    AppModel::Environment environment = AppModel::Environment::live();
     environment.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
     environment.operations = &m_controller;
-    m_model = std::make_unique<MacModel>(environment);
-    const QList<MacModel::InputDevice> devices = environment.inputDevices();
+    m_model = std::make_unique<AppModel>(environment);
+    const QList<AppModel::InputDevice> devices = environment.inputDevices();
     const auto virtualMicrophone =
-        std::ranges::find(devices, u"mic"_s, &MacModel::InputDevice::uid);
+        std::ranges::find(devices, u"mic"_s, &AppModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());
     m_model->setMicrophoneID(virtualMicrophone->id);
-    m_shortcuts = std::make_unique<MacShortcuts>(Defaults::open(QString(localSuite)), m_hotKeys,
+    m_shortcuts = std::make_unique<Shortcuts>(Defaults::open(QString(localSuite)), m_hotKeys,
                                                  m_keyMonitor);
     m_operations = std::make_unique<ControllerOperationControls>(m_controller);
 
@@ -109,7 +109,7 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
 
     QTest::mouseClick(dictationButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_model->captureState() == MacModel::CaptureState::recording; }, kTimeout))
+        [&] { return m_model->captureState() == AppModel::CaptureState::recording; }, kTimeout))
         << m_model->message().value_or(QString()).toStdString();
     EXPECT_EQ(dictationButton()->text(), u"stop dictation"_s);
     const auto played = test::playWav(wav, test::AudioSink::Microphone);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Accessibility.h"
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "Draft/DraftEnvironment.h"
 #include "Pasteboard.h"
 #include "Shared/SharedStore.h"
@@ -37,7 +37,7 @@ namespace talmora::test {
 class DraftTestEnvironment : public testing::Test, protected ModelTestEnvironment
 {
 protected:
-    using Step = MacOperations::Phase;
+    using Step = Operations::Phase;
 
     void SetUp() override
     {
@@ -45,16 +45,16 @@ protected:
         Pasteboard::install(&clipboard);
         accessibility.setTrusted(false);
         Accessibility::install(&accessibility);
-        MacModel::Environment given = environment();
+        AppModel::Environment given = environment();
         given.captureField =
-            [this](const std::optional<RunningApplication> &) -> MacModel::CapturedField {
+            [this](const std::optional<RunningApplication> &) -> AppModel::CapturedField {
             if (field)
                 return field;
             return std::unexpected(QStringLiteral("no text field is focused in Editor."));
         };
-        model = std::make_unique<MacModel>(given);
+        model = std::make_unique<AppModel>(given);
         operations.model = model.get();
-        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
+        shortcuts = std::make_unique<Shortcuts>(localDefaults(), hotKeys, keyMonitor);
     }
     void TearDown() override
     {
@@ -73,15 +73,15 @@ protected:
     {
         operations.setPhase(phase);
         pillOperations.currentState = phase == Step::atRest
-                                          ? MacOperationState()
-                                          : MacOperationState(MacOperationState::listening);
+                                          ? OperationState()
+                                          : OperationState(OperationState::listening);
         model->operationStateChanged(phase);
         settle();
     }
 
     void transcribed(const QString &text, const QString &original = {})
     {
-        MacOperations::Result result;
+        Operations::Result result;
         result.id = QUuid::createUuid();
         result.kind = QStringLiteral("dictation");
         result.raw = text;
@@ -121,7 +121,7 @@ protected:
     FakeAccessibility accessibility;
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     FakeOperationControls pillOperations;
     std::shared_ptr<FakeDestination> field;
 };

@@ -1,10 +1,10 @@
 #include "Draft/DraftView.h"
-#include "Brand/MacBrand.h"
-#include "ChoiceViews/MacFormatPreferencesView.h"
+#include "Brand/Brand.h"
+#include "ChoiceViews/FormatPreferencesView.h"
 #include "Defaults.h"
 #include "Draft/DraftEditor.h"
-#include "Model/MacModelKeys.h"
-#include "Model/MacModelSupport.h"
+#include "Model/AppModelKeys.h"
+#include "Model/AppModelSupport.h"
 
 #include "DraftTestEnvironment.h"
 #include "support/ShownText.h"
@@ -272,7 +272,7 @@ TEST_F(DraftViewTest, WhileListeningTheLiveTranscriptCoversTheEditor)
 struct BusyCase
 {
     const char *name;
-    QList<MacOperations::Phase> phases;
+    QList<Operations::Phase> phases;
     bool listens;
 };
 
@@ -282,18 +282,18 @@ class DraftBusyTest : public DraftViewTest, public testing::WithParamInterface<B
 
 const BusyCase kBusyCases[] = {
     {"DictationFinishing",
-     {MacOperations::Phase::preparing, MacOperations::Phase::listening,
-      MacOperations::Phase::processing},
+     {Operations::Phase::preparing, Operations::Phase::listening,
+      Operations::Phase::processing},
      true},
     {"DictationInserting",
-     {MacOperations::Phase::listening, MacOperations::Phase::processing,
-      MacOperations::Phase::inserting},
+     {Operations::Phase::listening, Operations::Phase::processing,
+      Operations::Phase::inserting},
      true},
-    {"RewriteProcessing", {MacOperations::Phase::processing}, false},
-    {"DraftInserting", {MacOperations::Phase::inserting}, false},
+    {"RewriteProcessing", {Operations::Phase::processing}, false},
+    {"DraftInserting", {Operations::Phase::inserting}, false},
     {"InsertedAgainAfterADictation",
-     {MacOperations::Phase::listening, MacOperations::Phase::processing,
-      MacOperations::Phase::atRest, MacOperations::Phase::inserting},
+     {Operations::Phase::listening, Operations::Phase::processing,
+      Operations::Phase::atRest, Operations::Phase::inserting},
      false},
 };
 
@@ -301,7 +301,7 @@ TEST_P(DraftBusyTest, TheSectionShowsCaptureOnlyForAnOperationThatListens)
 {
     model->setHintDismissed(true);
     model->setDraft(u"words to insert"_s);
-    for (const MacOperations::Phase phase : GetParam().phases)
+    for (const Operations::Phase phase : GetParam().phases)
         step(phase);
     const bool listens = GetParam().listens;
     auto *button = find(view(), "mac.dictation");
@@ -315,9 +315,9 @@ TEST_P(DraftBusyTest, TheSectionShowsCaptureOnlyForAnOperationThatListens)
         cancel |= shown(candidate) && candidate->text() == u"cancel"_s;
     EXPECT_TRUE(cancel);
     // What the pill and the status icon follow is the model's own capture state.
-    EXPECT_EQ(model->captureState(), MacModel::CaptureState::finishing);
+    EXPECT_EQ(model->captureState(), AppModel::CaptureState::finishing);
 
-    step(MacOperations::Phase::atRest);
+    step(Operations::Phase::atRest);
     EXPECT_EQ(button->text(), u"start dictation"_s);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(editor()->isEnabled());
@@ -418,7 +418,7 @@ TEST_F(DraftViewTest, TheLiveTranscriptsScrollBarFollowsThePalette)
         const QScrollBar *bar = find<QScrollArea>(view(), "mac.draft.live")->verticalScrollBar();
         ASSERT_TRUE(shown(bar));
         QImage image(box.size(), QImage::Format_ARGB32);
-        image.fill(MacBrand::palette().surface);
+        image.fill(Brand::palette().surface);
         box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const QRect drawn(bar->mapTo(&box, QPoint()), bar->size());
         int wrong = 0;
@@ -575,13 +575,13 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
     model->setHintDismissed(true);
     QAbstractButton *options = find(view(), "mac.writingOptions");
     // The panel's choices are made only once it opens.
-    EXPECT_FALSE(view().findChild<MacFormatPreferencesView *>());
+    EXPECT_FALSE(view().findChild<FormatPreferencesView *>());
     EXPECT_EQ(options->text(), u"natural"_s);
     EXPECT_TRUE(options->accessibleName().startsWith(u"writing options, "_s));
     options->click();
     EXPECT_TRUE(view().showMore());
     EXPECT_TRUE(shown(find<QWidget>(view(), "mac.writingOptionsPanel")));
-    EXPECT_TRUE(shown(view().findChild<MacFormatPreferencesView *>()));
+    EXPECT_TRUE(shown(view().findChild<FormatPreferencesView *>()));
     EXPECT_EQ(options->text(), u"done"_s);
     EXPECT_EQ(options->accessibleName(), u"hide writing options"_s);
     step(Step::listening);
@@ -591,7 +591,7 @@ TEST_F(DraftViewTest, WritingOptionsOpenThePanelAndCloseWithDone)
 // The columns a symbol button's painting covers, from the first to the last.
 int symbolButtonInkWidth(const QString &title)
 {
-    MacButton button(QString(), MacButton::Kind::quiet);
+    BrandButton button(QString(), BrandButton::Kind::quiet);
     button.setSymbol(u"slider.horizontal.3"_s);
     button.setText(title);
     button.resize(button.sizeHint() + QSize(40, 0));

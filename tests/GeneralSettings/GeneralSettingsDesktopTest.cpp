@@ -1,6 +1,6 @@
 #include "ModelTestEnvironment.h"
 
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "GeneralSettings/GeneralSettingsView.h"
 #include "GeneralSettings/MicrophoneTest.h"
 #include "fake/FakeDefaults.h"
@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(environmentReady());
         ASSERT_TRUE(m_folder.isValid());
         makeModel();
-        m_shortcuts = std::make_unique<MacShortcuts>(std::make_shared<FakeDefaults>(), m_hotKeys,
+        m_shortcuts = std::make_unique<Shortcuts>(std::make_shared<FakeDefaults>(), m_hotKeys,
                                                      m_keyMonitor);
     }
 
@@ -92,7 +92,7 @@ private:
     FakeLoginItem m_loginItem;
     FakeHotKeys m_hotKeys;
     FakeKeyMonitor m_keyMonitor;
-    std::unique_ptr<MacShortcuts> m_shortcuts;
+    std::unique_ptr<Shortcuts> m_shortcuts;
 };
 
 TEST_F(GeneralSettingsDesktop, TheLevelMovesWhileTheMicrophoneHearsSpeechAndStopsWithThePage)

@@ -2,7 +2,7 @@
 
 #include "ModelTestEnvironment.h"
 
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "GeneralSettings/GeneralSettingsView.h"
 #include "fake/FakeAccessibility.h"
 #include "fake/FakeAudioInput.h"
@@ -50,7 +50,7 @@ protected:
         setMicrophones(
             {{"desk", QStringLiteral("Desk microphone")}, {"headset", QStringLiteral("Headset")}});
         makeModel();
-        shortcuts = std::make_unique<MacShortcuts>(shortcutDefaults, hotKeys, keyMonitor);
+        shortcuts = std::make_unique<Shortcuts>(shortcutDefaults, hotKeys, keyMonitor);
     }
 
     // The machine's microphones, as the audio server and the model list them.
@@ -59,7 +59,7 @@ protected:
         audio.setDevices(present);
         devices.clear();
         for (const AudioInput::Device &device : present)
-            devices.append({MacMicrophone::number(device.id), QString::fromUtf8(device.id)});
+            devices.append({Microphone::number(device.id), QString::fromUtf8(device.id)});
     }
 
     GeneralSettingsView &makeView()
@@ -79,7 +79,7 @@ protected:
     GeneralSettingsView::Environment seams{&accessibility, &keyMonitor, &speech, &audio,
                                            &loginItem};
     std::shared_ptr<FakeDefaults> shortcutDefaults = std::make_shared<FakeDefaults>();
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     std::unique_ptr<GeneralSettingsView> view;
     int soundSettingsOpened = 0;
 };

@@ -1,14 +1,14 @@
 #include "GeneralSettingsTestEnvironment.h"
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Brand/Symbol.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
 #include "GeneralSettings/MicrophoneTest.h"
 #include "Shared/SharedStore.h"
 #include "Vocabulary/NotificationCenter.h"
-#include "Navigation/MacNav.h"
-#include "Settings/MacSettingsView.h"
+#include "Navigation/Navigation.h"
+#include "Settings/SettingsView.h"
 #include "linux/XdgAutostartLoginItem.h"
 #include "support/ShownText.h"
 #include "support/WindowPictures.h"
@@ -31,7 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Action = MacShortcuts::Action;
+using Action = Shortcuts::Action;
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_F(GeneralSettings, ThePermissionMarkIsDrawnInTheAppearancesInk)
         EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill"_s);
         const QImage drawn = mark->grab().toImage();
         const int inked =
-            test::pixelsNear(drawn, MacBrand::palette(dark).ink, 12, test::Coverage::opaque);
+            test::pixelsNear(drawn, Brand::palette(dark).ink, 12, test::Coverage::opaque);
         EXPECT_GT(inked, drawn.width() * drawn.height() / 8) << (dark ? "dark" : "light");
     }
 }
@@ -408,7 +408,7 @@ TEST_F(GeneralSettings, PillChoicesReadTheirKeysAndTellThePill)
 
 TEST_F(GeneralSettings, TheMicrophoneTestShowsTheLevelOfTheChosenMicrophone)
 {
-    model->setMicrophoneID(MacMicrophone::number("headset"));
+    model->setMicrophoneID(Microphone::number("headset"));
     GeneralSettingsView &page = makeView();
     auto *button = page.findChild<QAbstractButton *>(u"mac.settings.microphoneTest"_s);
     auto *bar = page.findChild<QProgressBar *>(u"mac.settings.microphoneLevel"_s);
@@ -452,7 +452,7 @@ TEST_F(GeneralSettings, ChangingTheMicrophoneStopsTheTest)
     page.toggleMicrophoneTest();
     ASSERT_TRUE(page.microphone().running());
 
-    model->setMicrophoneID(MacMicrophone::number("headset"));
+    model->setMicrophoneID(Microphone::number("headset"));
     EXPECT_EQ(audio.runningRecordings(), 0);
     EXPECT_FALSE(page.microphone().running());
 }
@@ -462,15 +462,15 @@ TEST_F(GeneralSettings, ADictationStopsTheTestAndABusyModelDisablesIt)
     GeneralSettingsView &page = makeView();
     page.toggleMicrophoneTest();
     ASSERT_TRUE(page.microphone().running());
-    operations.setPhase(MacOperations::Phase::listening);
-    operations.handlers.stateChanged(MacOperations::Phase::listening);
+    operations.setPhase(Operations::Phase::listening);
+    operations.handlers.stateChanged(Operations::Phase::listening);
     EXPECT_FALSE(page.microphone().running());
     EXPECT_FALSE(page.findChild<QAbstractButton *>(u"mac.settings.microphoneTest"_s)->isEnabled());
 }
 
 TEST_F(GeneralSettings, AnUnpluggedChoiceShowsTheModelsMessageAndStartsNothing)
 {
-    model->setMicrophoneID(MacMicrophone::number("headset"));
+    model->setMicrophoneID(Microphone::number("headset"));
     setMicrophones({{"desk", u"Desk microphone"_s}});
     localDefaults()->setValue(u"settings.general.more"_s, true);
     GeneralSettingsView &page = makeView();
@@ -523,7 +523,7 @@ TEST_F(GeneralSettings, ResetShortcutsRestoresTheDefaultsAndShowsARegistrationPr
               u"unassigned"_s);
 
     page.resetShortcuts();
-    EXPECT_EQ(shortcuts->bindings(), MacShortcuts::defaultBindings());
+    EXPECT_EQ(shortcuts->bindings(), Shortcuts::defaultBindings());
     EXPECT_FALSE(shortcutDefaults->value(u"mac.shortcuts"_s));
     EXPECT_EQ(shortcutDefaults->integer(u"mac.shortcuts.gestureVersion"_s), 2);
     EXPECT_EQ(page.findChild<QAbstractButton *>(u"mac.settings.shortcut.dictate"_s)->text(),
@@ -655,8 +655,8 @@ TEST_F(GeneralSettings, OutputLanguageAndInsertionWriteTheirOwners)
 TEST_F(GeneralSettings, ClosingTheSettingsWindowEndsARecordingAndTheTest)
 {
     shortcuts->start();
-    MacNav nav;
-    MacSettingsView window(*model, nav, shortcuts.get());
+    Navigation nav;
+    SettingsView window(*model, nav, shortcuts.get());
     auto *page = qobject_cast<GeneralSettingsView *>(window.page(SettingsTab::general));
     ASSERT_NE(page, nullptr);
     window.show();

@@ -2,7 +2,7 @@
 
 #include "SettingsTestEnvironment.h"
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Brand/SettingsKit.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "SettingsTestEnvironment.h"
 
-#include "Navigation/MacNav.h"
-#include "Settings/MacSettingsView.h"
+#include "Navigation/Navigation.h"
+#include "Settings/SettingsView.h"
 #include "Shared/SharedStore.h"
 
 #include <QCoreApplication>
@@ -33,9 +33,9 @@ protected:
         model->setEntries(model->store()->dictionaryEntries());
     }
 
-    std::unique_ptr<MacSettingsView> window(MacNav &nav)
+    std::unique_ptr<SettingsView> window(Navigation &nav)
     {
-        return std::make_unique<MacSettingsView>(*model, nav, shortcuts.get());
+        return std::make_unique<SettingsView>(*model, nav, shortcuts.get());
     }
 };
 
@@ -66,8 +66,8 @@ int drawnSize(const QWidget &page, const QString &textOrName)
 
 TEST_F(SettingsTypeScale, HeadersAndBodyTextAreOneSizeOnEveryTab)
 {
-    MacNav nav;
-    const std::unique_ptr<MacSettingsView> view = window(nav);
+    Navigation nav;
+    const std::unique_ptr<SettingsView> view = window(nav);
     const QList<ShownText> texts{
         {"general header", SettingsTab::general, Role::sectionHeader, u"permissions"_s},
         {"general header 2", SettingsTab::general, Role::sectionHeader, u"shortcuts"_s},
@@ -97,7 +97,7 @@ TEST_F(SettingsTypeScale, HeadersAndBodyTextAreOneSizeOnEveryTab)
 // picture); in the suite no text is cut or too faint.
 TEST_F(SettingsTypeScale, TheFourTabsSideBySide)
 {
-    std::array<MacNav, allSettingsTabs.size()> navs;
+    std::array<Navigation, allSettingsTabs.size()> navs;
     test::renderBothAppearances(u"tabs-side-by-side"_s, [&]() -> std::unique_ptr<QWidget> {
         auto row = std::make_unique<QWidget>();
         auto *layout = new QHBoxLayout(row.get());

@@ -14,7 +14,7 @@ SCRIPT = sys.argv.pop(1)
 README = """## Layout
 
 ```
-TalmoraMac/        the application
+TalmoraDesktop/        the application
   Top/             the top
   C/               a folder
 TalmoraCore/       the core
@@ -43,7 +43,7 @@ class CheckLayersTest(unittest.TestCase):
             "Platform/Seam.cpp": '#include "linux/Real.h"\n',
             "TalmoraCore/Low/A.h": '#include "Seam.h"\n#include <vector>\n',
             "TalmoraCore/High/B.cpp": '#include "Low/A.h"\n#include "B.moc"\n',
-            "TalmoraMac/Top/C.h": '#include "Low/A.h"\n',
+            "TalmoraDesktop/Top/C.h": '#include "Low/A.h"\n',
         })
         self.assertEqual((status, output), (0, ""))
 
@@ -60,8 +60,8 @@ class CheckLayersTest(unittest.TestCase):
             }, ["TalmoraCore/Low uses TalmoraCore/High, listed above it"]),
             "up across libraries": ({
                 "Platform/Seam.h": '#include "C/Z.h"\n',
-                "TalmoraMac/C/Z.h": "",
-            }, ["Platform uses TalmoraMac/C, listed above it"]),
+                "TalmoraDesktop/C/Z.h": "",
+            }, ["Platform uses TalmoraDesktop/C, listed above it"]),
             "a folder the layout does not list": ({
                 "TalmoraCore/Unlisted/X.h": '#include "Low/A.h"\n',
                 "TalmoraCore/Low/A.h": "",
@@ -71,8 +71,8 @@ class CheckLayersTest(unittest.TestCase):
             }, ['TalmoraCore/A/X.h: "A/Gone.h" matches no file']),
             "more than one file": ({
                 "TalmoraCore/A/X.h": "",
-                "TalmoraMac/A/X.h": "",
-                "TalmoraMac/C/Y.h": '#include "A/X.h"\n',
+                "TalmoraDesktop/A/X.h": "",
+                "TalmoraDesktop/C/Y.h": '#include "A/X.h"\n',
             }, ['"A/X.h" matches more than one file']),
         }
         for name, (files, expected) in cases.items():

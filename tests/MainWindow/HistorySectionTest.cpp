@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Brand/Symbol.h"
 #include "MainWindow/HistoryListView.h"
 #include "MainWindow/HistoryQuery.h"
@@ -20,7 +20,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(History, TypingFiltersAndClearingRestoresTheList)
 
     // The search belongs to the window: it survives another section.
     QTest::keyClicks(history->findChild<QLineEdit *>(u"mac.history.search"_s), u"cafe"_s);
-    nav.setSection(MacSection::draft);
+    nav.setSection(MainSection::draft);
     history = showHistory();
     EXPECT_EQ(history->findChild<QLineEdit *>(u"mac.history.search"_s)->text(), u"cafe"_s);
     EXPECT_EQ(shownTexts(), QStringList{u"cafe latte"_s});
@@ -111,7 +111,7 @@ TEST_F(History, TypingFiltersAndClearingRestoresTheList)
 
 TEST_F(History, AnEmptyHistoryOffersToStartDictating)
 {
-    devices = {MacModel::InputDevice{1, u"mic"_s}};
+    devices = {AppModel::InputDevice{1, u"mic"_s}};
     makeRoot();
     HistorySection *history = showHistory();
     EXPECT_TRUE(history->searchField()->isHidden());
@@ -121,7 +121,7 @@ TEST_F(History, AnEmptyHistoryOffersToStartDictating)
 
     history->emptyState()->findChild<QAbstractButton *>(u"emptyState.action"_s)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(nav.section(), MacSection::draft);
+    EXPECT_EQ(nav.section(), MainSection::draft);
     EXPECT_EQ(operations.listened.size(), 1) << model->message().value_or(QString()).toStdString();
     EXPECT_EQ(operations.cancels, 0) << "the program's own change cancels nothing";
 }
@@ -191,7 +191,7 @@ TEST_F(History, TheSearchPlaceholderIsReadableInDark)
     QLineEdit *search = history->findChild<QLineEdit *>(u"mac.history.search"_s);
     ASSERT_TRUE(search->text().isEmpty());
     const QImage image = search->grab().toImage();
-    const QColor expected = MacBrand::palette().secondaryText;
+    const QColor expected = Brand::palette().secondaryText;
     EXPECT_GT(test::pixelsNear(image, expected), 20)
         << "the placeholder is drawn in the kit's secondary text colour";
 }
@@ -312,7 +312,7 @@ TEST_F(History, RecoverPutsTheTextInTheDraftAndShowsIt)
     row->recoverButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->draft(), u"older words"_s);
-    EXPECT_EQ(nav.section(), MacSection::draft);
+    EXPECT_EQ(nav.section(), MainSection::draft);
     EXPECT_TRUE(model->store()->history().size() == 2) << "the replaced draft is kept";
 }
 
@@ -325,7 +325,7 @@ TEST_F(History, DeletingEmptiesTheHistoryAndKeepsTheDraft)
     QMessageBox *box = root->deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u"delete account history?"_s);
-    EXPECT_EQ(box->informativeText(), QString(MacRootView::deleteHistoryMessage));
+    EXPECT_EQ(box->informativeText(), QString(MainRootView::deleteHistoryMessage));
 
     for (QAbstractButton *button : box->buttons())
         if (button->text() == u"delete history"_s)

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "MainWindow/AccountBlock.h"
 #include "MainWindow/HistoryRow.h"
 #include "support/ShownText.h"
@@ -30,7 +30,7 @@ TEST_P(HostileText, TheAccountTooltipShowsTheAddressAsItIs)
 // take an Alt key.
 TEST_P(HostileText, AButtonTitleShowsEveryCharacter)
 {
-    MacButton button(MacBrand::literalAmpersands(GetParam().text), MacButton::Kind::quiet);
+    BrandButton button(Brand::literalAmpersands(GetParam().text), BrandButton::Kind::quiet);
     EXPECT_EQ(test::shownTitle(button.text()), GetParam().text);
     EXPECT_TRUE(button.shortcut().isEmpty()) << button.shortcut().toString().toStdString();
     EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty());
@@ -40,9 +40,9 @@ TEST_P(HostileText, AButtonTitleShowsEveryCharacter)
 TEST_P(HostileText, MixedMarkupShowsTheOutsidePartAsItIs)
 {
     EXPECT_EQ(
-        test::shownText(MacBrand::richText(u"<b>%1</b> and %2"_s, GetParam().text, u"%1 <i>"_s)),
+        test::shownText(Brand::richText(u"<b>%1</b> and %2"_s, GetParam().text, u"%1 <i>"_s)),
         GetParam().text + u" and %1 <i>"_s);
-    EXPECT_EQ(test::shownText(MacBrand::exactText(GetParam().text)), GetParam().text);
+    EXPECT_EQ(test::shownText(Brand::exactText(GetParam().text)), GetParam().text);
 }
 
 // A history entry is dictated or rewritten text: its row shows its characters, never markup,

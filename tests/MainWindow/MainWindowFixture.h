@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "MainWindow/HistoryListModel.h"
 #include "MainWindow/HistoryRow.h"
 #include "MainWindow/HistorySection.h"
-#include "MainWindow/MacRootView.h"
-#include "Navigation/MacNav.h"
+#include "MainWindow/MainRootView.h"
+#include "Navigation/Navigation.h"
 #include "Shared/SharedStore.h"
 #include "fake/FakePasteboard.h"
 
@@ -31,12 +31,12 @@ protected:
         ASSERT_TRUE(environmentReady());
         Pasteboard::install(&board);
         // No other application's field: what a dictation makes goes to the draft.
-        MacModel::Environment modelEnvironment = environment();
+        AppModel::Environment modelEnvironment = environment();
         modelEnvironment.captureField =
-            [](const std::optional<RunningApplication> &) -> MacModel::CapturedField {
+            [](const std::optional<RunningApplication> &) -> AppModel::CapturedField {
             return std::unexpected(QStringLiteral("click into a text box."));
         };
-        model = std::make_unique<MacModel>(modelEnvironment);
+        model = std::make_unique<AppModel>(modelEnvironment);
         operations.model = model.get();
     }
     void TearDown() override
@@ -45,11 +45,11 @@ protected:
         Pasteboard::install(nullptr);
     }
 
-    MacRootView &makeRoot(bool reduceMotion = false)
+    MainRootView &makeRoot(bool reduceMotion = false)
     {
         DraftEnvironment draft = DraftEnvironment::live(nullptr, nullptr);
         draft.reduceMotion = reduceMotion;
-        root = std::make_unique<MacRootView>(
+        root = std::make_unique<MainRootView>(
             *model, nav, [this](SettingsTab tab) { opened.append(tab); }, draft);
         root->resize(1040, 720);
         root->show();
@@ -70,7 +70,7 @@ protected:
 
     HistorySection *showHistory()
     {
-        nav.setSection(MacSection::history);
+        nav.setSection(MainSection::history);
         QCoreApplication::processEvents();
         return qobject_cast<HistorySection *>(root->sectionContent());
     }
@@ -98,10 +98,10 @@ protected:
         ASSERT_TRUE(fired.wait(5000));
     }
 
-    MacNav nav;
+    Navigation nav;
     FakePasteboard board;
     QList<SettingsTab> opened;
-    std::unique_ptr<MacRootView> root;
+    std::unique_ptr<MainRootView> root;
 };
 
 } // namespace talmora::test

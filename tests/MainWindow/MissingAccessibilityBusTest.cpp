@@ -40,7 +40,7 @@ TEST_F(MissingAccessibilityBus, TheWindowOpensAndTheTargetIsRefused)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 
     const auto openAndCheck = [this] {
-        MacRootView &window = makeRoot();
+        MainRootView &window = makeRoot();
         QCoreApplication::processEvents();
         const auto *notice = window.findChild<QWidget *>(u"mac.draft.accessibilityNotice"_s);
         const auto target = InsertionTarget::capture(

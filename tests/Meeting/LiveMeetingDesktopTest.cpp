@@ -1,7 +1,7 @@
 #include "Meeting/MeetingSession.h"
 
 #include "Keychain.h"
-#include "Model/MacModel.h"
+#include "Model/AppModel.h"
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Service/AuthSession.h"
@@ -61,7 +61,7 @@ protected:
     FakeNotifyCenter m_center;
     FakeKeychain m_keychain;
     std::unique_ptr<PocketSphinxRecognizer> m_recognizer;
-    std::unique_ptr<MacModel> m_model;
+    std::unique_ptr<AppModel> m_model;
 };
 
 TEST_F(LiveMeetingDesktopTest, TheChosenMicrophoneIsHeardAndItsTranscriptSaved)
@@ -69,15 +69,15 @@ TEST_F(LiveMeetingDesktopTest, TheChosenMicrophoneIsHeardAndItsTranscriptSaved)
     const QString wav = m_folder.filePath(u"speech.wav"_s);
     const auto spoken = test::speakToWav(kSentence, 48000, wav);
     ASSERT_TRUE(spoken) << spoken.error().toStdString();
-    MacModel::Environment environment = MacModel::Environment::live();
+    AppModel::Environment environment = AppModel::Environment::live();
     // No service: notes cannot be written, the transcript is saved all the same.
     environment.serviceURL = QUrl(u"http://127.0.0.1:9/"_s);
-    m_model = std::make_unique<MacModel>(environment);
+    m_model = std::make_unique<AppModel>(environment);
     m_model->setSession(
         AuthSession(u"u-1"_s, u"tok-1"_s, u"u-1@example.com"_s, AccountStatus::active, false));
-    const QList<MacModel::InputDevice> devices = environment.inputDevices();
+    const QList<AppModel::InputDevice> devices = environment.inputDevices();
     const auto virtualMicrophone =
-        std::ranges::find(devices, u"mic"_s, &MacModel::InputDevice::uid);
+        std::ranges::find(devices, u"mic"_s, &AppModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());
     m_model->setMicrophoneID(virtualMicrophone->id);
 

@@ -7,7 +7,7 @@ namespace talmora::test {
 namespace {
 
 // Puts the field's earlier text back, once.
-class RestoringReceipt final : public MacInsertionReceipt
+class RestoringReceipt final : public InsertionReceipt
 {
 public:
     RestoringReceipt(std::shared_ptr<FakeDestination> destination, QString before)
@@ -15,7 +15,7 @@ public:
     {
     }
 
-    std::shared_ptr<MacDestination> liveTarget() const override { return m_destination; }
+    std::shared_ptr<InsertionDestination> liveTarget() const override { return m_destination; }
 
     QCoro::Task<std::expected<void, InsertError>> undo() override
     {

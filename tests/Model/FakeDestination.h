@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desktop/MacDestination.h"
+#include "Desktop/InsertionDestination.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +16,7 @@ namespace talmora::test {
 // fails, as set); an undo through the receipt puts the earlier text back. Insertions can be held
 // until the test releases them.
 class FakeDestination final : public QObject,
-                              public MacDestination,
+                              public InsertionDestination,
                               public std::enable_shared_from_this<FakeDestination>
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     QString appName() const override;
     std::optional<QString> selectedText() const override { return selection; }
     std::optional<QString> surroundingContext() const override { return context; }
-    bool isSameField(const MacDestination &other) const override { return &other == this; }
+    bool isSameField(const InsertionDestination &other) const override { return &other == this; }
     QCoro::Task<InsertResult> insert(QString text, std::stop_token cancel = {},
                                      BeforeText beforeText = {}) override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Meeting/MacModelMeeting.h"
+#include "Meeting/AppModelMeeting.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ namespace talmora::test {
 
 // The meeting session as the model sees it: unsaved work and the save's outcome are set by
 // the test; duringSave runs inside the save, where the real one waits.
-class FakeMeeting : public MacModelMeeting
+class FakeMeeting : public AppModelMeeting
 {
 public:
     void close() override { ++closes; }

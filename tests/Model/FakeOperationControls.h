@@ -14,10 +14,10 @@ namespace talmora::test {
 class FakeOperationControls : public OperationControls
 {
 public:
-    MacOperationState state() const override { return currentState; }
-    MacOperationKind kind() const override { return currentKind; }
+    OperationState state() const override { return currentState; }
+    OperationKind kind() const override { return currentKind; }
     QUuid id() const override { return operationID; }
-    std::optional<MacOperationResult> result() const override { return currentResult; }
+    std::optional<OperationResult> result() const override { return currentResult; }
     bool requestIsValid() const override { return valid; }
     void stopListening() override { ++stops; }
     void cancel(bool discardingWords) override { cancels.append(discardingWords); }
@@ -25,10 +25,10 @@ public:
     void retry(const QUuid &id) override { retries.append(id); }
     void undo(const QUuid &id) override { undos.append(id); }
 
-    MacOperationState currentState;
-    MacOperationKind currentKind = MacOperationKind::dictation;
+    OperationState currentState;
+    OperationKind currentKind = OperationKind::dictation;
     QUuid operationID;
-    std::optional<MacOperationResult> currentResult;
+    std::optional<OperationResult> currentResult;
     bool valid = false;
     int stops = 0;
     QList<bool> cancels;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/MacSpeechSession.h"
+#include "Audio/SpeechSession.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +12,7 @@ namespace talmora::test {
 // A speech source the test speaks through: start succeeds or fails as set, the words and the
 // level go out when the test says so, and finish delivers the final words on the next turn of
 // the event loop, as the session does.
-class FakeSpeechSource final : public QObject, public MacSpeechSource
+class FakeSpeechSource final : public QObject, public SpeechSource
 {
     Q_OBJECT
 

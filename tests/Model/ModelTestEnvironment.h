@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/MacModel.h"
-#include "Model/MacModelKeys.h"
-#include "Model/MacOperationResult.h"
+#include "Model/AppModel.h"
+#include "Model/AppModelKeys.h"
+#include "Model/OperationResult.h"
 #include "Service/AuthSession.h"
 
 #include "Defaults.h"
@@ -27,7 +27,7 @@ inline constexpr std::chrono::seconds kWatchdog{20};
 // The operation controller as the model sees it: a phase the test sets, the cancels it
 // receives, and, like the real controller, a cancel that is not quiet hands the words heard
 // so far back to the model as a result.
-class FakeOperations : public MacOperations
+class FakeOperations : public Operations
 {
 public:
     Phase phase() const override { return m_phase; }
@@ -38,7 +38,7 @@ public:
         const bool running = m_phase != Phase::atRest;
         m_phase = Phase::atRest;
         if (!quiet && running && !words.isEmpty() && model) {
-            MacOperations::Result result;
+            Operations::Result result;
             result.id = QUuid::createUuid();
             result.kind = QStringLiteral("dictation");
             result.raw = words;
@@ -53,15 +53,15 @@ public:
     std::optional<Result> currentResult() const override { return result; }
     void setHandlers(Handlers given) override { handlers = std::move(given); }
 
-    std::optional<QUuid> startListening(MacOperationRequest request,
-                                        std::shared_ptr<MacSpeechSource>) override
+    std::optional<QUuid> startListening(OperationRequest request,
+                                        std::shared_ptr<SpeechSource>) override
     {
         if (onStart)
             onStart();
         listened.append(request);
         return begin(std::move(request), Phase::preparing);
     }
-    std::optional<QUuid> startProcessing(MacOperationRequest request) override
+    std::optional<QUuid> startProcessing(OperationRequest request) override
     {
         processed.append(request);
         return begin(std::move(request), Phase::processing);
@@ -69,17 +69,17 @@ public:
     void stopListening() override { ++stops; }
     void insertAgain(const QUuid &id) override { insertedAgain.append(id); }
     QUuid operationID() const override { return m_id; }
-    const std::optional<MacOperationRequest> &operationRequest() const override
+    const std::optional<OperationRequest> &operationRequest() const override
     {
         return m_request;
     }
-    const std::optional<MacOperationResult> &operationResult() const override { return finished; }
+    const std::optional<OperationResult> &operationResult() const override { return finished; }
 
     void setPhase(Phase phase) { m_phase = phase; }
     // Another operation took over.
     void renewID() { m_id = QUuid::createUuid(); }
 
-    MacModel *model = nullptr;
+    AppModel *model = nullptr;
     bool dictation = true;
     // The words of the running operation.
     QString words;
@@ -89,16 +89,16 @@ public:
     int cancels = 0;
     int quietCancels = 0;
     // The requests handed over, in order; called as a speech operation starts.
-    QList<MacOperationRequest> listened;
-    QList<MacOperationRequest> processed;
+    QList<OperationRequest> listened;
+    QList<OperationRequest> processed;
     std::function<void()> onStart;
     // The controller's result with its receipt.
-    std::optional<MacOperationResult> finished;
+    std::optional<OperationResult> finished;
     QList<QUuid> insertedAgain;
     int stops = 0;
 
 private:
-    std::optional<QUuid> begin(MacOperationRequest request, Phase phase)
+    std::optional<QUuid> begin(OperationRequest request, Phase phase)
     {
         m_id = QUuid::createUuid();
         m_request = std::move(request);
@@ -108,7 +108,7 @@ private:
 
     Phase m_phase = Phase::atRest;
     QUuid m_id = QUuid::createUuid();
-    std::optional<MacOperationRequest> m_request;
+    std::optional<OperationRequest> m_request;
 };
 
 // Everything a model test stands on: fake folders, notify centre and keychain, a local
@@ -128,9 +128,9 @@ protected:
     // The local suite as the model opens it, before or after the model exists.
     std::shared_ptr<Defaults> localDefaults() const { return Defaults::open(QString(localSuite)); }
 
-    MacModel::Environment environment()
+    AppModel::Environment environment()
     {
-        MacModel::Environment environment;
+        AppModel::Environment environment;
         environment.serviceURL = service.url();
         environment.session = &session;
         environment.operations = &operations;
@@ -142,9 +142,9 @@ protected:
         return environment;
     }
 
-    MacModel &makeModel()
+    AppModel &makeModel()
     {
-        model = std::make_unique<MacModel>(environment());
+        model = std::make_unique<AppModel>(environment());
         operations.model = model.get();
         return *model;
     }
@@ -205,11 +205,11 @@ protected:
     FakeOperations operations;
     std::optional<RunningApplication> frontmost;
     // None: no meeting session.
-    MacModelMeeting *meeting = nullptr;
-    QList<MacModel::InputDevice> devices;
+    AppModelMeeting *meeting = nullptr;
+    QList<AppModel::InputDevice> devices;
     // The cue sounds, in memory.
     FakeSounds sounds;
-    std::unique_ptr<MacModel> model;
+    std::unique_ptr<AppModel> model;
 };
 
 } // namespace talmora::test

@@ -2,7 +2,7 @@
 
 #include "FakeDestination.h"
 #include "FakeSpeechSource.h"
-#include "Model/MacOperationController.h"
+#include "Model/OperationController.h"
 
 #include <QCoro/QCoroSignal>
 #include <QList>
@@ -18,9 +18,9 @@
 namespace talmora::test {
 
 // The default writing choices on the given route.
-inline MacDictationWriting defaultWriting(DictationProcessingMode processing)
+inline DictationWriting defaultWriting(DictationProcessingMode processing)
 {
-    return MacDictationWriting{processing,
+    return DictationWriting{processing,
                                WritingMode::clean(),
                                OutputShape::defaultShape(),
                                PolishLevel::light,
@@ -45,7 +45,7 @@ public:
         std::optional<QString> context;
     };
 
-    MacOperationRequest::Transform function()
+    OperationRequest::Transform function()
     {
         return [this](QString text, QString instructions, std::optional<QString> context) {
             return call(std::move(text), std::move(instructions), std::move(context));
@@ -87,37 +87,37 @@ protected:
 
     OperationControllerTest()
     {
-        controller.onResult = [this](const MacOperationResult &result) { results.append(result); };
+        controller.onResult = [this](const OperationResult &result) { results.append(result); };
         controller.onPartial = [this](const QString &text) { partials.append(text); };
         controller.onLevel = [this](float level) { levels.append(level); };
         controller.onProblem = [this](const QString &text) { problems.append(text); };
-        controller.onFeedback = [this](MacFeedbackCue cue) { cues.append(cue); };
+        controller.onFeedback = [this](FeedbackCue cue) { cues.append(cue); };
         controller.onTiming = [this](const QString &stage, double) { stages.append(stage); };
-        QObject::connect(&controller, &MacOperationController::stateChanged,
+        QObject::connect(&controller, &OperationController::stateChanged,
                          [this] { states.append(controller.state()); });
         destination->field = QStringLiteral("before");
     }
 
-    MacOperationRequest request(MacOperationKind kind = MacOperationKind::dictation)
+    OperationRequest request(OperationKind kind = OperationKind::dictation)
     {
-        MacOperationRequest request;
+        OperationRequest request;
         request.kind = kind;
         request.isValid = [this] { return valid; };
         return request;
     }
 
     // A dictation that is listening.
-    QUuid listen(MacOperationRequest given)
+    QUuid listen(OperationRequest given)
     {
         const std::optional<QUuid> id = controller.startListening(std::move(given), speech);
         EXPECT_TRUE(id);
-        EXPECT_TRUE(waitForState(MacOperationState::listening));
+        EXPECT_TRUE(waitForState(OperationState::listening));
         return id.value_or(QUuid());
     }
     QUuid listen() { return listen(request()); }
 
     // Listens, hears the words, releases the key and waits for the operation to come to rest.
-    QUuid dictate(MacOperationRequest given, const QString &words)
+    QUuid dictate(OperationRequest given, const QString &words)
     {
         speech->finalWords = words;
         const QUuid id = listen(std::move(given));
@@ -127,14 +127,14 @@ protected:
         return id;
     }
 
-    std::optional<QUuid> process(MacOperationRequest given)
+    std::optional<QUuid> process(OperationRequest given)
     {
         const std::optional<QUuid> id = controller.startProcessing(std::move(given));
         EXPECT_TRUE(waitForRest());
         return id;
     }
 
-    bool waitForState(MacOperationState state)
+    bool waitForState(OperationState state)
     {
         return QTest::qWaitFor([&] { return controller.state() == state; }, timeout);
     }
@@ -146,24 +146,24 @@ protected:
     QStringList messages() const
     {
         QStringList texts;
-        for (const MacOperationResult &result : results)
+        for (const OperationResult &result : results)
             texts.append(result.message);
         return texts;
     }
 
-    MacOperationController controller;
+    OperationController controller;
     std::shared_ptr<FakeSpeechSource> speech = std::make_shared<FakeSpeechSource>();
     std::shared_ptr<FakeDestination> destination = std::make_shared<FakeDestination>();
     FakeRewrite rewrite;
     bool valid = true;
 
-    QList<MacOperationResult> results;
+    QList<OperationResult> results;
     QStringList partials;
     QList<float> levels;
     QStringList problems;
-    QList<MacFeedbackCue> cues;
+    QList<FeedbackCue> cues;
     QStringList stages;
-    QList<MacOperationState> states;
+    QList<OperationState> states;
 };
 
 } // namespace talmora::test

@@ -23,40 +23,40 @@ protected:
                                        QStringLiteral("Editor")};
     }
 
-    MacModel &starterModel()
+    AppModel &starterModel()
     {
-        MacModel::Environment given = environment();
+        AppModel::Environment given = environment();
         given.captureField =
-            [this](const std::optional<RunningApplication> &app) -> MacModel::CapturedField {
+            [this](const std::optional<RunningApplication> &app) -> AppModel::CapturedField {
             capturedFrom.append(app);
             if (field)
                 return field;
             return std::unexpected(QString(captureProblem));
         };
-        given.makeSpeech = [this](const MacModel::SpeechSettings &settings) {
+        given.makeSpeech = [this](const AppModel::SpeechSettings &settings) {
             // The fake controller never starts it.
             speechSettings = settings;
-            return std::shared_ptr<MacSpeechSource>();
+            return std::shared_ptr<SpeechSource>();
         };
         // Stands for the core's reply request builder, with the image always attached.
         if (!coreReplyRequest)
             given.screenshotReplyRequest =
-                [this](MacScreenshotReplyRequest::Input input) -> QCoro::Task<TransformRequest> {
+                [this](ScreenshotReplyRequest::Input input) -> QCoro::Task<TransformRequest> {
                 replyInputs.append(input);
                 co_return TransformRequest{QStringLiteral("reply to the chat"), input.instructions,
                                            input.context, input.image, true};
             };
         if (wiredOperations)
             given.operations = wiredOperations;
-        model = std::make_unique<MacModel>(given);
+        model = std::make_unique<AppModel>(given);
         operations.model = model.get();
         return *model;
     }
 
     // Signed in as an active u-1 with AI sharing allowed.
-    MacModel &readyModel()
+    AppModel &readyModel()
     {
-        MacModel &ready = starterModel();
+        AppModel &ready = starterModel();
         ready.setSession(account(QStringLiteral("u-1"), QStringLiteral("tok-1")));
         ready.setConsent(true);
         return ready;
@@ -70,10 +70,10 @@ protected:
 
     std::shared_ptr<FakeDestination> field;
     QList<std::optional<RunningApplication>> capturedFrom;
-    std::optional<MacModel::SpeechSettings> speechSettings;
-    QList<MacScreenshotReplyRequest::Input> replyInputs;
+    std::optional<AppModel::SpeechSettings> speechSettings;
+    QList<ScreenshotReplyRequest::Input> replyInputs;
     // Set: the model's operations instead of the fake controller; it must outlive the model.
-    MacOperations *wiredOperations = nullptr;
+    Operations *wiredOperations = nullptr;
     // Set: no reply request builder, so the model uses the core's, as the program does.
     bool coreReplyRequest = false;
 };

@@ -1,4 +1,4 @@
-#include "Navigation/MacNav.h"
+#include "Navigation/Navigation.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -13,47 +13,47 @@ namespace {
 struct SectionCase
 {
     const char *name;
-    MacSection section;
+    MainSection section;
     const char16_t *raw;
     const char16_t *label;
     int shortcut;
 };
 
 constexpr SectionCase kSections[] = {
-    {"draft", MacSection::draft, u"draft", u"draft", 1},
-    {"history", MacSection::history, u"history", u"history", 2},
-    {"notesLabelledMeetings", MacSection::notes, u"notes", u"meetings", 3},
+    {"draft", MainSection::draft, u"draft", u"draft", 1},
+    {"history", MainSection::history, u"history", u"history", 2},
+    {"notesLabelledMeetings", MainSection::notes, u"notes", u"meetings", 3},
 };
 
-class MacSectionTest : public testing::TestWithParam<SectionCase>
+class MainSectionTest : public testing::TestWithParam<SectionCase>
 {
 };
 
-TEST_P(MacSectionTest, RawValueLabelAndShortcut)
+TEST_P(MainSectionTest, RawValueLabelAndShortcut)
 {
     const SectionCase &row = GetParam();
     EXPECT_EQ(row.section.toRaw(), QString::fromUtf16(row.raw));
-    EXPECT_EQ(MacSection::fromRaw(QString::fromUtf16(row.raw)), row.section);
+    EXPECT_EQ(MainSection::fromRaw(QString::fromUtf16(row.raw)), row.section);
     EXPECT_EQ(row.section.label(), QString::fromUtf16(row.label));
     EXPECT_EQ(row.section.shortcutNumber(), row.shortcut);
-    EXPECT_EQ(allMacSections[std::size_t(row.shortcut - 1)], row.section) << "declaration order";
+    EXPECT_EQ(allSections[std::size_t(row.shortcut - 1)], row.section) << "declaration order";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sections, MacSectionTest, testing::ValuesIn(kSections),
+INSTANTIATE_TEST_SUITE_P(Sections, MainSectionTest, testing::ValuesIn(kSections),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(MacSection, OtherTextsAreNoSection)
+TEST(MainSection, OtherTextsAreNoSection)
 {
     for (const QString &text : {u"meetings"_s, u"Draft"_s, u"history "_s, QString()})
-        EXPECT_EQ(MacSection::fromRaw(text), std::nullopt) << text.toStdString();
+        EXPECT_EQ(MainSection::fromRaw(text), std::nullopt) << text.toStdString();
 }
 
-TEST(MacSection, HashesThroughItsRawValue)
+TEST(MainSection, HashesThroughItsRawValue)
 {
-    const QSet<MacSection> sections{MacSection::draft, MacSection::history, MacSection::notes,
-                                    MacSection::draft};
+    const QSet<MainSection> sections{MainSection::draft, MainSection::history, MainSection::notes,
+                                    MainSection::draft};
     EXPECT_EQ(sections.size(), 3);
-    EXPECT_EQ(qHash(MacSection(MacSection::notes)), qHash(u"notes"_s));
+    EXPECT_EQ(qHash(MainSection(MainSection::notes)), qHash(u"notes"_s));
 }
 
 TEST(SettingsTab, RawValuesInOrderAndNothingElse)
@@ -68,41 +68,41 @@ TEST(SettingsTab, RawValuesInOrderAndNothingElse)
         EXPECT_EQ(SettingsTab::fromRaw(text), std::nullopt) << text.toStdString();
 }
 
-TEST(MacNav, StartsOnTheDraftAndTheGeneralTab)
+TEST(Navigation, StartsOnTheDraftAndTheGeneralTab)
 {
-    const MacNav nav;
-    EXPECT_EQ(nav.section(), MacSection::draft);
+    const Navigation nav;
+    EXPECT_EQ(nav.section(), MainSection::draft);
     EXPECT_EQ(nav.settingsTab(), SettingsTab::general);
 }
 
 // The window cancels a running operation only for the user's choice: a section the program
 // shows is never announced as chosen, and the shown section chosen again is no change at all.
-TEST(MacNav, OnlyTheUsersChangeOfSectionIsAnnouncedAsChosen)
+TEST(Navigation, OnlyTheUsersChangeOfSectionIsAnnouncedAsChosen)
 {
-    MacNav nav;
-    QSignalSpy changed(&nav, &MacNav::sectionChanged);
-    QSignalSpy chosen(&nav, &MacNav::sectionChosen);
+    Navigation nav;
+    QSignalSpy changed(&nav, &Navigation::sectionChanged);
+    QSignalSpy chosen(&nav, &Navigation::sectionChosen);
 
-    nav.setSection(MacSection::notes);
+    nav.setSection(MainSection::notes);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(chosen.size(), 0);
 
-    nav.chooseSection(MacSection::history);
-    EXPECT_EQ(nav.section(), MacSection::history);
+    nav.chooseSection(MainSection::history);
+    EXPECT_EQ(nav.section(), MainSection::history);
     EXPECT_EQ(changed.size(), 2);
     ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen.first().first().value<MacSection>(), MacSection::history);
+    EXPECT_EQ(chosen.first().first().value<MainSection>(), MainSection::history);
 
-    nav.chooseSection(MacSection::history);
-    nav.setSection(MacSection::history);
+    nav.chooseSection(MainSection::history);
+    nav.setSection(MainSection::history);
     EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(chosen.size(), 1);
 }
 
-TEST(MacNav, TheSettingsTabChangesOnce)
+TEST(Navigation, TheSettingsTabChangesOnce)
 {
-    MacNav nav;
-    QSignalSpy changed(&nav, &MacNav::settingsTabChanged);
+    Navigation nav;
+    QSignalSpy changed(&nav, &Navigation::settingsTabChanged);
     nav.setSettingsTab(SettingsTab::account);
     nav.setSettingsTab(SettingsTab::account);
     EXPECT_EQ(nav.settingsTab(), SettingsTab::account);

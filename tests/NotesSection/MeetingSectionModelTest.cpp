@@ -22,7 +22,7 @@ protected:
 // only while notes cannot be written.
 TEST_F(MeetingSectionModelTest, TheBarFollowsTheConsent)
 {
-    MacModel &model = makeModel();
+    AppModel &model = makeModel();
     model.setSession(account(u"u-1"_s, u"tok-1"_s));
     model.setConsent(false);
     settle();

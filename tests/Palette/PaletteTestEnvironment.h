@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desktop/MacDestination.h"
-#include "Model/MacOperationResult.h"
+#include "Desktop/InsertionDestination.h"
+#include "Model/OperationResult.h"
 #include "Palette/TransformPalette.h"
 
 #include "Model/StarterFixture.h"
@@ -15,10 +15,10 @@
 namespace talmora::test {
 
 // The insertion's receipt, for undo; the palette only asks whether there is one.
-class PaletteReceipt final : public MacInsertionReceipt
+class PaletteReceipt final : public InsertionReceipt
 {
 public:
-    std::shared_ptr<MacDestination> liveTarget() const override { return nullptr; }
+    std::shared_ptr<InsertionDestination> liveTarget() const override { return nullptr; }
     QCoro::Task<std::expected<void, InsertError>> undo() override { co_return {}; }
 };
 
@@ -32,7 +32,7 @@ protected:
 
     TransformPalette &makePalette(bool signedIn = true)
     {
-        MacModel &made = signedIn ? readyModel() : starterModel();
+        AppModel &made = signedIn ? readyModel() : starterModel();
         TransformPalette::Environment environment;
         environment.operations = &operations;
         environment.undo = [this](const QUuid &id) { undos.append(id); };
@@ -61,37 +61,37 @@ protected:
     void runPreview()
     {
         palette->generate();
-        operations.setPhase(MacOperations::Phase::processing);
-        model->operationStateChanged(MacOperations::Phase::processing);
+        operations.setPhase(Operations::Phase::processing);
+        model->operationStateChanged(Operations::Phase::processing);
         settle();
     }
 
     // The controller's operation ends with a result.
-    MacOperationResult finish(const QString &text)
+    OperationResult finish(const QString &text)
     {
-        MacOperationResult result;
+        OperationResult result;
         result.id = operations.operationID();
-        result.kind = MacOperationKind::transform;
+        result.kind = OperationKind::transform;
         result.raw = model->transformSource();
         result.text = text;
         result.original = model->transformSource();
         result.message = QStringLiteral("ready to review.");
         result.createdAt = QDateTime::currentDateTimeUtc();
         operations.finished = result;
-        operations.setPhase(MacOperations::Phase::atRest);
-        model->operationStateChanged(MacOperations::Phase::atRest);
+        operations.setPhase(Operations::Phase::atRest);
+        model->operationStateChanged(Operations::Phase::atRest);
         settle();
         return result;
     }
 
-    void setResult(const std::function<void(MacOperationResult &)> &change)
+    void setResult(const std::function<void(OperationResult &)> &change)
     {
         change(*operations.finished);
         model->operationStateChanged(operations.phase());
         settle();
     }
 
-    void phase(MacOperations::Phase next)
+    void phase(Operations::Phase next)
     {
         operations.setPhase(next);
         model->operationStateChanged(next);

@@ -1,12 +1,12 @@
 #include "PaletteTestEnvironment.h"
 
-#include "Model/MacModel.h"
+#include "Model/AppModel.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 using PalettePhase = TransformPalette::Phase;
 
 namespace {
@@ -20,7 +20,7 @@ protected:
         makePalette();
         openOn(u"hello there"_s);
         palette->appear();
-        palette->selectAction(MacTransformAction::polish);
+        palette->selectAction(TransformAction::polish);
         runPreview();
         finish(text);
     }
@@ -36,13 +36,13 @@ TEST_F(TransformPaletteTest, AppearanceTakesTheModelsInitialActionAndFormatAndFr
     field->selection = u"hello"_s;
     model->openTransformForSelection(false);
     // "more options" in the quick panel hands the session to the palette.
-    model->resetTransformSession(MacTransformAction::shorten);
+    model->resetTransformSession(TransformAction::shorten);
     settle();
 
-    EXPECT_EQ(palette->action(), MacTransformAction::writingChoices) << "before appearance";
+    EXPECT_EQ(palette->action(), TransformAction::writingChoices) << "before appearance";
     EXPECT_EQ(palette->formatID(), u"message"_s);
     palette->appear();
-    EXPECT_EQ(palette->action(), MacTransformAction::shorten);
+    EXPECT_EQ(palette->action(), TransformAction::shorten);
     EXPECT_EQ(palette->formatID(), u"email"_s);
     EXPECT_TRUE(palette->instruction().isEmpty());
     EXPECT_FALSE(palette->language().has_value());
@@ -54,7 +54,7 @@ TEST_F(TransformPaletteTest, CanGenerateChecksRestResultProblemInstructionAndLan
     struct Row
     {
         const char *name;
-        MacTransformAction action;
+        TransformAction action;
         QString instruction;
         std::optional<TargetLanguage> language;
         std::function<void()> setUp;
@@ -62,20 +62,20 @@ TEST_F(TransformPaletteTest, CanGenerateChecksRestResultProblemInstructionAndLan
     };
     const auto none = [] {};
     const QList<Row> rows{
-        {"polish at rest", MacTransformAction::polish, {}, {}, none, true},
-        {"busy", MacTransformAction::polish, {}, {}, [this] {
+        {"polish at rest", TransformAction::polish, {}, {}, none, true},
+        {"busy", TransformAction::polish, {}, {}, [this] {
              operations.setPhase(Phase::processing);
          }, false},
-        {"custom, only blanks", MacTransformAction::custom, u"  \n\t "_s, {}, none, false},
-        {"custom, typed", MacTransformAction::custom, u" warmer \n"_s, {}, none, true},
-        {"translate, none", MacTransformAction::translate, {}, {}, none, false},
-        {"translate, as spoken", MacTransformAction::translate, {}, TargetLanguage::asSpoken,
+        {"custom, only blanks", TransformAction::custom, u"  \n\t "_s, {}, none, false},
+        {"custom, typed", TransformAction::custom, u" warmer \n"_s, {}, none, true},
+        {"translate, none", TransformAction::translate, {}, {}, none, false},
+        {"translate, as spoken", TransformAction::translate, {}, TargetLanguage::asSpoken,
          none, false},
-        {"translate, as transcribed", MacTransformAction::translate, {},
+        {"translate, as transcribed", TransformAction::translate, {},
          TargetLanguage::asTranscribed, none, false},
-        {"translate, hindi", MacTransformAction::translate, {}, TargetLanguage::hindi, none,
+        {"translate, hindi", TransformAction::translate, {}, TargetLanguage::hindi, none,
          true},
-        {"no consent", MacTransformAction::polish, {}, {}, [this] {
+        {"no consent", TransformAction::polish, {}, {}, [this] {
              model->setConsent(false);
          }, false},
     };
@@ -99,7 +99,7 @@ TEST_F(TransformPaletteTest, AResultInTheOtherAppOrInDoubtStopsChipsAndGenerate)
         previewed();
         EXPECT_TRUE(palette->canGenerate());
         EXPECT_TRUE(palette->chipsEnabled());
-        setResult([&](MacOperationResult &result) {
+        setResult([&](OperationResult &result) {
             result.inserted = !uncertain;
             result.uncertain = uncertain;
         });
@@ -130,22 +130,22 @@ TEST_F(TransformPaletteTest, CanApplyAndUndoRecheckTheResultAndItsRequest)
         {"busy", [this] { operations.setPhase(Phase::inserting); },
          false, false, false},
         {"retry", [this] {
-             setResult([](MacOperationResult &r) { r.retryTransform = true; });
+             setResult([](OperationResult &r) { r.retryTransform = true; });
          }, false, false, true},
         {"empty text", [this] {
-             setResult([](MacOperationResult &r) { r.text.clear(); });
+             setResult([](OperationResult &r) { r.text.clear(); });
          }, false, false, true},
         {"uncertain", [this] {
-             setResult([](MacOperationResult &r) { r.uncertain = true; });
+             setResult([](OperationResult &r) { r.uncertain = true; });
          }, true, false, true},
         {"no receipt", [this] {
-             setResult([](MacOperationResult &r) { r.receipt.reset(); });
+             setResult([](OperationResult &r) { r.receipt.reset(); });
          }, true, true, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         previewed();
-        setResult([](MacOperationResult &result) {
+        setResult([](OperationResult &result) {
             result.receipt = std::make_shared<test::PaletteReceipt>();
         });
         row.change();
@@ -163,12 +163,12 @@ TEST_F(TransformPaletteTest, GenerateRunsTheChosenActionAndFormatOnTheModel)
     palette->generate();
     ASSERT_EQ(operations.processed.size(), 1);
     EXPECT_EQ(operations.processed.first().source, u"hello there"_s);
-    EXPECT_EQ(model->transformActionTitle(), MacTransformAction(MacTransformAction::writingChoices)
+    EXPECT_EQ(model->transformActionTitle(), TransformAction(TransformAction::writingChoices)
                                                  .title());
     EXPECT_EQ(operations.processed.first().writing.shape, u"email"_s);
 
     finish(u"Hi,\n\nhello there."_s);
-    palette->selectAction(MacTransformAction::translate);
+    palette->selectAction(TransformAction::translate);
     palette->generate();
     EXPECT_EQ(model->transformStatus(), u"choose a language to translate into."_s);
     EXPECT_EQ(operations.processed.size(), 1) << "nothing ran";
@@ -191,7 +191,7 @@ TEST_F(TransformPaletteTest, CopySetsCopiedOnlyOnSuccessAndANewResultClearsIt)
     palette->copy();
     ASSERT_TRUE(palette->copied());
     // A run the palette did not start (the model's own) replaces the result.
-    model->runTransform(MacTransformAction::shorten, std::nullopt, {}, std::nullopt,
+    model->runTransform(TransformAction::shorten, std::nullopt, {}, std::nullopt,
                         std::nullopt);
     settle();
     EXPECT_FALSE(palette->copied()) << "a different result says copy again";
@@ -210,7 +210,7 @@ TEST_F(TransformPaletteTest, UseInsertsThroughTheControllerAndUndoRevertsThrough
     palette->useResult();
     ASSERT_EQ(operations.insertedAgain, QList<QUuid>{operations.finished->id});
 
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.inserted = true;
         result.receipt = std::make_shared<test::PaletteReceipt>();
     });
@@ -229,7 +229,7 @@ TEST_F(TransformPaletteTest, UseWithTheDraftAsSourceReplacesTheDraftAndCloses)
     model->setDraft(u"hello there"_s);
     model->prepareDraftTransform();
     EXPECT_EQ(palette->sourceTitle(), u"original draft"_s);
-    palette->selectAction(MacTransformAction::polish);
+    palette->selectAction(TransformAction::polish);
     runPreview();
     finish(u"Hello there."_s);
     palette->useResult();
@@ -242,7 +242,7 @@ TEST_F(TransformPaletteTest, StopCancelsKeepingTheWordsAndCloseCancelsOnlyItsOwn
     makePalette();
     openOn(u"hello there"_s);
     EXPECT_EQ(palette->sourceTitle(), u"selection · Editor"_s);
-    palette->selectAction(MacTransformAction::polish);
+    palette->selectAction(TransformAction::polish);
     runPreview();
     EXPECT_EQ(palette->phase(), PalettePhase::working);
     const int cancels = operations.cancels;
@@ -272,7 +272,7 @@ TEST_F(TransformPaletteTest, PhaseFollowsTheOperationAndTheResult)
 {
     previewed();
     EXPECT_EQ(palette->phase(), PalettePhase::previewed);
-    setResult([](MacOperationResult &result) { result.retryTransform = true; });
+    setResult([](OperationResult &result) { result.retryTransform = true; });
     EXPECT_EQ(palette->phase(), PalettePhase::failed);
     EXPECT_TRUE(palette->chipsEnabled()) << "a failed run can be tried again";
     phase(Phase::processing);

@@ -1,8 +1,8 @@
 #include "PaletteTestEnvironment.h"
 #include "support/ShownText.h"
 
-#include "Brand/MacBrand.h"
-#include "Model/MacModel.h"
+#include "Brand/Brand.h"
+#include "Model/AppModel.h"
 #include "Palette/InstructionField.h"
 #include "Palette/PaletteChip.h"
 #include "Palette/PaletteKit.h"
@@ -29,7 +29,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 
 namespace {
 
@@ -73,7 +73,7 @@ protected:
     {
         QStringList names;
         for (const char *name : {"generate", "cancel", "copy", "undo", "done", "use"}) {
-            auto *button = find<MacButton>(u"mac.transform."_s + QLatin1StringView(name));
+            auto *button = find<BrandButton>(u"mac.transform."_s + QLatin1StringView(name));
             if (button && button->isVisible() && button->isEnabled())
                 names.append(QLatin1StringView(name));
         }
@@ -99,7 +99,7 @@ protected:
 
     void preview(const QString &text)
     {
-        state().selectAction(MacTransformAction::polish);
+        state().selectAction(TransformAction::polish);
         state().generate();
         phase(Phase::processing);
         finish(text);
@@ -153,19 +153,19 @@ TEST_F(PaletteView, ChipsComeInOrderAndOnlyTheSelectedOneShowsItsDetail)
                                   u"mac.transform.bullets"_s, u"mac.transform.formal"_s,
                                   u"mac.transform.casual"_s, u"mac.transform.translate"_s,
                                   u"mac.transform.custom"_s, u"mac.transform.writingChoices"_s}));
-    PaletteChip *polish = view().chip(MacTransformAction::polish);
+    PaletteChip *polish = view().chip(TransformAction::polish);
     EXPECT_EQ(polish->accessibleName(), u"polish, fix grammar, drop the filler"_s);
     EXPECT_EQ(test::shownText(polish->toolTip()), u"fix grammar, drop the filler"_s);
-    EXPECT_TRUE(view().chip(MacTransformAction::writingChoices)->detailShown());
+    EXPECT_TRUE(view().chip(TransformAction::writingChoices)->detailShown());
 
     const int before = polish->height();
     QTest::mouseClick(polish, Qt::LeftButton);
     settle();
-    EXPECT_EQ(state().action(), MacTransformAction::polish);
+    EXPECT_EQ(state().action(), TransformAction::polish);
     for (const PaletteChip *chip : view().findChildren<PaletteChip *>())
         EXPECT_EQ(chip->detailShown(), chip == polish) << chip->objectName().toStdString();
     EXPECT_GT(polish->height(), before) << "the detail takes a line under the title";
-    EXPECT_EQ(find<MacButton>(u"mac.transform.generate"_s)->text(), u"preview polish"_s);
+    EXPECT_EQ(find<BrandButton>(u"mac.transform.generate"_s)->text(), u"preview polish"_s);
 }
 
 // Screen readers hear the selected chip as checked, and with reduced motion its fill is
@@ -175,23 +175,23 @@ TEST_F(PaletteView, ChipsFollowTheAccessibilitySettings)
     for (const bool reduceMotion : {true, false}) {
         SCOPED_TRACE(reduceMotion ? "reduced motion" : "motion");
         open(u"hello"_s, reduceMotion);
-        PaletteChip *casual = view().chip(MacTransformAction::casual);
+        PaletteChip *casual = view().chip(TransformAction::casual);
         QTest::mouseClick(casual, Qt::LeftButton);
         settle();
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(casual);
         ASSERT_TRUE(accessible);
         EXPECT_TRUE(accessible->state().checked);
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(
-                         view().chip(MacTransformAction::polish))
+                         view().chip(TransformAction::polish))
                          ->state()
                          .checked);
         // A screen reader toggles the chip rather than clicking it.
-        PaletteChip *formal = view().chip(MacTransformAction::formal);
+        PaletteChip *formal = view().chip(TransformAction::formal);
         QAccessibleInterface *formalAccessible = QAccessible::queryAccessibleInterface(formal);
         ASSERT_TRUE(formalAccessible->actionInterface());
         formalAccessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         settle();
-        EXPECT_EQ(state().action(), MacTransformAction::formal);
+        EXPECT_EQ(state().action(), TransformAction::formal);
         EXPECT_TRUE(formal->isChecked());
         EXPECT_FALSE(casual->isChecked());
         formalAccessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -223,9 +223,9 @@ TEST_F(PaletteView, TheOptionsFollowTheChip)
     EXPECT_EQ(shownText(u"mac.transform.formatSummary"_s), view().formatSummary());
     EXPECT_TRUE(view().formatSummary().startsWith(u"natural · "_s));
     render(u"format-options"_s);
-    state().selectAction(MacTransformAction::custom);
+    state().selectAction(TransformAction::custom);
     EXPECT_EQ(shown(), QStringList{u"instruction"_s});
-    state().selectAction(MacTransformAction::translate);
+    state().selectAction(TransformAction::translate);
     EXPECT_EQ(shown(), QStringList{u"language"_s});
     render(u"language-options"_s);
     auto *language = find<QComboBox>(u"mac.transform.language"_s);
@@ -233,7 +233,7 @@ TEST_F(PaletteView, TheOptionsFollowTheChip)
     language->setCurrentIndex(3);
     Q_EMIT language->activated(3);
     EXPECT_EQ(state().language(), TargetLanguage::hindi);
-    state().selectAction(MacTransformAction::shorten);
+    state().selectAction(TransformAction::shorten);
     EXPECT_TRUE(shown().isEmpty());
 }
 
@@ -272,7 +272,7 @@ TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
     const auto restore = qScopeGuard(
         [] { QApplication::setPalette(QApplication::style()->standardPalette()); });
     open();
-    state().selectAction(MacTransformAction::custom);
+    state().selectAction(TransformAction::custom);
     settle();
     auto *field = find<InstructionField>(u"mac.transform.instruction"_s);
     ASSERT_TRUE(field);
@@ -286,7 +286,7 @@ TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
 TEST_F(PaletteView, ReturnSubmitsTheInstructionAndShiftReturnStartsANewLine)
 {
     open();
-    state().selectAction(MacTransformAction::custom);
+    state().selectAction(TransformAction::custom);
     auto *field = find<InstructionField>(u"mac.transform.instruction"_s);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->accessibleName(), u"what to change"_s);
@@ -326,19 +326,19 @@ TEST_F(PaletteView, TheFooterOffersWhatThePhaseAllows)
     EXPECT_EQ(shownText(u"mac.transform.status"_s), u"<hidden>"_s);
     render(u"empty"_s);
 
-    state().selectAction(MacTransformAction::polish);
+    state().selectAction(TransformAction::polish);
     state().generate();
     phase(Phase::processing);
     EXPECT_EQ(buttons(), QStringList{u"cancel"_s});
     EXPECT_FALSE(find(u"mac.transform.result"_s)->isEnabled());
-    EXPECT_FALSE(view().chip(MacTransformAction::shorten)->isEnabled());
+    EXPECT_FALSE(view().chip(TransformAction::shorten)->isEnabled());
     EXPECT_TRUE(resultTexts().contains(u"working on your text…"_s));
     render(u"running"_s);
 
     finish(u"We should meet on Thursday. 👍🏽"_s);
     EXPECT_EQ(buttons(), (QStringList{u"generate"_s, u"copy"_s, u"use"_s}));
-    EXPECT_EQ(find<MacButton>(u"mac.transform.use"_s)->text(), u"replace selection"_s);
-    EXPECT_EQ(find<MacButton>(u"mac.transform.generate"_s)->kind(), MacButton::Kind::outline);
+    EXPECT_EQ(find<BrandButton>(u"mac.transform.use"_s)->text(), u"replace selection"_s);
+    EXPECT_EQ(find<BrandButton>(u"mac.transform.generate"_s)->kind(), BrandButton::Kind::outline);
     EXPECT_EQ(resultTexts(), (QStringList{u"preview · polish"_s, u"29 characters"_s,
                                           u"We should meet on Thursday. 👍🏽"_s}));
     render(u"result"_s);
@@ -346,24 +346,24 @@ TEST_F(PaletteView, TheFooterOffersWhatThePhaseAllows)
     phase(Phase::inserting);
     EXPECT_TRUE(resultTexts().contains(u"replacing the selection…"_s));
     phase(Phase::atRest);
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.inserted = true;
         result.receipt = std::make_shared<test::PaletteReceipt>();
     });
     EXPECT_EQ(buttons(), (QStringList{u"copy"_s, u"undo"_s, u"done"_s}));
     EXPECT_EQ(resultTexts().first(), u"replacement"_s);
 
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.inserted = false;
         result.retryTransform = true;
     });
-    model->runTransform(MacTransformAction::translate, std::nullopt, {}, std::nullopt,
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
                         std::nullopt);
     EXPECT_EQ(buttons(), QStringList{u"generate"_s});
     EXPECT_TRUE(resultTexts().contains(u"your original is safe"_s));
     const auto *status = find<QLabel>(u"mac.transform.status"_s);
     EXPECT_EQ(status->text(), u"choose a language to translate into."_s);
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), MacBrand::palette().alert);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), Brand::palette().alert);
 }
 
 TEST_F(PaletteView, ASignedOutUserIsSentToAccountAndPrivacyWithoutAMnemonic)
@@ -373,12 +373,12 @@ TEST_F(PaletteView, ASignedOutUserIsSentToAccountAndPrivacyWithoutAMnemonic)
     model->showAccountSettings = [&] { ++opened; };
     EXPECT_EQ(shownText(u"mac.transform.status"_s), u"<hidden>"_s);
     EXPECT_EQ(shownText(u"mac.transform.problem"_s), u"sign in to rewrite."_s);
-    auto *account = find<MacButton>(u"mac.transform.account"_s);
+    auto *account = find<BrandButton>(u"mac.transform.account"_s);
     ASSERT_TRUE(account && account->isVisible());
     EXPECT_EQ(test::shownTitle(account->text()), u"account & privacy"_s);
     EXPECT_EQ(account->accessibleName(), u"account & privacy"_s);
     EXPECT_TRUE(account->shortcut().isEmpty());
-    EXPECT_FALSE(find<MacButton>(u"mac.transform.generate"_s)->isEnabled());
+    EXPECT_FALSE(find<BrandButton>(u"mac.transform.generate"_s)->isEnabled());
 
     QTest::keyClick(window.get(), Qt::Key_Space, Qt::AltModifier);
     QTest::qWait(300);
@@ -391,10 +391,10 @@ TEST_F(PaletteView, ASignedOutUserIsSentToAccountAndPrivacyWithoutAMnemonic)
 TEST_F(PaletteView, ShortcutsSurviveTheirButtonsTextChanges)
 {
     open();
-    auto *generate = find<MacButton>(u"mac.transform.generate"_s);
-    auto *copy = find<MacButton>(u"mac.transform.copy"_s);
-    auto *use = find<MacButton>(u"mac.transform.use"_s);
-    state().selectAction(MacTransformAction::polish);
+    auto *generate = find<BrandButton>(u"mac.transform.generate"_s);
+    auto *copy = find<BrandButton>(u"mac.transform.copy"_s);
+    auto *use = find<BrandButton>(u"mac.transform.use"_s);
+    state().selectAction(TransformAction::polish);
     EXPECT_EQ(generate->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(generate->toolTip(), u"Ctrl+R"_s);
     QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
@@ -467,7 +467,7 @@ TEST_F(PaletteView, EveryTabStopIsANamedControlThatShows)
 TEST_F(PaletteView, TheCloseButtonAndEscapeEndTheSession)
 {
     open();
-    state().selectAction(MacTransformAction::polish);
+    state().selectAction(TransformAction::polish);
     state().generate();
     phase(Phase::processing);
     const int cancels = operations.cancels;

@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Phase = PillController::Phase;
 using Kind = PillController::Phase::Kind;
-using Step = MacOperations::Phase;
+using Step = Operations::Phase;
 
 namespace {
 
@@ -103,7 +103,7 @@ const PhaseCase kPhaseCases[] = {
      [](auto &t) { t.transcribed(u"hello world"_s); }, Kind::result, u"hello world", 0, false},
     {"AnEmptyTranscriptionShowsTheResultsMessage",
      [](auto &t) {
-         MacOperationResult result;
+         OperationResult result;
          result.message = u"nothing usable was heard."_s;
          t.pillOperations.currentResult = result;
          t.transcribed(QString());
@@ -119,7 +119,7 @@ const PhaseCase kPhaseCases[] = {
      [](auto &t) {
          t.capture(Step::processing);
          t.pillOperations.currentState =
-             MacOperationState::processingWith(QString(MacOperationState::transcribing));
+             OperationState::processingWith(QString(OperationState::transcribing));
          t.failed(u"copy failed."_s);
      },
      Kind::finishing, u"", 0, false},
@@ -248,11 +248,11 @@ TEST_F(PillControllerTest, TheShortcutHintShowsOnlyOnAnIdlePillAtRest)
     EXPECT_FALSE(pill->shortcutHintVisible());
 
     pill->setPhase(Phase::idle());
-    pillOperations.currentState = MacOperationState::listening;
+    pillOperations.currentState = OperationState::listening;
     pill->showShortcutHint();
     EXPECT_FALSE(pill->shortcutHintVisible());
 
-    pillOperations.currentState = MacOperationState::completed;
+    pillOperations.currentState = OperationState::completed;
     pill->showShortcutHint();
     ASSERT_TRUE(pill->shortcutHintVisible());
     expire("shortcutHintTask");

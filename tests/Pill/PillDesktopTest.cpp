@@ -251,7 +251,7 @@ TEST_F(PillOnDesktopTest, DuringTheTransitionTheCardsContentStaysInPlace)
     const unsigned long window = pill->panel()->winId();
     ASSERT_TRUE(QTest::qWaitFor([&] { return input.viewable(window); }, 10000));
 
-    capture(MacOperations::Phase::listening);
+    capture(Operations::Phase::listening);
     // The body's size and the card's fade, found again at each point: a change of the card's
     // values builds it anew.
     const auto holdAt = [&](int milliseconds) {
@@ -303,7 +303,7 @@ TEST_F(PillOnDesktopTest, ThePanelTakesThePointerOnlyOnTheCard)
     ASSERT_TRUE(environmentReady());
     input.movePointer({640, 600});
     showPill(PillPlacement::notch);
-    MacOperationResult shown;
+    OperationResult shown;
     shown.id = QUuid::createUuid();
     shown.text = u"short words"_s;
     pillOperations.currentResult = shown;
@@ -352,7 +352,7 @@ TEST_F(PillOnDesktopTest, WithoutACompositorOnlyTheCardShows)
         << pill->panel()->height();
     savePicture(panelImage(window), u"idle-without-compositor"_s);
 
-    MacOperationResult shown;
+    OperationResult shown;
     shown.id = QUuid::createUuid();
     shown.text = u"short words"_s;
     pillOperations.currentResult = shown;
@@ -388,7 +388,7 @@ TEST_P(PillDesktopTest, ThePillNeverTakesTheKeyboard)
     ASSERT_TRUE(target) << target.error().toStdString();
     input.movePointer(row.pointer);
     showPill(row.placement);
-    capture(MacOperations::Phase::listening);
+    capture(Operations::Phase::listening);
 
     PillPanel *panel = pill->panel();
     ASSERT_TRUE(panel);

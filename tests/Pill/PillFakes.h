@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desktop/MacDestination.h"
+#include "Desktop/InsertionDestination.h"
 #include "Pill/PillMeeting.h"
 
 #include <optional>
@@ -8,10 +8,10 @@
 namespace talmora::test {
 
 // The receipt of a confirmed insertion; the pill only asks whether there is one.
-class FakeReceipt : public MacInsertionReceipt
+class FakeReceipt : public InsertionReceipt
 {
 public:
-    std::shared_ptr<MacDestination> liveTarget() const override { return nullptr; }
+    std::shared_ptr<InsertionDestination> liveTarget() const override { return nullptr; }
     QCoro::Task<std::expected<void, InsertError>> undo() override { co_return {}; }
 };
 

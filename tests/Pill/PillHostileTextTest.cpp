@@ -72,8 +72,8 @@ TEST_P(PillHostileText, TheRouteLineShowsTheNamesAsTheyAre)
 // The words heard so far are the speech service's: the listening card shows them unread.
 TEST_P(PillHostileText, TheListeningCardShowsTheWordsAsTheyAre)
 {
-    pillOperations.currentState = MacOperationState::listening;
-    model->operationStateChanged(MacOperations::Phase::listening);
+    pillOperations.currentState = OperationState::listening;
+    model->operationStateChanged(Operations::Phase::listening);
     model->handlePartial(GetParam().text);
     PillRootView view(*pill);
     QWidget *card = shownCard(view);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desktop/MacShortcuts.h"
+#include "Desktop/Shortcuts.h"
 #include "Pill/PillController.h"
 #include "Pill/PillPanel.h"
 #include "fake/FakeHotKeys.h"
@@ -28,7 +28,7 @@ public:
     {
         if (!model)
             makeModel();
-        shortcuts = std::make_unique<MacShortcuts>(localDefaults(), hotKeys, keyMonitor);
+        shortcuts = std::make_unique<Shortcuts>(localDefaults(), hotKeys, keyMonitor);
         PillController::Environment environment;
         environment.operations = &pillOperations;
         environment.shortcuts = shortcuts.get();
@@ -68,10 +68,10 @@ public:
     }
 
     // The model's side of an operation, as the controller reports it.
-    void capture(MacOperations::Phase phase) { model->operationStateChanged(phase); }
+    void capture(Operations::Phase phase) { model->operationStateChanged(phase); }
     void transcribed(const QString &text)
     {
-        MacOperations::Result result;
+        Operations::Result result;
         result.id = QUuid::createUuid();
         result.kind = QStringLiteral("dictation");
         result.raw = text;
@@ -83,14 +83,14 @@ public:
     }
     void inserted(bool confirmed)
     {
-        MacOperationResult result;
+        OperationResult result;
         result.id = QUuid::createUuid();
         result.text = QStringLiteral("hello");
         result.inserted = true;
         if (confirmed)
             result.receipt = std::make_shared<FakeReceipt>();
         pillOperations.currentResult = result;
-        MacOperations::Result modelResult = result.toModelResult();
+        Operations::Result modelResult = result.toModelResult();
         modelResult.kind = QStringLiteral("dictation");
         modelResult.message = QStringLiteral("inserted into Notes without sending.");
         model->handleResult(modelResult);
@@ -102,7 +102,7 @@ public:
     FakeHotKeys hotKeys;
     FakeKeyMonitor keyMonitor;
     // The default bindings: dictation on the right Ctrl key.
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     FakeOperationControls pillOperations;
     FakePillMeeting meeting;
     QList<PillScreen> screens{laptop};

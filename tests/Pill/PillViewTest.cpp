@@ -1,5 +1,5 @@
 #include "Brand/ClampedText.h"
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "Brand/PulseDots.h"
 #include "Brand/StageMotion.h"
 #include "Brand/Symbol.h"
@@ -31,7 +31,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Phase = PillController::Phase;
-using Step = MacOperations::Phase;
+using Step = Operations::Phase;
 
 namespace {
 
@@ -92,11 +92,11 @@ protected:
     }
     QWidget *card() { return view().card(); }
 
-    MacOperationResult result(const QString &text)
+    OperationResult result(const QString &text)
     {
-        MacOperationResult result;
+        OperationResult result;
         result.id = pillOperations.operationID;
-        result.kind = MacOperationKind::dictation;
+        result.kind = OperationKind::dictation;
         result.raw = text;
         result.text = text;
         result.message = u"ready to review."_s;
@@ -145,7 +145,7 @@ TEST_F(PillViewTest, GettingReadyOffersCancelThatKeepsTheWordsAndDropsTheScreens
 
 TEST_F(PillViewTest, TheListeningCardShowsTheNewestWordsTheHintAndStop)
 {
-    pillOperations.currentState = MacOperationState::listening;
+    pillOperations.currentState = OperationState::listening;
     capture(Step::listening);
     model->handlePartial(u"  hello there\n"_s);
     ASSERT_EQ(card()->objectName(), u"mac.pill.listeningCard");
@@ -170,7 +170,7 @@ TEST_F(PillViewTest, TheListeningCardShowsTheNewestWordsTheHintAndStop)
 // technology keeps the card it was on.
 TEST_F(PillViewTest, APartialTranscriptUpdatesTheListeningCardInPlace)
 {
-    pillOperations.currentState = MacOperationState::listening;
+    pillOperations.currentState = OperationState::listening;
     capture(Step::listening);
     PillRootView &root = view();
     root.show();
@@ -215,7 +215,7 @@ TEST_F(PillViewTest, AHeldDictationSaysReleaseToFinish)
 struct FinishingCase
 {
     const char *name;
-    MacOperationState state;
+    OperationState state;
     const char16_t *title;
 };
 
@@ -237,10 +237,10 @@ TEST_P(PillFinishingTitleTest, TheFinishingCardNamesWhatTheOperationDoes)
 }
 
 const FinishingCase kFinishing[] = {
-    {"Retrying", MacOperationState::processingWith(u"retrying"_s), u"retrying"},
-    {"Transcribing", MacOperationState::processingWith(u"transcribing"_s), u"transcribing"},
-    {"Inserting", MacOperationState::inserting, u"inserting"},
-    {"AnyOtherState", MacOperationState::idle, u"transcribing"},
+    {"Retrying", OperationState::processingWith(u"retrying"_s), u"retrying"},
+    {"Transcribing", OperationState::processingWith(u"transcribing"_s), u"transcribing"},
+    {"Inserting", OperationState::inserting, u"inserting"},
+    {"AnyOtherState", OperationState::idle, u"transcribing"},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, PillFinishingTitleTest, testing::ValuesIn(kFinishing),
@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(States, PillFinishingTitleTest, testing::ValuesIn(kFini
 // Without a key for dictation the hint closes up around the missing name.
 TEST_F(PillViewTest, AHintWithoutAKeyHasNoDoubleSpace)
 {
-    MacShortcuts::Bindings bindings = shortcuts->bindings();
-    bindings.erase(MacShortcuts::Action::dictate);
+    Shortcuts::Bindings bindings = shortcuts->bindings();
+    bindings.erase(Shortcuts::Action::dictate);
     shortcuts->setBindings(bindings);
     capture(Step::listening);
     auto *hint = card()->findChild<QLabel *>(u"mac.pill.gestureHint"_s);
@@ -262,7 +262,7 @@ TEST_F(PillViewTest, AHintWithoutAKeyHasNoDoubleSpace)
 // which only the listening card acts on.
 TEST_F(PillViewTest, AssistiveTechnologySkipsTheIndicatorsAndFindsStop)
 {
-    pillOperations.currentState = MacOperationState::listening;
+    pillOperations.currentState = OperationState::listening;
     capture(Step::listening);
     QAccessibleInterface *bars =
         QAccessible::queryAccessibleInterface(card()->findChild<WaveBars *>());
@@ -289,7 +289,7 @@ TEST_F(PillViewTest, AssistiveTechnologySkipsTheIndicatorsAndFindsStop)
 
 TEST_F(PillViewTest, TheFinishingCardIsDrawn)
 {
-    pillOperations.currentState = MacOperationState::processingWith(u"rewriting with OpenAI"_s);
+    pillOperations.currentState = OperationState::processingWith(u"rewriting with OpenAI"_s);
     capture(Step::processing);
     renderToPng(view(), u"finishing"_s);
 }
@@ -347,7 +347,7 @@ class PillResultActionsTest : public testing::WithParamInterface<ResultCase>, pu
 TEST_P(PillResultActionsTest, TheActionRowFollowsTheResult)
 {
     const ResultCase &row = GetParam();
-    MacOperationResult current = result(u"some words"_s);
+    OperationResult current = result(u"some words"_s);
     if (!row.sameID)
         current.id = QUuid::createUuid();
     current.retryTransform = row.retryTransform;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Results, PillResultActionsTest, testing::ValuesIn(kResu
 
 TEST_F(PillViewTest, TheResultCardsButtonsCallTheOperations)
 {
-    MacOperationResult current = result(u"words"_s);
+    OperationResult current = result(u"words"_s);
     current.retryTransform = true;
     current.receipt = std::make_shared<test::FakeReceipt>();
     pillOperations.currentResult = current;
@@ -498,28 +498,28 @@ namespace {
 
 using talmora::ClampedText;
 using talmora::EmptyState;
-using talmora::MacButton;
+using talmora::BrandButton;
 using talmora::SymbolView;
 
 struct ButtonCase
 {
     const char *name;
-    MacButton::Kind kind;
+    BrandButton::Kind kind;
     bool enabled;
     bool pressed;
     bool hasFill;
     bool hasBorder;
 };
 
-class MacButtonLookTest : public testing::TestWithParam<ButtonCase>
+class BrandButtonLookTest : public testing::TestWithParam<ButtonCase>
 {
 };
 
-TEST_P(MacButtonLookTest, EachKindAndStateHasItsColours)
+TEST_P(BrandButtonLookTest, EachKindAndStateHasItsColours)
 {
     const ButtonCase &row = GetParam();
-    const MacBrand::Palette palette = MacBrand::palette(false);
-    const MacButton::Look look = MacButton::look(row.kind, row.enabled, row.pressed, palette);
+    const Brand::Palette palette = Brand::palette(false);
+    const BrandButton::Look look = BrandButton::look(row.kind, row.enabled, row.pressed, palette);
     EXPECT_EQ(look.fill.has_value(), row.hasFill);
     EXPECT_EQ(look.border.has_value(), row.hasBorder);
     if (!row.enabled) {
@@ -528,35 +528,35 @@ TEST_P(MacButtonLookTest, EachKindAndStateHasItsColours)
 }
 
 const ButtonCase kButtons[] = {
-    {"Accent", MacButton::Kind::accent, true, false, true, false},
-    {"AccentDisabled", MacButton::Kind::accent, false, false, true, false},
-    {"OutlinePressedKeepsItsRing", MacButton::Kind::outline, true, true, true, true},
-    {"Outline", MacButton::Kind::outline, true, false, false, true},
-    {"QuietDisabledHasNoCapsule", MacButton::Kind::quiet, false, false, false, false},
-    {"QuietPressed", MacButton::Kind::quiet, true, true, true, false},
+    {"Accent", BrandButton::Kind::accent, true, false, true, false},
+    {"AccentDisabled", BrandButton::Kind::accent, false, false, true, false},
+    {"OutlinePressedKeepsItsRing", BrandButton::Kind::outline, true, true, true, true},
+    {"Outline", BrandButton::Kind::outline, true, false, false, true},
+    {"QuietDisabledHasNoCapsule", BrandButton::Kind::quiet, false, false, false, false},
+    {"QuietPressed", BrandButton::Kind::quiet, true, true, true, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MacButtonLookTest, testing::ValuesIn(kButtons),
+INSTANTIATE_TEST_SUITE_P(Kinds, BrandButtonLookTest, testing::ValuesIn(kButtons),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(MacBrand, ThePaletteFollowsTheAppearance)
+TEST(Brand, ThePaletteFollowsTheAppearance)
 {
-    EXPECT_EQ(MacBrand::dynamicColor(0x050505, 0xF4F3EE, false), QColor(0xF4, 0xF3, 0xEE));
-    EXPECT_EQ(MacBrand::dynamicColor(0x050505, 0xF4F3EE, true), QColor(0x05, 0x05, 0x05));
-    EXPECT_EQ(MacBrand::palette(true).alert, QColor(0xFF, 0x8A, 0x7A));
-    EXPECT_EQ(MacBrand::palette(false).alert, QColor(0xB3, 0x26, 0x1E));
+    EXPECT_EQ(Brand::dynamicColor(0x050505, 0xF4F3EE, false), QColor(0xF4, 0xF3, 0xEE));
+    EXPECT_EQ(Brand::dynamicColor(0x050505, 0xF4F3EE, true), QColor(0x05, 0x05, 0x05));
+    EXPECT_EQ(Brand::palette(true).alert, QColor(0xFF, 0x8A, 0x7A));
+    EXPECT_EQ(Brand::palette(false).alert, QColor(0xB3, 0x26, 0x1E));
 }
 
 // A ring of width 1 lies wholly inside its rectangle and leaves the middle open.
-TEST(MacBrand, ThePillRingIsACapsuleRingInside)
+TEST(Brand, ThePillRingIsACapsuleRingInside)
 {
-    const QPainterPath ring = MacBrand::pillRing(QRectF(0, 0, 100, 30), 1);
+    const QPainterPath ring = Brand::pillRing(QRectF(0, 0, 100, 30), 1);
     EXPECT_TRUE(ring.contains(QPointF(50, 0.5)));
     EXPECT_FALSE(ring.contains(QPointF(50, 15)));
     EXPECT_TRUE(QRectF(0, 0, 100, 30).contains(ring.boundingRect()));
 }
 
-TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
+TEST(Brand, StyledTextSetsTheLastWordInTheDisplayFace)
 {
     const StyledText heading(u"no saved drafts yet"_s, 22);
     EXPECT_EQ(heading.head(), u"no saved drafts ");
@@ -570,7 +570,7 @@ TEST(MacBrand, StyledTextSetsTheLastWordInTheDisplayFace)
 
 // Narrower than its one line, a heading wraps at its words instead of being cut: at its least
 // width each word takes a line of its own, and each line is drawn.
-TEST(MacBrand, StyledTextWrapsAtItsWords)
+TEST(Brand, StyledTextWrapsAtItsWords)
 {
     StyledText heading(u"every meeting, written down"_s, 24);
     const int line = heading.sizeHint().height();
@@ -619,7 +619,7 @@ TEST_P(EmptyStateSymbolTest, TheSymbolIsDrawnNotNamed)
     EXPECT_TRUE(accessible->state().invisible);
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
 
-    const QColor colour = MacBrand::palette().secondaryText;
+    const QColor colour = Brand::palette().secondaryText;
     const QImage drawn = talmora::Symbol::pixmap(symbol, 26, colour).toImage();
     int inked = 0;
     for (int y = 0; y < drawn.height(); ++y) {

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Stage = QuickTransformController::Stage;
 using Tab = QuickTransformController::Tab;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_P(StageTable, FollowsTheTransformsOperation)
     ASSERT_EQ(quick->stage(), Stage::working);
     if (row.result) {
         finish(u"Hello there."_s);
-        setResult([&](MacOperationResult &result) {
+        setResult([&](OperationResult &result) {
             result.inserted = row.inserted;
             result.retryTransform = row.retryTransform;
             result.uncertain = row.uncertain;
@@ -272,7 +272,7 @@ TEST_F(QuickController, MorePanelsForThePaletteCloseTheQuickPanel)
     settle();
     EXPECT_TRUE(model->showingTransform());
     EXPECT_FALSE(model->transformQuick());
-    EXPECT_EQ(model->transformInitialAction(), MacTransformAction::translate);
+    EXPECT_EQ(model->transformInitialAction(), TransformAction::translate);
     EXPECT_FALSE(quick->isOpen());
 }
 
@@ -322,8 +322,8 @@ TEST_F(QuickController, UndoThatEndsOutsideTheDoneStageCloses)
     makeQuick();
     openOn(u"hello"_s);
     quick->run(0);
-    const MacOperationResult result = finish(u"Hello."_s);
-    setResult([](MacOperationResult &done) {
+    const OperationResult result = finish(u"Hello."_s);
+    setResult([](OperationResult &done) {
         done.inserted = true;
         done.receipt = std::make_shared<test::QuickReceipt>();
     });
@@ -336,7 +336,7 @@ TEST_F(QuickController, UndoThatEndsOutsideTheDoneStageCloses)
     EXPECT_EQ(quick->stage(), Stage::working);
     EXPECT_TRUE(quick->isOpen());
     // The undo's result has nothing inserted: the stage is preview, so the panel closes.
-    setResult([](MacOperationResult &undone) {
+    setResult([](OperationResult &undone) {
         undone.inserted = false;
         undone.receipt.reset();
     });
@@ -350,13 +350,13 @@ TEST_F(QuickController, UndoThatEndsDoneStaysWithANewDoneTimer)
     openOn(u"hello"_s);
     quick->run(0);
     finish(u"Hello."_s);
-    setResult([](MacOperationResult &done) {
+    setResult([](OperationResult &done) {
         done.inserted = true;
         done.receipt = std::make_shared<test::QuickReceipt>();
     });
     quick->undo();
     phase(Phase::inserting);
-    setResult([](MacOperationResult &undone) {
+    setResult([](OperationResult &undone) {
         undone.receipt.reset();
         undone.message = u"original text restored."_s;
     });
@@ -373,8 +373,8 @@ TEST_F(QuickController, RefusedUndoKeepsTheDoneStageWithItsTimer)
     makeQuick();
     openOn(u"hello"_s);
     quick->run(0);
-    const MacOperationResult result = finish(u"Hello."_s);
-    setResult([](MacOperationResult &done) {
+    const OperationResult result = finish(u"Hello."_s);
+    setResult([](OperationResult &done) {
         done.inserted = true;
         done.receipt = std::make_shared<test::QuickReceipt>();
     });

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Stage = QuickTransformController::Stage;
 using Tab = QuickTransformController::Tab;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 using Q = QuickTransformController;
 
 namespace {
@@ -37,7 +37,7 @@ protected:
     }
 
     // Runs the first format and ends with the rewrite.
-    MacOperationResult preview(const QString &text = u"Hello there."_s)
+    OperationResult preview(const QString &text = u"Hello there."_s)
     {
         quick->run(0);
         return finish(text);
@@ -110,9 +110,9 @@ TEST_P(ClaimTable, ClaimsTheKeysOfTheStage)
         if (row.stage != Stage::working)
             finish(u"Hello."_s);
         if (row.stage == Stage::problem)
-            setResult([](MacOperationResult &result) { result.retryTransform = true; });
+            setResult([](OperationResult &result) { result.retryTransform = true; });
         if (row.stage == Stage::done)
-            setResult([](MacOperationResult &result) { result.inserted = true; });
+            setResult([](OperationResult &result) { result.inserted = true; });
     }
     ASSERT_EQ(quick->stage(), row.stage);
     EXPECT_EQ(claimed(), row.keys);
@@ -178,7 +178,7 @@ TEST_F(QuickKeys, ZeroOpensTheFullPaletteOnTheFormats)
     pressAndFlash(Q::zeroKey);
     EXPECT_TRUE(model->showingTransform());
     EXPECT_FALSE(model->transformQuick());
-    EXPECT_EQ(model->transformInitialAction(), MacTransformAction::writingChoices);
+    EXPECT_EQ(model->transformInitialAction(), TransformAction::writingChoices);
     EXPECT_FALSE(quick->isOpen());
 }
 
@@ -189,7 +189,7 @@ TEST_F(QuickKeys, SixOnTheActionsOpensThePaletteForTranslation)
     pressAndFlash(22);
     EXPECT_TRUE(operations.processed.isEmpty());
     EXPECT_FALSE(model->transformQuick());
-    EXPECT_EQ(model->transformInitialAction(), MacTransformAction::translate);
+    EXPECT_EQ(model->transformInitialAction(), TransformAction::translate);
 }
 
 TEST_F(QuickKeys, SignedOutReturnClosesAndOpensTheAccountSettings)
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollTable, testing::ValuesIn(scrollCases),
 TEST_F(QuickKeys, ReturnInThePreviewReplacesTheSelection)
 {
     openWithFormats();
-    const MacOperationResult result = preview();
+    const OperationResult result = preview();
     press(Q::returnKey);
     EXPECT_EQ(quick->fired(), Q::replace);
     expire("fireTask");
@@ -261,7 +261,7 @@ TEST_F(QuickKeys, AReplaceFlashedAsTheStageChangesDoesNothing)
     preview();
     press(Q::returnKey);
     // The result turns out uncertain during the flash: the stage is no longer the preview.
-    setResult([](MacOperationResult &result) { result.uncertain = true; });
+    setResult([](OperationResult &result) { result.uncertain = true; });
     expire("fireTask");
     EXPECT_TRUE(operations.insertedAgain.isEmpty());
 }
@@ -270,7 +270,7 @@ TEST_F(QuickKeys, WithAStatusLineReturnCopiesInstead)
 {
     openWithFormats();
     preview();
-    model->runTransform(MacTransformAction::translate, std::nullopt, {}, std::nullopt,
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
                         std::nullopt);
     settle();
     ASSERT_EQ(model->transformStatus(), u"choose a language to translate into."_s);
@@ -299,7 +299,7 @@ TEST_P(DeleteKeys, GoBackToTheListsFromThePreviewAndTheProblem)
     EXPECT_EQ(operations.insertedAgain.size(), 0);
 
     preview();
-    setResult([](MacOperationResult &failed) { failed.retryTransform = true; });
+    setResult([](OperationResult &failed) { failed.retryTransform = true; });
     pressAndFlash(GetParam());
     EXPECT_EQ(quick->stage(), Stage::choosing);
     EXPECT_TRUE(retries.isEmpty());
@@ -313,8 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, DeleteKeys, testing::Values(Q::deleteKey, Q::forw
 TEST_F(QuickKeys, ReturnRetriesOnlyARetryableProblem)
 {
     openWithFormats();
-    const MacOperationResult result = preview();
-    setResult([](MacOperationResult &failed) {
+    const OperationResult result = preview();
+    setResult([](OperationResult &failed) {
         failed.retryTransform = true;
         failed.message = u"the rewrite failed. try again."_s;
     });
@@ -323,7 +323,7 @@ TEST_F(QuickKeys, ReturnRetriesOnlyARetryableProblem)
     expire("fireTask");
     EXPECT_EQ(retries, QList<QUuid>{result.id});
 
-    setResult([](MacOperationResult &failed) {
+    setResult([](OperationResult &failed) {
         failed.retryTransform = false;
         failed.uncertain = true;
     });
@@ -356,7 +356,7 @@ TEST_F(QuickKeys, TheDoneStageClosesAfterFourSecondsOnceThePointerLeavesTheCard)
 {
     openWithFormats();
     preview();
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.inserted = true;
         result.receipt = std::make_shared<test::QuickReceipt>();
     });

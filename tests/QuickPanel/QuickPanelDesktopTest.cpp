@@ -161,7 +161,7 @@ TEST_F(QuickPanelOnDesktop, EveryStagesKeysAreClaimedAndKeypadEnterRunsTheRow)
          {QuickTransformController::Stage::choosing, QuickTransformController::Stage::preview,
           QuickTransformController::Stage::problem}) {
         shortcuts->claim(quick->keyCodes(stage));
-        EXPECT_EQ(log.texts("com.kelvanor.talmora.mac.shortcuts"_L1), QStringList())
+        EXPECT_EQ(log.texts("com.kelvanor.talmora.shortcuts"_L1), QStringList())
             << "stage " << int(stage);
     }
     shortcuts->claim(quick->keyCodes(QuickTransformController::Stage::choosing));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desktop/MacShortcuts.h"
-#include "Model/MacOperationResult.h"
+#include "Desktop/Shortcuts.h"
+#include "Model/OperationResult.h"
 #include "QuickPanel/QuickPanel.h"
 #include "QuickPanel/QuickTransformController.h"
 #include "QuickPanel/QuickTransformView.h"
@@ -22,10 +22,10 @@
 namespace talmora::test {
 
 // The insertion's receipt, for undo; the panel only asks whether there is one.
-class QuickReceipt final : public MacInsertionReceipt
+class QuickReceipt final : public InsertionReceipt
 {
 public:
-    std::shared_ptr<MacDestination> liveTarget() const override { return nullptr; }
+    std::shared_ptr<InsertionDestination> liveTarget() const override { return nullptr; }
     QCoro::Task<std::expected<void, InsertError>> undo() override { co_return {}; }
 };
 
@@ -42,9 +42,9 @@ protected:
     QuickTransformController &makeQuick(bool signedIn = true, bool reduceMotion = false,
                                         HotKeys *claimFrom = nullptr)
     {
-        MacModel &made = signedIn ? readyModel() : starterModel();
+        AppModel &made = signedIn ? readyModel() : starterModel();
         made.setQuickTransformAvailable(true);
-        shortcuts = std::make_unique<MacShortcuts>(
+        shortcuts = std::make_unique<Shortcuts>(
             localDefaults(), claimFrom ? *claimFrom : static_cast<HotKeys &>(hotKeys), keyMonitor);
         shortcuts->start();
         QuickTransformController::Environment environment;
@@ -62,18 +62,18 @@ protected:
         environment.undo = [this](const QUuid &id) {
             undos.append(id);
             if (!refuseUndo)
-                operations.setPhase(MacOperations::Phase::inserting);
+                operations.setPhase(Operations::Phase::inserting);
         };
         environment.reduceMotion = reduceMotion;
         quick = std::make_unique<QuickTransformController>(made, environment);
         // The shell opens and closes the panel as the model shows the transform.
-        QObject::connect(&made, &MacModel::showingTransformChanged, quick.get(), [this] {
+        QObject::connect(&made, &AppModel::showingTransformChanged, quick.get(), [this] {
             if (model->showingTransform() && model->transformQuick())
                 quick->open();
             else
                 quick->close();
         });
-        QObject::connect(&made, &MacModel::transformChanged, quick.get(), [this] {
+        QObject::connect(&made, &AppModel::transformChanged, quick.get(), [this] {
             if (model->showingTransform() && !model->transformQuick())
                 quick->close();
         });
@@ -101,31 +101,31 @@ protected:
     }
 
     // The controller's operation ends with a result.
-    MacOperationResult finish(const QString &text)
+    OperationResult finish(const QString &text)
     {
-        MacOperationResult result;
+        OperationResult result;
         result.id = operations.operationID();
-        result.kind = MacOperationKind::transform;
+        result.kind = OperationKind::transform;
         result.raw = model->transformSource();
         result.text = text;
         result.original = model->transformSource();
         result.message = QStringLiteral("ready to review.");
         result.createdAt = QDateTime::currentDateTimeUtc();
         operations.finished = result;
-        operations.setPhase(MacOperations::Phase::atRest);
-        model->operationStateChanged(MacOperations::Phase::atRest);
+        operations.setPhase(Operations::Phase::atRest);
+        model->operationStateChanged(Operations::Phase::atRest);
         settle();
         return result;
     }
 
-    void setResult(const std::function<void(MacOperationResult &)> &change)
+    void setResult(const std::function<void(OperationResult &)> &change)
     {
         change(*operations.finished);
         model->operationStateChanged(operations.phase());
         settle();
     }
 
-    void phase(MacOperations::Phase next)
+    void phase(Operations::Phase next)
     {
         operations.setPhase(next);
         model->operationStateChanged(next);
@@ -167,7 +167,7 @@ protected:
     FakeKeyMonitor keyMonitor;
     FakeClickMonitor clicks;
     FakeWorkspace workspace;
-    std::unique_ptr<MacShortcuts> shortcuts;
+    std::unique_ptr<Shortcuts> shortcuts;
     QList<QUuid> retries;
     QList<QUuid> undos;
     bool refuseUndo = false;

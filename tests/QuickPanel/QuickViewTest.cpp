@@ -31,7 +31,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace talmora;
 using Stage = QuickTransformController::Stage;
-using Phase = MacOperations::Phase;
+using Phase = Operations::Phase;
 using Q = QuickTransformController;
 
 namespace {
@@ -229,7 +229,7 @@ TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
     EXPECT_EQ(quick->scroll().limit, 0);
     render(u"preview"_s);
 
-    model->runTransform(MacTransformAction::translate, std::nullopt, {}, std::nullopt,
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
                         std::nullopt);
     settle();
     EXPECT_EQ(textOf(u"mac.quick.status"_s), u"choose a language to translate into."_s);
@@ -285,7 +285,7 @@ TEST_F(QuickView, ProblemOffersRetryCopyOrOnlyAnother)
     openSignedIn();
     quick->run(0);
     finish(u""_s);
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.retryTransform = true;
         result.message = u"the rewrite service is busy. try again in a moment."_s;
     });
@@ -296,14 +296,14 @@ TEST_F(QuickView, ProblemOffersRetryCopyOrOnlyAnother)
     EXPECT_EQ(view().cardRect().width(), 340);
     render(u"problem-retry"_s);
 
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.retryTransform = false;
         result.uncertain = true;
         result.text = u"Hello."_s;
     });
     EXPECT_EQ(buttons(),
               (QStringList{u"mac.quick.close"_s, u"mac.quick.copy"_s, u"mac.quick.another"_s}));
-    setResult([](MacOperationResult &result) { result.text.clear(); });
+    setResult([](OperationResult &result) { result.text.clear(); });
     EXPECT_EQ(buttons(), (QStringList{u"mac.quick.close"_s, u"mac.quick.another"_s}));
 }
 
@@ -345,7 +345,7 @@ TEST_F(QuickView, SelectionIsHeardAndRepeatingCapsAreHidden)
 
     quick->run(0);
     finish(u"Hello."_s);
-    setResult([](MacOperationResult &result) { result.inserted = true; });
+    setResult([](OperationResult &result) { result.inserted = true; });
     QAccessibleInterface *check = QAccessible::queryAccessibleInterface(find(u"mac.quick.check"_s));
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->state().invisible);
@@ -357,7 +357,7 @@ TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
     openSignedIn();
     quick->run(0);
     finish(u"Hello."_s);
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.inserted = true;
         result.receipt = std::make_shared<test::QuickReceipt>();
     });
@@ -370,7 +370,7 @@ TEST_F(QuickView, DoneShowsReplacedWithUndoThenTheUndosOutcome)
     quick->undo();
     phase(Phase::inserting);
     EXPECT_EQ(textOf(u"mac.quick.working"_s), u"restoring the original"_s);
-    setResult([](MacOperationResult &result) {
+    setResult([](OperationResult &result) {
         result.receipt.reset();
         result.message = u"original text restored."_s;
     });

@@ -714,7 +714,7 @@ TEST_F(ScreenshotPage, SwitchingTheConsentDiscardsOnlyARunningScreenshotReply)
     ScreenshotReplyView &view = open();
     model->startDictation(false);
     ASSERT_EQ(operations.listened.size(), 1);
-    operations.setPhase(MacOperations::Phase::listening);
+    operations.setPhase(Operations::Phase::listening);
     // Signing in has cancelled before.
     const int quietCancels = operations.quietCancels;
     const int cancels = operations.cancels;
@@ -724,7 +724,7 @@ TEST_F(ScreenshotPage, SwitchingTheConsentDiscardsOnlyARunningScreenshotReply)
     EXPECT_EQ(operations.cancels, cancels);
     ASSERT_TRUE(operations.listened.first().isValid);
     EXPECT_TRUE(operations.listened.first().isValid());
-    operations.setPhase(MacOperations::Phase::atRest);
+    operations.setPhase(Operations::Phase::atRest);
 
     view.importFile(file(u"chat.png"_s, png()));
     settle();
@@ -759,7 +759,7 @@ TEST_F(ScreenshotPage, GenerateHandsTheChoicesToTheModelAndCloses)
     EXPECT_FALSE(model->showingScreenshot());
     EXPECT_FALSE(model->screenshotData());
     ASSERT_EQ(operations.processed.size(), 1);
-    const MacOperationRequest &request = operations.processed.first();
+    const OperationRequest &request = operations.processed.first();
     ASSERT_TRUE(request.transform);
     test::runTask(request.transform(request.source, *request.instructions, std::nullopt));
     ASSERT_EQ(replyInputs.size(), 1);
@@ -795,11 +795,11 @@ TEST_F(ScreenshotPage, AnOperationRunningElsewhereKeepsGenerateDisabled)
     ScreenshotReplyView &view = open();
     view.importFile(file(u"chat.png"_s, png()));
     settle();
-    operations.setPhase(MacOperations::Phase::listening);
-    model->operationStateChanged(MacOperations::Phase::listening);
+    operations.setPhase(Operations::Phase::listening);
+    model->operationStateChanged(Operations::Phase::listening);
     EXPECT_FALSE(enabled(u"generate reply"_s));
-    operations.setPhase(MacOperations::Phase::atRest);
-    model->operationStateChanged(MacOperations::Phase::atRest);
+    operations.setPhase(Operations::Phase::atRest);
+    model->operationStateChanged(Operations::Phase::atRest);
     EXPECT_TRUE(enabled(u"generate reply"_s));
 }
 

@@ -1,7 +1,7 @@
 #include "Settings/AccountView.h"
 
-#include "Model/MacModelKeys.h"
-#include "Model/MacModelTexts.h"
+#include "Model/AppModelKeys.h"
+#include "Model/AppModelTexts.h"
 #include "SettingsTestEnvironment.h"
 
 #include "Audio/AudioCapture.h"
@@ -10,7 +10,7 @@
 #include "FakeMeetingRecording.h"
 #include "Meeting/MeetingSession.h"
 #include "Model/LiveMeetingSession.h"
-#include "Settings/MacAppleSignInButton.h"
+#include "Settings/AppleSignInButton.h"
 #include "Shared/SharedStore.h"
 #include "Workspace.h"
 #include "fake/FakeAudioInput.h"
@@ -60,10 +60,10 @@ protected:
         AudioInput::install(nullptr);
     }
 
-    MacModel &meetingModel()
+    AppModel &meetingModel()
     {
-        MacModel::Environment given = environment();
-        given.makeMeeting = [this](MacModel &owner) {
+        AppModel::Environment given = environment();
+        given.makeMeeting = [this](AppModel &owner) {
             MeetingSession::Environment live = LiveMeetingSession::environment(owner);
             live.makeRecorder = [this](MeetingRecording::UpdateHandler onUpdate,
                                        MeetingRecording::EndHandler onEnded) {
@@ -74,7 +74,7 @@ protected:
             };
             return std::make_unique<MeetingSession>(live);
         };
-        model = std::make_unique<MacModel>(given);
+        model = std::make_unique<AppModel>(given);
         operations.model = model.get();
         model->meeting();
         return *model;
@@ -142,7 +142,7 @@ TEST_F(AccountPane, SignedOutOffersAppleAndEmailSignInWithItsLinks)
 {
     AccountView &view = show();
     EXPECT_TRUE(showsText(view, u"sign in"_s));
-    MacAppleSignInButton *apple = shown<MacAppleSignInButton>(view, u"mac.account.apple.signIn"_s);
+    AppleSignInButton *apple = shown<AppleSignInButton>(view, u"mac.account.apple.signIn"_s);
     ASSERT_NE(apple, nullptr);
     EXPECT_EQ(apple->text(), u"sign in with Apple"_s);
     EXPECT_TRUE(showsText(view, u"new here? use Apple. have an email account? sign in below."_s));
@@ -189,7 +189,7 @@ TEST_F(AccountPane, SigningInWithEmailTrimsTheAddressAndEmptiesThePasswordAtOnce
     EXPECT_FALSE(field("mac.password")->isEnabled());
     EXPECT_FALSE(button("mac.signIn")->isEnabled());
     EXPECT_FALSE(button("mac.forgotPassword")->isEnabled());
-    auto *apple = shown<MacAppleSignInButton>(view, u"mac.account.apple.signIn"_s);
+    auto *apple = shown<AppleSignInButton>(view, u"mac.account.apple.signIn"_s);
     EXPECT_EQ(apple->text(), u"signing in…"_s);
     EXPECT_FALSE(apple->isEnabled());
     EXPECT_TRUE(shown<Spinner>(view, QString()));
@@ -287,7 +287,7 @@ TEST_F(AccountPane, TheResetLinkIsOfferedAgainOnlyForAnotherAddress)
     EXPECT_TRUE(model->resetting());
     EXPECT_FALSE(field("mac.email")->isEnabled());
     EXPECT_FALSE(button("mac.forgotPassword")->isEnabled());
-    EXPECT_TRUE(shown<MacAppleSignInButton>(view, u"mac.account.apple.signIn"_s)->isEnabled())
+    EXPECT_TRUE(shown<AppleSignInButton>(view, u"mac.account.apple.signIn"_s)->isEnabled())
         << "a reset leaves Apple sign-in open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->resetting(); }, 5000));
 
@@ -347,7 +347,7 @@ TEST_P(AppleRow, FollowsTheSessionsAppleLink)
     qApp->setProperty(localBuildProperty.data(), GetParam().localBuild);
     AccountView &view = signedIn(GetParam().linked);
     EXPECT_EQ(shown(view, u"mac.account.apple.connected"_s) != nullptr, GetParam().connected);
-    MacAppleSignInButton *link = shown<MacAppleSignInButton>(view, u"mac.account.apple.link"_s);
+    AppleSignInButton *link = shown<AppleSignInButton>(view, u"mac.account.apple.link"_s);
     ASSERT_EQ(link != nullptr, GetParam().linkButton);
     if (link) {
         EXPECT_EQ(link->text(), u"continue with Apple"_s);
@@ -430,7 +430,7 @@ TEST_F(AccountPane, SavingTheMeetingFirstClosesTheFormUntilItIsSaved)
     AccountView &view = signedIn();
     recordMeeting();
     QStringList whileSaving;
-    QObject::connect(model.get(), &MacModel::signingOutChanged, &view, [&] {
+    QObject::connect(model.get(), &AppModel::signingOutChanged, &view, [&] {
         if (!model->signingOut())
             return;
         whileSaving.append(button("mac.account.signOut")->text());
@@ -464,7 +464,7 @@ TEST_F(AccountPane, DeletingTheAccountAsksThenClosesItsActionsWhileItRuns)
     ASSERT_TRUE(model->deleting());
     EXPECT_FALSE(button("mac.account.signOut")->isEnabled());
     EXPECT_FALSE(buttonTitled(view, u"delete account…"_s)->isEnabled());
-    EXPECT_FALSE(shown<MacAppleSignInButton>(view, u"mac.account.apple.link"_s)->isEnabled());
+    EXPECT_FALSE(shown<AppleSignInButton>(view, u"mac.account.apple.link"_s)->isEnabled());
     EXPECT_FALSE(view.findChild<QWidget *>(u"mac.aiConsent"_s)->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->deleting(); }, 5000));
     EXPECT_FALSE(model->session());
@@ -481,7 +481,7 @@ TEST_F(AccountPane, TheConsentSwitchSetsConsentAndStopsADictation)
     ASSERT_NE(consent, nullptr);
     EXPECT_EQ(consent->accessibleName(), u"let talmora send my text to OpenAI"_s);
     for (const bool allowed : {true, false}) {
-        operations.setPhase(MacOperations::Phase::listening);
+        operations.setPhase(Operations::Phase::listening);
         const int before = operations.cancels;
         consent->click();
         EXPECT_EQ(model->consent(), allowed);

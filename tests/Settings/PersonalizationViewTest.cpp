@@ -1,6 +1,6 @@
 #include "Settings/PersonalizationView.h"
 
-#include "Model/MacModelKeys.h"
+#include "Model/AppModelKeys.h"
 #include "SettingsTestEnvironment.h"
 #include "support/ExactTexts.h"
 
@@ -447,9 +447,9 @@ TEST_F(WordsPage, ReturnMovesToTheSecondFieldAndSavesNothing)
 TEST_F(WordsPage, WhileADictationRecordsNothingResponds)
 {
     PersonalizationView &view = page();
-    model->operationStateChanged(MacOperations::Phase::listening);
+    model->operationStateChanged(Operations::Phase::listening);
     EXPECT_FALSE(view.isEnabled());
-    model->operationStateChanged(MacOperations::Phase::atRest);
+    model->operationStateChanged(Operations::Phase::atRest);
     EXPECT_TRUE(view.isEnabled());
 }
 

@@ -1,8 +1,8 @@
-#include "Settings/MacSettingsView.h"
+#include "Settings/SettingsView.h"
 
 #include "SettingsTestEnvironment.h"
 
-#include "Navigation/MacNav.h"
+#include "Navigation/Navigation.h"
 #include "Settings/PersonalizationView.h"
 #include "Shared/SharedStore.h"
 
@@ -29,18 +29,18 @@ protected:
     }
 
     void render(const QString &name, SettingsTab tab,
-                const std::function<void(MacSettingsView &)> &prepare = {})
+                const std::function<void(SettingsView &)> &prepare = {})
     {
         nav.setSettingsTab(tab);
         test::renderBothAppearances(name, [&]() -> std::unique_ptr<QWidget> {
-            auto view = std::make_unique<MacSettingsView>(*model, nav);
+            auto view = std::make_unique<SettingsView>(*model, nav);
             if (prepare)
                 prepare(*view);
             return view;
         });
     }
 
-    MacNav nav;
+    Navigation nav;
 };
 
 TEST_F(RenderSettings, TheWordsAndSnippetsPages)
@@ -56,7 +56,7 @@ TEST_F(RenderSettings, TheWordsAndSnippetsPages)
                                                QString(23, u'x'),
                                            u"the long one"_s}});
     model->setEntries(model->store()->dictionaryEntries());
-    render(u"words-editing"_s, SettingsTab::words, [this](MacSettingsView &view) {
+    render(u"words-editing"_s, SettingsTab::words, [this](SettingsView &view) {
         auto *page = qobject_cast<PersonalizationView *>(view.page(SettingsTab::words));
         page->perform({Action::Kind::editWord, 0, model->entries().at(1).id});
         page->findChild<QLineEdit *>(u"mac.words.alias"_s)->setText(u"tal more uh"_s);
@@ -70,7 +70,7 @@ TEST_F(RenderSettings, TheWordsAndSnippetsPages)
           u"Thanks for your note. I will get back to you by the end of the week with the "
           u"figures and the plan we discussed, and a date for the next review."_s}});
     model->setSnippets(model->store()->snippets());
-    render(u"snippets"_s, SettingsTab::words, [](MacSettingsView &view) {
+    render(u"snippets"_s, SettingsTab::words, [](SettingsView &view) {
         qobject_cast<PersonalizationView *>(view.page(SettingsTab::words))
             ->perform({Action::Kind::changeKind, 1, {}});
     });
@@ -79,7 +79,7 @@ TEST_F(RenderSettings, TheWordsAndSnippetsPages)
 TEST_F(RenderSettings, TheAccountPane)
 {
     model->showPassingMessage(QString());
-    render(u"account-signed-out"_s, SettingsTab::account, [](MacSettingsView &view) {
+    render(u"account-signed-out"_s, SettingsTab::account, [](SettingsView &view) {
         view.page(SettingsTab::account)
             ->findChild<QLineEdit *>(u"mac.email"_s)
             ->setText(u"ada@example.com"_s);

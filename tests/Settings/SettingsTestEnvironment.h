@@ -2,7 +2,7 @@
 
 #include "ModelTestEnvironment.h"
 
-#include "Brand/MacBrand.h"
+#include "Brand/Brand.h"
 #include "support/WindowPictures.h"
 
 #include <QAbstractButton>
@@ -68,13 +68,13 @@ template <typename Make> void renderBothAppearances(const QString &name, Make ma
         std::unique_ptr<QWidget> view = make();
         view->show();
         const QString appearanceName = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        const QImage image = drawnImage(*view, MacBrand::palette().canvas);
+        const QImage image = drawnImage(*view, Brand::palette().canvas);
         EXPECT_EQ(cutTexts(*view), QStringList());
         EXPECT_EQ(faintTexts(*view, image), QStringList());
         keepPicture(image, QStringLiteral("settings"), name + appearanceName);
         // At its minimum size for a person to look at: a page alone may shrink to nothing.
         view->resize(view->minimumSizeHint().expandedTo(view->minimumSize()));
-        keepPicture(drawnImage(*view, MacBrand::palette().canvas), QStringLiteral("settings"),
+        keepPicture(drawnImage(*view, Brand::palette().canvas), QStringLiteral("settings"),
                     name + appearanceName + QStringLiteral("-minimum"));
     }
     QApplication::setPalette(original);

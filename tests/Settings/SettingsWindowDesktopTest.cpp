@@ -4,7 +4,7 @@
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillController.h"
-#include "Settings/MacSettingsView.h"
+#include "Settings/SettingsView.h"
 #include "Shell/AppDelegate.h"
 #include "fake/FakeClickMonitor.h"
 #include "fake/FakeHotKeys.h"
@@ -104,7 +104,7 @@ TEST_F(SettingsWindowTest, TheMenuOpensTheWindowOnceAndClosingKeepsIt)
     EXPECT_TRUE(item->isEnabled());
 
     item->trigger();
-    MacSettingsView *window = delegate->settingsWindow();
+    SettingsView *window = delegate->settingsWindow();
     ASSERT_NE(window, nullptr);
     TALMORA_ASSERT_EVENTUALLY(window->isVisible(), 10000);
     EXPECT_TRUE(window->isWindow());
@@ -125,10 +125,10 @@ TEST_F(SettingsWindowTest, TheMenuOpensTheWindowOnceAndClosingKeepsIt)
 // on their tab.
 TEST_F(SettingsWindowTest, TheModelsSettingsCallbacksOpenTheirTab)
 {
-    const std::pair<std::function<void()> MacModel::*, int> callbacks[] = {
-        {&MacModel::showAccountSettings, 3},
-        {&MacModel::showGeneralSettings, 0},
-        {&MacModel::showStyleSettings, 2},
+    const std::pair<std::function<void()> AppModel::*, int> callbacks[] = {
+        {&AppModel::showAccountSettings, 3},
+        {&AppModel::showGeneralSettings, 0},
+        {&AppModel::showStyleSettings, 2},
     };
     for (const auto &[callback, index] : callbacks) {
         (delegate->model().*callback)();

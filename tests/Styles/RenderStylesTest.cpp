@@ -1,8 +1,8 @@
 #include "StylesTestEnvironment.h"
 
-#include "Settings/MacSettingsView.h"
+#include "Settings/SettingsView.h"
 
-#include "Navigation/MacNav.h"
+#include "Navigation/Navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +23,15 @@ TEST_F(RenderStyles, ThePaneInTheSettingsWindow)
     model->store()->saveShapes(model->store()->shapes() + QList{qa});
     model->setShapeID(u"email"_s);
     model->setStyleID(u"formal"_s);
-    MacNav nav;
+    Navigation nav;
     nav.setSettingsTab(SettingsTab::styles);
     test::renderBothAppearances(u"styles"_s, [&]() -> std::unique_ptr<QWidget> {
-        return std::make_unique<MacSettingsView>(*model, nav);
+        return std::make_unique<SettingsView>(*model, nav);
     });
     // The whole pane at once: the preferences and the tones below the formats.
     test::renderBothAppearances(u"styles-whole"_s, [&]() -> std::unique_ptr<QWidget> {
-        auto whole = std::make_unique<MacStylesView>(*model);
-        whole->resize(MacSettingsView::width - 24, 1500);
+        auto whole = std::make_unique<StylesView>(*model);
+        whole->resize(SettingsView::width - 24, 1500);
         return whole;
     });
 }

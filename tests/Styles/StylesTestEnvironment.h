@@ -2,9 +2,9 @@
 
 #include "SettingsTestEnvironment.h"
 
-#include "Model/MacModel.h"
+#include "Model/AppModel.h"
 #include "Shared/SharedStore.h"
-#include "Styles/MacStylesView.h"
+#include "Styles/StylesView.h"
 #include "Styles/StyleEditor.h"
 #include "Styles/StyleList.h"
 
@@ -32,10 +32,10 @@ protected:
         makeModel();
     }
 
-    MacStylesView &pane()
+    StylesView &pane()
     {
         if (!m_pane) {
-            m_pane = std::make_unique<MacStylesView>(*model);
+            m_pane = std::make_unique<StylesView>(*model);
             m_pane->resize(640, 900);
             m_pane->show();
             QCoreApplication::processEvents();
@@ -134,7 +134,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<MacStylesView> m_pane;
+    std::unique_ptr<StylesView> m_pane;
 };
 
 } // namespace talmora::test

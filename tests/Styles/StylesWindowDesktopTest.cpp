@@ -4,10 +4,10 @@
 #include "NotifyCenter.h"
 #include "Paths.h"
 #include "Pill/PillController.h"
-#include "Settings/MacSettingsView.h"
+#include "Settings/SettingsView.h"
 #include "Shared/SharedStore.h"
 #include "Shell/AppDelegate.h"
-#include "Styles/MacStylesView.h"
+#include "Styles/StylesView.h"
 #include "Styles/StyleEditor.h"
 #include "Styles/StyleList.h"
 #include "fake/FakeClickMonitor.h"
@@ -129,14 +129,14 @@ protected:
     FakeMeeting meeting;
     std::unique_ptr<AppDelegate> delegate;
 
-    MacStylesView &openPane()
+    StylesView &openPane()
     {
         delegate->showSettingsWindow(SettingsTab::styles);
-        MacSettingsView *window = delegate->settingsWindow();
+        SettingsView *window = delegate->settingsWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        return *qobject_cast<MacStylesView *>(window->page(SettingsTab::styles));
+        return *qobject_cast<StylesView *>(window->page(SettingsTab::styles));
     }
 
     QStringList storedFormatNames()
@@ -152,7 +152,7 @@ protected:
 // on Return.
 TEST_F(StylesWindowTest, TheEditorIsASheetOverTheWindowDrivenByKeys)
 {
-    MacStylesView &pane = openPane();
+    StylesView &pane = openPane();
     const QStringList before = storedFormatNames();
     auto *create = pane.findChild<QAbstractButton *>(u"mac.styles.newFormat"_s);
     QTest::mouseClick(create, Qt::LeftButton);
@@ -192,7 +192,7 @@ TEST_F(StylesWindowTest, TheEditorIsASheetOverTheWindowDrivenByKeys)
 // Alt+Down on a focused row moves it in the stored order, and the focus goes with it.
 TEST_F(StylesWindowTest, AltAndAnArrowMoveTheFocusedRow)
 {
-    MacStylesView &pane = openPane();
+    StylesView &pane = openPane();
     StyleList *tones = pane.toneList();
     const QString first = tones->entries().first().id;
     tones->useButton(0)->setFocus();
@@ -206,7 +206,7 @@ TEST_F(StylesWindowTest, AltAndAnArrowMoveTheFocusedRow)
 // A row dragged with the pointer below the third row lands there, in the list and the store.
 TEST_F(StylesWindowTest, ARowDraggedWithThePointerLandsWhereItIsDropped)
 {
-    MacStylesView &pane = openPane();
+    StylesView &pane = openPane();
     StyleList *formats = pane.formatList();
     QStringList expected;
     for (const StyleList::Entry &entry : formats->entries())

@@ -34,7 +34,7 @@ class CheckShownWordsTest(unittest.TestCase):
                                            '    "or command.");',
         }
         for word, line in shown.items():
-            status, output = check({"TalmoraMac/Page/Page.cpp": line + "\n"})
+            status, output = check({"TalmoraDesktop/Page/Page.cpp": line + "\n"})
             self.assertEqual(status, 1, word)
             self.assertIn(f'Page/Page.cpp:1: "{word}"', output)
 
@@ -52,7 +52,7 @@ class CheckShownWordsTest(unittest.TestCase):
                                      'Q_LOGGING_CATEGORY(lc, "com.kelvanor.talmora.mac.Keychain")\n'
                                      'void f() { qWarning("Keychain write failed on macOS"); }\n'
                                      'void g() { qCWarning(lc) << "Fn key" << u"Mac"_s; }\n',
-            "TalmoraMac/Page/Page.cpp": 'widget->setObjectName(u"mac.settings.MacModel"_s);\n'
+            "TalmoraDesktop/Page/Page.cpp": 'widget->setObjectName(u"mac.settings.AppModel"_s);\n'
                                         'const char *key = "mac.insertionExplained";\n'
                                         'label->setText(u"Right Ctrl shortcut in other apps"_s);\n'
                                         'label->setText(u"the machine\'s keyring"_s);\n',

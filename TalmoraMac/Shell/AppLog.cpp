@@ -1,7 +1,0 @@
-#include "Shell/AppLog.h"
-
-namespace talmora {
-
-Q_LOGGING_CATEGORY(appLog, "com.kelvanor.talmora.mac.app")
-
-} // namespace talmora
