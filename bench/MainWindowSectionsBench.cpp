@@ -104,7 +104,8 @@ template <typename View> void showSection(benchmark::State &state, MainSection s
     const std::unique_ptr<MainWindow> window = fixture.makeWindow();
     bench::present(*window, image);
     // Each change comes from another section, so that the section is made afresh every time.
-    const MainSection other = section == MainSection::draft ? MainSection::history : MainSection::draft;
+    const MainSection other =
+        section == MainSection::draft ? MainSection::history : MainSection::draft;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.nav().setSection(other);

@@ -65,14 +65,14 @@ QList<TextSnippet> snippets()
 DictationWriting localWriting()
 {
     return DictationWriting{DictationProcessingMode::local,
-                               WritingMode::clean(),
-                               OutputShape::defaultShape(),
-                               PolishLevel::light,
-                               Casing::normal,
-                               PunctuationStyle::standard,
-                               SpokenLanguage::english(),
-                               TargetLanguage::asTranscribed,
-                               {}};
+                            WritingMode::clean(),
+                            OutputShape::defaultShape(),
+                            PolishLevel::light,
+                            Casing::normal,
+                            PunctuationStyle::standard,
+                            SpokenLanguage::english(),
+                            TargetLanguage::asTranscribed,
+                            {}};
 }
 
 void pipeline(benchmark::State &state)

@@ -119,9 +119,8 @@ public:
     {
         QProcessEnvironment environment = test::programEnvironment(root);
         // The operations' lines too: an operation while idle is told apart from idling.
-        environment.insert(u"QT_LOGGING_RULES"_s,
-                           u"com.kelvanor.talmora.app.info=true\n"
-                           "com.kelvanor.talmora.operations.info=true"_s);
+        environment.insert(u"QT_LOGGING_RULES"_s, u"com.kelvanor.talmora.app.info=true\n"
+                                                  "com.kelvanor.talmora.operations.info=true"_s);
         m_process.setProcessEnvironment(environment);
         QByteArray output;
         QEventLoop ready;

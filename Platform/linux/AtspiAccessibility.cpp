@@ -63,8 +63,7 @@ bool atspiBusReachable()
 {
     static const bool reachable = [] {
         const int started = atspi_init();
-        const bool connected =
-            started == 0 || (started == 1 && atspi_get_a11y_bus() != nullptr);
+        const bool connected = started == 0 || (started == 1 && atspi_get_a11y_bus() != nullptr);
         if (!connected)
             qCWarning(accessibilityLog, "the accessibility bus cannot be reached");
         return connected;
@@ -582,7 +581,7 @@ std::optional<Accessibility::Range> AtspiAccessibility::selectedRange(const Elem
 }
 
 std::optional<Accessibility::Range> AtspiAccessibility::selectedRangeIn(const Element &element,
-                                                                       const QString &value)
+                                                                        const QString &value)
 {
     AtspiAccessible *accessible = atspiOf(element);
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));

@@ -60,8 +60,7 @@ public:
 
     // A raw-value enumeration read through its fromRaw; an unknown value fails the read.
     template <typename Enum, typename FromRaw>
-        requires std::invocable<FromRaw, QStringView>
-    Enum raw(QLatin1StringView key, FromRaw fromRaw)
+    requires std::invocable<FromRaw, QStringView> Enum raw(QLatin1StringView key, FromRaw fromRaw)
     {
         const std::optional<Enum> value = fromRaw(string(key));
         if (!value) {
@@ -72,8 +71,8 @@ public:
     }
 
     template <typename Enum, typename FromRaw>
-        requires std::invocable<FromRaw, QStringView>
-    std::optional<Enum> optionalRaw(QLatin1StringView key, FromRaw fromRaw)
+    requires std::invocable<FromRaw, QStringView> std::optional<Enum>
+    optionalRaw(QLatin1StringView key, FromRaw fromRaw)
     {
         const std::optional<QString> text = optionalString(key);
         if (!text)
@@ -85,8 +84,7 @@ public:
     }
 
     // A nested record read through its fromJson(QJsonObject) -> std::optional<Record>.
-    template <typename Record>
-    Record record(QLatin1StringView key)
+    template <typename Record> Record record(QLatin1StringView key)
     {
         std::optional<Record> value = Record::fromJson(object(key));
         if (!value) {
@@ -97,8 +95,7 @@ public:
     }
 
     // An optional nested record: a missing key or null is absent; an undecodable record fails.
-    template <typename Record>
-    std::optional<Record> optionalRecord(QLatin1StringView key)
+    template <typename Record> std::optional<Record> optionalRecord(QLatin1StringView key)
     {
         const std::optional<QJsonObject> object = optionalObject(key);
         if (!object)

@@ -15,7 +15,12 @@ namespace talmora {
 class SqliteStatement
 {
 public:
-    enum class Step { row, done, error };
+    enum class Step
+    {
+        row,
+        done,
+        error
+    };
 
     Step step();
     // The column's text; absent when the column is NULL.

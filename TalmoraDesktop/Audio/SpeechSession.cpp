@@ -94,10 +94,9 @@ QString SpeechStartError::description() const
         reason);
 }
 
-SpeechSession::SpeechSession(bool cloud, SpokenLanguage language,
-                                   std::optional<QByteArray> device, ProxyClient *proxy,
-                                   std::shared_ptr<SharedStore> store, QString hint,
-                                   Environment environment, QUrl realtimeEndpoint, QObject *parent)
+SpeechSession::SpeechSession(bool cloud, SpokenLanguage language, std::optional<QByteArray> device,
+                             ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
+                             Environment environment, QUrl realtimeEndpoint, QObject *parent)
     : QObject(parent), m_cloud(cloud), m_language(std::move(language)), m_device(std::move(device)),
       m_proxy(proxy), m_store(std::move(store)), m_hint(std::move(hint)),
       m_environment(std::move(environment)), m_input(*m_environment.input),
@@ -237,7 +236,7 @@ QCoro::Task<std::expected<void, SpeechStartError>> SpeechSession::start()
 }
 
 std::shared_ptr<TranscriptionSession> SpeechSession::makeSession(SpeechEngine engine,
-                                                                    QUuid runEpoch)
+                                                                 QUuid runEpoch)
 {
     const QPointer<SpeechSession> self = this;
     EnginePartialHandler partial = [self, runEpoch](const QString &text) {
@@ -316,8 +315,8 @@ void SpeechSession::handlePartial(const QString &text, QUuid runEpoch)
 }
 
 QCoro::Task<> SpeechSession::connectEngine(QPointer<SpeechSession> self,
-                                              std::shared_ptr<TranscriptionSession> engine,
-                                              QUuid runEpoch, std::shared_ptr<Job> job)
+                                           std::shared_ptr<TranscriptionSession> engine,
+                                           QUuid runEpoch, std::shared_ptr<Job> job)
 {
     const JobEnd jobEnd{job};
     if (!self)
@@ -336,8 +335,8 @@ QCoro::Task<> SpeechSession::connectEngine(QPointer<SpeechSession> self,
 }
 
 QCoro::Task<> SpeechSession::tick(QPointer<SpeechSession> self,
-                                     std::shared_ptr<TranscriptionSession> engine, QUuid runEpoch,
-                                     std::shared_ptr<Job> job)
+                                  std::shared_ptr<TranscriptionSession> engine, QUuid runEpoch,
+                                  std::shared_ptr<Job> job)
 {
     const JobEnd jobEnd{job};
     while (!job->isCancelled() && self && self->m_epoch == runEpoch) {
@@ -376,7 +375,7 @@ void SpeechSession::finish()
 }
 
 QCoro::Task<> SpeechSession::awaitDeadline(QPointer<SpeechSession> self, QUuid runEpoch,
-                                              std::shared_ptr<Job> job)
+                                           std::shared_ptr<Job> job)
 {
     const JobEnd jobEnd{job};
     const bool reached = co_await self->m_environment.waitForFinishDeadline(job->token());
@@ -386,9 +385,9 @@ QCoro::Task<> SpeechSession::awaitDeadline(QPointer<SpeechSession> self, QUuid r
 }
 
 QCoro::Task<> SpeechSession::awaitFinish(QPointer<SpeechSession> self,
-                                            std::shared_ptr<TranscriptionSession> engine,
-                                            QUuid runEpoch, std::shared_ptr<Job> connecting,
-                                            std::shared_ptr<Job> job)
+                                         std::shared_ptr<TranscriptionSession> engine,
+                                         QUuid runEpoch, std::shared_ptr<Job> connecting,
+                                         std::shared_ptr<Job> job)
 {
     const JobEnd jobEnd{job};
     // A connection still in progress finishes first and, once attached, takes the kept preroll.
@@ -503,7 +502,7 @@ std::optional<qint64> SpeechSession::elapsedMs() const
 }
 
 QCoro::Task<> SpeechSession::reportAndCancel(QPointer<SpeechSession> self,
-                                                std::shared_ptr<TranscriptionSession> engine)
+                                             std::shared_ptr<TranscriptionSession> engine)
 {
     if (self)
         co_await self->reportUsage(engine);

@@ -130,9 +130,8 @@ public:
 
     // realtimeEndpoint is the online engine's socket address (empty: the provider's own).
     SpeechSession(bool cloud, SpokenLanguage language, std::optional<QByteArray> device,
-                     ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
-                     Environment environment, QUrl realtimeEndpoint = {},
-                     QObject *parent = nullptr);
+                  ProxyClient *proxy, std::shared_ptr<SharedStore> store, QString hint,
+                  Environment environment, QUrl realtimeEndpoint = {}, QObject *parent = nullptr);
     ~SpeechSession() override;
 
     QCoro::Task<std::expected<void, SpeechStartError>> start() override;

@@ -123,7 +123,7 @@ void BrandButton::setKind(Kind kind)
 }
 
 BrandButton::Look BrandButton::look(Kind kind, bool enabled, bool pressed,
-                                const Brand::Palette &palette)
+                                    const Brand::Palette &palette)
 {
     if (!enabled) {
         if (kind == Kind::quiet)
@@ -161,7 +161,7 @@ QSize BrandButton::sizeHint() const
 }
 
 BrandButton::Look BrandButton::paintFace(QPainter &painter, const QWidget &control, Kind kind,
-                                     bool pressed)
+                                         bool pressed)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const Look colours = look(kind, control.isEnabled(), pressed, Brand::palette());

@@ -30,8 +30,7 @@ void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(m_colour.value_or(Brand::palette().ink), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(m_colour.value_or(Brand::palette().ink), 2, Qt::SolidLine, Qt::RoundCap));
     // A 16-pixel arc in the middle, however large the widget is laid out.
     const QRectF arc(QRectF(rect()).center() - QPointF(7, 7), QSizeF(14, 14));
     painter.drawArc(arc, int(-m_angle * 16), 270 * 16);

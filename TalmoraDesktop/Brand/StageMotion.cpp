@@ -16,7 +16,7 @@ qreal springProgress(qreal progress)
     if (progress >= 1)
         return 1;
     return StageMotion::spring(progress *
-                              std::chrono::duration<double>(StageMotion::springDuration).count());
+                               std::chrono::duration<double>(StageMotion::springDuration).count());
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
-#include "ChoiceViews/OutputLanguageMenu.h"
-#include "ChoiceViews/ToneMenu.h"
 #include "ChoiceViews/ModelWatch.h"
+#include "ChoiceViews/OutputLanguageMenu.h"
 #include "ChoiceViews/PickerButton.h"
+#include "ChoiceViews/ToneMenu.h"
 #include "Model/AppModel.h"
 #include "Shared/SharedStore.h"
 
@@ -104,7 +104,7 @@ void DictationProcessingPicker::fillFormatMenu(QMenu &menu, AppModel &model)
     }
     menu.addSeparator();
     menu.addSection(Brand::literalAmpersands(u"preferences for "_s +
-                                                model.store()->shape(model.shapeID()).name));
+                                             model.store()->shape(model.shapeID()).name));
     QMenu *tones = menu.addMenu(Brand::literalAmpersands(ToneMenu::title(model)));
     tones->setObjectName(u"mac.tone"_s);
     ToneMenu::fill(*tones, model);

@@ -34,7 +34,7 @@ DictationRouteProblem::DictationRouteProblem(AppModel &model, bool destinationAw
     m_useAI->setObjectName(u"mac.route.useAI"_s);
     connect(m_useAI, &QAbstractButton::clicked, this, [this] { useAI(); });
     m_resolve = new BrandButton(Brand::literalAmpersands(u"account & privacy"_s),
-                              BrandButton::Kind::quiet, false, this);
+                                BrandButton::Kind::quiet, false, this);
     m_resolve->setObjectName(u"mac.route.resolve"_s);
     connect(m_resolve, &QAbstractButton::clicked, this, [this] { m_model.showAccountSettings(); });
     m_useLocal = new BrandButton(QString(), BrandButton::Kind::quiet, false, this);

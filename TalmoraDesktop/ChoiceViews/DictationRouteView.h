@@ -25,7 +25,8 @@ public:
     bool destinationAware() const { return m_destinationAware; }
     void setDestinationAware(bool destinationAware);
 
-    static constexpr QStringView onlineSpeechText{u"Speech: OpenAI · audio uploaded · network wait"};
+    static constexpr QStringView onlineSpeechText{
+        u"Speech: OpenAI · audio uploaded · network wait"};
     static constexpr QStringView localSpeechText{u"Speech: on this computer · no network wait"};
     static constexpr QStringView aiWaitText{u"AI rewrite · adds network wait"};
     static constexpr QStringView localWaitText{u"local cleanup · no AI rewrite wait"};

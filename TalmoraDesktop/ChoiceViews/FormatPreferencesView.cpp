@@ -5,8 +5,8 @@
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/ChoiceTexts.h"
-#include "ChoiceViews/ToneMenu.h"
 #include "ChoiceViews/ModelWatch.h"
+#include "ChoiceViews/ToneMenu.h"
 #include "Model/AppModel.h"
 #include "Shared/SharedStore.h"
 

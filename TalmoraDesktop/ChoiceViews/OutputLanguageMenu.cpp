@@ -30,8 +30,7 @@ void addFormatSection(QMenu &menu, AppModel &model)
 {
     SharedStore &store = *model.store();
     const QString formatID = model.shapeID();
-    menu.addSection(
-        Brand::literalAmpersands(u"output language · "_s + store.shape(formatID).name));
+    menu.addSection(Brand::literalAmpersands(u"output language · "_s + store.shape(formatID).name));
     const bool overridden = store.formatPreferences(formatID).outputLanguageOverride.has_value();
     QAction *useDefault = checkRow(
         menu, u"use default · "_s + ChoiceTexts::outputLanguageTitle(store.defaultOutputLanguage()),

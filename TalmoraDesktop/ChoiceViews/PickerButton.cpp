@@ -35,8 +35,7 @@ QRectF PickerButton::chevronRect() const
 
 QSize PickerButton::sizeHint() const
 {
-    return PickerFace::size(fontMetrics(),
-                            fontMetrics().size(Qt::TextHideMnemonic, text()).width(),
+    return PickerFace::size(fontMetrics(), fontMetrics().size(Qt::TextHideMnemonic, text()).width(),
                             !m_symbol.isEmpty());
 }
 

@@ -50,7 +50,8 @@ void ToneMenu::fill(QMenu &menu, AppModel &model)
             into = more;
         }
         const bool chosen = tone.id == model.styleID();
-        QAction *row = into->addAction(Brand::literalAmpersands(ChoiceTexts::toneName(model, tone.id)));
+        QAction *row =
+            into->addAction(Brand::literalAmpersands(ChoiceTexts::toneName(model, tone.id)));
         row->setCheckable(true);
         row->setChecked(chosen);
         if (!chosen)

@@ -103,9 +103,7 @@ std::shared_ptr<DictationGesture::Clock> DictationGesture::Clock::system()
     return std::make_shared<SystemClock>();
 }
 
-DictationGesture::DictationGesture(std::shared_ptr<Clock> clock) : m_clock(std::move(clock))
-{
-}
+DictationGesture::DictationGesture(std::shared_ptr<Clock> clock) : m_clock(std::move(clock)) {}
 
 DictationGesture::~DictationGesture() = default;
 
@@ -126,7 +124,7 @@ void DictationGesture::reset()
 }
 
 std::vector<Intent> DictationGesture::transition(bool isDown, bool canBeginHold, bool canToggle,
-                                                    double now, State &state)
+                                                 double now, State &state)
 {
     Phase &phase = state.phase;
     switch (phase.kind) {
@@ -154,7 +152,7 @@ std::vector<Intent> DictationGesture::transition(bool isDown, bool canBeginHold,
 }
 
 std::vector<Intent> DictationGesture::tick(bool canBeginHold, bool canToggle, double now,
-                                              State &state)
+                                           State &state)
 {
     Phase &phase = state.phase;
     if (!phase.hasDeadline() || now < phase.deadline)

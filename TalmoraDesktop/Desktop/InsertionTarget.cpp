@@ -277,8 +277,8 @@ std::optional<Accessibility::FieldState> InsertionTarget::checkedField() const
     // Still the element the capture found outside any password field: only its own role can
     // have turned it into one since.
     Accessibility::FieldState field = ax().fieldState(element);
-    if (field.secure || field.enabled == false || field.editable == false ||
-        field.value != value || field.selection != range)
+    if (field.secure || field.enabled == false || field.editable == false || field.value != value ||
+        field.selection != range)
         return std::nullopt;
     return field;
 }
@@ -419,8 +419,7 @@ QCoro::Task<InsertResult> InsertionTarget::run(std::shared_ptr<InsertionTarget> 
     target->logInsertionStage(QStringLiteral("foreground"), start);
     start = now();
 
-    const auto checked =
-        target->method != Method::blind ? target->checkedField() : std::nullopt;
+    const auto checked = target->method != Method::blind ? target->checkedField() : std::nullopt;
     target->logInsertionStage(QStringLiteral("target_check"), start);
     if (beforeText) {
         start = now();
@@ -568,8 +567,7 @@ QCoro::Task<InsertResult> InsertionTarget::pasteInsert(QString text,
     }
     field->logInsertionStage(QStringLiteral("paste_confirmation"), start);
     settleLease(pasted, false, lease, *field);
-    co_return std::unexpected(
-        InsertError(OperationError{OperationError::Kind::uncertain, {}}));
+    co_return std::unexpected(InsertError(OperationError{OperationError::Kind::uncertain, {}}));
 }
 
 void InsertionTarget::settleLease(bool pasted, bool confirmed,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Accessibility.h"
-#include "Desktop/InsertionFailure.h"
 #include "Desktop/InsertionDestination.h"
+#include "Desktop/InsertionFailure.h"
 #include "Workspace.h"
 
 #include <QSet>

@@ -220,8 +220,8 @@ QString Shortcuts::displayText(quint64 modifiers, const QString &character)
     return (modifierCaps(modifiers) << character).join(u'+');
 }
 
-Shortcuts::Shortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys,
-                           KeyMonitor &keyMonitor, QObject *parent)
+Shortcuts::Shortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys, KeyMonitor &keyMonitor,
+                     QObject *parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_hotKeys(hotKeys), m_keyMonitor(keyMonitor)
 {
     load();

@@ -89,7 +89,7 @@ public:
 
     // Loads, migrates and stores the bindings; registers nothing yet.
     Shortcuts(std::shared_ptr<Defaults> defaults, HotKeys &hotKeys, KeyMonitor &keyMonitor,
-                 QObject *parent = nullptr);
+              QObject *parent = nullptr);
     ~Shortcuts() override;
 
     // The suite the bindings are stored in.

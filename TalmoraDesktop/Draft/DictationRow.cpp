@@ -1,7 +1,7 @@
 #include "Draft/DictationRow.h"
 
-#include "Brand/Elapsed.h"
 #include "Brand/Brand.h"
+#include "Brand/Elapsed.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "Brand/WaveBars.h"

@@ -361,8 +361,7 @@ void DraftEditor::layoutLayers()
     m_hint->setGeometry(box.adjusted(15 - hintButtonShift, 16, -15, -footerHeight));
     m_live->setGeometry(box.adjusted(1, 1, -1, -1));
     // Cut to the box's rounded shape, so that its fill and scroll bar keep the box's corners.
-    m_live->setMask(
-        QRegion(Brand::cardShape(QRectF(m_live->rect())).toFillPolygon().toPolygon()));
+    m_live->setMask(QRegion(Brand::cardShape(QRectF(m_live->rect())).toFillPolygon().toPolygon()));
     placeFooter();
 }
 

@@ -4,8 +4,7 @@
 
 namespace talmora {
 
-DraftEnvironment DraftEnvironment::live(const Shortcuts *shortcuts,
-                                        OperationControls *operations)
+DraftEnvironment DraftEnvironment::live(const Shortcuts *shortcuts, OperationControls *operations)
 {
     return {shortcuts, operations, false, &Accessibility::shared()};
 }

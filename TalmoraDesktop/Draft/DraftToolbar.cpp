@@ -20,7 +20,7 @@ namespace {
 using Readiness = AppModel::RewriteReadiness;
 
 BrandButton *toolButton(const QString &title, BrandButton::Kind kind, const QString &name,
-                      const QString &help, QWidget *parent)
+                        const QString &help, QWidget *parent)
 {
     auto *button = new BrandButton(title, kind, false, parent);
     button->setObjectName(name);

@@ -1,8 +1,8 @@
 #include "Draft/DraftView.h"
 
 #include "Accessibility.h"
-#include "Brand/ClampedText.h"
 #include "Brand/Brand.h"
+#include "Brand/ClampedText.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/DictationProcessingPicker.h"
@@ -186,7 +186,8 @@ QWidget *DraftView::makeOriginalRow()
     texts->addWidget(m_originalText);
     row->addLayout(texts, 1);
     row->addSpacing(8);
-    auto *restore = new BrandButton(u"restore original"_s, BrandButton::Kind::quiet, false, rowWidget);
+    auto *restore =
+        new BrandButton(u"restore original"_s, BrandButton::Kind::quiet, false, rowWidget);
     restore->setObjectName(u"mac.restore"_s);
     restore->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(restore, &QAbstractButton::clicked, this, [this] { m_model.restoreUndoDraft(); });
@@ -248,8 +249,8 @@ void DraftView::refresh()
     m_optionsButton->setAccessibleName(
         m_showMore ? u"hide writing options"_s : u"writing options, "_s + m_model.writingSummary());
     m_optionsButton->setToolTip(Brand::exactText(u"tone, capitals and punctuation for "_s +
-                                                    m_model.store()->shape(m_model.shapeID()).name +
-                                                    u". each format remembers its own."_s));
+                                                 m_model.store()->shape(m_model.shapeID()).name +
+                                                 u". each format remembers its own."_s));
     m_optionsButton->setEnabled(!busy && !capturing);
     m_optionsPanel->setEnabled(!busy && !capturing);
 

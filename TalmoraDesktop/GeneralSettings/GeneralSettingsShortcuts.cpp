@@ -73,8 +73,8 @@ void GeneralSettingsView::buildShortcuts(QVBoxLayout *page)
     page->addWidget(section);
     m_moreSections.append(section);
 
-    for (const auto signal : {&Shortcuts::bindingsChanged, &Shortcuts::recordingChanged,
-                              &Shortcuts::problemChanged})
+    for (const auto signal :
+         {&Shortcuts::bindingsChanged, &Shortcuts::recordingChanged, &Shortcuts::problemChanged})
         connect(&m_shortcuts, signal, this, &GeneralSettingsView::showShortcuts);
     showShortcuts();
 }

@@ -206,8 +206,7 @@ void GeneralSettingsView::buildPermissions(QVBoxLayout *page)
     section->setFooter(u"talmora never presses return or sends anything. when it has to paste, "
                        u"your clipboard is put back."_s);
     page->addWidget(section);
-    connect(&m_shortcuts, &Shortcuts::bindingsChanged, this,
-            &GeneralSettingsView::showPermissions);
+    connect(&m_shortcuts, &Shortcuts::bindingsChanged, this, &GeneralSettingsView::showPermissions);
     connect(m_microphone, &MicrophoneTest::problemChanged, this,
             &GeneralSettingsView::showPermissions);
 }

@@ -118,8 +118,8 @@ QWidget *AccountBlock::makeSyncLine()
     auto *row = new QHBoxLayout(m_syncLine);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *symbol = new SymbolView(u"exclamationmark.circle"_s, 12,
-                                  Brand::palette().secondaryText, m_syncLine);
+    auto *symbol =
+        new SymbolView(u"exclamationmark.circle"_s, 12, Brand::palette().secondaryText, m_syncLine);
     symbol->setFixedWidth(18);
     row->addWidget(symbol, 0, Qt::AlignTop);
     m_syncText = new QLabel(m_syncLine);

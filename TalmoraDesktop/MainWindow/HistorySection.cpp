@@ -51,7 +51,8 @@ QPalette secondaryPalette(QPalette palette)
 
 } // namespace
 
-HistorySection::HistorySection(AppModel &model, Navigation &nav, const QString &search, QWidget *parent)
+HistorySection::HistorySection(AppModel &model, Navigation &nav, const QString &search,
+                               QWidget *parent)
     : QWidget(parent), m_model(model), m_nav(nav), m_search(search)
 {
     setObjectName(u"mac.history"_s);

@@ -33,7 +33,8 @@ public:
         "the latest 200 drafts, synced with your account."};
     static constexpr QLatin1StringView signedOutCaption{"the latest 200 drafts on this computer."};
 
-    HistorySection(AppModel &model, Navigation &nav, const QString &search, QWidget *parent = nullptr);
+    HistorySection(AppModel &model, Navigation &nav, const QString &search,
+                   QWidget *parent = nullptr);
 
     QString search() const { return m_search; }
     // The entries that match the search, in order.

@@ -36,9 +36,7 @@ namespace {
 class Filled : public QWidget
 {
 public:
-    Filled(QColor Brand::Palette::*colour, QWidget *parent) : QWidget(parent), m_colour(colour)
-    {
-    }
+    Filled(QColor Brand::Palette::*colour, QWidget *parent) : QWidget(parent), m_colour(colour) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,8 +51,8 @@ private:
 } // namespace
 
 MainRootView::MainRootView(AppModel &model, Navigation &nav,
-                         std::function<void(SettingsTab)> openSettings,
-                         DraftEnvironment draftEnvironment, QWidget *parent)
+                           std::function<void(SettingsTab)> openSettings,
+                           DraftEnvironment draftEnvironment, QWidget *parent)
     : QWidget(parent), m_model(model), m_nav(nav), m_openSettings(std::move(openSettings)),
       m_draftEnvironment(draftEnvironment)
 {

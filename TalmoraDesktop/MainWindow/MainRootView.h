@@ -43,7 +43,7 @@ public:
     static constexpr QLatin1StringView deleteHistoryButton{"delete history"};
 
     MainRootView(AppModel &model, Navigation &nav, std::function<void(SettingsTab)> openSettings,
-                DraftEnvironment draftEnvironment, QWidget *parent = nullptr);
+                 DraftEnvironment draftEnvironment, QWidget *parent = nullptr);
     ~MainRootView() override;
 
     AppModel &model() const { return m_model; }

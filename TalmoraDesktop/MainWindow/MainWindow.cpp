@@ -13,7 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talmora {
 
-MainWindow::MainWindow(AppModel &model, Navigation &nav, std::function<void(SettingsTab)> openSettings,
+MainWindow::MainWindow(AppModel &model, Navigation &nav,
+                       std::function<void(SettingsTab)> openSettings,
                        DraftEnvironment draftEnvironment, QWidget *parent)
     : QWidget(parent, Qt::Window), m_model(model)
 {

@@ -85,7 +85,8 @@ void StatusBanner::refresh()
         m_text->setText(*message);
     m_motion->stop();
     m_motion->disconnect(this);
-    if (ReducedMotion::keepsStill(m_reduceMotion) || !window()->isVisible() || (!shown && !wasShown)) {
+    if (ReducedMotion::keepsStill(m_reduceMotion) || !window()->isVisible() ||
+        (!shown && !wasShown)) {
         settle(shown);
         return;
     }

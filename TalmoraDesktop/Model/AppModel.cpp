@@ -6,8 +6,8 @@
 #include "Desktop/Feedback.h"
 #include "Meeting/MeetingSession.h"
 #include "Meter/LevelMeter.h"
-#include "Model/LiveMeetingSession.h"
 #include "Model/AppModelKeys.h"
+#include "Model/LiveMeetingSession.h"
 #include "Model/OperationController.h"
 #include "Service/ProxyClient.h"
 #include "Shared/SharedStore.h"
@@ -49,7 +49,7 @@ AppModel::AppModel(QObject *parent) : AppModel(Environment::live(), parent) {}
 AppModel::AppModel(Environment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)), m_meter(new LevelMeter(this)),
       m_feedback(std::make_unique<Feedback>(m_environment.sounds ? *m_environment.sounds
-                                                                    : Sounds::shared()))
+                                                                 : Sounds::shared()))
 {
     if (m_environment.session) {
         m_httpSession = m_environment.session;

@@ -2,9 +2,9 @@
 
 #include "Audio/CaptureError.h"
 #include "Meeting/AppModelMeeting.h"
-#include "Model/DictationWriting.h"
 #include "Model/AppModelKeys.h"
 #include "Model/AppModelSupport.h"
+#include "Model/DictationWriting.h"
 #include "Model/OperationKind.h"
 #include "Model/OperationRequest.h"
 #include "Model/Operations.h"
@@ -497,7 +497,7 @@ public:
     // The rewrite through the service client of the current session, with an image only for
     // screenshot replies; empty when signed out.
     OperationRequest::Transform serviceTransform(const std::optional<QByteArray> &jpeg,
-                                                    OperationKind kind);
+                                                 OperationKind kind);
     std::optional<QString> meetingNotesProblem() const;
     // The rewrite the meeting session writes notes with; it ends with a cancellation when
     // the account, consent or permissions change around its request, and a stop request
@@ -734,23 +734,22 @@ private:
     void recordDictationRoute(bool command, const DictationWriting &writing, bool targetWanted,
                               const std::optional<RunningApplication> &front, bool appHasChoices);
     OperationRequest dictationRequest(bool command, const DictationWriting &writing,
-                                         const std::optional<QString> &instructions,
-                                         bool targetWanted);
+                                      const std::optional<QString> &instructions,
+                                      bool targetWanted);
 
     // Transform steps.
     void prepareLastInsertion();
     void cancelTransformOperation();
-    OperationRequest transformRequest(TransformAction action,
-                                         const QString &actionInstruction,
-                                         const std::optional<QString> &formatID);
+    OperationRequest transformRequest(TransformAction action, const QString &actionInstruction,
+                                      const std::optional<QString> &formatID);
     // A request on the field: the model's entries and snippets, its writing choices now.
     OperationRequest fieldRequest(OperationKind kind, const QString &source,
-                                     const std::shared_ptr<InsertionDestination> &target, bool external,
-                                     bool automaticallyInsert) const;
+                                  const std::shared_ptr<InsertionDestination> &target,
+                                  bool external, bool automaticallyInsert) const;
     WritingSnapshot currentSnapshot() const;
     void setTransformStatus(std::optional<QString> text);
     OperationRequest::Transform screenshotRewrite(const QByteArray &image, ReplyIntent intent,
-                                                     const std::optional<QString> &gist);
+                                                  const std::optional<QString> &gist);
 
     void cancelOperation(bool quiet);
     bool operationsAtRest() const;

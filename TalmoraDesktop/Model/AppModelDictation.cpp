@@ -63,8 +63,7 @@ void AppModel::startDictation(bool command)
     const std::optional<DictationWriting::SavedChoices> saved = savedWritingChoices(bundleID);
     DictationWriting writing = previous;
     if (saved) {
-        writing =
-            DictationWriting::resolve(*saved, previous, m_store->modes(), m_store->shapes());
+        writing = DictationWriting::resolve(*saved, previous, m_store->modes(), m_store->shapes());
         applyWritingChoices(writing);
     }
 
@@ -161,8 +160,8 @@ std::shared_ptr<SpeechSource> AppModel::makeSpeechSource(std::optional<QByteArra
     if (m_environment.makeSpeech)
         return m_environment.makeSpeech(settings);
     return std::make_shared<SpeechSession>(settings.cloud, settings.language, settings.device,
-                                              settings.client, m_store, settings.hint,
-                                              SpeechSession::live());
+                                           settings.client, m_store, settings.hint,
+                                           SpeechSession::live());
 }
 
 void AppModel::recordDictationRoute(bool command, const DictationWriting &writing,
@@ -189,8 +188,8 @@ void AppModel::recordDictationRoute(bool command, const DictationWriting &writin
 }
 
 OperationRequest AppModel::dictationRequest(bool command, const DictationWriting &writing,
-                                               const std::optional<QString> &instructions,
-                                               bool targetWanted)
+                                            const std::optional<QString> &instructions,
+                                            bool targetWanted)
 {
     const OperationKind kind = command ? OperationKind::command : OperationKind::dictation;
     QString source;

@@ -60,13 +60,13 @@ OperationRequest AppModel::draftInsertionRequest()
     request.external = true;
     // Asked for in so many words: inserted whatever the automatic-insertion setting says.
     request.automaticallyInsert = true;
-    request.writing = WritingSnapshot{m_styleID,
-                                         m_shapeID,
-                                         m_polish.toRaw(),
-                                         m_casing.toRaw(),
-                                         m_punctuation == PunctuationStyle::minimal ? u"minimal"_s
-                                                                                    : u"standard"_s,
-                                         std::nullopt};
+    request.writing =
+        WritingSnapshot{m_styleID,
+                        m_shapeID,
+                        m_polish.toRaw(),
+                        m_casing.toRaw(),
+                        m_punctuation == PunctuationStyle::minimal ? u"minimal"_s : u"standard"_s,
+                        std::nullopt};
     request.transform = serviceTransform(std::nullopt, OperationKind::dictation);
     request.isValid = requestValidity(std::nullopt, false, OperationKind::dictation);
     return request;

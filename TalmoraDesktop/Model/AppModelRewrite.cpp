@@ -116,7 +116,7 @@ std::function<bool()> AppModel::requestValidity(const std::optional<QString> &in
 }
 
 OperationRequest::Transform AppModel::serviceTransform(const std::optional<QByteArray> &jpeg,
-                                                          OperationKind kind)
+                                                       OperationKind kind)
 {
     std::optional<TransformClient> client = transformClient();
     if (!client)

@@ -87,23 +87,22 @@ void AppModel::switchScreenshotConsent(bool allowed)
     Q_EMIT changed();
 }
 
-OperationRequest::Transform AppModel::screenshotRewrite(const QByteArray &image,
-                                                           ReplyIntent intent,
-                                                           const std::optional<QString> &gist)
+OperationRequest::Transform AppModel::screenshotRewrite(const QByteArray &image, ReplyIntent intent,
+                                                        const std::optional<QString> &gist)
 {
     std::optional<TransformClient> client = transformClient();
     if (!client)
         return {};
     ScreenshotReplyRequest::Builder build = m_environment.screenshotReplyRequest
-                                                   ? m_environment.screenshotReplyRequest
-                                                   : coreReplyRequest;
+                                                ? m_environment.screenshotReplyRequest
+                                                : coreReplyRequest;
     return [build = std::move(build), client = std::move(*client), image, intent, gist,
             language = m_spokenLanguage](QString, QString instructions,
                                          std::optional<QString> context) {
         return draftReply(build,
                           ScreenshotReplyRequest::Input{image, intent, gist, language, true,
-                                                           std::move(instructions),
-                                                           std::move(context)},
+                                                        std::move(instructions),
+                                                        std::move(context)},
                           client);
     };
 }

@@ -2,8 +2,8 @@
 // action as an operation, applying its result, and re-inserting the last result.
 #include "Model/AppModel.h"
 
-#include "Desktop/InsertionTarget.h"
 #include "Desktop/InsertionDestination.h"
+#include "Desktop/InsertionTarget.h"
 #include "Model/AppModelTexts.h"
 #include "Model/OperationResult.h"
 #include "Shared/SharedStore.h"
@@ -213,12 +213,11 @@ void AppModel::runTransform(TransformAction action, std::optional<TargetLanguage
 }
 
 OperationRequest AppModel::transformRequest(TransformAction action,
-                                               const QString &actionInstruction,
-                                               const std::optional<QString> &formatID)
+                                            const QString &actionInstruction,
+                                            const std::optional<QString> &formatID)
 {
-    OperationRequest request =
-        fieldRequest(OperationKind::transform, m_transformSource, m_preparedTarget,
-                     m_preparedTarget != nullptr, false);
+    OperationRequest request = fieldRequest(OperationKind::transform, m_transformSource,
+                                            m_preparedTarget, m_preparedTarget != nullptr, false);
     QString leading = TransformAction::preservationRule();
     if (action == TransformAction::writingChoices) {
         const QString format = formatID.value_or(m_shapeID);
@@ -228,11 +227,11 @@ OperationRequest AppModel::transformRequest(TransformAction action,
             preferences.outputLanguageOverride.value_or(m_store->defaultOutputLanguage()),
             m_store->shape(format), m_polish, preferences.casing, preferences.punctuation);
         request.writing = WritingSnapshot{preferences.toneID,
-                                             format,
-                                             m_polish.toRaw(),
-                                             preferences.casing.toRaw(),
-                                             punctuationText(preferences.punctuation),
-                                             std::nullopt};
+                                          format,
+                                          m_polish.toRaw(),
+                                          preferences.casing.toRaw(),
+                                          punctuationText(preferences.punctuation),
+                                          std::nullopt};
     }
     request.instructions = PromptBuilder::transform(actionInstruction, leading);
     request.transform = serviceTransform(std::nullopt, OperationKind::transform);
@@ -241,8 +240,8 @@ OperationRequest AppModel::transformRequest(TransformAction action,
 }
 
 OperationRequest AppModel::fieldRequest(OperationKind kind, const QString &source,
-                                           const std::shared_ptr<InsertionDestination> &target,
-                                           bool external, bool automaticallyInsert) const
+                                        const std::shared_ptr<InsertionDestination> &target,
+                                        bool external, bool automaticallyInsert) const
 {
     OperationRequest request;
     request.kind = kind;
@@ -328,8 +327,7 @@ void AppModel::startCommand()
         reportProblem(m_insertionProblem.value_or(u"click a text field first."_s));
         return;
     }
-    OperationRequest request =
-        fieldRequest(OperationKind::transform, text, m_target, true, true);
+    OperationRequest request = fieldRequest(OperationKind::transform, text, m_target, true, true);
     request.transform = serviceTransform(std::nullopt, OperationKind::transform);
     request.isValid = requestValidity(std::nullopt, false, OperationKind::transform);
     m_environment.operations->startProcessing(std::move(request));

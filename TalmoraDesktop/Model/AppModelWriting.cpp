@@ -234,8 +234,7 @@ DictationWriting AppModel::frontmostAppWriting()
         savedWritingChoices(frontBundleID());
     if (!saved)
         return currentWriting();
-    return DictationWriting::resolve(*saved, currentWriting(), m_store->modes(),
-                                        m_store->shapes());
+    return DictationWriting::resolve(*saved, currentWriting(), m_store->modes(), m_store->shapes());
 }
 
 void AppModel::saveWritingChoicesForApp()

@@ -22,10 +22,9 @@ std::optional<QString> savedValue(const DictationWriting::SavedChoices &saved,
 
 } // namespace
 
-DictationWriting DictationWriting::resolve(const SavedChoices &saved,
-                                                 const DictationWriting &base,
-                                                 const QList<WritingMode> &tones,
-                                                 const QList<OutputShape> &formats)
+DictationWriting DictationWriting::resolve(const SavedChoices &saved, const DictationWriting &base,
+                                           const QList<WritingMode> &tones,
+                                           const QList<OutputShape> &formats)
 {
     DictationWriting writing = base;
     writing.unavailableChoices.clear();

@@ -49,8 +49,8 @@ struct DictationWriting
     // tone, format or language values are named in unavailableChoices; unknown polish, casing
     // or punctuation values are dropped.
     static DictationWriting resolve(const SavedChoices &saved, const DictationWriting &base,
-                                       const QList<WritingMode> &tones,
-                                       const QList<OutputShape> &formats);
+                                    const QList<WritingMode> &tones,
+                                    const QList<OutputShape> &formats);
 
     DictationRoute route() const;
     // Why a dictation with these choices must not run: unavailable saved choices, else the

@@ -40,9 +40,7 @@ MeetingSession::Environment LiveMeetingSession::environment(AppModel &model)
     const QPointer<AppModel> owner(&model);
     MeetingSession::Environment live;
     live.accountData = &model.store()->accountData();
-    live.language = [owner] {
-        return owner ? owner->spokenLanguage() : SpokenLanguage::english();
-    };
+    live.language = [owner] { return owner ? owner->spokenLanguage() : SpokenLanguage::english(); };
     live.microphone = [owner]() -> std::expected<std::optional<QByteArray>, QString> {
         if (!owner)
             return std::nullopt;
@@ -51,7 +49,7 @@ MeetingSession::Environment LiveMeetingSession::environment(AppModel &model)
     // The desktop asks no permission for the microphone.
     live.microphoneAccess = []() -> QCoro::Task<bool> { co_return true; };
     live.makeRecorder = [](MeetingRecording::UpdateHandler onUpdate,
-                                  MeetingRecording::EndHandler onEnded) {
+                           MeetingRecording::EndHandler onEnded) {
         return std::shared_ptr<MeetingRecording>(MeetingRecorder::make(
             MeetingRecorder::Environment::live(), std::move(onUpdate), std::move(onEnded)));
     };

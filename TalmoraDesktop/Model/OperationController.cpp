@@ -69,7 +69,7 @@ std::optional<QUuid> OperationController::begin(const OperationRequest &request)
 }
 
 std::optional<QUuid> OperationController::startListening(OperationRequest request,
-                                                            std::shared_ptr<SpeechSource> speech)
+                                                         std::shared_ptr<SpeechSource> speech)
 {
     const std::optional<QUuid> id = begin(request);
     if (!id)
@@ -97,7 +97,7 @@ std::optional<QUuid> OperationController::startListening(OperationRequest reques
 }
 
 QCoro::Task<> OperationController::startSpeech(std::shared_ptr<SpeechSource> speech, QUuid id,
-                                                  std::stop_token stop)
+                                               std::stop_token stop)
 {
     const QPointer<OperationController> self(this);
     const std::expected<void, SpeechStartError> started = co_await speech->start();
@@ -125,8 +125,8 @@ std::optional<QUuid> OperationController::startProcessing(OperationRequest reque
     if (!id)
         return std::nullopt;
     setState(OperationState::processingWith(request.kind == OperationKind::screenshotReply
-                                                   ? OperationState::draftingReply
-                                                   : OperationState::transforming));
+                                                ? OperationState::draftingReply
+                                                : OperationState::transforming));
     launch([this, source = request.source, id = *id](std::stop_token stop) {
         return run(source, std::nullopt, id, std::move(stop));
     });
@@ -151,7 +151,7 @@ void OperationController::handleLevel(float level, const QUuid &id)
 }
 
 void OperationController::handleFinish(const QString &text, const std::optional<QString> &notice,
-                                          const QUuid &id)
+                                       const QUuid &id)
 {
     if (!isCurrent(id, std::nullopt) || !m_speech)
         return;
@@ -304,8 +304,7 @@ QString OperationController::heardWords() const
 }
 
 OperationResult OperationController::makeResult(const QUuid &id, const QString &raw,
-                                                      const QString &text,
-                                                      const QString &message) const
+                                                const QString &text, const QString &message) const
 {
     const OperationRequest *request = m_request ? &*m_request : nullptr;
     OperationResult result;
@@ -320,8 +319,7 @@ OperationResult OperationController::makeResult(const QUuid &id, const QString &
     return result;
 }
 
-void OperationController::endInReview(const OperationResult &result,
-                                         std::optional<FeedbackCue> cue)
+void OperationController::endInReview(const OperationResult &result, std::optional<FeedbackCue> cue)
 {
     setResult(result);
     setState(OperationState::recoverable);

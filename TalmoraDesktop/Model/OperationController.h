@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desktop/InsertionDestination.h"
 #include "Desktop/FeedbackCue.h"
+#include "Desktop/InsertionDestination.h"
 #include "Model/OperationKind.h"
 #include "Model/OperationRequest.h"
 #include "Model/OperationResult.h"
@@ -120,10 +120,7 @@ public:
     std::optional<Result> currentResult() const override;
     void setHandlers(Handlers handlers) override;
     QUuid operationID() const override { return m_id; }
-    const std::optional<OperationRequest> &operationRequest() const override
-    {
-        return m_request;
-    }
+    const std::optional<OperationRequest> &operationRequest() const override { return m_request; }
     const std::optional<OperationResult> &operationResult() const override { return m_result; }
 
     // Subsystem "com.kelvanor.talmora.mac", category "operations": stage timings with the
@@ -150,8 +147,7 @@ private:
     void releaseLater(std::shared_ptr<SpeechSource> speech);
     bool isCurrent(const QUuid &id, std::optional<std::stop_token> cancellation);
 
-    QCoro::Task<> startSpeech(std::shared_ptr<SpeechSource> speech, QUuid id,
-                              std::stop_token stop);
+    QCoro::Task<> startSpeech(std::shared_ptr<SpeechSource> speech, QUuid id, std::stop_token stop);
     void handlePartial(const QString &text, const QUuid &id);
     void handleLevel(float level, const QUuid &id);
     void handleFinish(const QString &text, const std::optional<QString> &notice, const QUuid &id);
@@ -180,7 +176,7 @@ private:
     QString heardWords() const;
     // A result of the operation with the flags down and no receipt.
     OperationResult makeResult(const QUuid &id, const QString &raw, const QString &text,
-                                  const QString &message) const;
+                               const QString &message) const;
     // Publishes a result the operation ends on for review.
     void endInReview(const OperationResult &result, std::optional<FeedbackCue> cue);
 

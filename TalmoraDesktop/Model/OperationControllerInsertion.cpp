@@ -29,8 +29,7 @@ QCoro::Task<> awaitDurable(std::shared_ptr<PriorityLatch> durable)
 
 } // namespace
 
-OperationController::Keeping
-OperationController::keepWhileInserting(const OperationResult &result)
+OperationController::Keeping OperationController::keepWhileInserting(const OperationResult &result)
 {
     // The keeping starts now and runs on while the insertion asks its questions of the field;
     // the text goes in the moment the words are durable, ahead of the redraws queued meanwhile.
@@ -40,7 +39,7 @@ OperationController::keepWhileInserting(const OperationResult &result)
 }
 
 QCoro::Task<> OperationController::keep(OperationResult result,
-                                           std::shared_ptr<PriorityLatch> durable)
+                                        std::shared_ptr<PriorityLatch> durable)
 {
     const QPointer<OperationController> self(this);
     const Clock::time_point saveBegan = Clock::now();
@@ -140,7 +139,7 @@ void OperationController::undo(const QUuid &id)
 }
 
 QCoro::Task<> OperationController::undoInsertion(OperationResult result, QUuid id,
-                                                    std::stop_token stop)
+                                                 std::stop_token stop)
 {
     const QPointer<OperationController> self(this);
     const std::expected<void, InsertError> undone = co_await result.receipt->undo();

@@ -52,7 +52,7 @@ QString rewriteStatus(OperationKind kind)
 } // namespace
 
 QCoro::Task<> OperationController::run(QString words, std::optional<QString> notice, QUuid id,
-                                          std::stop_token stop)
+                                       std::stop_token stop)
 {
     const QPointer<OperationController> self(this);
     if (!isCurrent(id, stop) || !m_request)
@@ -122,21 +122,20 @@ QCoro::Task<> OperationController::run(QString words, std::optional<QString> not
     final.message = request.external ? request.targetProblem.value_or(QString(reviewText))
                                      : QString(savedInDraftText);
     if (isCurrent(id, stop))
-        endInReview(final,
-                    request.targetProblem ? FeedbackCue::failure : FeedbackCue::success);
+        endInReview(final, request.targetProblem ? FeedbackCue::failure : FeedbackCue::success);
 }
 
 QCoro::Task<std::optional<QString>> OperationController::rewrite(QString words,
-                                                                    PreparedText prepared,
-                                                                    OperationRequest request,
-                                                                    QUuid id, std::stop_token stop)
+                                                                 PreparedText prepared,
+                                                                 OperationRequest request, QUuid id,
+                                                                 std::stop_token stop)
 {
     const QPointer<OperationController> self(this);
     if (!request.transform) {
-        failRewrite(words, prepared,
-                    message(OperationError{OperationError::Kind::message,
-                                              QString(signInToRewriteText)}),
-                    id, stop);
+        failRewrite(
+            words, prepared,
+            message(OperationError{OperationError::Kind::message, QString(signInToRewriteText)}),
+            id, stop);
         co_return std::nullopt;
     }
 
@@ -178,10 +177,10 @@ QCoro::Task<std::optional<QString>> OperationController::rewrite(QString words,
     }
     logStage("finish_cleanup"_L1, finishBegan);
     if (finished->text.size() > maxReplyLength) {
-        failRewrite(words, prepared,
-                    message(OperationError{OperationError::Kind::message,
-                                              QString(tooLongToKeepText)}),
-                    id, stop);
+        failRewrite(
+            words, prepared,
+            message(OperationError{OperationError::Kind::message, QString(tooLongToKeepText)}), id,
+            stop);
         co_return std::nullopt;
     }
     if (!isCurrent(id, stop))
@@ -190,13 +189,12 @@ QCoro::Task<std::optional<QString>> OperationController::rewrite(QString words,
 }
 
 void OperationController::failRewrite(const QString &words, const PreparedText &prepared,
-                                         const QString &message, const QUuid &id,
-                                         const std::stop_token &stop)
+                                      const QString &message, const QUuid &id,
+                                      const std::stop_token &stop)
 {
     if (!isCurrent(id, stop))
         return;
-    OperationResult result =
-        makeResult(id, words, keptText(&*m_request, prepared.text), message);
+    OperationResult result = makeResult(id, words, keptText(&*m_request, prepared.text), message);
     result.retryTransform = true;
     endInReview(result, FeedbackCue::failure);
 }

@@ -41,8 +41,9 @@ private:
     Value m_value = draft;
 };
 
-inline constexpr std::array allSections{
-    MainSection(MainSection::draft), MainSection(MainSection::history), MainSection(MainSection::notes)};
+inline constexpr std::array allSections{MainSection(MainSection::draft),
+                                        MainSection(MainSection::history),
+                                        MainSection(MainSection::notes)};
 
 inline size_t qHash(MainSection section, size_t seed = 0)
 {

@@ -35,8 +35,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape =
-            Brand::cardShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const QPainterPath shape = Brand::cardShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         painter.fillPath(shape, m_theme.editor);
         painter.strokePath(shape, QPen(m_theme.rule, 1));
     }

@@ -101,9 +101,9 @@ QRect PaletteChip::detailRect(int width) const
     const QRect title = titleRect(width);
     if (!detailShown())
         return {title.left(), title.bottom() + 1, title.width(), 0};
-    const QRect bounds = QFontMetrics(detailFont())
-                             .boundingRect(QRect(0, 0, title.width(), 10000), Qt::TextWordWrap,
-                                           m_action.detail());
+    const QRect bounds =
+        QFontMetrics(detailFont())
+            .boundingRect(QRect(0, 0, title.width(), 10000), Qt::TextWordWrap, m_action.detail());
     return {title.left(), title.bottom() + 1 + lineSpacing, title.width(), bounds.height()};
 }
 

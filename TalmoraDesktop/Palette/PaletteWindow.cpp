@@ -14,10 +14,8 @@ namespace talmora {
 
 PaletteWindow::PaletteWindow(AppModel &model, TransformPalette::Environment environment,
                              bool reduceMotion, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      m_model(model),
-      m_environment(std::move(environment)),
-      m_reduceMotion(reduceMotion)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_model(model),
+      m_environment(std::move(environment)), m_reduceMotion(reduceMotion)
 {
     setObjectName(u"mac.transform.window"_s);
     setWindowTitle(u"rewrite"_s);

@@ -23,8 +23,8 @@ public:
     static constexpr QSize initialSize{740, 650};
     static constexpr QSize smallestSize{700, 640};
 
-    PaletteWindow(AppModel &model, TransformPalette::Environment environment,
-                  bool reduceMotion, QWidget *parent = nullptr);
+    PaletteWindow(AppModel &model, TransformPalette::Environment environment, bool reduceMotion,
+                  QWidget *parent = nullptr);
     ~PaletteWindow() override;
 
     // A fresh palette for the model's current transform session.

@@ -9,9 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace talmora {
 
 TransformPalette::TransformPalette(AppModel &model, Environment environment, QObject *parent)
-    : QObject(parent),
-      m_model(model),
-      m_environment(std::move(environment)),
+    : QObject(parent), m_model(model), m_environment(std::move(environment)),
       m_formatID(OutputShape::defaultID.toString())
 {
     for (auto signal :

@@ -41,8 +41,7 @@ void retitle(QAbstractButton &button, const QString &title, const QKeySequence &
         button.setText(title);
     if (button.shortcut() != keys)
         button.setShortcut(keys);
-    button.setToolTip(keys.isEmpty() ? QString()
-                                     : keys.toString(QKeySequence::NativeText));
+    button.setToolTip(keys.isEmpty() ? QString() : keys.toString(QKeySequence::NativeText));
 }
 
 QScrollArea *scrollArea(QWidget *content)
@@ -165,8 +164,8 @@ PaletteCard *TransformPaletteView::makeSourceCard()
     line->setSpacing(6);
     m_sourceSymbol = new QLabel;
     m_sourceSymbol->setFixedSize(14, 14);
-    m_sourceTitle = toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink),
-                          Tone::ink);
+    m_sourceTitle =
+        toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink), Tone::ink);
     m_sourceCount = toned(
         PaletteKit::label({}, TypeScale::monospaced(TypeScale::caption), Tone::muted), Tone::muted);
     line->addWidget(m_sourceSymbol);
@@ -211,21 +210,20 @@ QWidget *TransformPaletteView::makeFormatOptions()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
     auto *picker = new QHBoxLayout;
-    picker->addWidget(toned(PaletteKit::label(u"turn into"_s, PaletteKit::font(13), Tone::ink),
-                            Tone::ink));
+    picker->addWidget(
+        toned(PaletteKit::label(u"turn into"_s, PaletteKit::font(13), Tone::ink), Tone::ink));
     m_format = new BrandComboBox;
     m_format->setObjectName(u"mac.transform.format"_s);
     m_format->setAccessibleName(u"turn into"_s);
     AppModel &model = m_palette.model();
     for (const OutputShape &shape : model.builtInFormats() + model.formatChoices())
         m_format->addItem(shape.name, shape.id);
-    connect(m_format, &QComboBox::activated, &m_palette, [this](int index) {
-        m_palette.setFormatID(m_format->itemData(index).toString());
-    });
+    connect(m_format, &QComboBox::activated, &m_palette,
+            [this](int index) { m_palette.setFormatID(m_format->itemData(index).toString()); });
     picker->addWidget(m_format, 1);
     stack->addLayout(picker);
-    m_formatSummary = toned(PaletteKit::label({}, PaletteKit::font(11), Tone::muted, true),
-                            Tone::muted);
+    m_formatSummary =
+        toned(PaletteKit::label({}, PaletteKit::font(11), Tone::muted, true), Tone::muted);
     m_formatSummary->setObjectName(u"mac.transform.formatSummary"_s);
     stack->addWidget(m_formatSummary);
     stack->addWidget(toned(
@@ -241,8 +239,8 @@ QWidget *TransformPaletteView::makeLanguageOptions()
     m_languageOptions = new QWidget;
     auto *picker = new QHBoxLayout(m_languageOptions);
     picker->setContentsMargins(0, 0, 0, 0);
-    picker->addWidget(toned(
-        PaletteKit::label(u"translate to"_s, PaletteKit::font(13), Tone::ink), Tone::ink));
+    picker->addWidget(
+        toned(PaletteKit::label(u"translate to"_s, PaletteKit::font(13), Tone::ink), Tone::ink));
     m_language = new BrandComboBox;
     m_language->setObjectName(u"mac.transform.language"_s);
     m_language->setAccessibleName(u"translate to"_s);
@@ -266,8 +264,8 @@ PaletteCard *TransformPaletteView::makeResultCard()
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(10);
     auto *header = new QHBoxLayout;
-    m_resultTitle = toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink),
-                          Tone::ink);
+    m_resultTitle =
+        toned(PaletteKit::label({}, PaletteKit::font(12, QFont::DemiBold), Tone::ink), Tone::ink);
     m_resultCount = toned(
         PaletteKit::label({}, TypeScale::monospaced(TypeScale::caption), Tone::muted), Tone::muted);
     header->addWidget(m_resultTitle);
@@ -337,8 +335,7 @@ QWidget *TransformPaletteView::makeFooter()
         makeButton(u"mac.transform.account"_s, Brand::literalAmpersands(accountTitle),
                    BrandButton::Kind::quiet);
     account->setAccessibleName(accountTitle);
-    connect(account, &QAbstractButton::clicked, &m_palette,
-            &TransformPalette::openAccountSettings);
+    connect(account, &QAbstractButton::clicked, &m_palette, &TransformPalette::openAccountSettings);
     problemLine->addWidget(account);
     problemLine->addStretch(1);
     stack->addWidget(m_problemRow);
@@ -349,7 +346,7 @@ QWidget *TransformPaletteView::makeFooter()
 }
 
 BrandButton *TransformPaletteView::makeButton(const QString &name, const QString &title,
-                                            BrandButton::Kind kind)
+                                              BrandButton::Kind kind)
 {
     auto *button = new BrandButton(title, kind);
     button->setObjectName(name);
@@ -561,8 +558,7 @@ void TransformPaletteView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The window passes a new appearance on to its children as their palette changing.
-    if (event->type() == QEvent::ApplicationPaletteChange ||
-        event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         recolour();
 }
 

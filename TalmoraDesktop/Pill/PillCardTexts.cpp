@@ -31,8 +31,7 @@ QString shortcutLabel(const PillController &controller, bool command)
     const Shortcuts *shortcuts = controller.environment().shortcuts;
     if (!shortcuts)
         return {};
-    return shortcuts->label(command ? Shortcuts::Action::command
-                                    : Shortcuts::Action::dictate);
+    return shortcuts->label(command ? Shortcuts::Action::command : Shortcuts::Action::dictate);
 }
 
 QString kindLabel(OperationKind kind)

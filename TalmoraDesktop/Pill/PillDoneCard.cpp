@@ -34,8 +34,7 @@ PillDoneCard::PillDoneCard(PillController &controller, QWidget *parent)
 void PillDoneCard::refreshFace()
 {
     OperationControls *operations = controller().environment().operations;
-    const std::optional<OperationResult> result =
-        operations ? operations->result() : std::nullopt;
+    const std::optional<OperationResult> result = operations ? operations->result() : std::nullopt;
     PillCardParts::setText(m_label, controller().phase().text);
     const bool undoable = result && result->receipt;
     m_resultID = undoable ? result->id : QUuid();

@@ -18,7 +18,8 @@ PillErrorCard::PillErrorCard(PillController &controller, QWidget *parent)
 {
     using namespace PillCardParts;
     QHBoxLayout *layout = row(face(), 9, {14, 13, 8, 13});
-    layout->addWidget(new SymbolView(u"exclamationmark.circle.fill"_s, 14, PillKit::alert()), 0, Qt::AlignTop);
+    layout->addWidget(new SymbolView(u"exclamationmark.circle.fill"_s, 14, PillKit::alert()), 0,
+                      Qt::AlignTop);
     auto *content = new QWidget;
     QVBoxLayout *contentLayout = column(content, 6);
     m_message = new ClampedText({}, PillKit::font(12.5), PillKit::ink(), 3);

@@ -87,8 +87,7 @@ void PillResultCard::refreshFace()
 {
     using namespace PillCardParts;
     OperationControls *operations = controller().environment().operations;
-    const std::optional<OperationResult> result =
-        operations ? operations->result() : std::nullopt;
+    const std::optional<OperationResult> result = operations ? operations->result() : std::nullopt;
     const OperationKind kind =
         result ? result->kind
                : (operations ? operations->kind() : OperationKind(OperationKind::dictation));

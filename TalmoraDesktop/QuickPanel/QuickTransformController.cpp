@@ -20,9 +20,9 @@ QString QuickTransformController::toRaw(Tab tab)
 
 const QList<TransformAction> &QuickTransformController::actions()
 {
-    static const QList<TransformAction> list{
-        TransformAction::polish, TransformAction::shorten, TransformAction::bullets,
-        TransformAction::formal, TransformAction::casual,  TransformAction::translate};
+    static const QList<TransformAction> list{TransformAction::polish,  TransformAction::shorten,
+                                             TransformAction::bullets, TransformAction::formal,
+                                             TransformAction::casual,  TransformAction::translate};
     return list;
 }
 

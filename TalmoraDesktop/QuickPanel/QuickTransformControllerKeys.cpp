@@ -273,8 +273,8 @@ void QuickTransformController::run(int row)
         m_workingLabel = u"turning into "_s + format.name;
         publish();
         const QString title = m_model.store()->shape(format.id).name;
-        m_model.runTransform(TransformAction::writingChoices, m_model.targetLanguage(),
-                             QString(), format.id, title);
+        m_model.runTransform(TransformAction::writingChoices, m_model.targetLanguage(), QString(),
+                             format.id, title);
         return;
     }
     const TransformAction action = actions()[row];

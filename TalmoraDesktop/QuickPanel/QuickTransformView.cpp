@@ -348,8 +348,8 @@ const QPixmap &QuickTransformView::shadow()
     QPainter painter(&m_shadow);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QRectF card = QRectF(QPointF(), size).adjusted(shadowSpread, shadowSpread,
-                                                         -shadowSpread, -shadowSpread);
+    const QRectF card =
+        QRectF(QPointF(), size).adjusted(shadowSpread, shadowSpread, -shadowSpread, -shadowSpread);
     for (int step = shadowSpread; step > 0; step -= 2) {
         QPainterPath spread;
         spread.addRoundedRect(card.adjusted(-step, -step, step, step), cardRadius + step,

@@ -23,8 +23,9 @@ class QuickTransformController;
 // The quick panel's content: the card at the controller's corner of the transparent canvas,
 // and in it the stage shown (the lists, the working line, the preview, the problem or the done
 // line). Each stage is built once and shows what the controller and the model publish, updated
-// in place; a change of stage shows the other stage's page. The card scales and fades in from its corner; a change
-// of stage moves the card to its new size while the old content fades out and the new one in.
+// in place; a change of stage shows the other stage's page. The card scales and fades in from its
+// corner; a change of stage moves the card to its new size while the old content fades out and the
+// new one in.
 class QuickTransformView : public QWidget
 {
     Q_OBJECT

@@ -74,7 +74,8 @@ QWidget *ScreenshotReplyView::buildImageButtons()
     connect(choose, &QAbstractButton::clicked, this, &ScreenshotReplyView::chooseImage);
     auto *paste = new BrandButton(u"paste image"_s, BrandButton::Kind::outline, false, buttons);
     connect(paste, &QAbstractButton::clicked, this, &ScreenshotReplyView::pasteImage);
-    m_chooseWindow = new BrandButton(u"choose a window…"_s, BrandButton::Kind::outline, false, buttons);
+    m_chooseWindow =
+        new BrandButton(u"choose a window…"_s, BrandButton::Kind::outline, false, buttons);
     connect(m_chooseWindow, &QAbstractButton::clicked, this, &ScreenshotReplyView::loadWindows);
     layout->addWidget(choose);
     layout->addWidget(paste);
@@ -96,8 +97,8 @@ QWidget *ScreenshotReplyView::buildWindowRow()
         m_selectedWindow = m_windowPicker->currentData().value<quint64>();
         refresh();
     });
-    m_captureWindow =
-        new BrandButton(u"capture selected window"_s, BrandButton::Kind::outline, false, m_windowRow);
+    m_captureWindow = new BrandButton(u"capture selected window"_s, BrandButton::Kind::outline,
+                                      false, m_windowRow);
     connect(m_captureWindow, &QAbstractButton::clicked, this,
             &ScreenshotReplyView::captureSelectedWindow);
     layout->addWidget(m_windowPicker, 1);

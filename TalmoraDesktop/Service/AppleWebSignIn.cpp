@@ -166,7 +166,7 @@ AppleWebSignIn::showPage(QUrl url, std::stop_token cancel)
     m_browserSession = WebAuthSession::make(
         url, callbackScheme,
         [self = QPointer<AppleWebSignIn>(this)](std::optional<QUrl> callbackURL,
-                                                   std::optional<WebAuthSession::Error> error) {
+                                                std::optional<WebAuthSession::Error> error) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, callbackURL = std::move(callbackURL), error = std::move(error)] {
@@ -195,7 +195,7 @@ AppleWebSignIn::showPage(QUrl url, std::stop_token cancel)
 }
 
 void AppleWebSignIn::complete(std::optional<QUrl> callbackURL,
-                                 std::optional<WebAuthSession::Error> error)
+                              std::optional<WebAuthSession::Error> error)
 {
     if (error && error->refusedStart)
         finish(std::unexpected(ProxyError{ProxyError::Kind::appleUnavailable}));
@@ -230,7 +230,7 @@ void AppleWebSignIn::cancelPage(const std::weak_ptr<AppleWebCompletion> &waiter)
 }
 
 std::expected<void, AppleSignInFailure> AppleWebSignIn::callbackResult(const QUrl &callback,
-                                                                          const QString &state)
+                                                                       const QString &state)
 {
     if (callback.scheme() != callbackScheme || callback.host() != callbackHost ||
         !callback.path().isEmpty())

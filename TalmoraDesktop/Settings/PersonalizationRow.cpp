@@ -1,7 +1,7 @@
 #include "Settings/PersonalizationRow.h"
 
-#include "Brand/ClampedText.h"
 #include "Brand/Brand.h"
+#include "Brand/ClampedText.h"
 #include "Brand/SettingsKit.h"
 #include "Brand/Symbol.h"
 #include "Brand/TypeScale.h"

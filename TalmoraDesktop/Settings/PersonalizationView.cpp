@@ -1,7 +1,7 @@
 #include "Settings/PersonalizationView.h"
 
-#include "Brand/ExactTextEdit.h"
 #include "Brand/Brand.h"
+#include "Brand/ExactTextEdit.h"
 #include "Brand/SettingsKit.h"
 #include "Brand/TypeScale.h"
 #include "Model/AppModel.h"

@@ -42,9 +42,9 @@ QString symbolName(SettingsTab tab)
 
 } // namespace
 
-SettingsView::SettingsView(AppModel &model, Navigation &nav, Shortcuts *shortcuts,
-                                 QWidget *parent)
-    : QWidget(parent), m_model(model), m_nav(nav), m_shortcuts(shortcuts), m_layout(new QVBoxLayout(this))
+SettingsView::SettingsView(AppModel &model, Navigation &nav, Shortcuts *shortcuts, QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_shortcuts(shortcuts),
+      m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"mac.settings"_s);
     setFixedSize(width, height);

@@ -30,7 +30,7 @@ public:
 
     // The general page needs the shortcut manager; without one the tab shows a placeholder.
     SettingsView(AppModel &model, Navigation &nav, Shortcuts *shortcuts = nullptr,
-                    QWidget *parent = nullptr);
+                 QWidget *parent = nullptr);
 
     static QString title(SettingsTab tab);
     static QIcon icon(SettingsTab tab);

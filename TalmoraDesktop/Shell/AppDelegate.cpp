@@ -38,7 +38,6 @@ namespace talmora {
 
 namespace {
 
-
 int runModalAlert(const AppDelegate::Alert &alert)
 {
     QMessageBox box;
@@ -155,7 +154,7 @@ void AppDelegate::setUpAfterLaunch()
     });
 
     m_shortcuts = std::make_unique<Shortcuts>(Defaults::open(QString(localSuite)),
-                                                 *m_environment.hotKeys, keyMonitor());
+                                              *m_environment.hotKeys, keyMonitor());
     wireGesture();
     startShortcuts();
     makeQuickTransform();

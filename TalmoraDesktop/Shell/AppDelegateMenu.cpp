@@ -87,8 +87,7 @@ AppDelegate::keyEquivalent(const std::optional<Shortcuts::Binding> &binding)
 
 QString AppDelegate::gestureHint() const
 {
-    const QString label =
-        m_shortcuts ? m_shortcuts->label(Shortcuts::Action::dictate) : QString();
+    const QString label = m_shortcuts ? m_shortcuts->label(Shortcuts::Action::dictate) : QString();
     return u"press and hold "_s + label + u" to talk; release to finish"_s + u" "_s +
            u"double-press "_s + label + u" for hands-free; double-press again to finish"_s;
 }

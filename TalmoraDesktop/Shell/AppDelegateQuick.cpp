@@ -43,8 +43,7 @@ void AppDelegate::followTransform()
     };
     connect(m_model.get(), &AppModel::showingTransformChanged, this, follow);
     connect(m_model.get(), &AppModel::transformChanged, this, follow);
-    connect(m_model.get(), &AppModel::transformChanged, this,
-            &AppDelegate::renewPaletteForSession);
+    connect(m_model.get(), &AppModel::transformChanged, this, &AppDelegate::renewPaletteForSession);
     follow();
 }
 
@@ -102,8 +101,7 @@ void AppDelegate::hidePalette()
 void AppDelegate::renewPaletteForSession()
 {
     if (m_paletteWindow && m_paletteWindow->isVisible() && m_model->showingTransform() &&
-        !m_model->transformQuick() &&
-        m_paletteWindow->sessionID() != m_model->transformSessionID())
+        !m_model->transformQuick() && m_paletteWindow->sessionID() != m_model->transformSessionID())
         m_paletteWindow->renew();
 }
 

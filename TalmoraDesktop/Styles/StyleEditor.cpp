@@ -1,7 +1,7 @@
 #include "Styles/StyleEditor.h"
 
-#include "Brand/ExactTextEdit.h"
 #include "Brand/Brand.h"
+#include "Brand/ExactTextEdit.h"
 #include "Brand/Pieces.h"
 #include "Brand/TypeScale.h"
 
@@ -164,8 +164,7 @@ void StyleEditor::save()
     if (!canSave())
         return;
     // A refused write keeps the sheet open with the user's text and the store's reason.
-    if (std::expected<void, QString> saved = m_onSave(name().trimmed(), text().trimmed());
-        !saved) {
+    if (std::expected<void, QString> saved = m_onSave(name().trimmed(), text().trimmed()); !saved) {
         m_saveProblem = saved.error();
         refresh();
         return;

@@ -5,8 +5,8 @@
 #include "Brand/SettingsKit.h"
 #include "Brand/TypeScale.h"
 #include "ChoiceViews/FormatPreferencesView.h"
-#include "ChoiceViews/OutputLanguageMenu.h"
 #include "ChoiceViews/ModelWatch.h"
+#include "ChoiceViews/OutputLanguageMenu.h"
 #include "Model/AppModel.h"
 #include "Model/AppModelSupport.h"
 #include "Shared/SharedStore.h"
@@ -203,7 +203,8 @@ void StylesView::refresh()
     m_toneList->setEntries(tones);
     const QString format = currentFormatName();
     m_preferencesHeader->setText(u"preferences for "_s + format);
-    m_tonesFooter->setText(u"choose a tone for "_s + format + u". each format remembers its own."_s);
+    m_tonesFooter->setText(u"choose a tone for "_s + format +
+                           u". each format remembers its own."_s);
     m_problemLine->setText(m_problem.value_or(QString()));
     m_problemLine->setVisible(m_problem.has_value());
 }
@@ -342,8 +343,7 @@ void StylesView::moveTone(int from, int to)
     changeLists();
 }
 
-std::optional<QString> StylesView::toneBudget(const WritingMode &tone,
-                                                 const QString &description)
+std::optional<QString> StylesView::toneBudget(const WritingMode &tone, const QString &description)
 {
     WritingMode edited = tone;
     edited.customInstructions =
@@ -355,13 +355,13 @@ std::optional<QString> StylesView::toneBudget(const WritingMode &tone,
 // heads the description (a new format opens with no name, so the opened one would leave the
 // header out).
 std::optional<QString> StylesView::formatBudget(const OutputShape &format, const QString &name,
-                                                   const QString &description)
+                                                const QString &description)
 {
     return PromptBudget::formatDescriptionProblem(makeWritingChoice(format, name, description));
 }
 
 std::expected<void, QString> StylesView::saveTone(WritingMode tone, const QString &name,
-                                                     const QString &description)
+                                                  const QString &description)
 {
     tone.name = name;
     tone.customInstructions =
@@ -370,9 +370,8 @@ std::expected<void, QString> StylesView::saveTone(WritingMode tone, const QStrin
     return saveFromEditor();
 }
 
-std::expected<void, QString> StylesView::saveFormat(const OutputShape &format,
-                                                       const QString &name,
-                                                       const QString &description)
+std::expected<void, QString> StylesView::saveFormat(const OutputShape &format, const QString &name,
+                                                    const QString &description)
 {
     replaceOrAppend(m_shapes, makeWritingChoice(format, name, description));
     return saveFromEditor();
@@ -382,32 +381,30 @@ void StylesView::openToneEditor(const WritingMode &tone, bool isNew)
 {
     if (m_editor)
         return;
-    present(new StyleEditor(
-        {isNew ? u"new style"_s : u"edit style"_s, tone.name,
-         tone.customInstructions.value_or(QString()), isNew,
-         [tone](const QString &, const QString &description) {
-             return toneBudget(tone, description);
-         },
-         [this, tone](const QString &name, const QString &description) {
-             return saveTone(tone, name, description);
-         }},
-        this));
+    present(new StyleEditor({isNew ? u"new style"_s : u"edit style"_s, tone.name,
+                             tone.customInstructions.value_or(QString()), isNew,
+                             [tone](const QString &, const QString &description) {
+                                 return toneBudget(tone, description);
+                             },
+                             [this, tone](const QString &name, const QString &description) {
+                                 return saveTone(tone, name, description);
+                             }},
+                            this));
 }
 
 void StylesView::openFormatEditor(const OutputShape &format, bool isNew)
 {
     if (m_editor)
         return;
-    present(new StyleEditor(
-        {isNew ? u"new format"_s : u"edit format"_s, format.name,
-         format.customInstructions.value_or(QString()), isNew,
-         [format](const QString &name, const QString &description) {
-             return formatBudget(format, name, description);
-         },
-         [this, format](const QString &name, const QString &description) {
-             return saveFormat(format, name, description);
-         }},
-        this));
+    present(new StyleEditor({isNew ? u"new format"_s : u"edit format"_s, format.name,
+                             format.customInstructions.value_or(QString()), isNew,
+                             [format](const QString &name, const QString &description) {
+                                 return formatBudget(format, name, description);
+                             },
+                             [this, format](const QString &name, const QString &description) {
+                                 return saveFormat(format, name, description);
+                             }},
+                            this));
 }
 
 // Nothing is stored when the editor opens, nor when it is cancelled or discarded.

@@ -68,7 +68,7 @@ QString TransformAction::detail() const
 }
 
 QString TransformAction::instruction(std::optional<TargetLanguage> language,
-                                        const QString &customText) const
+                                     const QString &customText) const
 {
     if (m_value == writingChoices)
         return kWritingChoicesInstruction.toString();

@@ -487,7 +487,8 @@ TEST_F(AppDelegateTest, EachSectionCommandShowsItsSection)
 {
     launch();
     MainWindow *window = delegate->window();
-    for (const MainSection section : {MainSection::history, MainSection::notes, MainSection::draft}) {
+    for (const MainSection section :
+         {MainSection::history, MainSection::notes, MainSection::draft}) {
         window->close();
         const QKeySequence key(
             QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + section.shortcutNumber())));
@@ -717,24 +718,24 @@ class MenuState : public AppDelegateTest, public ::testing::WithParamInterface<M
 };
 
 constexpr MenuStateCase menuStateCases[] = {
-    {"noOperation", std::nullopt, OperationKind::dictation, nullptr, "start dictation", true,
+    {"noOperation", std::nullopt, OperationKind::dictation, nullptr, "start dictation", true, true,
+     false},
+    {"atRestWithResult", Phase::atRest, OperationKind::dictation, "hello", "start dictation", true,
+     true, true},
+    {"atRestWithEmptyResult", Phase::atRest, OperationKind::dictation, "", "start dictation", true,
      true, false},
-    {"atRestWithResult", Phase::atRest, OperationKind::dictation, "hello", "start dictation",
-     true, true, true},
-    {"atRestWithEmptyResult", Phase::atRest, OperationKind::dictation, "", "start dictation",
-     true, true, false},
-    {"preparing", Phase::preparing, OperationKind::dictation, "hello", "cancel setup", true,
-     false, false},
-    {"listeningToADictation", Phase::listening, OperationKind::dictation, "hello",
-     "stop dictation", true, false, false},
-    {"listeningToACommand", Phase::listening, OperationKind::command, "hello",
-     "stop voice command", true, false, false},
-    {"listeningToATransform", Phase::listening, OperationKind::transform, nullptr,
-     "stop dictation", true, false, false},
-    {"processing", Phase::processing, OperationKind::dictation, "hello", "finishing…", false,
-     false, false},
-    {"inserting", Phase::inserting, OperationKind::dictation, "hello", "finishing…", false,
-     false, false},
+    {"preparing", Phase::preparing, OperationKind::dictation, "hello", "cancel setup", true, false,
+     false},
+    {"listeningToADictation", Phase::listening, OperationKind::dictation, "hello", "stop dictation",
+     true, false, false},
+    {"listeningToACommand", Phase::listening, OperationKind::command, "hello", "stop voice command",
+     true, false, false},
+    {"listeningToATransform", Phase::listening, OperationKind::transform, nullptr, "stop dictation",
+     true, false, false},
+    {"processing", Phase::processing, OperationKind::dictation, "hello", "finishing…", false, false,
+     false},
+    {"inserting", Phase::inserting, OperationKind::dictation, "hello", "finishing…", false, false,
+     false},
 };
 
 TEST_P(MenuState, FollowsTheOperationWhenTheMenuOpens)

@@ -104,8 +104,8 @@ protected:
         OperationRequest request;
         request.kind = kind;
         ASSERT_TRUE(controller.startListening(std::move(request), speech));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return controller.state() == OperationState::listening; }, timeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == OperationState::listening; },
+                                    timeout));
     }
     bool waitForListening()
     {

@@ -102,9 +102,9 @@ TEST_P(QuickPanelProgramTest, ADigitThenReturnReplacesTheSelectionWithTheRewrite
 
     const std::size_t windowsBefore = viewableWindows(program.processId()).size();
     ASSERT_TRUE(pressKeys({XK_Control_L, XK_Alt_L, XK_t}));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return viewableWindows(program.processId()).size() > windowsBefore; },
-        int(std::chrono::milliseconds(kTimeout).count())))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewableWindows(program.processId()).size() > windowsBefore; },
+                        int(std::chrono::milliseconds(kTimeout).count())))
         << "the panel did not show\n"
         << program.log().toStdString();
     // GTK gives the field's focus back once the shortcut's grab ends with its release.

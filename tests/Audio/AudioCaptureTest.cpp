@@ -383,7 +383,7 @@ TEST(MicrophoneTest, ListsTheDevicesByTheirStableIds)
     ASSERT_EQ(microphones.size(), 2);
     EXPECT_EQ(microphones[0],
               (Microphone{QByteArrayLiteral("alsa_input.usb-Blue"), QStringLiteral("Yeti"),
-                             QStringLiteral("alsa_input.usb-Blue")}));
+                          QStringLiteral("alsa_input.usb-Blue")}));
     EXPECT_EQ(microphones[1].id, QByteArrayLiteral("mic"));
 }
 

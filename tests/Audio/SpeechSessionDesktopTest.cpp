@@ -55,8 +55,7 @@ TEST(SpeechSessionDesktop, ADictationFromStartToFinishOnTheRealMicrophone)
         co_await ContinuousClock::sleep(SpeechSession::finishTimeout, stop);
         co_return !stop.stop_requested();
     };
-    environment.makeSession = [&engine](SpeechEngine,
-                                        SpeechSession::EnginePartialHandler partial) {
+    environment.makeSession = [&engine](SpeechEngine, SpeechSession::EnginePartialHandler partial) {
         engine =
             std::make_shared<FakeTranscriptionSession>(u"on-device"_s, std::move(partial), false);
         return std::shared_ptr<TranscriptionSession>(engine);
@@ -64,8 +63,8 @@ TEST(SpeechSessionDesktop, ADictationFromStartToFinishOnTheRealMicrophone)
     environment.workspace = &workspace;
 
     auto store = std::make_shared<SharedStore>(std::make_shared<FakeDefaults>());
-    SpeechSession speech(false, SpokenLanguage::english(), std::nullopt, nullptr, store,
-                            QString(), environment);
+    SpeechSession speech(false, SpokenLanguage::english(), std::nullopt, nullptr, store, QString(),
+                         environment);
     QStringList partials;
     float loudest = 0;
     std::optional<std::pair<QString, std::optional<QString>>> finished;

@@ -277,8 +277,7 @@ struct FinishCase
     std::optional<QString> notice;
 };
 
-class SpeechSessionFinish : public SpeechSessionTest,
-                               public testing::WithParamInterface<FinishCase>
+class SpeechSessionFinish : public SpeechSessionTest, public testing::WithParamInterface<FinishCase>
 {
 };
 
@@ -334,8 +333,7 @@ enum class OneTurn
     sleepQueuedBeforeTheFinish,
 };
 
-class SpeechSessionOneTurn : public SpeechSessionTest,
-                                public testing::WithParamInterface<OneTurn>
+class SpeechSessionOneTurn : public SpeechSessionTest, public testing::WithParamInterface<OneTurn>
 {
 };
 
@@ -402,7 +400,7 @@ struct EngineFailureCase
 };
 
 class SpeechSessionEngineFailure : public SpeechSessionTest,
-                                      public testing::WithParamInterface<EngineFailureCase>
+                                   public testing::WithParamInterface<EngineFailureCase>
 {
 };
 
@@ -491,7 +489,7 @@ struct StartRefusalCase
 };
 
 class SpeechSessionStartRefusal : public SpeechSessionTest,
-                                     public testing::WithParamInterface<StartRefusalCase>
+                                  public testing::WithParamInterface<StartRefusalCase>
 {
 public:
     static void denyMicrophone(SpeechSessionTest &test)

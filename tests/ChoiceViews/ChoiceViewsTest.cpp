@@ -3,8 +3,8 @@
 #include "ChoiceViews/DictationProcessingPicker.h"
 #include "ChoiceViews/FormatPreferencesView.h"
 #include "ChoiceViews/OutputLanguageMenu.h"
-#include "ChoiceViews/ToneMenu.h"
 #include "ChoiceViews/PickerButton.h"
+#include "ChoiceViews/ToneMenu.h"
 #include "Shared/SharedStore.h"
 
 #include "Model/ModelTestEnvironment.h"

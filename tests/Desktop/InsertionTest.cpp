@@ -126,9 +126,8 @@ TEST_F(Insertion, IgnoredDirectSetFallsBackToPaste)
                                                      {u"org.nspasteboard.TransientType"_s, {}}}));
     EXPECT_EQ(board.plainText(), userClipboard);
     EXPECT_EQ(stages,
-              (QStringList{u"foreground"_s, u"target_check"_s, u"text_set"_s,
-                           u"modifier_release"_s, u"clipboard_save"_s, u"paste_dispatch"_s,
-                           u"paste_confirmation"_s}));
+              (QStringList{u"foreground"_s, u"target_check"_s, u"text_set"_s, u"modifier_release"_s,
+                           u"clipboard_save"_s, u"paste_dispatch"_s, u"paste_confirmation"_s}));
 }
 
 // The mend: a direct set that the field applies only after the wait has given up is found

@@ -194,9 +194,10 @@ TEST_P(NamedKeyRecording, IsShownByItsNameAndWorks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->recording(); }, 5000))
         << shortcuts->problem().value_or(QString()).toStdString();
     const Shortcuts::Binding binding{row.key, Modifier::ctrl | Modifier::shift,
-                                        QString::fromUtf16(row.shown)};
+                                     QString::fromUtf16(row.shown)};
     EXPECT_EQ(shortcuts->bindings().at(Action::insertLast), binding);
-    EXPECT_EQ(shortcuts->label(Action::insertLast), u"Ctrl+Shift+"_s + QString::fromUtf16(row.shown));
+    EXPECT_EQ(shortcuts->label(Action::insertLast),
+              u"Ctrl+Shift+"_s + QString::fromUtf16(row.shown));
     EXPECT_EQ(shortcuts->problem(), std::nullopt);
 
     press({XK_Control_L, XK_Shift_L, row.keysym});

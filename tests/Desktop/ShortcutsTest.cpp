@@ -440,8 +440,7 @@ TEST_P(Recording, RefusesWithItsMessageOrTakesTheShortcut)
     EXPECT_EQ(shortcuts->problem(), std::nullopt);
     EXPECT_EQ(shortcuts->recording(), std::nullopt);
     EXPECT_EQ(shortcuts->bindings().at(row.action), row.binding);
-    const auto stored =
-        Shortcuts::decodeBindings(*defaults->data(QStringLiteral("mac.shortcuts")));
+    const auto stored = Shortcuts::decodeBindings(*defaults->data(QStringLiteral("mac.shortcuts")));
     EXPECT_EQ(stored->at(row.action), row.binding);
     const bool grabbed =
         std::ranges::any_of(hotKeys.registered(), [&](const FakeHotKeys::Registration &r) {

@@ -152,8 +152,7 @@ TEST_P(SoundCueHeard, TheWholeCueReachesTheSpeakers)
     sound->play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound->isPlaying(); }, timeout));
     // A quarter of a second more, for the server's own latency.
-    ASSERT_TRUE(
-        recording.waitForSamples(recording.sampleCount() + Feedback::sampleRate / 4, 10s));
+    ASSERT_TRUE(recording.waitForSamples(recording.sampleCount() + Feedback::sampleRate / 4, 10s));
 
     const std::vector<qint16> rendered = Feedback::renderCue(cue);
     const std::vector<qint16> heard = recording.samples();

@@ -97,8 +97,8 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
         std::ranges::find(devices, u"mic"_s, &AppModel::InputDevice::uid);
     ASSERT_NE(virtualMicrophone, devices.end());
     m_model->setMicrophoneID(virtualMicrophone->id);
-    m_shortcuts = std::make_unique<Shortcuts>(Defaults::open(QString(localSuite)), m_hotKeys,
-                                                 m_keyMonitor);
+    m_shortcuts =
+        std::make_unique<Shortcuts>(Defaults::open(QString(localSuite)), m_hotKeys, m_keyMonitor);
     m_operations = std::make_unique<ControllerOperationControls>(m_controller);
 
     m_view = std::make_unique<DraftView>(
@@ -124,8 +124,8 @@ TEST_F(DraftDesktopTest, TheDictationButtonPutsTheSpokenWordsInTheEditor)
         << m_model->message().value_or(QString()).toStdString();
     EXPECT_EQ(m_model->draft(), editor->toPlainText());
     // The words go in once they are kept; the model takes the result on its next turn.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return dictationButton()->text() == u"start dictation"_s; }, kTimeout))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dictationButton()->text() == u"start dictation"_s; },
+                                kTimeout))
         << dictationButton()->text().toStdString();
 }
 

@@ -72,9 +72,8 @@ protected:
     void step(Step phase)
     {
         operations.setPhase(phase);
-        pillOperations.currentState = phase == Step::atRest
-                                          ? OperationState()
-                                          : OperationState(OperationState::listening);
+        pillOperations.currentState =
+            phase == Step::atRest ? OperationState() : OperationState(OperationState::listening);
         model->operationStateChanged(phase);
         settle();
     }

@@ -282,18 +282,16 @@ class DraftBusyTest : public DraftViewTest, public testing::WithParamInterface<B
 
 const BusyCase kBusyCases[] = {
     {"DictationFinishing",
-     {Operations::Phase::preparing, Operations::Phase::listening,
-      Operations::Phase::processing},
+     {Operations::Phase::preparing, Operations::Phase::listening, Operations::Phase::processing},
      true},
     {"DictationInserting",
-     {Operations::Phase::listening, Operations::Phase::processing,
-      Operations::Phase::inserting},
+     {Operations::Phase::listening, Operations::Phase::processing, Operations::Phase::inserting},
      true},
     {"RewriteProcessing", {Operations::Phase::processing}, false},
     {"DraftInserting", {Operations::Phase::inserting}, false},
     {"InsertedAgainAfterADictation",
-     {Operations::Phase::listening, Operations::Phase::processing,
-      Operations::Phase::atRest, Operations::Phase::inserting},
+     {Operations::Phase::listening, Operations::Phase::processing, Operations::Phase::atRest,
+      Operations::Phase::inserting},
      false},
 };
 

@@ -58,8 +58,8 @@ protected:
         ASSERT_TRUE(environmentReady());
         ASSERT_TRUE(m_folder.isValid());
         makeModel();
-        m_shortcuts = std::make_unique<Shortcuts>(std::make_shared<FakeDefaults>(), m_hotKeys,
-                                                     m_keyMonitor);
+        m_shortcuts =
+            std::make_unique<Shortcuts>(std::make_shared<FakeDefaults>(), m_hotKeys, m_keyMonitor);
     }
 
     void TearDown() override

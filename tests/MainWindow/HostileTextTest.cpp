@@ -39,9 +39,8 @@ TEST_P(HostileText, AButtonTitleShowsEveryCharacter)
 // Our markup around an outside text: the outside part shows exactly, whatever it holds.
 TEST_P(HostileText, MixedMarkupShowsTheOutsidePartAsItIs)
 {
-    EXPECT_EQ(
-        test::shownText(Brand::richText(u"<b>%1</b> and %2"_s, GetParam().text, u"%1 <i>"_s)),
-        GetParam().text + u" and %1 <i>"_s);
+    EXPECT_EQ(test::shownText(Brand::richText(u"<b>%1</b> and %2"_s, GetParam().text, u"%1 <i>"_s)),
+              GetParam().text + u" and %1 <i>"_s);
     EXPECT_EQ(test::shownText(Brand::exactText(GetParam().text)), GetParam().text);
 }
 

@@ -45,8 +45,7 @@ TEST_F(MissingAccessibilityBus, TheWindowOpensAndTheTargetIsRefused)
         const auto *notice = window.findChild<QWidget *>(u"mac.draft.accessibilityNotice"_s);
         const auto target = InsertionTarget::capture(
             RunningApplication{1, u"org.example.init"_s, u"init"_s}, false);
-        const bool refused =
-            !target && target.error().kind == InsertionFailure::Kind::permission;
+        const bool refused = !target && target.error().kind == InsertionFailure::Kind::permission;
         std::fprintf(stderr, "notice %s, target %s\n",
                      notice && notice->isVisible() ? "shown" : "hidden",
                      refused ? "refused" : "taken");

@@ -99,7 +99,7 @@ TEST_F(Dictation, AnAppsSavedChoicesGoIntoTheRequestAndTheUsersOwnComeBackUnwrit
     const OperationRequest &request = onlyRequest();
     EXPECT_EQ(request.kind, OperationKind::dictation);
     EXPECT_EQ(request.writing, (WritingSnapshot{u"formal"_s, u"email"_s, u"proper"_s,
-                                                   u"lowercase"_s, u"minimal"_s, u"on-device"_s}));
+                                                u"lowercase"_s, u"minimal"_s, u"on-device"_s}));
     ASSERT_TRUE(request.dictationWriting);
     EXPECT_EQ(request.dictationWriting->mode.id, u"formal"_s);
     EXPECT_EQ(request.dictationWriting->shape.id, u"email"_s);

@@ -78,10 +78,9 @@ protected:
 
 TEST_F(MicrophoneChoice, TheListNumbersEachDeviceByItsSourceName)
 {
-    EXPECT_EQ(
-        AppModel::InputDevice::present(input),
-        (QList<AppModel::InputDevice>{{Microphone::number(kMic), u"mic"_s},
-                                      {Microphone::number(kUsb), QString::fromUtf8(kUsb)}}));
+    EXPECT_EQ(AppModel::InputDevice::present(input),
+              (QList<AppModel::InputDevice>{{Microphone::number(kMic), u"mic"_s},
+                                            {Microphone::number(kUsb), QString::fromUtf8(kUsb)}}));
 }
 
 TEST_F(MicrophoneChoice, AChosenNumberReachesTheCaptureAsItsSourceName)

@@ -53,8 +53,8 @@ protected:
         request.external = true;
         request.automaticallyInsert = true;
         ASSERT_TRUE(controller.startListening(std::move(request), speech));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return controller.state() == OperationState::listening; }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == OperationState::listening; },
+                                    20'000));
         speech->speak(u"meet me at noon"_s);
         ASSERT_TRUE(reader.accountData().localValue(QString(recoveryValueName), std::nullopt));
     }
@@ -128,8 +128,7 @@ TEST_F(AppModelOperationsTest, TheFinalWordsRecordIsPartOfTheOneCommit)
     QTest::qWait(100);
 
     EXPECT_EQ(changeCounter(database), before + 1);
-    EXPECT_FALSE(
-        reader->accountData().localValue(QString(recoveryValueName), std::nullopt));
+    EXPECT_FALSE(reader->accountData().localValue(QString(recoveryValueName), std::nullopt));
     EXPECT_EQ(model->recovery(), QString());
 }
 
@@ -151,8 +150,8 @@ TEST_F(AppModelOperationsTest, TheTextWaitsUntilTheCommitHasEnded)
     ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
     speech->finalWords = u"meet me at noon"_s;
     controller.stopListening();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == OperationState::inserting; },
-                                20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.state() == OperationState::inserting; }, 20'000));
     QTest::qWait(400);
     EXPECT_TRUE(destination->inserted.isEmpty());
     EXPECT_TRUE(model->history().isEmpty());
@@ -251,8 +250,8 @@ TEST_F(AppModelOperationsTest, TheControllersCueSounds)
     ASSERT_TRUE(
         controller.startListening(std::move(request), std::make_shared<FakeSpeechSource>()));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == OperationState::listening; },
-                                20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.state() == OperationState::listening; }, 20'000));
 
     ASSERT_EQ(sounds.made.size(), allFeedbackCues.size());
     EXPECT_EQ(sounds.made[0]->wav, Feedback::wavData(FeedbackCue::start));

@@ -144,8 +144,7 @@ const ValidityCase kValidity[] = {
      [](AppModel &model) { model.store()->accountData().activate(u"other"_s); }, false},
     {"sharingWithdrawnInTheStoreWithInstructions", u"rewrite"_s, false, OperationKind::dictation,
      [](AppModel &model) { model.store()->setAISharingConsent(false); }, false},
-    {"sharingWithdrawnInTheStoreWithoutInstructions", std::nullopt, false,
-     OperationKind::dictation,
+    {"sharingWithdrawnInTheStoreWithoutInstructions", std::nullopt, false, OperationKind::dictation,
      [](AppModel &model) { model.store()->setAISharingConsent(false); }, true},
     {"audioConsentWithdrawnWithOnlineSpeech", std::nullopt, true, OperationKind::dictation,
      [](AppModel &model) { model.setCloudAudioConsent(false); }, false},
@@ -153,8 +152,8 @@ const ValidityCase kValidity[] = {
      [](AppModel &model) { model.setCloudAudioConsent(false); }, true},
     {"screenshotConsentWithdrawn", u"reply"_s, false, OperationKind::screenshotReply,
      [](AppModel &model) { model.store()->setScreenshotConsent(false); }, false},
-    {"screenshotConsentKept", u"reply"_s, false, OperationKind::screenshotReply,
-     [](AppModel &) {}, true},
+    {"screenshotConsentKept", u"reply"_s, false, OperationKind::screenshotReply, [](AppModel &) {},
+     true},
 };
 
 class Validity : public Rewrite, public testing::WithParamInterface<ValidityCase>

@@ -41,7 +41,9 @@ private:
 class LiveReceipt final : public InsertionReceipt
 {
 public:
-    explicit LiveReceipt(std::shared_ptr<InsertionDestination> target) : m_target(std::move(target)) {}
+    explicit LiveReceipt(std::shared_ptr<InsertionDestination> target) : m_target(std::move(target))
+    {
+    }
 
     std::shared_ptr<InsertionDestination> liveTarget() const override { return m_target; }
     QCoro::Task<std::expected<void, InsertError>> undo() override { co_return {}; }
@@ -160,8 +162,7 @@ TEST_F(Transform, ADraftRewriteAppliesItsFormatAndReplacesTheDraftKeepingTheOld)
     email.toneID = u"formal"_s;
     model.store()->setFormatPreferences(email, u"email"_s);
 
-    model.runTransform(TransformAction::writingChoices, std::nullopt, {}, u"email"_s,
-                       std::nullopt);
+    model.runTransform(TransformAction::writingChoices, std::nullopt, {}, u"email"_s, std::nullopt);
 
     ASSERT_EQ(operations.processed.size(), 1);
     const OperationRequest &request = operations.processed.first();

@@ -263,14 +263,14 @@ class Resolve : public testing::TestWithParam<ResolveCase>
 TEST_P(Resolve, NamesTheChoicesThatCannotBeHonoured)
 {
     const DictationWriting base{DictationProcessingMode::local,
-                                   WritingMode::clean(),
-                                   OutputShape::defaultShape(),
-                                   PolishLevel::light,
-                                   Casing::normal,
-                                   PunctuationStyle::standard,
-                                   SpokenLanguage::english(),
-                                   TargetLanguage::asTranscribed,
-                                   {}};
+                                WritingMode::clean(),
+                                OutputShape::defaultShape(),
+                                PolishLevel::light,
+                                Casing::normal,
+                                PunctuationStyle::standard,
+                                SpokenLanguage::english(),
+                                TargetLanguage::asTranscribed,
+                                {}};
     QList<OutputShape> formats = OutputShape::builtIns();
     const DictationWriting writing =
         DictationWriting::resolve(GetParam().saved, base, WritingMode::builtIns(), formats);

@@ -69,10 +69,7 @@ public:
     void stopListening() override { ++stops; }
     void insertAgain(const QUuid &id) override { insertedAgain.append(id); }
     QUuid operationID() const override { return m_id; }
-    const std::optional<OperationRequest> &operationRequest() const override
-    {
-        return m_request;
-    }
+    const std::optional<OperationRequest> &operationRequest() const override { return m_request; }
     const std::optional<OperationResult> &operationResult() const override { return finished; }
 
     void setPhase(Phase phase) { m_phase = phase; }

@@ -21,14 +21,14 @@ namespace talmora::test {
 inline DictationWriting defaultWriting(DictationProcessingMode processing)
 {
     return DictationWriting{processing,
-                               WritingMode::clean(),
-                               OutputShape::defaultShape(),
-                               PolishLevel::light,
-                               Casing::normal,
-                               PunctuationStyle::standard,
-                               SpokenLanguage::english(),
-                               TargetLanguage::asTranscribed,
-                               {}};
+                            WritingMode::clean(),
+                            OutputShape::defaultShape(),
+                            PolishLevel::light,
+                            Casing::normal,
+                            PunctuationStyle::standard,
+                            SpokenLanguage::english(),
+                            TargetLanguage::asTranscribed,
+                            {}};
 }
 
 // The AI rewrite as the request calls it: records each call and answers from its replies in

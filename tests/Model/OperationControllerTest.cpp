@@ -121,8 +121,8 @@ TEST_F(OperationControllerTest, ADictationGoesFromPreparingToListeningToReview)
     EXPECT_EQ(states,
               (QList<State>{State::preparing, State::listening,
                             State::processingWith(State::transcribing), State::recoverable}));
-    EXPECT_EQ(cues, (QList<FeedbackCue>{FeedbackCue::start, FeedbackCue::stop,
-                                           FeedbackCue::success}));
+    EXPECT_EQ(cues,
+              (QList<FeedbackCue>{FeedbackCue::start, FeedbackCue::stop, FeedbackCue::success}));
     EXPECT_EQ(messages(), (QStringList{QString(OperationController::readyText),
                                        QString(OperationController::savedInDraftText)}));
     EXPECT_EQ(partials, (QStringList{u"hello"_s, u"hello there"_s}));

@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OperationKind, HashesEachKindApart)
 {
     const QSet<OperationKind> kinds{OperationKind::dictation, OperationKind::transform,
-                                       OperationKind::command, OperationKind::screenshotReply,
-                                       OperationKind::dictation};
+                                    OperationKind::command, OperationKind::screenshotReply,
+                                    OperationKind::dictation};
     EXPECT_EQ(kinds.size(), 4);
     EXPECT_TRUE(kinds.contains(OperationKind::command));
 }
@@ -65,8 +65,8 @@ TEST(OperationState, ProcessingEqualsOnlyTheSameStatus)
     EXPECT_NE(transforming, OperationState::processingWith(u"retrying"_s));
     for (const OperationState::Case other :
          {OperationState::idle, OperationState::preparing, OperationState::listening,
-          OperationState::inserting, OperationState::completed,
-          OperationState::recoverable, OperationState::cancelled}) {
+          OperationState::inserting, OperationState::completed, OperationState::recoverable,
+          OperationState::cancelled}) {
         EXPECT_NE(transforming, OperationState(other)) << other;
         EXPECT_EQ(OperationState(other), OperationState(other)) << other;
     }
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StateRow{"idle", OperationState::idle, true, Phase::atRest},
                     StateRow{"preparing", OperationState::preparing, false, Phase::preparing},
                     StateRow{"listening", OperationState::listening, false, Phase::listening},
-                    StateRow{"processing", OperationState::processingWith(u"transcribing"_s),
-                             false, Phase::processing},
+                    StateRow{"processing", OperationState::processingWith(u"transcribing"_s), false,
+                             Phase::processing},
                     StateRow{"inserting", OperationState::inserting, false, Phase::inserting},
                     StateRow{"completed", OperationState::completed, true, Phase::atRest},
                     StateRow{"recoverable", OperationState::recoverable, true, Phase::atRest},
@@ -126,7 +126,7 @@ TEST(FeedbackCue, ListedInOrder)
 TEST(OperationError, Descriptions)
 {
     EXPECT_EQ(message(OperationError{OperationError::Kind::message,
-                                        u"sign in and allow sending text to OpenAI to rewrite."_s}),
+                                     u"sign in and allow sending text to OpenAI to rewrite."_s}),
               u"sign in and allow sending text to OpenAI to rewrite."_s);
     EXPECT_EQ(message(OperationError{OperationError::Kind::uncertain, {}}),
               u"talmora can't tell whether that went in. check before trying again; your words "
@@ -198,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KeptRow{"dictation", OperationKind::dictation, u"words heard"_s, u"the selected text"_s},
         KeptRow{"transform", OperationKind::transform, u"words heard"_s, u"the selected text"_s},
-        KeptRow{"command", OperationKind::command, u"the selected text"_s,
-                u"the selected text"_s},
+        KeptRow{"command", OperationKind::command, u"the selected text"_s, u"the selected text"_s},
         KeptRow{"screenshotReply", OperationKind::screenshotReply, {}, {}},
         KeptRow{"noRequest", std::nullopt, u"words heard"_s, {}}),
     [](const testing::TestParamInfo<KeptRow> &info) { return std::string(info.param.name); });

@@ -51,7 +51,7 @@ TEST(MainSection, OtherTextsAreNoSection)
 TEST(MainSection, HashesThroughItsRawValue)
 {
     const QSet<MainSection> sections{MainSection::draft, MainSection::history, MainSection::notes,
-                                    MainSection::draft};
+                                     MainSection::draft};
     EXPECT_EQ(sections.size(), 3);
     EXPECT_EQ(qHash(MainSection(MainSection::notes)), qHash(u"notes"_s));
 }

@@ -176,8 +176,8 @@ protected:
             },
             timeout))
             << "the palette did not become the active window";
-        ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s,
-                          u"Toggle"_s));
+        ASSERT_TRUE(
+            press(ATSPI_ROLE_CHECK_BOX, u"polish, fix grammar, drop the filler"_s, u"Toggle"_s));
         ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"preview polish"_s));
         ASSERT_TRUE(waitFor(ATSPI_ROLE_LABEL, u"Hello there, friend."_s));
     }
@@ -185,8 +185,8 @@ protected:
     std::unique_ptr<TargetWindow> signedInWithField()
     {
         scriptService();
-        auto target = TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s,
-                                          u"hello there friend"_s);
+        auto target =
+            TargetWindow::start(TargetWindow::Toolkit::Gtk, u"Notes"_s, u"hello there friend"_s);
         EXPECT_TRUE(target) << target.error().toStdString();
         if (!target)
             return nullptr;
@@ -208,8 +208,8 @@ TEST_F(PaletteProgramTest, TheChosenRewriteReplacesTheSelectionInAGtkField)
     ASSERT_TRUE(target && !HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(previewPolishOf(*target));
     ASSERT_EQ(transforms().size(), 1);
-    EXPECT_TRUE(transforms().first().json().value(u"text"_s).toString().contains(
-        u"hello there friend"_s));
+    EXPECT_TRUE(
+        transforms().first().json().value(u"text"_s).toString().contains(u"hello there friend"_s));
     saveScreen(u"program-preview"_s);
 
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, u"replace selection"_s));

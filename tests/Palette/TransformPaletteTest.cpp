@@ -63,21 +63,34 @@ TEST_F(TransformPaletteTest, CanGenerateChecksRestResultProblemInstructionAndLan
     const auto none = [] {};
     const QList<Row> rows{
         {"polish at rest", TransformAction::polish, {}, {}, none, true},
-        {"busy", TransformAction::polish, {}, {}, [this] {
-             operations.setPhase(Phase::processing);
-         }, false},
+        {"busy",
+         TransformAction::polish,
+         {},
+         {},
+         [this] { operations.setPhase(Phase::processing); },
+         false},
         {"custom, only blanks", TransformAction::custom, u"  \n\t "_s, {}, none, false},
         {"custom, typed", TransformAction::custom, u" warmer \n"_s, {}, none, true},
         {"translate, none", TransformAction::translate, {}, {}, none, false},
-        {"translate, as spoken", TransformAction::translate, {}, TargetLanguage::asSpoken,
-         none, false},
-        {"translate, as transcribed", TransformAction::translate, {},
-         TargetLanguage::asTranscribed, none, false},
-        {"translate, hindi", TransformAction::translate, {}, TargetLanguage::hindi, none,
-         true},
-        {"no consent", TransformAction::polish, {}, {}, [this] {
-             model->setConsent(false);
-         }, false},
+        {"translate, as spoken",
+         TransformAction::translate,
+         {},
+         TargetLanguage::asSpoken,
+         none,
+         false},
+        {"translate, as transcribed",
+         TransformAction::translate,
+         {},
+         TargetLanguage::asTranscribed,
+         none,
+         false},
+        {"translate, hindi", TransformAction::translate, {}, TargetLanguage::hindi, none, true},
+        {"no consent",
+         TransformAction::polish,
+         {},
+         {},
+         [this] { model->setConsent(false); },
+         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -121,26 +134,18 @@ TEST_F(TransformPaletteTest, CanApplyAndUndoRecheckTheResultAndItsRequest)
     };
     const QList<Row> rows{
         {"current and valid", [] {}, true, true, true},
-        {"another operation took over",
-         [this] { operations.renewID(); }, false, false, false},
-        {"consent withdrawn", [this] { model->setConsent(false); }, false,
-         false, false},
-        {"signed out", [this] { model->setSession(std::nullopt); }, false,
-         false, false},
-        {"busy", [this] { operations.setPhase(Phase::inserting); },
-         false, false, false},
-        {"retry", [this] {
-             setResult([](OperationResult &r) { r.retryTransform = true; });
-         }, false, false, true},
-        {"empty text", [this] {
-             setResult([](OperationResult &r) { r.text.clear(); });
-         }, false, false, true},
-        {"uncertain", [this] {
-             setResult([](OperationResult &r) { r.uncertain = true; });
-         }, true, false, true},
-        {"no receipt", [this] {
-             setResult([](OperationResult &r) { r.receipt.reset(); });
-         }, true, true, false},
+        {"another operation took over", [this] { operations.renewID(); }, false, false, false},
+        {"consent withdrawn", [this] { model->setConsent(false); }, false, false, false},
+        {"signed out", [this] { model->setSession(std::nullopt); }, false, false, false},
+        {"busy", [this] { operations.setPhase(Phase::inserting); }, false, false, false},
+        {"retry", [this] { setResult([](OperationResult &r) { r.retryTransform = true; }); }, false,
+         false, true},
+        {"empty text", [this] { setResult([](OperationResult &r) { r.text.clear(); }); }, false,
+         false, true},
+        {"uncertain", [this] { setResult([](OperationResult &r) { r.uncertain = true; }); }, true,
+         false, true},
+        {"no receipt", [this] { setResult([](OperationResult &r) { r.receipt.reset(); }); }, true,
+         true, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -163,8 +168,8 @@ TEST_F(TransformPaletteTest, GenerateRunsTheChosenActionAndFormatOnTheModel)
     palette->generate();
     ASSERT_EQ(operations.processed.size(), 1);
     EXPECT_EQ(operations.processed.first().source, u"hello there"_s);
-    EXPECT_EQ(model->transformActionTitle(), TransformAction(TransformAction::writingChoices)
-                                                 .title());
+    EXPECT_EQ(model->transformActionTitle(),
+              TransformAction(TransformAction::writingChoices).title());
     EXPECT_EQ(operations.processed.first().writing.shape, u"email"_s);
 
     finish(u"Hi,\n\nhello there."_s);
@@ -191,8 +196,7 @@ TEST_F(TransformPaletteTest, CopySetsCopiedOnlyOnSuccessAndANewResultClearsIt)
     palette->copy();
     ASSERT_TRUE(palette->copied());
     // A run the palette did not start (the model's own) replaces the result.
-    model->runTransform(TransformAction::shorten, std::nullopt, {}, std::nullopt,
-                        std::nullopt);
+    model->runTransform(TransformAction::shorten, std::nullopt, {}, std::nullopt, std::nullopt);
     settle();
     EXPECT_FALSE(palette->copied()) << "a different result says copy again";
     finish(u"Short."_s);

@@ -8,10 +8,10 @@
 #include "Palette/PaletteKit.h"
 #include "Palette/PaletteWindow.h"
 #include "Palette/TransformPaletteView.h"
-#include "support/WindowPictures.h"
 #include "Shared/SharedStore.h"
 #include "WritingChoices/FormatWritingPreferences.h"
 #include "WritingChoices/OutputShape.h"
+#include "support/WindowPictures.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,10 +19,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,8 +181,7 @@ TEST_F(PaletteView, ChipsFollowTheAccessibilitySettings)
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(casual);
         ASSERT_TRUE(accessible);
         EXPECT_TRUE(accessible->state().checked);
-        EXPECT_FALSE(QAccessible::queryAccessibleInterface(
-                         view().chip(TransformAction::polish))
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(view().chip(TransformAction::polish))
                          ->state()
                          .checked);
         // A screen reader toggles the chip rather than clicking it.
@@ -269,8 +268,8 @@ TEST_F(PaletteView, TheInstructionPlaceholderIsReadableInDark)
     dark.setColor(QPalette::Text, QColor(0xF4F3EE));
     dark.setColor(QPalette::PlaceholderText, QColor(0x080808));
     QApplication::setPalette(dark);
-    const auto restore = qScopeGuard(
-        [] { QApplication::setPalette(QApplication::style()->standardPalette()); });
+    const auto restore =
+        qScopeGuard([] { QApplication::setPalette(QApplication::style()->standardPalette()); });
     open();
     state().selectAction(TransformAction::custom);
     settle();
@@ -357,8 +356,7 @@ TEST_F(PaletteView, TheFooterOffersWhatThePhaseAllows)
         result.inserted = false;
         result.retryTransform = true;
     });
-    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
-                        std::nullopt);
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt, std::nullopt);
     EXPECT_EQ(buttons(), QStringList{u"generate"_s});
     EXPECT_TRUE(resultTexts().contains(u"your original is safe"_s));
     const auto *status = find<QLabel>(u"mac.transform.status"_s);

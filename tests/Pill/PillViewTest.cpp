@@ -1,5 +1,5 @@
-#include "Brand/ClampedText.h"
 #include "Brand/Brand.h"
+#include "Brand/ClampedText.h"
 #include "Brand/PulseDots.h"
 #include "Brand/StageMotion.h"
 #include "Brand/Symbol.h"
@@ -496,9 +496,9 @@ TEST_F(PillViewTest, ADictationDuringAMeetingCarriesTheMeetingLine)
 
 namespace {
 
+using talmora::BrandButton;
 using talmora::ClampedText;
 using talmora::EmptyState;
-using talmora::BrandButton;
 using talmora::SymbolView;
 
 struct ButtonCase

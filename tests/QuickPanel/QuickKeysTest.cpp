@@ -270,8 +270,7 @@ TEST_F(QuickKeys, WithAStatusLineReturnCopiesInstead)
 {
     openWithFormats();
     preview();
-    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
-                        std::nullopt);
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt, std::nullopt);
     settle();
     ASSERT_EQ(model->transformStatus(), u"choose a language to translate into."_s);
     ASSERT_TRUE(quick->statusLineShown());

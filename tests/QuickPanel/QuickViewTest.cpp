@@ -229,8 +229,7 @@ TEST_F(QuickView, PreviewOffersReplaceCopyAndAnother)
     EXPECT_EQ(quick->scroll().limit, 0);
     render(u"preview"_s);
 
-    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt,
-                        std::nullopt);
+    model->runTransform(TransformAction::translate, std::nullopt, {}, std::nullopt, std::nullopt);
     settle();
     EXPECT_EQ(textOf(u"mac.quick.status"_s), u"choose a language to translate into."_s);
     EXPECT_EQ(buttons(),

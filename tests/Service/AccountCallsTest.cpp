@@ -54,10 +54,7 @@ QString failureMessage(const ProxyFailure &failure)
 class AccountCalls : public testing::Test, protected test::ServiceTestEnvironment
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(environmentReady());
-    }
+    void SetUp() override { ASSERT_TRUE(environmentReady()); }
 
     std::expected<AuthSession, ProxyFailure> signIn(const QUrl &baseURL)
     {
@@ -89,7 +86,6 @@ protected:
         EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         return QUrl(u"http://127.0.0.1:%1/"_s.arg(probe.serverPort()));
     }
-
 };
 
 TEST_F(AccountCalls, SignInSendsNeitherHeaderThenLoadsTheAccountWithTheNewToken)

@@ -138,9 +138,9 @@ TEST_P(AppleStart, SendsTheChallengeOfTheVerifierItProves)
     EXPECT_EQ(sent.header("Authorization"), row.authorization);
     EXPECT_FALSE(sent.header("X-Talmora-Source"));
     EXPECT_EQ(sent.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(sent.json(),
-              QJsonObject(
-                  {{"challenge"_L1, AppleWebSignIn::Verifier::challengeFor(proof->verifier)}}));
+    EXPECT_EQ(
+        sent.json(),
+        QJsonObject({{"challenge"_L1, AppleWebSignIn::Verifier::challengeFor(proof->verifier)}}));
 
     ASSERT_EQ(browser.madeCount(), 1);
     EXPECT_TRUE(browser.alive().isEmpty());

@@ -7,8 +7,7 @@
 namespace talmora::test {
 
 // One row of a bucket table: a labelling function, an input, and the label it must give.
-template <typename Input>
-struct BucketCase
+template <typename Input> struct BucketCase
 {
     const char *name;
     QLatin1StringView (*bucket)(Input);
@@ -17,8 +16,7 @@ struct BucketCase
 };
 
 // The fixture of a bucket table; each table derives its own suite from it.
-template <typename Input>
-class BucketTest : public testing::TestWithParam<BucketCase<Input>>
+template <typename Input> class BucketTest : public testing::TestWithParam<BucketCase<Input>>
 {
 protected:
     void expectItsLabel() const

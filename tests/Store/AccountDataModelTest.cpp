@@ -16,8 +16,7 @@ QJsonObject parse(const char *text)
     return json::decodeObject(QByteArrayView(text)).value();
 }
 
-template <typename Record>
-void expectRoundTrip(const Record &record)
+template <typename Record> void expectRoundTrip(const Record &record)
 {
     const std::optional<Record> decoded =
         Record::fromJson(json::decodeObject(json::encode(record.toJson())).value());
@@ -29,8 +28,9 @@ TEST(AccountDataModel, RecordsRoundTripWithTheirKeyNames)
 {
     const QUuid generation = QUuid::fromString(u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
     const AccountContext context(u"guest"_s, generation, true);
-    EXPECT_EQ(json::encode(context.toJson()),
-              R"({"account":"guest","generation":"0F8FAD5B-D9CB-469F-A165-70867728950E","requiresActivationFence":true})");
+    EXPECT_EQ(
+        json::encode(context.toJson()),
+        R"({"account":"guest","generation":"0F8FAD5B-D9CB-469F-A165-70867728950E","requiresActivationFence":true})");
     expectRoundTrip(context);
 
     const SyncedNote note{u"n1"_s, u"title"_s, u"body"_s};
@@ -72,9 +72,9 @@ TEST(AccountDataModel, RecordsRoundTripWithTheirKeyNames)
     data.attempted = {u"m2"_s};
     data.rejections = {rejection};
     const QJsonObject dataJson = data.toJson();
-    EXPECT_EQ(dataJson.keys(), (QStringList{u"attempted"_s, u"historyGeneration"_s,
-                                            u"inFlight"_s, u"local"_s, u"pending"_s,
-                                            u"records"_s, u"rejections"_s, u"revision"_s}));
+    EXPECT_EQ(dataJson.keys(),
+              (QStringList{u"attempted"_s, u"historyGeneration"_s, u"inFlight"_s, u"local"_s,
+                           u"pending"_s, u"records"_s, u"rejections"_s, u"revision"_s}));
     EXPECT_EQ(dataJson.value("local"_L1).toObject().value("recovery"_L1), u"AP93b3Jkcw=="_s);
     expectRoundTrip(data);
 }
@@ -85,7 +85,8 @@ TEST(AccountDataModel, OptionalKeysDecodeAsTheirDefaults)
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, AccountData{});
 
-    const std::optional<AccountData> inFlight = AccountData::fromJson(parse(R"({"inFlight":"m1"})"));
+    const std::optional<AccountData> inFlight =
+        AccountData::fromJson(parse(R"({"inFlight":"m1"})"));
     ASSERT_TRUE(inFlight);
     EXPECT_EQ(inFlight->attempted, QSet<QString>{u"m1"_s});
 
@@ -115,8 +116,7 @@ struct RefusedCase
     const char *json;
 };
 
-template <typename Record>
-std::optional<int> decodes(const QJsonObject &object)
+template <typename Record> std::optional<int> decodes(const QJsonObject &object)
 {
     return Record::fromJson(object) ? std::optional(1) : std::nullopt;
 }

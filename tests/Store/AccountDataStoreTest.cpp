@@ -50,17 +50,16 @@ TEST_F(AccountDataStoreTest, StorageTableWithoutVersionGainsTheColumn)
                                 "INSERT INTO storage VALUES('old', '{}')"));
     }
     StoreProbe store(databasePath());
-    const QStringList versions =
-        store.withDatabase(false, QStringList(), [](SqliteConnection &db) {
-            auto statement = StoreProbe::prepareStatement(
-                "SELECT version FROM storage WHERE key = ?", {u"old"_s}, db);
-            if (!statement)
-                return std::expected<QStringList, StoreError>(std::unexpected(statement.error()));
-            QStringList values;
-            while (statement->step() == SqliteStatement::Step::row)
-                values.append(QString::number(statement->columnInteger(0)));
-            return std::expected<QStringList, StoreError>(values);
-        });
+    const QStringList versions = store.withDatabase(false, QStringList(), [](SqliteConnection &db) {
+        auto statement = StoreProbe::prepareStatement("SELECT version FROM storage WHERE key = ?",
+                                                      {u"old"_s}, db);
+        if (!statement)
+            return std::expected<QStringList, StoreError>(std::unexpected(statement.error()));
+        QStringList values;
+        while (statement->step() == SqliteStatement::Step::row)
+            values.append(QString::number(statement->columnInteger(0)));
+        return std::expected<QStringList, StoreError>(values);
+    });
     EXPECT_EQ(versions, QStringList{u"0"_s});
 }
 

@@ -21,9 +21,8 @@ using Editor = test::StylesPane;
 // The longest description the budget offers for a part with nothing else in it.
 qsizetype offered(Kind kind)
 {
-    return kind == Kind::tone
-               ? PromptBudget::toneDescriptionLimit()
-               : PromptBudget::limit - 2 - PromptBudget::formatFixedSize();
+    return kind == Kind::tone ? PromptBudget::toneDescriptionLimit()
+                              : PromptBudget::limit - 2 - PromptBudget::formatFixedSize();
 }
 
 struct BudgetCase
@@ -51,7 +50,8 @@ constexpr BudgetCase kBudgetCases[] = {
 };
 
 class BudgetWhileTyping : public Editor, public testing::WithParamInterface<BudgetCase>
-{};
+{
+};
 
 TEST_P(BudgetWhileTyping, ShowsTheProblemAndHoldsSaveAsTheTextGrows)
 {
@@ -113,7 +113,8 @@ constexpr NameCase kNameCases[] = {
 };
 
 class NameAndDescription : public Editor, public testing::WithParamInterface<NameCase>
-{};
+{
+};
 
 TEST_P(NameAndDescription, DecideWhetherSaveIsOffered)
 {
@@ -252,8 +253,8 @@ TEST_P(Discard, AsksOnlyWhenSomethingChangedAndKeepEditingKeepsTheText)
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->text(), u"discard these changes?"_s);
     EXPECT_EQ(confirmation->informativeText(), u"what you wrote here won't be saved."_s);
-    EXPECT_EQ(confirmation->buttonRole(confirmation->findChild<QAbstractButton *>(
-                  u"mac.styles.discard"_s)),
+    EXPECT_EQ(confirmation->buttonRole(
+                  confirmation->findChild<QAbstractButton *>(u"mac.styles.discard"_s)),
               QMessageBox::DestructiveRole);
 
     confirmation->findChild<QAbstractButton *>(u"mac.styles.keepEditing"_s)->click();

@@ -4,9 +4,9 @@
 
 #include "Model/AppModel.h"
 #include "Shared/SharedStore.h"
-#include "Styles/StylesView.h"
 #include "Styles/StyleEditor.h"
 #include "Styles/StyleList.h"
+#include "Styles/StylesView.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -110,13 +110,16 @@ protected:
     void clickNew(StyleList::Kind kind)
     {
         shown<QAbstractButton>(pane(), kind == StyleList::Kind::format
-                                            ? QStringLiteral("mac.styles.newFormat")
-                                            : QStringLiteral("mac.styles.newTone"))
+                                           ? QStringLiteral("mac.styles.newFormat")
+                                           : QStringLiteral("mac.styles.newTone"))
             ->click();
     }
 
     StyleEditor *editor() { return pane().editor(); }
-    QLineEdit *nameField() { return editor()->findChild<QLineEdit *>(QStringLiteral("mac.styles.name")); }
+    QLineEdit *nameField()
+    {
+        return editor()->findChild<QLineEdit *>(QStringLiteral("mac.styles.name"));
+    }
     QPlainTextEdit *descriptionField()
     {
         return editor()->findChild<QPlainTextEdit *>(QStringLiteral("mac.styles.description"));

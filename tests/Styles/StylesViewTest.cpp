@@ -132,8 +132,8 @@ TEST_P(ListChange, IsStoredAndKeepsTheMarkOnTheOneInUse)
     ASSERT_EQ(marked(kind), QStringList{inUse});
     const int inUseRow = int(before.indexOf(inUse));
     const int other = row.change == Change::deleteOther ? int(before.indexOf(own.last()))
-                      : inUseRow == 1                    ? 2
-                                                         : 1;
+                      : inUseRow == 1                   ? 2
+                                                        : 1;
 
     QStringList expected = before;
     QString expectedInUse = inUse;
@@ -187,9 +187,8 @@ TEST_P(ListChange, IsStoredAndKeepsTheMarkOnTheOneInUse)
     case Change::deleteInUse:
         chooseOption(kind, inUseRow, u"delete"_s);
         expected.removeAt(inUseRow);
-        expectedInUse = kind == Kind::format
-                            ? validFormatID(inUse, model->store()->shapes())
-                            : validStyleID(inUse, model->store()->modes());
+        expectedInUse = kind == Kind::format ? validFormatID(inUse, model->store()->shapes())
+                                             : validStyleID(inUse, model->store()->modes());
         EXPECT_NE(expectedInUse, inUse);
         break;
     case Change::drag:
@@ -501,12 +500,9 @@ TEST_F(Pane, ANameWithAnAmpersandIsShownAsWritten)
     pane();
 
     const int row = int(ids(Kind::format).indexOf(qa.id));
-    QLabel *name = list(Kind::format)
-                       .useButton(row)
-                       ->findChild<QLabel *>(u"mac.styles.rowName"_s);
+    QLabel *name = list(Kind::format).useButton(row)->findChild<QLabel *>(u"mac.styles.rowName"_s);
     EXPECT_EQ(name->text(), u"Q&A notes"_s);
-    EXPECT_EQ(list(Kind::format).useButton(row)->accessibleName(),
-              u"Q&A notes, format in use"_s);
+    EXPECT_EQ(list(Kind::format).useButton(row)->accessibleName(), u"Q&A notes, format in use"_s);
     EXPECT_EQ(test::shown<QLabel>(pane(), u"mac.styles.preferencesHeader"_s)->text(),
               u"preferences for Q&A notes"_s);
 

@@ -199,11 +199,10 @@ bool sendClientMessage(unsigned long window, const char *message, long first, lo
     event.xclient.format = 32;
     event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = second;
-    const Status sent =
-        toWindowManager
-            ? XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
-                         SubstructureRedirectMask | SubstructureNotifyMask, &event)
-            : XSendEvent(display.get(), window, False, NoEventMask, &event);
+    const Status sent = toWindowManager
+                            ? XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                                         SubstructureRedirectMask | SubstructureNotifyMask, &event)
+                            : XSendEvent(display.get(), window, False, NoEventMask, &event);
     XSync(display.get(), False);
     return sent != 0;
 }

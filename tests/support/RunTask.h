@@ -15,16 +15,14 @@ namespace talmora::test {
 
 namespace detail {
 
-template <typename T>
-struct TaskState
+template <typename T> struct TaskState
 {
     std::optional<T> result;
     bool finished = false;
     QPointer<QEventLoop> loop;
 };
 
-template <>
-struct TaskState<void>
+template <> struct TaskState<void>
 {
     bool finished = false;
     QPointer<QEventLoop> loop;
@@ -62,7 +60,8 @@ std::optional<T> runTask(QCoro::Task<T> task,
     return std::move(state->result);
 }
 
-inline bool runTask(QCoro::Task<> task, std::chrono::milliseconds watchdog = std::chrono::seconds(5))
+inline bool runTask(QCoro::Task<> task,
+                    std::chrono::milliseconds watchdog = std::chrono::seconds(5))
 {
     auto state = std::make_shared<detail::TaskState<void>>();
     task.then([state] {
