@@ -4,10 +4,12 @@
 #include "Brand/PickerFace.h"
 #include "Brand/TypeScale.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talmora {
 
@@ -21,11 +23,19 @@ BrandComboBox::BrandComboBox(QWidget *parent) : QComboBox(parent)
 
 QSize BrandComboBox::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    int widest = 0;
+    // Whole pixels rounded up: the eliding measures the exact width, and a text a fraction of a
+    // pixel wider than a rounded-down room loses its last letters.
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
     for (int item = 0; item < count(); ++item)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(item)));
-    return PickerFace::size(metrics, widest, false);
+    return PickerFace::size(fontMetrics(), int(std::ceil(widest)), false);
+}
+
+QString BrandComboBox::shownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight,
+                                    PickerFace::titleRoom(width(), false));
 }
 
 void BrandComboBox::paintEvent(QPaintEvent *)
@@ -34,11 +44,9 @@ void BrandComboBox::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     // Pressed while the arrow is held down or the list is open.
     const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
-    const QString shown = fontMetrics().elidedText(option.currentText, Qt::ElideRight,
-                                                   PickerFace::titleRoom(width(), false));
     QPainter painter(this);
     PickerFace::paint(painter, *this, BrandButton::Kind::outline, pressed,
-                      {Brand::literalAmpersands(shown), {}});
+                      {Brand::literalAmpersands(shownText()), {}});
 }
 
 } // namespace talmora

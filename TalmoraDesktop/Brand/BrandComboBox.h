@@ -18,6 +18,9 @@ public:
     // Wide enough for its widest item, as a combo box that adjusts to its contents.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The current item's text as the face shows it: cut short with "…" only where the box is
+    // narrower than its hint.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,7 @@
 #include "GeneralSettingsTestEnvironment.h"
 
 #include "Brand/Brand.h"
+#include "Brand/BrandComboBox.h"
 #include "Brand/Symbol.h"
 #include "Defaults.h"
 #include "GeneralSettings/GeneralRows.h"
@@ -75,6 +76,21 @@ SharedAudioBuffer loudBuffer(float value)
 template <typename Condition> bool eventually(Condition condition)
 {
     return QTest::qWaitFor(condition, 3000);
+}
+
+// The pickers that do not show their current choice whole, with what they show instead, once the
+// layout has settled.
+QStringList cutPickers(const QWidget &root)
+{
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
+    QStringList cut;
+    for (const BrandComboBox *picker : root.findChildren<BrandComboBox *>()) {
+        if (picker->isVisibleTo(&root) && (picker->shownText() != picker->currentText() ||
+                                           picker->width() < picker->minimumSizeHint().width()))
+            cut.append(picker->objectName() + u": "_s + picker->shownText());
+    }
+    return cut;
 }
 
 class GeneralSettings : public test::GeneralSettingsTestEnvironment
@@ -667,6 +683,26 @@ TEST_F(GeneralSettings, ClosingTheSettingsWindowEndsARecordingAndTheTest)
     window.hide();
     EXPECT_EQ(shortcuts->recording(), std::nullopt);
     EXPECT_EQ(audio.runningRecordings(), 0);
+}
+
+// Every picker shows its whole choice, each speech route's included, in the settings window and
+// on the page alone at its minimum size: the rows' labels wrap instead.
+TEST_F(GeneralSettings, EveryPickerShowsItsWholeChoiceInTheWindowAndAtTheMinimumSize)
+{
+    localDefaults()->setValue(u"settings.general.more"_s, true);
+    model->setPreviousApp(RunningApplication{42, u"org.gnome.TextEditor"_s, u"Text Editor"_s});
+    Navigation nav;
+    SettingsView window(*model, nav, shortcuts.get());
+    window.show();
+    GeneralSettingsView &page = makeView();
+    page.show();
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "on this computer");
+        model->setCloudSpeech(online);
+        EXPECT_EQ(cutPickers(window), QStringList());
+        page.resize(page.minimumSizeHint().expandedTo(page.minimumSize()));
+        EXPECT_EQ(cutPickers(page), QStringList());
+    }
 }
 
 } // namespace
