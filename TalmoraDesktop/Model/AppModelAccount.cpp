@@ -100,15 +100,8 @@ void AppModel::resetAccountState()
     publish(m_rewritesToday, std::nullopt, &AppModel::rewritesTodayChanged);
     m_lastArchivedOperation.reset();
     m_lastArchivedText.clear();
-    if (m_environment.meeting)
-        m_environment.meeting->close();
-    cancelOperation(false);
-    setBusy(false);
-    ++m_permissionEpoch;
-    cancelOperation(true);
-    setScreenshotData(std::nullopt);
-    setShowingScreenshot(false);
-    setShowingTransform(false);
+    // What runs ends as at the application's end: no request of the account outlives it.
+    prepareForTermination();
     m_operationListens = false;
     setCaptureState(CaptureState::idle);
     m_target.reset();
